@@ -1,0 +1,521 @@
+#include "Value.h"
+
+#include <QTimeZone>
+
+#include <cmath>
+#include <limits>
+
+namespace plist {
+
+Date Date::now()
+{
+    return fromUnixSeconds(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+}
+
+Date Date::fromDateTime(const QDateTime &dateTime)
+{
+    if (!dateTime.isValid())
+        return Date();
+    return fromUnixSeconds(double(dateTime.toMSecsSinceEpoch()) / 1000.0);
+}
+
+Date Date::fromUnixSeconds(double unixSeconds)
+{
+    return Date{unixSeconds - double(referenceUnixSeconds)};
+}
+
+QDateTime Date::toDateTime() const
+{
+    const double ms = std::round(unixSeconds() * 1000.0);
+    if (!std::isfinite(ms) || std::fabs(ms) > 8.0e15)
+        return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(qint64(ms), QTimeZone::utc());
+}
+
+Value Value::unsignedInteger(quint64 u)
+{
+    Value v;
+    if (u <= quint64(std::numeric_limits<qint64>::max()))
+        v.m_v = qint64(u);
+    else
+        v.m_v = u;
+    return v;
+}
+
+Value::Value(ArrayPtr a)
+{
+    if (a)
+        m_v = std::move(a);
+}
+
+Value::Value(DictionaryPtr d)
+{
+    if (d)
+        m_v = std::move(d);
+}
+
+Kind Value::kind() const
+{
+    switch (m_v.index()) {
+    case 0: return Kind::Null;
+    case 1: return Kind::Bool;
+    case 2: return Kind::Integer;
+    case 3: return Kind::Real;
+    case 4: return Kind::String;
+    case 5: return Kind::Date;
+    case 6: return Kind::Data;
+    case 7: return Kind::Array;
+    case 8: return Kind::Dictionary;
+    case 9: return Kind::Integer;
+    }
+    return Kind::Null;
+}
+
+bool Value::toBool(bool fallback) const
+{
+    if (auto p = std::get_if<bool>(&m_v))
+        return *p;
+    return fallback;
+}
+
+qint64 Value::toInteger(qint64 fallback) const
+{
+    if (auto p = std::get_if<qint64>(&m_v))
+        return *p;
+    if (auto p = std::get_if<quint64>(&m_v))
+        return qint64(*p);
+    return fallback;
+}
+
+quint64 Value::toUnsigned(quint64 fallback) const
+{
+    if (auto p = std::get_if<quint64>(&m_v))
+        return *p;
+    if (auto p = std::get_if<qint64>(&m_v))
+        return quint64(*p);
+    return fallback;
+}
+
+double Value::toReal(double fallback) const
+{
+    if (auto p = std::get_if<double>(&m_v))
+        return *p;
+    if (auto p = std::get_if<qint64>(&m_v))
+        return double(*p);
+    if (auto p = std::get_if<quint64>(&m_v))
+        return double(*p);
+    return fallback;
+}
+
+QString Value::toString(const QString &fallback) const
+{
+    if (auto p = std::get_if<QString>(&m_v))
+        return *p;
+    return fallback;
+}
+
+Date Value::toDate(Date fallback) const
+{
+    if (auto p = std::get_if<Date>(&m_v))
+        return *p;
+    return fallback;
+}
+
+QByteArray Value::toData(const QByteArray &fallback) const
+{
+    if (auto p = std::get_if<QByteArray>(&m_v))
+        return *p;
+    return fallback;
+}
+
+ArrayPtr Value::toArray() const
+{
+    if (auto p = std::get_if<ArrayPtr>(&m_v))
+        return *p;
+    return nullptr;
+}
+
+DictionaryPtr Value::toDictionary() const
+{
+    if (auto p = std::get_if<DictionaryPtr>(&m_v))
+        return *p;
+    return nullptr;
+}
+
+static qint32 clampToInt32(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    if (d >= 2147483647.0)
+        return std::numeric_limits<qint32>::max();
+    if (d <= -2147483648.0)
+        return std::numeric_limits<qint32>::min();
+    return qint32(d);
+}
+
+std::optional<bool> Value::boolReading() const
+{
+    switch (m_v.index()) {
+    case 1: return std::get<bool>(m_v);
+    case 2: return std::get<qint64>(m_v) != 0;
+    case 3: return std::get<double>(m_v) != 0.0;
+    case 4: return stringBoolReading(std::get<QString>(m_v));
+    case 9: return std::get<quint64>(m_v) != 0;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<qint32> Value::int32Reading() const
+{
+    switch (m_v.index()) {
+    case 1: return std::get<bool>(m_v) ? 1 : 0;
+    case 2: return qint32(quint32(quint64(std::get<qint64>(m_v)) & 0xffffffffu));
+    case 3: return clampToInt32(std::get<double>(m_v));
+    case 4: return stringInt32Reading(std::get<QString>(m_v));
+    case 9: return qint32(quint32(std::get<quint64>(m_v) & 0xffffffffu));
+    default: return std::nullopt;
+    }
+}
+
+std::optional<double> Value::doubleReading() const
+{
+    switch (m_v.index()) {
+    case 1: return std::get<bool>(m_v) ? 1.0 : 0.0;
+    case 2: return double(std::get<qint64>(m_v));
+    case 3: return std::get<double>(m_v);
+    case 4: return stringDoubleReading(std::get<QString>(m_v));
+    case 9: return double(std::get<quint64>(m_v));
+    default: return std::nullopt;
+    }
+}
+
+std::optional<float> Value::floatReading() const
+{
+    auto d = doubleReading();
+    if (!d)
+        return std::nullopt;
+    return float(*d);
+}
+
+Value Value::shallowCopy() const
+{
+    if (auto a = toArray())
+        return Value(a->mutableCopy());
+    if (auto d = toDictionary())
+        return Value(d->mutableCopy());
+    return *this;
+}
+
+Value Value::deepCopy() const
+{
+    if (auto a = toArray())
+        return Value(a->deepCopy());
+    if (auto d = toDictionary())
+        return Value(d->deepCopy());
+    return *this;
+}
+
+bool operator==(const Value &a, const Value &b)
+{
+    if (a.isNumber() && b.isNumber()) {
+        if (a.isUnsignedInteger() || b.isUnsignedInteger())
+            return a.isUnsignedInteger() == b.isUnsignedInteger() && a.toUnsigned() == b.toUnsigned();
+        if (a.isReal() || b.isReal())
+            return *a.doubleReading() == *b.doubleReading();
+        return *a.doubleReading() == *b.doubleReading() && a.toInteger(a.toBool()) == b.toInteger(b.toBool());
+    }
+    if (a.kind() != b.kind())
+        return false;
+    switch (a.kind()) {
+    case Kind::Null: return true;
+    case Kind::String: return std::get<QString>(a.m_v) == std::get<QString>(b.m_v);
+    case Kind::Date: return std::get<Date>(a.m_v) == std::get<Date>(b.m_v);
+    case Kind::Data: return std::get<QByteArray>(a.m_v) == std::get<QByteArray>(b.m_v);
+    case Kind::Array: {
+        auto x = a.toArray(), y = b.toArray();
+        return x == y || *x == *y;
+    }
+    case Kind::Dictionary: {
+        auto x = a.toDictionary(), y = b.toDictionary();
+        return x == y || *x == *y;
+    }
+    default: return false;
+    }
+}
+
+QString Value::debugString() const
+{
+    switch (kind()) {
+    case Kind::Null: return QStringLiteral("null");
+    case Kind::Bool: return toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case Kind::Integer:
+        return isUnsignedInteger() ? QString::number(toUnsigned()) : QString::number(toInteger());
+    case Kind::Real: return QString::number(toReal(), 'g', 17);
+    case Kind::String: return QLatin1Char('"') + toString() + QLatin1Char('"');
+    case Kind::Date: return toDate().toDateTime().toString(Qt::ISODate);
+    case Kind::Data: return QStringLiteral("<%1>").arg(QString::fromLatin1(toData().toHex()));
+    case Kind::Array: {
+        QStringList parts;
+        for (const auto &v : *toArray())
+            parts << v.debugString();
+        return QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    case Kind::Dictionary: {
+        QStringList parts;
+        for (const auto &[k, v] : *toDictionary())
+            parts << k + QStringLiteral(" = ") + v.debugString();
+        return QLatin1Char('{') + parts.join(QStringLiteral("; ")) + QLatin1Char('}');
+    }
+    }
+    return QString();
+}
+
+ArrayPtr Array::fromStrings(const QStringList &strings)
+{
+    auto a = make();
+    a->reserve(strings.size());
+    for (const auto &s : strings)
+        a->append(Value(s));
+    return a;
+}
+
+qsizetype Array::indexOf(const Value &v) const
+{
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        if (m_items.at(i) == v)
+            return i;
+    return -1;
+}
+
+ArrayPtr Array::deepCopy() const
+{
+    auto a = make();
+    a->reserve(m_items.size());
+    for (const auto &v : m_items)
+        a->append(v.deepCopy());
+    return a;
+}
+
+QStringList Array::strings() const
+{
+    QStringList out;
+    for (const auto &v : m_items)
+        if (v.isString())
+            out << v.toString();
+    return out;
+}
+
+bool operator==(const Array &a, const Array &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a.at(i) != b.at(i))
+            return false;
+    return true;
+}
+
+static constexpr size_t kLinearSearchLimit = 12;
+
+void Dictionary::buildIndex() const
+{
+    m_index.clear();
+    m_index.reserve(qsizetype(m_entries.size()));
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        m_index.insert(m_entries[i].first, qsizetype(i));
+    m_indexed = true;
+}
+
+qsizetype Dictionary::find(const QString &key) const
+{
+    if (m_entries.size() <= kLinearSearchLimit) {
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            if (m_entries[i].first == key)
+                return qsizetype(i);
+        return -1;
+    }
+    if (!m_indexed)
+        buildIndex();
+    auto it = m_index.constFind(key);
+    return it == m_index.constEnd() ? -1 : it.value();
+}
+
+Value Dictionary::value(const QString &key) const
+{
+    auto i = find(key);
+    return i < 0 ? Value() : m_entries[size_t(i)].second;
+}
+
+const Value *Dictionary::find_ptr(const QString &key) const
+{
+    auto i = find(key);
+    return i < 0 ? nullptr : &m_entries[size_t(i)].second;
+}
+
+Value *Dictionary::find_ptr(const QString &key)
+{
+    auto i = find(key);
+    return i < 0 ? nullptr : &m_entries[size_t(i)].second;
+}
+
+void Dictionary::insert(const QString &key, Value v)
+{
+    insert(QString(key), std::move(v));
+}
+
+void Dictionary::insert(QString &&key, Value v)
+{
+    if (v.isNull()) {
+        remove(key);
+        return;
+    }
+    auto i = find(key);
+    if (i >= 0) {
+        m_entries[size_t(i)].second = std::move(v);
+        return;
+    }
+    appendUnchecked(std::move(key), std::move(v));
+}
+
+void Dictionary::appendUnchecked(QString key, Value v)
+{
+    if (m_indexed)
+        m_index.insert(key, qsizetype(m_entries.size()));
+    m_entries.emplace_back(std::move(key), std::move(v));
+}
+
+bool Dictionary::remove(const QString &key)
+{
+    auto i = find(key);
+    if (i < 0)
+        return false;
+    m_entries.erase(m_entries.begin() + i);
+    m_indexed = false;
+    m_index.clear();
+    return true;
+}
+
+void Dictionary::clear()
+{
+    m_entries.clear();
+    m_index.clear();
+    m_indexed = false;
+}
+
+QStringList Dictionary::keys() const
+{
+    QStringList out;
+    out.reserve(size());
+    for (const auto &e : m_entries)
+        out << e.first;
+    return out;
+}
+
+DictionaryPtr Dictionary::mutableCopy() const
+{
+    auto d = make();
+    d->m_entries = m_entries;
+    return d;
+}
+
+DictionaryPtr Dictionary::deepCopy() const
+{
+    auto d = make();
+    d->m_entries.reserve(m_entries.size());
+    for (const auto &[k, v] : m_entries)
+        d->m_entries.emplace_back(k, v.deepCopy());
+    return d;
+}
+
+bool operator==(const Dictionary &a, const Dictionary &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (const auto &[k, v] : a) {
+        const Value *o = b.find_ptr(k);
+        if (!o || *o != v)
+            return false;
+    }
+    return true;
+}
+
+static qsizetype skipLeadingSpace(const QString &s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s.at(i).isSpace())
+        ++i;
+    return i;
+}
+
+bool stringBoolReading(const QString &s)
+{
+    qsizetype i = skipLeadingSpace(s);
+    if (i < s.size() && (s.at(i) == u'+' || s.at(i) == u'-'))
+        ++i;
+    if (i >= s.size())
+        return false;
+    const QChar c = s.at(i);
+    return c == u'Y' || c == u'y' || c == u'T' || c == u't' || (c >= u'1' && c <= u'9');
+}
+
+qint32 stringInt32Reading(const QString &s)
+{
+    qsizetype i = skipLeadingSpace(s);
+    bool negative = false;
+    if (i < s.size() && (s.at(i) == u'+' || s.at(i) == u'-')) {
+        negative = s.at(i) == u'-';
+        ++i;
+    }
+    qint64 value = 0;
+    for (; i < s.size() && s.at(i) >= u'0' && s.at(i) <= u'9'; ++i) {
+        value = value * 10 + (s.at(i).unicode() - u'0');
+        if (value > qint64(std::numeric_limits<qint32>::max()) + 1)
+            break;
+    }
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<qint32>::max())
+        return std::numeric_limits<qint32>::max();
+    if (value < std::numeric_limits<qint32>::min())
+        return std::numeric_limits<qint32>::min();
+    return qint32(value);
+}
+
+double stringDoubleReading(const QString &s)
+{
+    // The leading decimal number, always with "." as the decimal point.
+    qsizetype i = skipLeadingSpace(s);
+    qsizetype start = i;
+    if (i < s.size() && (s.at(i) == u'+' || s.at(i) == u'-'))
+        ++i;
+    bool digits = false;
+    while (i < s.size() && s.at(i).isDigit() && s.at(i).unicode() < 128) {
+        ++i;
+        digits = true;
+    }
+    if (i < s.size() && s.at(i) == u'.') {
+        ++i;
+        while (i < s.size() && s.at(i).isDigit() && s.at(i).unicode() < 128) {
+            ++i;
+            digits = true;
+        }
+    }
+    if (!digits)
+        return 0.0;
+    qsizetype end = i;
+    if (i < s.size() && (s.at(i) == u'e' || s.at(i) == u'E')) {
+        qsizetype j = i + 1;
+        if (j < s.size() && (s.at(j) == u'+' || s.at(j) == u'-'))
+            ++j;
+        if (j < s.size() && s.at(j).isDigit()) {
+            while (j < s.size() && s.at(j).isDigit())
+                ++j;
+            end = j;
+        }
+    }
+    bool ok = false;
+    double d = s.mid(start, end - start).toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+}  // namespace plist

@@ -1,0 +1,200 @@
+#pragma once
+
+// Property-list values. Arrays and dictionaries are shared mutable containers:
+// copying a Value that holds one copies the pointer, not the contents, so a
+// getter that hands out a stored container hands out the same object.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace plist {
+
+class Array;
+class Dictionary;
+using ArrayPtr = std::shared_ptr<Array>;
+using DictionaryPtr = std::shared_ptr<Dictionary>;
+
+// A moment as the platform keeps it: seconds since 2001-01-01 00:00:00 UTC.
+struct Date {
+    double secondsSinceReference = 0.0;
+
+    static constexpr qint64 referenceUnixSeconds = 978307200;
+    static Date now();
+    static Date fromDateTime(const QDateTime &dateTime);
+    static Date fromUnixSeconds(double unixSeconds);
+    QDateTime toDateTime() const;  // UTC, millisecond precision
+    double unixSeconds() const { return secondsSinceReference + double(referenceUnixSeconds); }
+    friend bool operator==(const Date &a, const Date &b) { return a.secondsSinceReference == b.secondsSinceReference; }
+};
+
+enum class Kind { Null, Bool, Integer, Real, String, Date, Data, Array, Dictionary };
+
+class Value {
+public:
+    Value() = default;
+    Value(std::nullptr_t) {}
+    Value(bool b) : m_v(b) {}
+    Value(int i) : m_v(qint64(i)) {}
+    Value(qint64 i) : m_v(i) {}
+    Value(long i) : m_v(qint64(i)) {}
+    // Integers above INT64_MAX, which the platform's reader accepts.
+    static Value unsignedInteger(quint64 u);
+    Value(double d) : m_v(d) {}
+    Value(float f) : m_v(double(f)) {}
+    Value(const QString &s) : m_v(s) {}
+    Value(QString &&s) : m_v(std::move(s)) {}
+    Value(const char *s) : m_v(QString::fromUtf8(s)) {}
+    Value(const Date &d) : m_v(d) {}
+    Value(const QByteArray &d) : m_v(d) {}
+    Value(QByteArray &&d) : m_v(std::move(d)) {}
+    Value(ArrayPtr a);
+    Value(DictionaryPtr d);
+
+    Kind kind() const;
+    bool isNull() const { return m_v.index() == 0; }
+    bool isBool() const { return kind() == Kind::Bool; }
+    bool isInteger() const { return kind() == Kind::Integer; }
+    bool isReal() const { return kind() == Kind::Real; }
+    bool isNumber() const { auto k = kind(); return k == Kind::Bool || k == Kind::Integer || k == Kind::Real; }
+    bool isString() const { return kind() == Kind::String; }
+    bool isDate() const { return kind() == Kind::Date; }
+    bool isData() const { return kind() == Kind::Data; }
+    bool isArray() const { return kind() == Kind::Array; }
+    bool isDictionary() const { return kind() == Kind::Dictionary; }
+    bool isUnsignedInteger() const { return std::holds_alternative<quint64>(m_v); }
+    explicit operator bool() const { return !isNull(); }
+
+    // Strict access: the stored value when it is of that kind, otherwise the fallback.
+    bool toBool(bool fallback = false) const;
+    qint64 toInteger(qint64 fallback = 0) const;  // Integer only (a big unsigned wraps)
+    quint64 toUnsigned(quint64 fallback = 0) const;
+    double toReal(double fallback = 0.0) const;   // Real or Integer
+    QString toString(const QString &fallback = QString()) const;
+    Date toDate(Date fallback = Date()) const;
+    QByteArray toData(const QByteArray &fallback = QByteArray()) const;
+    ArrayPtr toArray() const;            // null when not an array
+    DictionaryPtr toDictionary() const;  // null when not a dictionary
+
+    // The platform's readings of numbers and strings (NSNumber/NSString boolValue,
+    // intValue, floatValue). Nothing for other kinds.
+    std::optional<bool> boolReading() const;
+    std::optional<qint32> int32Reading() const;
+    std::optional<float> floatReading() const;
+    std::optional<double> doubleReading() const;
+
+    // A plain copy shares containers; these copy one level, or all levels.
+    Value shallowCopy() const;
+    Value deepCopy() const;
+
+    // Deep equality as the platform's isEqual: numbers compare by value.
+    friend bool operator==(const Value &a, const Value &b);
+    friend bool operator!=(const Value &a, const Value &b) { return !(a == b); }
+
+    QString debugString() const;
+
+private:
+    std::variant<std::monostate, bool, qint64, double, QString, Date, QByteArray, ArrayPtr, DictionaryPtr, quint64> m_v;
+};
+
+class Array {
+public:
+    Array() = default;
+    explicit Array(QList<Value> items) : m_items(std::move(items)) {}
+    static ArrayPtr make() { return std::make_shared<Array>(); }
+    static ArrayPtr make(QList<Value> items) { return std::make_shared<Array>(std::move(items)); }
+    static ArrayPtr fromStrings(const QStringList &strings);
+
+    qsizetype size() const { return m_items.size(); }
+    qsizetype count() const { return m_items.size(); }
+    bool isEmpty() const { return m_items.isEmpty(); }
+    const Value &at(qsizetype i) const { return m_items.at(i); }
+    Value value(qsizetype i) const { return (i >= 0 && i < m_items.size()) ? m_items.at(i) : Value(); }
+    Value &operator[](qsizetype i) { return m_items[i]; }
+    void append(Value v) { m_items.append(std::move(v)); }
+    void insert(qsizetype i, Value v) { m_items.insert(i, std::move(v)); }
+    void removeAt(qsizetype i) { m_items.removeAt(i); }
+    void replace(qsizetype i, Value v) { m_items[i] = std::move(v); }
+    void clear() { m_items.clear(); }
+    void reserve(qsizetype n) { m_items.reserve(n); }
+    qsizetype indexOf(const Value &v) const;  // deep equality; -1 when absent
+    bool contains(const Value &v) const { return indexOf(v) >= 0; }
+
+    QList<Value> &items() { return m_items; }
+    const QList<Value> &items() const { return m_items; }
+    auto begin() { return m_items.begin(); }
+    auto end() { return m_items.end(); }
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
+
+    ArrayPtr mutableCopy() const { return make(m_items); }  // one level
+    ArrayPtr deepCopy() const;
+    QStringList strings() const;  // the string elements, others skipped
+
+private:
+    QList<Value> m_items;
+};
+
+// Keys keep the order in which they were first inserted.
+class Dictionary {
+public:
+    using Entry = std::pair<QString, Value>;
+
+    Dictionary() = default;
+    static DictionaryPtr make() { return std::make_shared<Dictionary>(); }
+
+    qsizetype size() const { return qsizetype(m_entries.size()); }
+    qsizetype count() const { return size(); }
+    bool isEmpty() const { return m_entries.empty(); }
+    bool contains(const QString &key) const { return find(key) >= 0; }
+    Value value(const QString &key) const;  // null when missing
+    const Value *find_ptr(const QString &key) const;
+    Value *find_ptr(const QString &key);
+    void insert(const QString &key, Value v);  // replaces in place, keeping the position
+    void insert(QString &&key, Value v);
+    // Appends without looking for an existing key; for readers that know keys are new.
+    void appendUnchecked(QString key, Value v);
+    bool remove(const QString &key);
+    void clear();
+    void reserve(qsizetype n) { m_entries.reserve(size_t(n)); }
+    QStringList keys() const;
+    const std::vector<Entry> &entries() const { return m_entries; }
+    auto begin() const { return m_entries.begin(); }
+    auto end() const { return m_entries.end(); }
+
+    // Typed shortcuts (strict kinds).
+    QString string(const QString &key, const QString &fallback = QString()) const { return value(key).toString(fallback); }
+    ArrayPtr array(const QString &key) const { return value(key).toArray(); }
+    DictionaryPtr dictionary(const QString &key) const { return value(key).toDictionary(); }
+
+    DictionaryPtr mutableCopy() const;  // one level
+    DictionaryPtr deepCopy() const;
+
+private:
+    qsizetype find(const QString &key) const;
+    void buildIndex() const;
+
+    std::vector<Entry> m_entries;
+    mutable QHash<QString, qsizetype> m_index;  // built once the dictionary grows past a few keys
+    mutable bool m_indexed = false;
+};
+
+bool operator==(const Array &a, const Array &b);
+bool operator==(const Dictionary &a, const Dictionary &b);
+
+// The platform's string readings, shared by Value and the keyed data.
+bool stringBoolReading(const QString &s);
+qint32 stringInt32Reading(const QString &s);
+double stringDoubleReading(const QString &s);
+
+}  // namespace plist

@@ -1,0 +1,70 @@
+#include "TestSupport.h"
+#include "plist/Value.h"
+
+using namespace plist;
+
+class TestValue : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void containersAreShared()
+    {
+        auto a = Array::make();
+        Value v(a);
+        Value copy = v;
+        copy.toArray()->append(Value(1));
+        QCOMPARE(a->size(), 1);
+        Value shallow = v.shallowCopy();
+        shallow.toArray()->append(Value(2));
+        QCOMPARE(a->size(), 1);
+    }
+
+    void readings_data()
+    {
+        QTest::addColumn<Value>("value");
+        QTest::addColumn<int>("int32");
+        QTest::addColumn<bool>("boolean");
+        QTest::newRow("2^32+5") << Value(qint64(4294967301LL)) << 5 << true;
+        QTest::newRow("42abc") << Value(QStringLiteral("42abc")) << 42 << true;
+        QTest::newRow("YES") << Value(QStringLiteral("YES")) << 0 << true;
+        QTest::newRow("no") << Value(QStringLiteral("no")) << 0 << false;
+        QTest::newRow(" -7") << Value(QStringLiteral(" -7")) << -7 << true;
+        QTest::newRow("real 2.9") << Value(2.9) << 2 << true;
+        QTest::newRow("real 0") << Value(0.0) << 0 << false;
+    }
+    void readings()
+    {
+        QFETCH(Value, value);
+        QFETCH(int, int32);
+        QFETCH(bool, boolean);
+        QCOMPARE(*value.int32Reading(), int32);
+        QCOMPARE(*value.boolReading(), boolean);
+    }
+
+    void dictionaryKeepsInsertionOrderAndFindsManyKeys()
+    {
+        auto d = Dictionary::make();
+        for (int i = 0; i < 100; ++i)
+            d->insert(QStringLiteral("k%1").arg(99 - i), Value(i));
+        QCOMPARE(d->keys().first(), QStringLiteral("k99"));
+        QCOMPARE(d->value(QStringLiteral("k0")).toInteger(), 99);
+        d->remove(QStringLiteral("k50"));
+        QVERIFY(!d->contains(QStringLiteral("k50")));
+        QCOMPARE(d->value(QStringLiteral("k49")).toInteger(), 50);
+        d->insert(QStringLiteral("k49"), Value(QStringLiteral("x")));
+        QCOMPARE(d->size(), 99);
+    }
+
+    void equalityIsDeep()
+    {
+        auto a = Dictionary::make();
+        a->insert(QStringLiteral("x"), Value(Array::make({Value(1), Value(QStringLiteral("s"))})));
+        auto b = a->deepCopy();
+        QVERIFY(*a == *b);
+        b->array(QStringLiteral("x"))->append(Value(true));
+        QVERIFY(!(*a == *b));
+        QVERIFY(Value(1) == Value(1.0));
+    }
+};
+
+NORVANE_TEST_MAIN(TestValue)
+#include "test_value.moc"

@@ -1,0 +1,64 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <cstdlib>
+
+namespace testsupport {
+
+namespace {
+QTemporaryDir *g_home = nullptr;
+}
+
+void prepareEnvironment()
+{
+    if (g_home)
+        return;
+    g_home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/norvane-test-XXXXXX"));
+    const QString home = g_home->path();
+    QDir(home).mkpath(QStringLiteral(".config"));
+    QDir(home).mkpath(QStringLiteral("Documents/Norvane/Norvane Pro Datafiles"));
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    qputenv("NORVANE_DEFAULTS_FILE", (home + QStringLiteral("/.config/Norvane/defaults.plist")).toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::atexit([] {
+        delete g_home;
+        g_home = nullptr;
+    });
+}
+
+QString homePath()
+{
+    return g_home ? g_home->path() : QDir::homePath();
+}
+
+QString fixturePath(const QString &name)
+{
+    return QStringLiteral(NORVANE_FIXTURES) + QLatin1Char('/') + name;
+}
+
+QString python()
+{
+    const QString p = qEnvironmentVariable("NORVANE_PYTHON");
+    return p.isEmpty() ? QStringLiteral("python3") : p;
+}
+
+int runPython(const QString &script, const QStringList &args, QByteArray *out, QByteArray *err)
+{
+    QProcess proc;
+    QStringList all{QStringLiteral("-c"), script};
+    all += args;
+    proc.start(python(), all);
+    if (!proc.waitForFinished(120000))
+        return -1;
+    if (out)
+        *out = proc.readAllStandardOutput();
+    if (err)
+        *err = proc.readAllStandardError();
+    return proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
+}
+
+}  // namespace testsupport
