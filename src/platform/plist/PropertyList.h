@@ -1,0 +1,33 @@
+#pragma once
+
+// Reading and writing whole property lists: the XML form is our own codec, the
+// binary form goes through libplist. Readers refuse bad input whole: they never
+// hand back half a property list.
+
+#include "Value.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace plist {
+
+// Parses an XML property list. Nothing (and the reason in *error) when the data is not one.
+std::optional<Value> readXml(const QByteArray &data, QString *error = nullptr);
+// The platform's XML layout: header, doctype, tab indentation, dictionary keys sorted.
+QByteArray writeXml(const Value &root);
+
+// Parses a binary property list ("bplist00").
+std::optional<Value> readBinary(const QByteArray &data, QString *error = nullptr);
+QByteArray writeBinary(const Value &root);
+
+// Either form, told apart by the data's first bytes.
+std::optional<Value> read(const QByteArray &data, QString *error = nullptr);
+
+// Reads a file in either form.
+std::optional<Value> readFile(const QString &path, QString *error = nullptr);
+// Writes a file as XML, atomically (see AtomicFile).
+bool writeXmlFile(const QString &path, const Value &root, QString *error = nullptr);
+
+}  // namespace plist
