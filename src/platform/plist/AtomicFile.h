@@ -11,4 +11,11 @@ namespace AtomicFile {
 // False (and a text for the user in *error) when the file could not be written; the old file is then intact.
 bool write(const QString &path, const QByteArray &data, QString *error = nullptr);
 
+// The end of "... could not be saved because ___." for an errno value.
+QString reasonText(int err);
+
+// Tests only: every later write fails as on a full disk once this many bytes of
+// the file are written (-1: never).
+void simulateDiskFullAfter(qint64 bytes);
+
 }  // namespace AtomicFile

@@ -13,13 +13,21 @@
 
 namespace plist {
 
+// The deepest nesting of arrays and dictionaries the readers accept (a datafile
+// needs fewer than ten); deeper input is refused before the parse goes deep, and
+// the writers refuse deeper (or self-containing) values.
+inline constexpr int maxNestingDepth = 64;
+
 // Parses an XML property list. Nothing (and the reason in *error) when the data is not one.
 std::optional<Value> readXml(const QByteArray &data, QString *error = nullptr);
 // The platform's XML layout: header, doctype, tab indentation, dictionary keys sorted.
+// Empty when the value nests deeper than maxNestingDepth.
 QByteArray writeXml(const Value &root);
 
 // Parses a binary property list ("bplist00").
 std::optional<Value> readBinary(const QByteArray &data, QString *error = nullptr);
+// A dictionary whose only key is "CF$UID" (an integer) stands for a UID, both ways, as
+// in the platform's XML form of keyed archives. Empty when the value cannot be written.
 QByteArray writeBinary(const Value &root);
 
 // Either form, told apart by the data's first bytes.

@@ -384,6 +384,49 @@ void Dictionary::appendUnchecked(QString key, Value v)
     m_entries.emplace_back(std::move(key), std::move(v));
 }
 
+void Dictionary::collapseDuplicateKeys()
+{
+    const size_t n = m_entries.size();
+    std::vector<bool> dropped;
+    if (n <= kLinearSearchLimit) {
+        for (size_t i = 1; i < n; ++i) {
+            for (size_t j = 0; j < i; ++j) {
+                if (m_entries[j].first == m_entries[i].first && (dropped.empty() || !dropped[j])) {
+                    if (dropped.empty())
+                        dropped.assign(n, false);
+                    m_entries[j].second = std::move(m_entries[i].second);
+                    dropped[i] = true;
+                    break;
+                }
+            }
+        }
+    } else {
+        m_index.clear();
+        m_index.reserve(qsizetype(n));
+        for (size_t i = 0; i < n; ++i) {
+            auto it = m_index.constFind(m_entries[i].first);
+            if (it != m_index.constEnd()) {
+                if (dropped.empty())
+                    dropped.assign(n, false);
+                m_entries[size_t(it.value())].second = std::move(m_entries[i].second);
+                dropped[i] = true;
+            } else {
+                m_index.insert(m_entries[i].first, qsizetype(i));
+            }
+        }
+        m_indexed = true;
+    }
+    if (dropped.empty())
+        return;
+    size_t out = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (!dropped[i])
+            m_entries[out++] = std::move(m_entries[i]);
+    m_entries.resize(out);
+    m_indexed = false;
+    m_index.clear();
+}
+
 bool Dictionary::remove(const QString &key)
 {
     auto i = find(key);

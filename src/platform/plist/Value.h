@@ -164,6 +164,9 @@ public:
     void insert(QString &&key, Value v);
     // Appends without looking for an existing key; for readers that know keys are new.
     void appendUnchecked(QString key, Value v);
+    // For readers that appended keys which may repeat: a repeated key keeps the
+    // position where it first appeared and the value it was given last.
+    void collapseDuplicateKeys();
     bool remove(const QString &key);
     void clear();
     void reserve(qsizetype n) { m_entries.reserve(size_t(n)); }

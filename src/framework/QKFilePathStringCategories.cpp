@@ -1,0 +1,159 @@
+#include "QKFilePathStringCategories.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace QKFilePathStringCategories {
+
+namespace {
+
+QString homeOf(const QString &user)
+{
+    if (user.isEmpty())
+        return QDir::homePath();
+    const QByteArray name = user.toLocal8Bit();
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    if (size <= 0)
+        size = 16384;
+    std::vector<char> buffer(static_cast<size_t>(size));
+    passwd entry {};
+    passwd *result = nullptr;
+    while (getpwnam_r(name.constData(), &entry, buffer.data(), buffer.size(), &result) == ERANGE
+           && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (!result || !result->pw_dir)
+        return QString();
+    return QString::fromLocal8Bit(result->pw_dir);
+}
+
+// The path without trailing "/" (the root stays "/").
+QString trimmedTrailingSlashes(const QString &path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    return trimmed;
+}
+
+qsizetype lastComponentStart(const QString &path)
+{
+    return path.lastIndexOf(QLatin1Char('/')) + 1;
+}
+
+// The position of the extension's dot inside the path, or -1. A leading dot
+// (".profile") names the file and starts no extension.
+qsizetype extensionDot(const QString &path, qsizetype componentStart)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= componentStart || dot == path.size() - 1)
+        return -1;
+    return dot;
+}
+
+}  // namespace
+
+QString stringByStandardizingPath(const QString &path)
+{
+    if (path.isEmpty())
+        return path;
+    QString expanded = path;
+    if (expanded.startsWith(QLatin1Char('~'))) {
+        const qsizetype slash = expanded.indexOf(QLatin1Char('/'));
+        const QString user = expanded.mid(1, slash < 0 ? -1 : slash - 1);
+        const QString home = homeOf(user);
+        if (!home.isEmpty())
+            expanded = home + (slash < 0 ? QString() : expanded.mid(slash));
+    }
+    QString cleaned = QDir::cleanPath(expanded);
+    // Above the root there is only the root.
+    while (cleaned == QLatin1String("/..") || cleaned.startsWith(QLatin1String("/../")))
+        cleaned = cleaned.size() == 3 ? QStringLiteral("/") : cleaned.mid(3);
+    return cleaned;
+}
+
+QString stringByCleaningFilenameWithDefault(const QString &string, const QString &defaultName)
+{
+    QString cleaned = string.trimmed();
+    cleaned.remove(QChar(0));
+    cleaned.replace(QLatin1Char('/'), QLatin1Char('-'));
+    cleaned.replace(QLatin1Char(':'), QLatin1Char('-'));
+    bool onlyDots = true;
+    for (QChar c : cleaned) {
+        if (c != u'.') {
+            onlyDots = false;
+            break;
+        }
+    }
+    if (onlyDots)
+        return defaultName;
+    return cleaned;
+}
+
+QString stringByAppendingPathComponentCleanWithDefault(const QString &folder, const QString &name,
+                                                       const QString &defaultName)
+{
+    const QString component = stringByCleaningFilenameWithDefault(name, defaultName);
+    if (folder.isEmpty())
+        return component;
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + component;
+    return folder + QLatin1Char('/') + component;
+}
+
+QString lastPathComponentWithoutExtension(const QString &path)
+{
+    const QString trimmed = trimmedTrailingSlashes(path);
+    if (trimmed == QLatin1String("/"))
+        return trimmed;
+    const qsizetype start = lastComponentStart(trimmed);
+    const qsizetype dot = extensionDot(trimmed, start);
+    return trimmed.mid(start, dot < 0 ? -1 : dot - start);
+}
+
+QString backupFilePath(const QString &path)
+{
+    const QString trimmed = trimmedTrailingSlashes(path);
+    const qsizetype dot = extensionDot(trimmed, lastComponentStart(trimmed));
+    if (dot < 0)
+        return trimmed + QLatin1Char('~');
+    return trimmed.left(dot) + QLatin1Char('~') + trimmed.mid(dot);
+}
+
+QString validatedDirectoryPath(const QString &path)
+{
+    const QString standardized = stringByStandardizingPath(path);
+    if (standardized.isEmpty())
+        return standardized;
+    const bool absolute = standardized.startsWith(QLatin1Char('/'));
+    const QStringList components = standardized.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString built = absolute ? QStringLiteral("/") : QString();
+    QDir dir;
+    for (const QString &component : components) {
+        if (!built.isEmpty() && !built.endsWith(QLatin1Char('/')))
+            built += QLatin1Char('/');
+        built += component;
+        if (!QFileInfo::exists(built))
+            dir.mkdir(built);
+    }
+    return built;
+}
+
+QString validatedFilePath(const QString &path)
+{
+    const QString standardized = stringByStandardizingPath(path);
+    const qsizetype slash = standardized.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return standardized;
+    const QString folder = slash == 0 ? QStringLiteral("/") : standardized.left(slash);
+    const QString validated = validatedDirectoryPath(folder);
+    const QString name = standardized.mid(slash + 1);
+    return validated.endsWith(QLatin1Char('/')) ? validated + name : validated + QLatin1Char('/') + name;
+}
+
+}  // namespace QKFilePathStringCategories

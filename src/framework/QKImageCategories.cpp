@@ -1,0 +1,79 @@
+#include "QKImageCategories.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+
+namespace {
+
+QStringList &searchPaths()
+{
+    static QStringList paths{QStringLiteral(":/images")};
+    return paths;
+}
+
+QHash<QString, QIcon> &cache()
+{
+    static QHash<QString, QIcon> icons;
+    return icons;
+}
+
+QString baseName(const QString &name)
+{
+    static const QStringList extensions{QStringLiteral(".icns"), QStringLiteral(".tiff"), QStringLiteral(".tif"),
+                                        QStringLiteral(".png"), QStringLiteral(".svg")};
+    for (const QString &ext : extensions) {
+        if (name.endsWith(ext, Qt::CaseInsensitive))
+            return name.left(name.size() - ext.size());
+    }
+    return name;
+}
+
+}  // namespace
+
+namespace QKImageCategories {
+
+QIcon imageNamed(const QString &name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return QIcon();
+    const auto found = cache().constFind(name);
+    if (found != cache().constEnd())
+        return *found;
+    const QString base = baseName(name);
+    QIcon icon;
+    for (const QString &folder : std::as_const(searchPaths())) {
+        for (const char *ext : {".png", ".svg"}) {
+            const QString path = folder + QLatin1Char('/') + base + QLatin1String(ext);
+            if (QFileInfo::exists(path)) {
+                icon = QIcon(path);
+                break;
+            }
+        }
+        if (!icon.isNull())
+            break;
+    }
+    cache().insert(name, icon);
+    return icon;
+}
+
+void addImageSearchPath(const QString &folder)
+{
+    if (!searchPaths().contains(folder))
+        searchPaths().append(folder);
+    cache().clear();
+}
+
+void drawFlippedInRect(QPainter &painter, const QImage &image, const QRectF &rect, QPainter::CompositionMode operation,
+                       qreal fraction)
+{
+    painter.save();
+    painter.translate(0, rect.y() + rect.height());
+    painter.scale(1, -1);
+    painter.setCompositionMode(operation);
+    painter.setOpacity(fraction);
+    painter.drawImage(QRectF(rect.x(), 0, rect.width(), rect.height()), image);
+    painter.restore();
+}
+
+}  // namespace QKImageCategories

@@ -1,0 +1,27 @@
+#pragma once
+
+// Images of the application's resources by name, and drawing an image upside down.
+
+#include <QIcon>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+class QImage;
+
+namespace QKImageCategories {
+
+// The image of that name in the application's resources (":/images/<name>.png"
+// or .svg, and the folders added with addImageSearchPath); a name may carry the
+// extension of the other platform (".icns", ".tiff", ".png"). A null icon when
+// there is none.
+QIcon imageNamed(const QString &name);
+void addImageSearchPath(const QString &folder);
+
+// Draws the whole image mirrored vertically into rect, at the opacity fraction.
+void drawFlippedInRect(QPainter &painter, const QImage &image, const QRectF &rect,
+                       QPainter::CompositionMode operation = QPainter::CompositionMode_SourceOver,
+                       qreal fraction = 1.0);
+
+}  // namespace QKImageCategories

@@ -1,0 +1,262 @@
+#pragma once
+
+// Identifier -> record, converted to and from a dictionary of record
+// dictionaries. Records are found by identifier (hashed) and by identity;
+// identifiers keep the order in which they were first stored, an order that
+// carries no meaning beyond being repeatable.
+
+#include "Log.h"
+#include "QKKeyedRecordData.h"
+#include "plist/Value.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <list>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+template<class R = QKKeyedRecordData>
+class QKKeyedCollectionData {
+    static_assert(std::is_base_of_v<QKKeyedRecordData, R>, "R must be a keyed record");
+
+public:
+    using Record = R;
+    using RecordPtr = std::shared_ptr<R>;
+    using Entry = std::pair<QString, RecordPtr>;
+    using Entries = std::list<Entry>;
+
+    QKKeyedCollectionData() = default;
+    virtual ~QKKeyedCollectionData() = default;
+    QKKeyedCollectionData(const QKKeyedCollectionData &) = delete;
+    QKKeyedCollectionData &operator=(const QKKeyedCollectionData &) = delete;
+
+    static std::shared_ptr<QKKeyedCollectionData> collection() { return std::make_shared<QKKeyedCollectionData>(); }
+
+    // A collection loaded from a dictionary of record dictionaries with records of class S.
+    template<class S = R>
+    static std::shared_ptr<QKKeyedCollectionData> collectionWithDictionaryForClass(const plist::DictionaryPtr &dictionary)
+    {
+        auto collection = std::make_shared<QKKeyedCollectionData>();
+        collection->template initWithDictionaryForClass<S>(dictionary);
+        return collection;
+    }
+
+    // Adds a record of class S for every key of the dictionary, under that key.
+    // A value that is not a dictionary is not a record and is skipped. A record
+    // dictionary without a string "RecordIdentifier" takes its key as identifier.
+    template<class S = R>
+    void initWithDictionaryForClass(const plist::DictionaryPtr &dictionary)
+    {
+        static_assert(std::is_base_of_v<R, S>,
+                      "QKKeyedCollectionData -initWithDictionary:forClass: - class instances don't respond to "
+                      "-initWithDictionary:");
+        QK_ASSERT(dictionary, QStringLiteral("QKKeyedCollectionData -initWithDictionary:forClass: - missing dictionary"),
+                  QStringLiteral("QKKeyedCollectionData"), 73);
+        m_index.reserve(count() + dictionary->size());
+        m_identities.reserve(count() + dictionary->size());
+        for (const auto &[key, value] : *dictionary) {
+            plist::DictionaryPtr recordDictionary = value.toDictionary();
+            if (!recordDictionary)
+                continue;
+            setRecordForIdentifier(QKKeyedRecordData::makeWithDictionary<S>(recordDictionary, key), key);
+        }
+    }
+
+    // Identifier -> the record's dictionary, for every record.
+    plist::DictionaryPtr dictionary() const { return mutableDictionary(); }
+    plist::DictionaryPtr mutableDictionary() const
+    {
+        auto result = plist::Dictionary::make();
+        result->reserve(count());
+        for (const auto &[identifier, record] : m_entries) {
+            if (plist::DictionaryPtr recordDictionary = record->dictionary())
+                result->appendUnchecked(identifier, plist::Value(recordDictionary));
+        }
+        return result;
+    }
+
+    // Stores the record under the identifier, replacing any record there. Nothing
+    // happens without a record or with a missing or empty identifier.
+    void setRecordForIdentifier(const RecordPtr &record, const QString &identifier)
+    {
+        if (!record || identifier.isEmpty())
+            return;
+        auto found = m_index.find(identifier);
+        if (found != m_index.end()) {
+            auto position = found.value();
+            forgetIdentity(position);
+            position->second = record;
+            noteIdentity(position);
+            return;
+        }
+        m_entries.emplace_back(identifier, record);
+        auto position = std::prev(m_entries.end());
+        m_index.insert(identifier, position);
+        noteIdentity(position);
+    }
+
+    void removeRecordForIdentifier(const QString &identifier)
+    {
+        if (identifier.isEmpty())
+            return;
+        auto found = m_index.find(identifier);
+        if (found == m_index.end())
+            return;
+        auto position = found.value();
+        m_index.erase(found);
+        forgetIdentity(position);
+        m_entries.erase(position);
+    }
+
+    // Removes the entry that identifierForRecord() finds; nothing when the record
+    // is not in this collection.
+    void removeRecord(const RecordPtr &record)
+    {
+        const QString identifier = identifierForRecord(record);
+        if (!identifier.isNull())
+            removeRecordForIdentifier(identifier);
+    }
+
+    // The first key (in the collection's order) holding this very record; a null
+    // string when there is none.
+    QString identifierForRecord(const RecordPtr &record) const
+    {
+        if (!record)
+            return QString();
+        auto found = m_identities.constFind(record.get());
+        if (found == m_identities.constEnd())
+            return QString();
+        if (found->count == 1)
+            return found->position->first;
+        for (const auto &[identifier, stored] : m_entries) {
+            if (stored == record)
+                return identifier;
+        }
+        return QString();
+    }
+
+    RecordPtr recordForIdentifier(const QString &identifier) const
+    {
+        auto found = m_index.constFind(identifier);
+        return found == m_index.constEnd() ? nullptr : found.value()->second;
+    }
+
+    // Each record's own identifier, in the given order (records that are null are left out).
+    QStringList identifiersForRecords(const QList<RecordPtr> &records) const
+    {
+        QStringList identifiers;
+        identifiers.reserve(records.size());
+        for (const RecordPtr &record : records) {
+            if (record)
+                identifiers.append(record->identifier());
+        }
+        return identifiers;
+    }
+
+    // The records of the identifiers, in the given order; identifiers this
+    // collection does not hold are skipped, so the result may be shorter.
+    QList<RecordPtr> recordsForIdentifiers(const QStringList &identifiers) const
+    {
+        QList<RecordPtr> records;
+        records.reserve(identifiers.size());
+        for (const QString &identifier : identifiers) {
+            if (RecordPtr record = recordForIdentifier(identifier))
+                records.append(std::move(record));
+        }
+        return records;
+    }
+
+    QStringList allIdentifiers() const
+    {
+        QStringList identifiers;
+        identifiers.reserve(count());
+        for (const auto &entry : m_entries)
+            identifiers.append(entry.first);
+        return identifiers;
+    }
+
+    QList<RecordPtr> allRecords() const
+    {
+        QList<RecordPtr> records;
+        records.reserve(count());
+        for (const auto &entry : m_entries)
+            records.append(entry.second);
+        return records;
+    }
+
+    qsizetype count() const { return qsizetype(m_index.size()); }
+
+    // The backing entries in the collection's order (the `collection` getter; the
+    // name collection() is the factory). Also what begin() and end() walk.
+    const Entries &entries() const { return m_entries; }
+    typename Entries::const_iterator begin() const { return m_entries.begin(); }
+    typename Entries::const_iterator end() const { return m_entries.end(); }
+
+    // Replaces every entry; a later entry with the same identifier replaces an earlier one.
+    void setCollection(const Entries &entries)
+    {
+        clear();
+        for (const auto &[identifier, record] : entries)
+            setRecordForIdentifier(record, identifier);
+    }
+
+    // "<class name>: contains <count> records".
+    QString description() const
+    {
+        return QStringLiteral("%1: contains %2 records").arg(className()).arg(count());
+    }
+
+    virtual QString className() const { return QStringLiteral("QKKeyedCollectionData"); }
+
+private:
+    using Position = typename Entries::iterator;
+
+    void clear()
+    {
+        m_entries.clear();
+        m_index.clear();
+        m_identities.clear();
+    }
+
+    // Each record is known with the number of entries holding it; the position
+    // is that of its entry while it has only one.
+    struct Identity {
+        Position position;
+        qsizetype count = 0;
+    };
+
+    void noteIdentity(Position position)
+    {
+        Identity &identity = m_identities[position->second.get()];
+        if (identity.count++ == 0)
+            identity.position = position;
+    }
+
+    void forgetIdentity(Position position)
+    {
+        const R *record = position->second.get();
+        auto found = m_identities.find(record);
+        if (found == m_identities.end())
+            return;
+        if (--found->count == 0) {
+            m_identities.erase(found);
+            return;
+        }
+        if (found->count == 1) {
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+                if (it != position && it->second.get() == record) {
+                    found->position = it;
+                    break;
+                }
+            }
+        }
+    }
+
+    Entries m_entries;
+    QHash<QString, Position> m_index;
+    QHash<const R *, Identity> m_identities;
+};

@@ -1,0 +1,464 @@
+#include "DatafileDocument.h"
+
+#include "Alert.h"
+#include "DatafileAddressBlocks.h"
+#include "DatafileSettingsData.h"
+#include "DatafileWindow.h"
+#include "DocumentController.h"
+#include "FilePanel.h"
+#include "Log.h"
+#include "NotificationCenter.h"
+#include "Strings.h"
+#include "SubsetSortedData.h"
+#include "Timer.h"
+#include "UserDefaults.h"
+#include "WindowController.h"
+#include "plist/AtomicFile.h"
+#include "plist/PropertyList.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+const QString DatafileDocument::desktopTypeName = QStringLiteral("Norvane Pro Datafile");
+const QString DatafileDocument::mobileTypeName = QStringLiteral("Norvane Mobile Datafile");
+
+namespace {
+
+DatafileDocument::WindowControllerFactory &windowControllerFactory()
+{
+    static DatafileDocument::WindowControllerFactory factory;
+    return factory;
+}
+
+std::function<void()> &datafilesMenuRebuilder()
+{
+    static std::function<void()> rebuild;
+    return rebuild;
+}
+
+bool isDatafileType(const QString &typeName)
+{
+    return typeName == DatafileDocument::desktopTypeName || typeName == DatafileDocument::mobileTypeName;
+}
+
+const QString kSettings = QStringLiteral("Settings");
+const QString kRecords = QStringLiteral("Records");
+const QString kCatalog = QStringLiteral("Catalog");
+
+}  // namespace
+
+DatafileDocument::DatafileDocument(QObject *parent)
+    : Document(parent),
+      m_datafileSettings(DatafileSettingsData::settings()),
+      m_datafileRecords(DatafileRecordsData::collection())
+{
+    m_datafileCatalog = SubsetSortedData::catalogWithSortedArrayOfRecordsCriteria(plist::Array::make(), m_datafileRecords, nullptr);
+    installCatalogFieldList();
+    m_datafileSettings->setDatafileSettingsDidChange(false);
+}
+
+DatafileDocument::~DatafileDocument() = default;
+
+void DatafileDocument::registerDocumentTypes()
+{
+    auto &controller = DocumentController::sharedDocumentController();
+    controller.registerDocumentClass(desktopTypeName, [] { return new DatafileDocument; });
+    controller.registerDocumentClass(mobileTypeName, [] { return new DatafileDocument; });
+}
+
+void DatafileDocument::setWindowControllerFactory(WindowControllerFactory factory)
+{
+    windowControllerFactory() = std::move(factory);
+}
+
+void DatafileDocument::setDatafilesMenuRebuilder(std::function<void()> rebuild)
+{
+    datafilesMenuRebuilder() = std::move(rebuild);
+}
+
+void DatafileDocument::setDatafileSettings(std::shared_ptr<DatafileSettingsData> settings)
+{
+    m_datafileSettings = std::move(settings);
+    installCatalogFieldList();
+}
+
+void DatafileDocument::setDatafileCatalog(std::shared_ptr<SubsetSortedData> catalog)
+{
+    m_datafileCatalog = std::move(catalog);
+    installCatalogFieldList();
+}
+
+void DatafileDocument::installCatalogFieldList()
+{
+    if (!m_datafileCatalog)
+        return;
+    // The catalog asks for the field list of its own document, never a window's.
+    std::weak_ptr<DatafileSettingsData> weakSettings = m_datafileSettings;
+    m_datafileCatalog->setFieldListProvider([weakSettings]() -> plist::ArrayPtr {
+        if (auto settings = weakSettings.lock())
+            return settings->fields();
+        return plist::Array::make();
+    });
+}
+
+DatafileWindow *DatafileDocument::datafileWindow() const
+{
+    const auto controllers = windowControllers();
+    if (controllers.isEmpty())
+        return nullptr;
+    return dynamic_cast<DatafileWindow *>(controllers.first());
+}
+
+QString DatafileDocument::defaultDraftName()
+{
+    if (m_defaultDraftName.isEmpty())
+        m_defaultDraftName = Strings::localizedString(QStringLiteral("New Datafile"));
+    return m_defaultDraftName;
+}
+
+// ---- reading
+
+bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString &typeName, QString *error)
+{
+    m_filePath = path;
+    m_correctedCatalog = false;
+    if (!isDatafileType(typeName))
+        return true;
+    m_isMobile = typeName == mobileTypeName;
+
+    QString reason;
+    auto root = plist::readFile(path, &reason);
+    if (!root || !root->isDictionary()) {
+        Log::system(QStringLiteral("Unable to read %1: %2").arg(path, reason.isEmpty() ? QStringLiteral("not a datafile") : reason));
+        return false;
+    }
+    auto rootDictionary = root->toDictionary();
+    auto settingsDictionary = rootDictionary->dictionary(kSettings);
+    auto recordsDictionary = rootDictionary->dictionary(kRecords);
+    if (!settingsDictionary || !recordsDictionary)
+        return false;
+    // A catalog of the wrong kind counts as none.
+    plist::ArrayPtr catalog = rootDictionary->array(kCatalog);
+    if (!catalog)
+        catalog = plist::Array::make();
+
+    // The format is checked before the repair question: a file this version
+    // cannot read is refused without asking about it.
+    auto settings = DatafileSettingsData::settingsWithDictionary(settingsDictionary);
+    if (!settings)
+        return false;
+
+    auto records = DatafileRecordsData::collectionWithDictionaryForClass<RecordData>(recordsDictionary);
+    qsizetype catalogEntries = 0;
+    for (const auto &entry : *catalog)
+        if (entry.isDictionary())
+            ++catalogEntries;
+    if (records->count() != catalogEntries) {
+        const QString fileName = QFileInfo(path).fileName();
+        catalog = rebuildCatalogFromRecordsCatalogFileName(recordsDictionary, catalog, fileName);
+    }
+
+    m_datafileSettings = settings;
+    m_datafileRecords = records;
+    m_datafileCatalog = SubsetSortedData::catalogWithSortedArrayOfRecordsCriteria(catalog, m_datafileRecords, m_datafileSettings->criteria());
+    installCatalogFieldList();
+    m_datafileSettings->setDatafileSettingsDidChange(false);
+    Q_UNUSED(error);
+    return true;
+}
+
+plist::ArrayPtr DatafileDocument::rebuildCatalogFromRecordsCatalogFileName(const plist::DictionaryPtr &records,
+                                                                          const plist::ArrayPtr &catalog,
+                                                                          const QString &fileName)
+{
+    qsizetype catalogEntries = 0;
+    for (const auto &entry : *catalog)
+        if (entry.isDictionary())
+            ++catalogEntries;
+    qsizetype recordCount = 0;
+    for (const auto &[key, value] : *records)
+        if (value.isDictionary())
+            ++recordCount;
+
+    Alert alert;
+    alert.setMessageText(Strings::localizedFormat(QStringLiteral("%@ shows %U records, but actually contains %U."),
+                                                  QStringLiteral("Localizable"), fileName, quint64(catalogEntries),
+                                                  quint64(recordCount)));
+    alert.setInformativeText(Strings::localizedString(QStringLiteral(
+        "Norvane can correct this, but the record order will be changed in the process.\n\nDo you want to correct the problem?")));
+    alert.addButtonWithTitle(Strings::localizedString(QStringLiteral("Correct the Problem")));
+    alert.addButtonWithTitle(Strings::localizedString(QStringLiteral("Don't Correct")));
+    if (alert.runModal() != Alert::FirstButtonReturn)
+        return catalog;
+
+    auto rebuilt = plist::Array::make();
+    rebuilt->reserve(recordCount);
+    for (const auto &[key, value] : *records) {
+        if (!value.isDictionary())
+            continue;
+        auto entry = plist::Dictionary::make();
+        entry->insert(QStringLiteral("Identifier"), plist::Value(key));
+        entry->insert(QStringLiteral("CurrentlySelected"), plist::Value(QStringLiteral("YES")));
+        entry->insert(QStringLiteral("PreviouslySelected"), plist::Value(QStringLiteral("YES")));
+        rebuilt->append(plist::Value(entry));
+    }
+    m_correctedCatalog = true;
+    return rebuilt;
+}
+
+// ---- windows
+
+void DatafileDocument::makeWindowControllers()
+{
+    m_isMobile = fileType() == mobileTypeName;
+    auto &factory = windowControllerFactory();
+    WindowController *controller = factory ? factory(this) : nullptr;
+    if (!controller)
+        return;
+    addWindowController(controller);
+    if (auto window = dynamic_cast<DatafileWindow *>(controller)) {
+        window->setIsClone(false);
+        window->prepare();
+    }
+    if (m_correctedCatalog && !fileURL().isEmpty()) {
+        m_correctedCatalog = false;
+        saveToURL(fileURL(), fileType(), SaveOperation::Save);
+    }
+    m_datafileSettings->setDatafileSettingsDidChange(false);
+}
+
+// ---- writing
+
+plist::DictionaryPtr DatafileDocument::datafileDictionary()
+{
+    auto root = plist::Dictionary::make();
+    root->insert(kSettings, plist::Value(m_datafileSettings->dictionary()));
+    root->insert(kRecords, plist::Value(m_datafileRecords->dictionary()));
+    root->insert(kCatalog, plist::Value(m_datafileCatalog ? m_datafileCatalog->sortedArray() : plist::Array::make()));
+    return root;
+}
+
+bool DatafileDocument::writeToURLOfTypeError(const QString &path, const QString &typeName, QString *error)
+{
+    if ((m_openedReadOnly || m_datafileSettings->readOnly()) && !m_updatingSettingsOnly) {
+        if (error)
+            *error = Strings::localizedString(QStringLiteral("The datafile is read-only."));
+        return false;
+    }
+    if (!isDatafileType(typeName))
+        return false;
+    if (isDocumentEdited()) {
+        if (auto window = datafileWindow())
+            window->saveIfDifferentRecord(nullptr);
+    }
+    auto root = datafileDictionary();
+    m_datafileSettings->setDatafileSettingsDidChange(false);
+    scheduleDatafilesMenuRebuild();
+    return plist::writeXmlFile(path, plist::Value(root), error);
+}
+
+void DatafileDocument::scheduleDatafilesMenuRebuild()
+{
+    Timer::performAfterDelay(0.1, this, [] {
+        if (auto &rebuild = datafilesMenuRebuilder())
+            rebuild();
+    });
+}
+
+bool DatafileDocument::mayWrite() const
+{
+    auto window = datafileWindow();
+    return !window || (window->canSaveChanges() && !window->nowSyncing());
+}
+
+void DatafileDocument::saveDocument(QObject *sender)
+{
+    if (m_isMobile)
+        return;
+    if (m_openedReadOnly) {
+        saveDocumentAs(sender);
+        return;
+    }
+    if (!isDocumentEdited())
+        return;
+    if (!mayWrite())
+        return;
+    auto window = datafileWindow();
+    if (window && window->isEditingField()) {
+        window->endEditing();
+        window->activateFindBox();
+    }
+    Document::saveDocument(sender);
+    if (window && !isDocumentEdited())
+        window->setCurrentRecordDirty(false);
+}
+
+void DatafileDocument::forceSave()
+{
+    auto window = datafileWindow();
+    if (window && !window->canSaveChanges())
+        return;
+    Document::saveDocument(nullptr);
+}
+
+void DatafileDocument::saveDocumentAs(QObject *sender)
+{
+    if (m_isMobile)
+        return;
+    // The Sync ID and the read-only state change only once a new file has been
+    // chosen: a cancelled panel leaves the datafile paired with its phone copy.
+    runModalSavePanelForSaveOperation(SaveOperation::SaveAs, [this](bool) {});
+    Q_UNUSED(sender);
+}
+
+bool DatafileDocument::prepareSavePanel(SavePanel &panel)
+{
+    QString folder = UserDefaults::standardUserDefaults().URLForKey(QStringLiteral("DatafilesFolderURL"));
+    if (folder.startsWith(QStringLiteral("file://")))
+        folder = QUrl(folder).toLocalFile();
+    if (folder.startsWith(QLatin1Char('~')))
+        folder = QDir::homePath() + folder.mid(1);
+    if (!folder.isEmpty()) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        panel.setDirectory(canonical.isEmpty() ? folder : canonical);
+    }
+    panel.setNameFieldStringValue(defaultDraftName());
+    return true;
+}
+
+bool DatafileDocument::saveToURL(const QString &path, const QString &typeName, SaveOperation operation,
+                                 std::function<void(bool)> completion)
+{
+    if (operation != SaveOperation::SaveAs)
+        return Document::saveToURL(path, typeName, operation, std::move(completion));
+
+    const QString syncID = m_datafileSettings->syncID();
+    const bool wasReadOnly = m_openedReadOnly;
+    if (!syncID.isEmpty())
+        m_datafileSettings->setSyncID(QString());
+    m_openedReadOnly = false;
+    return Document::saveToURL(path, typeName, operation, [this, syncID, wasReadOnly, completion](bool saved) {
+        if (!saved) {
+            // Nothing was written: the document goes on with its old file as it was.
+            if (!syncID.isEmpty())
+                m_datafileSettings->setSyncID(syncID);
+            m_openedReadOnly = wasReadOnly;
+        }
+        if (completion)
+            completion(saved);
+    });
+}
+
+// ---- closing and reverting
+
+void DatafileDocument::canClose(std::function<void(bool)> shouldClose)
+{
+    auto window = datafileWindow();
+    if (m_openedReadOnly || m_datafileSettings->readOnly() || (window && !window->canSaveChanges())) {
+        shouldClose(true);
+        return;
+    }
+    Document::canClose(std::move(shouldClose));
+}
+
+bool DatafileDocument::revertToContentsOfURLOfTypeError(const QString &path, const QString &typeName, QString *error)
+{
+    if (auto window = datafileWindow())
+        window->goToNextRecord();
+    const bool reverted = Document::revertToContentsOfURLOfTypeError(path, typeName, error);
+    if (reverted)
+        NotificationCenter::defaultCenter().post(QStringLiteral("RevertedDatafileWindow"), this);
+    return reverted;
+}
+
+bool DatafileDocument::validateMenuItem(ValidatedItem &item)
+{
+    auto window = datafileWindow();
+    if (window && window->nowSyncing())
+        return false;
+    if (item.action() == QLatin1String("revertDocumentToSaved:"))
+        return isDocumentEdited();
+    return true;
+}
+
+void DatafileDocument::updateSettingsOnly()
+{
+    if (!mayWriteSettings())
+        return;
+    m_updatingSettingsOnly = true;
+    const QString path = fileURL();
+    bool markUnchanged = true;
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        // Nothing on disk to put the settings into.
+    } else if (isDocumentEdited()) {
+        auto disk = plist::readFile(path);
+        auto diskRoot = disk ? disk->toDictionary() : nullptr;
+        auto diskRecords = diskRoot ? diskRoot->dictionary(kRecords) : nullptr;
+        auto diskSettings = diskRoot ? diskRoot->dictionary(kSettings) : nullptr;
+        const bool newerFormat = diskSettings && diskSettings->value(QStringLiteral("DataFormat")).int32Reading().value_or(1) > 1;
+        if (!diskRecords || newerFormat) {
+            // An unreadable or newer file is never overwritten.
+            markUnchanged = false;
+        } else {
+            auto settings = m_datafileSettings->dictionary()->mutableCopy();
+            // The record edits are discarded: a deletion among them must not reach
+            // the phone as a deleted record that still exists in the file.
+            if (auto deleted = settings->array(QStringLiteral("DeletedRecords"))) {
+                auto kept = plist::Array::make();
+                for (const auto &identifier : *deleted)
+                    if (!identifier.isString() || !diskRecords->contains(identifier.toString()))
+                        kept->append(identifier);
+                settings->insert(QStringLiteral("DeletedRecords"), plist::Value(kept));
+            }
+            auto root = plist::Dictionary::make();
+            root->insert(kSettings, plist::Value(settings));
+            root->insert(kRecords, plist::Value(diskRecords));
+            if (auto diskCatalog = diskRoot->value(kCatalog); !diskCatalog.isNull())
+                root->insert(kCatalog, diskCatalog);
+            QString reason;
+            if (!plist::writeXmlFile(path, plist::Value(root), &reason))
+                Log::system(QStringLiteral("Unable to write the settings of %1: %2").arg(path, reason));
+        }
+    } else {
+        QString reason;
+        if (!writeToURLOfTypeError(path, fileType().isEmpty() ? (m_isMobile ? mobileTypeName : desktopTypeName) : fileType(), &reason))
+            Log::system(QStringLiteral("Unable to write the settings of %1: %2").arg(path, reason));
+    }
+    if (markUnchanged)
+        m_datafileSettings->setDatafileSettingsDidChange(false);
+    m_updatingSettingsOnly = false;
+}
+
+bool DatafileDocument::mayWriteSettings() const
+{
+    auto window = datafileWindow();
+    if (window && !window->canSaveChanges())
+        return false;
+    return m_datafileSettings->datafileSettingsDidChange();
+}
+
+// ---- address blocks
+
+QString DatafileDocument::addressBlockAtIndex(qint64 index) const
+{
+    auto window = datafileWindow();
+    return ::addressBlockForRecord(*m_datafileSettings, window ? window->recordAtIndex(index) : nullptr);
+}
+
+QString DatafileDocument::freeformAddressBlockForRecord(const RecordDataPtr &record) const
+{
+    return ::freeformAddressBlockForRecord(*m_datafileSettings, record);
+}
+
+QString DatafileDocument::fieldBasedAddressBlockForRecord(qint64 index) const
+{
+    auto window = datafileWindow();
+    return ::fieldBasedAddressBlockForRecord(*m_datafileSettings, window ? window->recordAtIndex(index) : nullptr);
+}
+
+std::optional<QString> DatafileDocument::contentOfFieldInRecord(const QString &fieldName, qint64 index) const
+{
+    auto window = datafileWindow();
+    return ::contentOfFieldInRecord(*m_datafileSettings, fieldName, window ? window->recordAtIndex(index) : nullptr);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+// The document of one open datafile: reads the property list into settings,
+// records and catalog, offers to repair a catalog whose size does not match the
+// records, and writes the three back as one property list.
+
+#include "DatafileRecordsData.h"
+#include "Document.h"
+#include "plist/Value.h"
+
+#include <functional>
+#include <optional>
+#include <memory>
+
+class DatafileSettingsData;
+class SubsetSortedData;
+class DatafileWindow;
+class WindowController;
+
+class DatafileDocument : public Document {
+    Q_OBJECT
+public:
+    static const QString desktopTypeName;  // "Norvane Pro Datafile"
+    static const QString mobileTypeName;   // "Norvane Mobile Datafile"
+
+    explicit DatafileDocument(QObject *parent = nullptr);
+    ~DatafileDocument() override;
+
+    // Registers the two datafile types with the shared document controller.
+    static void registerDocumentTypes();
+    // Makes the editor window of a document; the editor registers it.
+    using WindowControllerFactory = std::function<WindowController *(DatafileDocument *)>;
+    static void setWindowControllerFactory(WindowControllerFactory factory);
+    // Asked 0.1 s after every write that was not refused (the Datafiles menu).
+    static void setDatafilesMenuRebuilder(std::function<void()> rebuild);
+
+    // ---- the document machinery
+    bool readFromURLOfTypeError(const QString &path, const QString &typeName, QString *error) override;
+    bool writeToURLOfTypeError(const QString &path, const QString &typeName, QString *error) override;
+    void makeWindowControllers() override;
+    void saveDocument(QObject *sender) override;
+    void saveDocumentAs(QObject *sender) override;
+    void forceSave();
+    bool saveToURL(const QString &path, const QString &typeName, SaveOperation operation,
+                   std::function<void(bool)> completion = {}) override;
+    void canClose(std::function<void(bool)> shouldClose) override;
+    bool revertToContentsOfURLOfTypeError(const QString &path, const QString &typeName, QString *error) override;
+    bool prepareSavePanel(SavePanel &panel) override;
+    bool shouldRunSavePanelWithAccessoryView() const { return false; }
+    bool validateMenuItem(ValidatedItem &item) override;
+    void updateSettingsOnly();
+
+    // The catalog array to use when the catalog's size differs from the records' (the repair question).
+    plist::ArrayPtr rebuildCatalogFromRecordsCatalogFileName(const plist::DictionaryPtr &records,
+                                                            const plist::ArrayPtr &catalog, const QString &fileName);
+
+    // ---- address blocks and field contents, by selection index of the first window
+    QString addressBlockAtIndex(qint64 index) const;
+    QString freeformAddressBlockForRecord(const RecordDataPtr &record) const;
+    QString fieldBasedAddressBlockForRecord(qint64 index) const;
+    std::optional<QString> contentOfFieldInRecord(const QString &fieldName, qint64 index) const;
+
+    // ---- state
+    bool openedReadOnly() const { return m_openedReadOnly; }
+    void setOpenedReadOnly(bool flag) { m_openedReadOnly = flag; }
+    bool updatingSettingsOnly() const { return m_updatingSettingsOnly; }
+    void setUpdatingSettingsOnly(bool flag) { m_updatingSettingsOnly = flag; }
+    bool isMobile() const { return m_isMobile; }
+    void setIsMobile(bool flag) { m_isMobile = flag; }
+    bool correctedCatalog() const { return m_correctedCatalog; }
+    void setCorrectedCatalog(bool flag) { m_correctedCatalog = flag; }
+
+    std::shared_ptr<DatafileSettingsData> datafileSettings() const { return m_datafileSettings; }
+    void setDatafileSettings(std::shared_ptr<DatafileSettingsData> settings);
+    DatafileRecordsDataPtr datafileRecords() const { return m_datafileRecords; }
+    void setDatafileRecords(DatafileRecordsDataPtr records) { m_datafileRecords = std::move(records); }
+    std::shared_ptr<SubsetSortedData> datafileCatalog() const { return m_datafileCatalog; }
+    void setDatafileCatalog(std::shared_ptr<SubsetSortedData> catalog);
+
+    // The name the Save panel proposes: "New Datafile" unless one was set.
+    QString defaultDraftName();
+    void setDefaultDraftName(const QString &name) { m_defaultDraftName = name; }
+    QString filePath() const { return m_filePath; }
+    void setFilePath(const QString &path) { m_filePath = path; }
+
+    // The first window controller as the editor window, or nothing.
+    DatafileWindow *datafileWindow() const;
+    // The root dictionary the writer stores.
+    plist::DictionaryPtr datafileDictionary();
+
+private:
+    bool mayWrite() const;
+    bool mayWriteSettings() const;
+    void scheduleDatafilesMenuRebuild();
+    void installCatalogFieldList();
+
+    bool m_openedReadOnly = false;
+    bool m_updatingSettingsOnly = false;
+    bool m_isMobile = false;
+    bool m_correctedCatalog = false;
+    std::shared_ptr<DatafileSettingsData> m_datafileSettings;
+    DatafileRecordsDataPtr m_datafileRecords;
+    std::shared_ptr<SubsetSortedData> m_datafileCatalog;
+    QString m_defaultDraftName;
+    QString m_filePath;
+};

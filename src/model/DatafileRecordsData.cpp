@@ -1,0 +1,6 @@
+#include "DatafileRecordsData.h"
+
+QString DatafileRecordsData::className() const
+{
+    return QStringLiteral("DatafileRecordsData");
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// One record of a datafile: the keyed record plus its field values and its
+// freeform text (plain and RTFD). Its stored form has exactly fifteen keys.
+
+#include "QKKeyedRecordData.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class RecordData : public QKKeyedRecordData {
+public:
+    // A new record with empty fields, text and RTFD.
+    RecordData();
+
+    static std::shared_ptr<RecordData> record();
+    static std::shared_ptr<RecordData> recordWithDictionary(const plist::DictionaryPtr &dictionary);
+
+    // Field identifier -> string. The stored dictionary itself: callers write field
+    // values straight into it. A stored "Fields" that is not a dictionary reads as
+    // empty and is replaced by a real dictionary here, so writes into it are kept.
+    // A field without an entry is empty.
+    plist::DictionaryPtr fields() const;
+    // Stores the dictionary itself (nothing stores an empty one).
+    void setFields(const plist::DictionaryPtr &fields);
+
+    // The freeform text as plain text.
+    QString textString() const;
+    void setTextString(const QString &text);
+    // The freeform text as RTFD data.
+    QByteArray textRTFD() const;
+    void setTextRTFD(const QByteArray &rtfd);
+
+    plist::DictionaryPtr mutableDictionary() const override;
+    QString className() const override;
+
+protected:
+    bool loadValueForKey(const QString &key, const plist::Value &value) override;
+
+private:
+    mutable plist::Value m_fields;  // null until first asked for
+    plist::Value m_textString;
+    plist::Value m_textRTFD;
+};
+
+using RecordDataPtr = std::shared_ptr<RecordData>;

@@ -1,0 +1,123 @@
+#pragma once
+
+// The catalog's base: catalog entries (dictionaries with an "Identifier") in
+// order, sorted by sort criteria. It knows the datafile's records, the field
+// list of its own document (for the all-fields term) and the document whose
+// address blocks the name, word and postal code terms read.
+
+#include "DatafileRecordsData.h"
+#include "QKSortedData.h"
+#include "RecordData.h"
+#include "SortCriteriaData.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+class SortedData : public QKSortedData {
+public:
+    // The field definitions of the catalog's own document, in display order.
+    using FieldListProvider = std::function<plist::ArrayPtr()>;
+    // A record's freeform address block, as the document builds it.
+    using AddressBlockSource = std::function<QString(const RecordDataPtr &record)>;
+
+    SortedData();
+    SortedData(const plist::ArrayPtr &array, const QKSortCriteriaDataPtr &criteria);
+    ~SortedData() override;
+
+    // SortCriteriaData at their defaults.
+    QKSortCriteriaDataPtr newSortCriteria() const override;
+
+    // Sorts the entries by the criteria's sort keys: one term per entry, worked
+    // out once; a stable sort by term; reversed as a whole when descending. YES.
+    bool sort() override;
+
+    DatafileRecordsDataPtr records() const { return m_records; }
+    void setRecords(const DatafileRecordsDataPtr &records) { m_records = records; }
+
+    // The document whose address blocks the sort terms read. Nothing: every
+    // address block is empty.
+    void setDocument(AddressBlockSource freeformAddressBlock) { m_addressBlock = std::move(freeformAddressBlock); }
+    // Any document with freeformAddressBlockForRecord(record); a QObject one is
+    // watched, so a document that goes away leaves empty address blocks.
+    template<class Document>
+        requires requires(const Document *document, const RecordDataPtr &record) {
+            { document->freeformAddressBlockForRecord(record) } -> std::convertible_to<QString>;
+        }
+    void setDocument(const Document *document)
+    {
+        if (!document) {
+            m_addressBlock = nullptr;
+        } else if constexpr (std::is_base_of_v<QObject, Document>) {
+            QPointer<const Document> guarded(document);
+            m_addressBlock = [guarded](const RecordDataPtr &record) {
+                return guarded ? QString(guarded->freeformAddressBlockForRecord(record)) : QString();
+            };
+        } else {
+            m_addressBlock = [document](const RecordDataPtr &record) {
+                return QString(document->freeformAddressBlockForRecord(record));
+            };
+        }
+    }
+    bool hasDocument() const { return bool(m_addressBlock); }
+
+    // Where the field list comes from. Nothing: the list is empty.
+    void setFieldListProvider(FieldListProvider provider) { m_fieldListProvider = std::move(provider); }
+    // The field definitions' identifiers in display order (a definition without
+    // a string "Identifier" counts with the empty identifier, which no record holds).
+    QStringList fieldListIdentifiers() const;
+
+    // The sort criteria in use: the criteria themselves when they are sort
+    // criteria, else sort criteria made from their dictionary.
+    SortCriteriaDataPtr sortCriteria() const;
+
+    // The term of one identifier (a field or a pseudo field) for one record (may
+    // be missing); nothing for a field the record does not hold.
+    std::optional<QString> termForFieldRecord(const QString &identifier, const RecordDataPtr &record) const;
+
+    // The name, word and postal code terms by the catalog's criteria (never nothing).
+    QString nameOnLine(const RecordDataPtr &record) const;
+    QString wordOnLine(const RecordDataPtr &record) const;
+    QString postalCode(const RecordDataPtr &record) const;
+    static QString reassembledEmailDateString(const QString &text);
+    static QString reassembledStandardDateString(const QString &text);
+
+    // Lines are divided at each line feed, words at each single space; numbers
+    // are 1-based and clamped to the lines or words there are.
+    static QString lineNumberOfTextBlock(qint64 number, const QString &text);
+    static QString negativeLineNumberOfTextBlock(qint64 number, const QString &text);
+    static QString lastLineOfTextBlock(const QString &text);
+    static QString nextToLastLineOfTextBlock(const QString &text);
+    static QString wordNumberOfLine(qint64 number, const QString &line);
+    static QString lastWordOfLine(const QString &line);
+
+    // "0100-01-01 01:01:01 UTC": a date that is empty or cannot be rebuilt.
+    static const QString dateSentinel;
+    // The identifier of a catalog entry (the empty string when it has none).
+    static QString identifierOfEntry(const plist::Value &entry);
+
+protected:
+    // A record's freeform address block; empty without a document.
+    QString freeformAddressBlock(const RecordDataPtr &record) const;
+
+    // What the terms of one sort share, worked out once.
+    struct TermContext;
+    TermContext termContext(const SortCriteriaData &criteria) const;
+    QString nameTerm(const TermContext &context, const RecordDataPtr &record) const;
+    QString wordTerm(const TermContext &context, const RecordDataPtr &record) const;
+    QString postalTerm(const RecordDataPtr &record) const;
+    std::optional<QString> termForFieldRecord(const QString &identifier, const RecordDataPtr &record,
+                                              const TermContext &context) const;
+
+private:
+    DatafileRecordsDataPtr m_records;
+    AddressBlockSource m_addressBlock;
+    FieldListProvider m_fieldListProvider;
+};
+
+using SortedDataPtr = std::shared_ptr<SortedData>;

@@ -1,0 +1,245 @@
+#include "SubsetSortedData.h"
+
+namespace {
+
+const QString kIdentifier = QStringLiteral("Identifier");
+const QString kCurrentlySelected = QStringLiteral("CurrentlySelected");
+
+}  // namespace
+
+const QString SubsetSortedData::selectionWouldBeEmptyErrorNotification =
+    QStringLiteral("SelectionWouldBeEmptyErrorNotification");
+
+SubsetSortedData::SubsetSortedData() = default;
+
+SubsetSortedData::~SubsetSortedData() = default;
+
+std::shared_ptr<SubsetSortedData> SubsetSortedData::catalogWithSortedArrayOfRecordsCriteria(
+    const plist::ArrayPtr &sortedArray, const DatafileRecordsDataPtr &records, const QKSortCriteriaDataPtr &criteria)
+{
+    auto catalog = std::make_shared<SubsetSortedData>();
+    catalog->setSortedArray(sortedArray);
+    catalog->setCriteria(criteria ? criteria : catalog->newSortCriteria());
+    catalog->setRecords(records);
+    if (catalog->count() == 0)
+        catalog->rebuildCatalog(true);
+    catalog->selectAll();
+    catalog->rebuildSelectedIdentifiers();
+    return catalog;
+}
+
+plist::DictionaryPtr SubsetSortedData::catalogDictionaryWithIdentifier(const QString &identifier)
+{
+    auto entry = plist::Dictionary::make();
+    entry->reserve(3);
+    entry->appendUnchecked(kIdentifier, plist::Value(identifier));
+    entry->appendUnchecked(kCurrentlySelected, plist::Value(true));
+    entry->appendUnchecked(QStringLiteral("PreviouslySelected"), plist::Value(true));
+    return entry;
+}
+
+QKSortCriteriaDataPtr SubsetSortedData::newSortCriteria() const
+{
+    return SubsetSortCriteriaData::criteria();
+}
+
+void SubsetSortedData::setSortedArray(const plist::ArrayPtr &array)
+{
+    auto entries = plist::Array::make();
+    if (array) {
+        entries->reserve(array->size());
+        for (const plist::Value &entry : *array) {
+            if (entry.isDictionary())
+                entries->append(entry);
+        }
+    }
+    m_sortedArray = entries;
+}
+
+plist::DictionaryPtr SubsetSortedData::entryAtIndex(qint64 index) const
+{
+    return objectAtIndex(index).toDictionary();
+}
+
+// ---- selection queries
+
+void SubsetSortedData::setSelectedIdentifiers(const QStringList &identifiers)
+{
+    m_selectedIdentifiers = identifiers;
+    selectionChanged();
+}
+
+QString SubsetSortedData::selectedIdentifierAtIndex(qint64 index) const
+{
+    return isValidSelectedIndex(index) ? m_selectedIdentifiers.at(qsizetype(index)) : QString();
+}
+
+bool SubsetSortedData::isValidSelectedIndex(qint64 index) const
+{
+    return index >= 0 && index < qint64(m_selectedIdentifiers.size());
+}
+
+qint64 SubsetSortedData::indexOfSelectedIdentifier(const QString &identifier) const
+{
+    if (identifier.isNull())
+        return QKNotFound;
+    if (!m_selectedIndexBuilt) {
+        m_selectedIndex.clear();
+        m_selectedIndex.reserve(m_selectedIdentifiers.size());
+        for (qsizetype i = 0; i < m_selectedIdentifiers.size(); ++i) {
+            if (!m_selectedIndex.contains(m_selectedIdentifiers.at(i)))
+                m_selectedIndex.insert(m_selectedIdentifiers.at(i), qint64(i));
+        }
+        m_selectedIndexBuilt = true;
+    }
+    return m_selectedIndex.value(identifier, QKNotFound);
+}
+
+bool SubsetSortedData::isSelectedIdentifier(const QString &identifier) const
+{
+    return indexOfSelectedIdentifier(identifier) != QKNotFound;
+}
+
+void SubsetSortedData::selectionChanged()
+{
+    m_selectedIndexBuilt = false;
+    m_selectedIndex.clear();
+}
+
+// ---- edits
+
+qsizetype SubsetSortedData::indexOfIdentifier(const QString &identifier) const
+{
+    const qsizetype size = m_sortedArray->size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const plist::DictionaryPtr entry = m_sortedArray->at(i).toDictionary();
+        if (!entry)
+            continue;
+        const plist::Value *stored = entry->find_ptr(kIdentifier);
+        if (stored && stored->isString() ? stored->toString() == identifier : identifier.isEmpty())
+            return i;
+    }
+    return -1;
+}
+
+RecordDataPtr SubsetSortedData::recordForIdentifier(const QString &identifier) const
+{
+    const DatafileRecordsDataPtr collection = records();
+    return collection ? collection->recordForIdentifier(identifier) : nullptr;
+}
+
+void SubsetSortedData::insertIdentifierAfterIdentifier(const QString &identifier, const QString &existingIdentifier)
+{
+    const qsizetype existing = existingIdentifier.isEmpty() ? -1 : indexOfIdentifier(existingIdentifier);
+    const plist::Value entry(catalogDictionaryWithIdentifier(identifier));
+    if (existing < 0)
+        m_sortedArray->append(entry);
+    else
+        m_sortedArray->insert(existing + 1, entry);
+    rebuildSelectedIdentifiers();
+}
+
+void SubsetSortedData::insertIdentifierAtEnd(const QString &identifier)
+{
+    m_sortedArray->append(plist::Value(catalogDictionaryWithIdentifier(identifier)));
+}
+
+void SubsetSortedData::insertIdentifierAtBeginning(const QString &identifier)
+{
+    m_sortedArray->insert(0, plist::Value(catalogDictionaryWithIdentifier(identifier)));
+    rebuildSelectedIdentifiers();
+}
+
+void SubsetSortedData::moveIdentifierToIndex(const QString &identifier, qint64 index)
+{
+    const qsizetype from = indexOfIdentifier(identifier);
+    if (from < 0)
+        return;
+    const plist::Value entry = m_sortedArray->at(from);
+    m_sortedArray->removeAt(from);
+    if (index < 0 || index > qint64(m_sortedArray->size()))
+        m_sortedArray->append(entry);
+    else
+        m_sortedArray->insert(qsizetype(index), entry);
+    rebuildSelectedIdentifiers();
+}
+
+void SubsetSortedData::deleteIdentifier(const QString &identifier)
+{
+    const qsizetype at = indexOfIdentifier(identifier);
+    if (at < 0)
+        return;
+    m_sortedArray->removeAt(at);
+    rebuildSelectedIdentifiers();
+}
+
+void SubsetSortedData::includeIdentifierRebuild(const QString &identifier, bool rebuild)
+{
+    const qsizetype at = indexOfIdentifier(identifier);
+    if (at < 0)
+        return;
+    m_sortedArray->at(at).toDictionary()->insert(kCurrentlySelected, plist::Value(true));
+    if (rebuild)
+        rebuildSelectedIdentifiers();
+}
+
+void SubsetSortedData::omitIdentifierRebuild(const QString &identifier, bool rebuild)
+{
+    const qsizetype at = indexOfIdentifier(identifier);
+    if (at < 0)
+        return;
+    m_sortedArray->at(at).toDictionary()->insert(kCurrentlySelected, plist::Value(false));
+    if (rebuild)
+        rebuildSelectedIdentifiers();
+}
+
+// ---- sorting and rebuilding
+
+bool SubsetSortedData::sort()
+{
+    const bool sorted = SortedData::sort();
+    rebuildSelectedIdentifiers();
+    return sorted;
+}
+
+void SubsetSortedData::rebuildCatalog(bool sort)
+{
+    auto entries = plist::Array::make();
+    if (const DatafileRecordsDataPtr collection = records()) {
+        entries->reserve(collection->count());
+        for (const auto &entry : collection->entries())
+            entries->append(plist::Value(catalogDictionaryWithIdentifier(entry.first)));
+    }
+    m_sortedArray = entries;
+    if (sort)
+        SortedData::sort();
+}
+
+plist::ArrayPtr SubsetSortedData::pushCatalog()
+{
+    plist::ArrayPtr saved = m_sortedArray->mutableCopy();
+    rebuildCatalog(false);
+    return saved;
+}
+
+void SubsetSortedData::popCatalog(const plist::ArrayPtr &array)
+{
+    setSortedArray(array);
+}
+
+const QStringList &SubsetSortedData::rebuildSelectedIdentifiers()
+{
+    QStringList selected;
+    selected.reserve(m_sortedArray->size());
+    for (const plist::Value &value : *m_sortedArray) {
+        const plist::DictionaryPtr entry = value.toDictionary();
+        if (!entry)
+            continue;
+        const plist::Value *flag = entry->find_ptr(kCurrentlySelected);
+        if (flag && flag->boolReading().value_or(false))
+            selected.append(identifierOfEntry(value));
+    }
+    m_selectedIdentifiers = std::move(selected);
+    selectionChanged();
+    return m_selectedIdentifiers;
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+// The catalog: a datafile's catalog entries in display order, each a shared
+// dictionary {"Identifier", "CurrentlySelected", "PreviouslySelected"} (other
+// keys of an entry are kept), the criteria of the last selection or sort, and
+// the selection list: the identifiers of the selected entries in catalog order.
+//
+// Two index spaces, never mixed: a catalog index is a position among all
+// entries (objectAtIndex, isValidIndex, moveIdentifierToIndex); a selection
+// index is a position in the selection list (selectedIdentifierAtIndex,
+// indexOfSelectedIdentifier, isValidSelectedIndex), which is what the editor
+// shows and walks.
+//
+// Every edit and selection rebuilds the selection list before it returns,
+// except insertIdentifierAtEnd (bulk inserts rebuild once at the end),
+// includeIdentifier / omitIdentifier without rebuild, rebuildCatalog and popCatalog.
+
+#include "SortedData.h"
+#include "SubsetSortCriteriaData.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class SubsetSortedData : public SortedData {
+public:
+    SubsetSortedData();
+    ~SubsetSortedData() override;
+
+    // Posted with the catalog as object when a selection by criteria would leave
+    // nothing selected (the selection is then reverted).
+    static const QString selectionWouldBeEmptyErrorNotification;  // "SelectionWouldBeEmptyErrorNotification"
+
+    // A new catalog over the entries of the array (entries that are not
+    // dictionaries are dropped; they stay the given dictionaries, shared), the
+    // records and the criteria (none: selection criteria at their defaults).
+    // Without any entry, one entry per record is made and sorted by the
+    // criteria's sort keys. Then every entry is selected: each stored
+    // "CurrentlySelected" becomes "PreviouslySelected".
+    static std::shared_ptr<SubsetSortedData> catalogWithSortedArrayOfRecordsCriteria(
+        const plist::ArrayPtr &sortedArray, const DatafileRecordsDataPtr &records,
+        const QKSortCriteriaDataPtr &criteria);
+
+    // A new entry for the identifier, both flags YES.
+    static plist::DictionaryPtr catalogDictionaryWithIdentifier(const QString &identifier);
+
+    // SubsetSortCriteriaData at their defaults.
+    QKSortCriteriaDataPtr newSortCriteria() const override;
+
+    // Entries that are not dictionaries are dropped.
+    void setSortedArray(const plist::ArrayPtr &array) override;
+
+    // The entry at a catalog index, or nothing.
+    plist::DictionaryPtr entryAtIndex(qint64 index) const;
+
+    // ---- selection queries (selection index space)
+    qsizetype countSelected() const { return m_selectedIdentifiers.size(); }
+    const QStringList &selectedIdentifiers() const { return m_selectedIdentifiers; }
+    void setSelectedIdentifiers(const QStringList &identifiers);
+    QStringList selectedIdentifierEnumerator() const { return m_selectedIdentifiers; }
+    // Nothing (a null string) outside 0 to countSelected() - 1.
+    QString selectedIdentifierAtIndex(qint64 index) const;
+    bool isValidSelectedIndex(qint64 index) const;
+    // QKNotFound when the identifier is not in the list or not given.
+    qint64 indexOfSelectedIdentifier(const QString &identifier) const;
+    bool isSelectedIdentifier(const QString &identifier) const;
+
+    // ---- edits (catalog index space)
+    // After the entry of existingIdentifier; at the end when it has none or is not given.
+    void insertIdentifierAfterIdentifier(const QString &identifier, const QString &existingIdentifier);
+    // Appends without rebuilding the selection list: call rebuildSelectedIdentifiers() after a batch.
+    void insertIdentifierAtEnd(const QString &identifier);
+    void insertIdentifierAtBeginning(const QString &identifier);
+    // Puts the entry at the index of the array without it; an index below 0 or
+    // past the remaining entries puts it at the end. No entry: nothing changes.
+    void moveIdentifierToIndex(const QString &identifier, qint64 index);
+    void deleteIdentifier(const QString &identifier);
+    // "CurrentlySelected" YES / NO ("PreviouslySelected" untouched).
+    void includeIdentifierRebuild(const QString &identifier, bool rebuild);
+    void omitIdentifierRebuild(const QString &identifier, bool rebuild);
+
+    // ---- selecting
+    // Tests the selected entries (or, from the omitted ones, the unselected
+    // entries) against the criteria. YES, or when nothing would be selected in a
+    // non-empty catalog: the notification, then revertToPrevious()'s answer.
+    bool selectWithCriteriaFromOmitted(const SubsetSortCriteriaDataPtr &criteria, bool fromOmitted);
+    // Keeps the selected records that hold every term (in the text or a field of
+    // the field list); literal search. NO, with nothing changed, when none does.
+    bool selectForFindCaseSensitive(const QStringList &terms, bool caseSensitive);
+    bool selectAll();
+    // Select-all YES, And NO, Or NO on the criteria, which become the catalog's.
+    void resetSubsetCriteria(const SubsetSortCriteriaDataPtr &criteria);
+    // Swaps the two flags of every entry. NO when the catalog has entries and none is selected afterwards.
+    bool revertToPrevious();
+    // Inverts "CurrentlySelected"; NO, with nothing changed, when every entry is selected.
+    bool switchToOmitted();
+
+    // The catalog's criteria as selection criteria: sort criteria are converted
+    // (keeping their sort keys) and the converted ones become the catalog's.
+    SubsetSortCriteriaDataPtr subsetCriteria();
+
+    // ---- the one-criterion test (see SelectionCriterion), for the record of the identifier
+    bool handleCriterion(const QString &identifier, qint64 wherePopup, qint64 basedOnPopup,
+                         const QString &fieldIdentifier, const QString &whereField, qint64 treatAsPopup) const;
+    bool handleContainsCriterion(const QString &identifier, qint64 basedOnPopup, const QString &fieldIdentifier,
+                                 const QString &whereField, bool caseSensitive, bool negative) const;
+    bool handleTextEqualsCriterion(const QString &identifier, qint64 basedOnPopup, const QString &fieldIdentifier,
+                                   const QString &whereField, bool caseSensitive, bool negative) const;
+    bool handleBeginsWithCriterion(const QString &identifier, qint64 basedOnPopup, const QString &fieldIdentifier,
+                                   const QString &whereField, bool caseSensitive, bool negative) const;
+    bool handleIsEmptyCriterion(const QString &identifier, qint64 basedOnPopup, const QString &fieldIdentifier,
+                                bool negative) const;
+    // desiredResult: -1 earlier, 0 same, 1 later.
+    bool handleDateComparison(const QString &identifier, qint64 basedOnPopup, const QString &fieldIdentifier,
+                              const QString &whereField, int desiredResult, bool negative) const;
+    // negative: "is greater than" instead of "is less than".
+    bool handleIsLessThanCriterion(const QString &identifier, qint64 basedOnPopup, const QString &fieldIdentifier,
+                                   const QString &whereField, bool negative) const;
+    bool handleNumberEqualsCriterion(const QString &identifier, qint64 basedOnPopup, const QString &fieldIdentifier,
+                                     const QString &whereField, bool negative) const;
+
+    // ---- sorting and rebuilding
+    // Sorts, then rebuilds the selection list.
+    bool sort() override;
+    // One new entry per record (both flags YES) in the records' own order,
+    // sorted when asked. The selection list is not rebuilt.
+    void rebuildCatalog(bool sort);
+    // A copy of the entry array (the same entries), then rebuildCatalog(NO).
+    plist::ArrayPtr pushCatalog();
+    // The array becomes the entry array (a copy of it); the caller rebuilds the selection list.
+    void popCatalog(const plist::ArrayPtr &array);
+    const QStringList &rebuildSelectedIdentifiers();
+
+private:
+    qsizetype indexOfIdentifier(const QString &identifier) const;
+    RecordDataPtr recordForIdentifier(const QString &identifier) const;
+    void selectionChanged();
+
+    QStringList m_selectedIdentifiers;
+    mutable QHash<QString, qint64> m_selectedIndex;  // built when first asked, after each change
+    mutable bool m_selectedIndexBuilt = false;
+};
+
+using SubsetSortedDataPtr = std::shared_ptr<SubsetSortedData>;

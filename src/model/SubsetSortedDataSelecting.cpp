@@ -1,0 +1,253 @@
+// Selecting in the catalog: by criteria, by find terms, all, the previous
+// selection and the omitted records; and the one-criterion tests.
+
+#include "SubsetSortedData.h"
+
+#include "NotificationCenter.h"
+#include "SelectionCriterion.h"
+
+#include <vector>
+
+namespace {
+
+const QString kCurrentlySelected = QStringLiteral("CurrentlySelected");
+const QString kPreviouslySelected = QStringLiteral("PreviouslySelected");
+
+bool flag(const plist::Dictionary &entry, const QString &key)
+{
+    const plist::Value *value = entry.find_ptr(key);
+    return value && value->boolReading().value_or(false);
+}
+
+void setFlags(plist::Dictionary &entry, bool current, bool previous)
+{
+    entry.insert(kPreviouslySelected, plist::Value(previous));
+    entry.insert(kCurrentlySelected, plist::Value(current));
+}
+
+}  // namespace
+
+SubsetSortCriteriaDataPtr SubsetSortedData::subsetCriteria()
+{
+    const QKSortCriteriaDataPtr current = criteria();
+    if (auto subset = std::dynamic_pointer_cast<SubsetSortCriteriaData>(current))
+        return subset;
+    SubsetSortCriteriaDataPtr converted = SubsetSortCriteriaData::criteriaWithDictionary(current->mutableDictionary());
+    if (!converted)
+        converted = SubsetSortCriteriaData::criteria();
+    setCriteria(converted);
+    return converted;
+}
+
+void SubsetSortedData::resetSubsetCriteria(const SubsetSortCriteriaDataPtr &criteria)
+{
+    if (!criteria)
+        return;
+    criteria->setSelectAllRecords(true);
+    criteria->setAndSelect(false);
+    criteria->setOrSelect(false);
+    setCriteria(criteria);
+}
+
+bool SubsetSortedData::selectAll()
+{
+    const SubsetSortCriteriaDataPtr criteria = subsetCriteria();
+    resetSubsetCriteria(criteria);
+    return selectWithCriteriaFromOmitted(criteria, false);
+}
+
+bool SubsetSortedData::selectWithCriteriaFromOmitted(const SubsetSortCriteriaDataPtr &givenCriteria, bool fromOmitted)
+{
+    const SubsetSortCriteriaDataPtr criteria = givenCriteria ? givenCriteria : SubsetSortCriteriaData::criteria();
+    setCriteria(criteria);
+
+    const bool selectAllRecords = criteria->selectAllRecords();
+    const bool andSelect = criteria->andSelect();
+    const bool orSelect = criteria->orSelect();
+    const bool second = andSelect || orSelect;
+    const QStringList fieldList = selectAllRecords ? QStringList() : fieldListIdentifiers();
+    const FieldNumberReader numbers;
+    const SelectionCriterion criterion1 = SelectionCriterion::withWherePopup(
+        criteria->wherePopup1(), criteria->basedOnPopup1(), criteria->basedOnIdentifier1(), criteria->whereField1(),
+        criteria->treatAsPopup1(), fieldList, numbers);
+    const SelectionCriterion criterion2 = SelectionCriterion::withWherePopup(
+        criteria->wherePopup2(), criteria->basedOnPopup2(), criteria->basedOnIdentifier2(), criteria->whereField2(),
+        criteria->treatAsPopup2(), fieldList, numbers);
+    const DatafileRecordsDataPtr collection = records();
+
+    for (const plist::Value &value : *m_sortedArray) {
+        const plist::DictionaryPtr entry = value.toDictionary();
+        if (!entry)
+            continue;
+        const bool old = flag(*entry, kCurrentlySelected);
+        bool now = old;
+        if (selectAllRecords) {
+            now = true;
+        } else if (old != fromOmitted) {
+            const RecordDataPtr record =
+                collection ? collection->recordForIdentifier(identifierOfEntry(value)) : nullptr;
+            const bool first = criterion1.test(record);
+            if (second) {
+                const bool other = criterion2.test(record);
+                now = andSelect ? (first && other) : (first || other);
+            } else {
+                now = first;
+            }
+        }
+        setFlags(*entry, now, old);
+    }
+    rebuildSelectedIdentifiers();
+
+    if (countSelected() == 0 && count() > 0) {
+        NotificationCenter::defaultCenter().post(selectionWouldBeEmptyErrorNotification, this);
+        return revertToPrevious();
+    }
+    return true;
+}
+
+bool SubsetSortedData::selectForFindCaseSensitive(const QStringList &terms, bool caseSensitive)
+{
+    if (terms.isEmpty())
+        return false;
+    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const QStringList fieldList = fieldListIdentifiers();
+    const DatafileRecordsDataPtr collection = records();
+
+    // The new flags are worked out first and written only when some record holds every term.
+    std::vector<char> now(size_t(m_sortedArray->size()), 0);
+    bool any = false;
+    for (qsizetype i = 0; i < m_sortedArray->size(); ++i) {
+        const plist::Value &value = m_sortedArray->at(i);
+        const plist::DictionaryPtr entry = value.toDictionary();
+        if (!entry || !flag(*entry, kCurrentlySelected))
+            continue;
+        const RecordDataPtr record = collection ? collection->recordForIdentifier(identifierOfEntry(value)) : nullptr;
+        const QString text = record ? record->textString() : QString();
+        const plist::DictionaryPtr fields = record ? record->fields() : nullptr;
+        bool holdsAll = true;
+        for (const QString &term : terms) {
+            bool holds = !term.isEmpty() && text.indexOf(term, 0, cs) >= 0;
+            if (!holds && !term.isEmpty() && fields) {
+                for (const QString &identifier : fieldList) {
+                    const plist::Value *field = fields->find_ptr(identifier);
+                    if (field && field->isString() && field->toString().indexOf(term, 0, cs) >= 0) {
+                        holds = true;
+                        break;
+                    }
+                }
+            }
+            if (!holds) {
+                holdsAll = false;
+                break;
+            }
+        }
+        now[size_t(i)] = holdsAll;
+        any = any || holdsAll;
+    }
+    if (!any)
+        return false;
+
+    for (qsizetype i = 0; i < m_sortedArray->size(); ++i) {
+        const plist::DictionaryPtr entry = m_sortedArray->at(i).toDictionary();
+        if (entry)
+            setFlags(*entry, now[size_t(i)], flag(*entry, kCurrentlySelected));
+    }
+    rebuildSelectedIdentifiers();
+    return true;
+}
+
+bool SubsetSortedData::revertToPrevious()
+{
+    for (const plist::Value &value : *m_sortedArray) {
+        const plist::DictionaryPtr entry = value.toDictionary();
+        if (entry)
+            setFlags(*entry, flag(*entry, kPreviouslySelected), flag(*entry, kCurrentlySelected));
+    }
+    rebuildSelectedIdentifiers();
+    return !(count() > 0 && countSelected() == 0);
+}
+
+bool SubsetSortedData::switchToOmitted()
+{
+    qsizetype selected = 0;
+    for (const plist::Value &value : *m_sortedArray) {
+        const plist::DictionaryPtr entry = value.toDictionary();
+        if (entry && flag(*entry, kCurrentlySelected))
+            ++selected;
+    }
+    if (selected == count())
+        return false;
+    for (const plist::Value &value : *m_sortedArray) {
+        const plist::DictionaryPtr entry = value.toDictionary();
+        if (entry)
+            entry->insert(kCurrentlySelected, plist::Value(!flag(*entry, kCurrentlySelected)));
+    }
+    rebuildSelectedIdentifiers();
+    return true;
+}
+
+// ---- one criterion
+
+bool SubsetSortedData::handleCriterion(const QString &identifier, qint64 wherePopup, qint64 basedOnPopup,
+                                       const QString &fieldIdentifier, const QString &whereField,
+                                       qint64 treatAsPopup) const
+{
+    return SelectionCriterion::withWherePopup(wherePopup, basedOnPopup, fieldIdentifier, whereField, treatAsPopup,
+                                              fieldListIdentifiers())
+        .test(recordForIdentifier(identifier));
+}
+
+bool SubsetSortedData::handleContainsCriterion(const QString &identifier, qint64 basedOnPopup,
+                                               const QString &fieldIdentifier, const QString &whereField,
+                                               bool caseSensitive, bool negative) const
+{
+    return SelectionCriterion::contains(basedOnPopup, fieldIdentifier, whereField, caseSensitive, negative,
+                                        fieldListIdentifiers())
+        .test(recordForIdentifier(identifier));
+}
+
+bool SubsetSortedData::handleTextEqualsCriterion(const QString &identifier, qint64 basedOnPopup,
+                                                 const QString &fieldIdentifier, const QString &whereField,
+                                                 bool caseSensitive, bool negative) const
+{
+    return SelectionCriterion::textEquals(basedOnPopup, fieldIdentifier, whereField, caseSensitive, negative,
+                                          fieldListIdentifiers())
+        .test(recordForIdentifier(identifier));
+}
+
+bool SubsetSortedData::handleBeginsWithCriterion(const QString &identifier, qint64 basedOnPopup,
+                                                 const QString &fieldIdentifier, const QString &whereField,
+                                                 bool caseSensitive, bool negative) const
+{
+    return SelectionCriterion::beginsWith(basedOnPopup, fieldIdentifier, whereField, caseSensitive, negative)
+        .test(recordForIdentifier(identifier));
+}
+
+bool SubsetSortedData::handleIsEmptyCriterion(const QString &identifier, qint64 basedOnPopup,
+                                              const QString &fieldIdentifier, bool negative) const
+{
+    return SelectionCriterion::isEmpty(basedOnPopup, fieldIdentifier, negative).test(recordForIdentifier(identifier));
+}
+
+bool SubsetSortedData::handleDateComparison(const QString &identifier, qint64 basedOnPopup,
+                                            const QString &fieldIdentifier, const QString &whereField,
+                                            int desiredResult, bool negative) const
+{
+    return SelectionCriterion::dateComparison(basedOnPopup, fieldIdentifier, whereField, desiredResult, negative)
+        .test(recordForIdentifier(identifier));
+}
+
+bool SubsetSortedData::handleIsLessThanCriterion(const QString &identifier, qint64 /*basedOnPopup*/,
+                                                 const QString &fieldIdentifier, const QString &whereField,
+                                                 bool negative) const
+{
+    return SelectionCriterion::isLessThan(fieldIdentifier, whereField, negative).test(recordForIdentifier(identifier));
+}
+
+bool SubsetSortedData::handleNumberEqualsCriterion(const QString &identifier, qint64 /*basedOnPopup*/,
+                                                   const QString &fieldIdentifier, const QString &whereField,
+                                                   bool negative) const
+{
+    return SelectionCriterion::numberEquals(fieldIdentifier, whereField, negative)
+        .test(recordForIdentifier(identifier));
+}

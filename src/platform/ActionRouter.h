@@ -1,0 +1,78 @@
+#pragma once
+
+// The responder chain: actions named by their selector string travel from the
+// focus widget of a window (and the widgets it sits in) to the window, its
+// window controller and the controller's document; when the main window is
+// another window (a sheet or a panel is key), its chain follows; the
+// application controller comes last. The first responder that responds to an
+// action performs it and decides whether the items that send it are enabled.
+//
+// Qt's own text widgets (line edits, text edits) take part with the standard
+// editing actions: "copy:", "cut:", "paste:", "delete:", "selectAll:", and
+// "undo:"/"redo:" while they have something to undo or redo. Every window
+// answers "performClose:", "performMiniaturize:" and, with a toolbar,
+// "toggleToolbarShown:" and "runToolbarCustomizationPalette:".
+
+#include "Responder.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+// One walk of the chain; holds the adapters of the widgets it passes.
+class ResponderChain {
+public:
+    // window null: the key window (the main window when nothing is key).
+    explicit ResponderChain(QWidget *window = nullptr);
+    ~ResponderChain();
+    ResponderChain(const ResponderChain &) = delete;
+    ResponderChain &operator=(const ResponderChain &) = delete;
+
+    const QList<Responder *> &responders() const { return m_responders; }
+    Responder *targetForAction(const QString &action) const;
+
+private:
+    void addWindow(QWidget *window);
+    void add(Responder *responder);
+
+    QList<Responder *> m_responders;
+    std::vector<std::unique_ptr<Responder>> m_adapters;
+};
+
+class ActionRouter : public QObject {
+    Q_OBJECT
+public:
+    static ActionRouter &shared();
+
+    // The last responder of every chain. Cleared by itself when the responder goes.
+    static void setApplicationResponder(Responder *responder);
+    static Responder *applicationResponder();
+
+    // The responder that would perform the action (an explicit target that responds,
+    // else the first in the chain of window); null when none.
+    static Responder *targetForAction(const QString &action, QWidget *window = nullptr, QObject *target = nullptr);
+    // Performs the action; false when no responder takes it.
+    static bool sendAction(const QString &action, QObject *sender, QWidget *window = nullptr,
+                           QObject *target = nullptr);
+    // Whether an item that sends item.action() is enabled: asks the responder that
+    // would perform it; false when there is none (or the item has no action).
+    static bool validateItem(ValidatedItem &item, QWidget *window = nullptr, QObject *target = nullptr);
+
+    // Something the items of window (null: every window) depend on changed; toolbars
+    // revalidate on the next turn of the event loop.
+    static void setNeedsValidation(QWidget *window = nullptr);
+
+    // Called by ~Responder.
+    static void responderDestroyed(Responder *responder);
+
+Q_SIGNALS:
+    void validationNeeded(QWidget *window);
+
+private:
+    ActionRouter() = default;
+};

@@ -1,0 +1,472 @@
+#include "Document.h"
+
+#include "Alert.h"
+#include "DocumentController.h"
+#include "FilePanel.h"
+#include "Strings.h"
+#include "WindowController.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUndoStack>
+#include <QWidget>
+
+namespace {
+
+// Untitled documents alive with their numbers, so a number is reused only once its document is gone.
+QList<QPair<QPointer<Document>, int>> &untitledNumbers()
+{
+    static QList<QPair<QPointer<Document>, int>> numbers;
+    return numbers;
+}
+
+int nextUntitledNumber()
+{
+    auto &numbers = untitledNumbers();
+    numbers.removeIf([](const QPair<QPointer<Document>, int> &p) { return p.first.isNull(); });
+    int n = 1;
+    while (std::any_of(numbers.begin(), numbers.end(), [n](const auto &p) { return p.second == n; }))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+Document::Document(QObject *parent) : QObject(parent), m_undoStack(new QUndoStack(this))
+{
+    connect(m_undoStack, &QUndoStack::indexChanged, this, [this] { stackChanged(); });
+    connect(m_undoStack, &QUndoStack::cleanChanged, this, [this] { stackChanged(); });
+
+    const Validator validate = [this](ValidatedItem &item) { return validateMenuItem(item); };
+    addAction(QStringLiteral("saveDocument:"), [this](QObject *sender) { saveDocument(sender); }, validate);
+    addAction(QStringLiteral("saveDocumentAs:"), [this](QObject *sender) { saveDocumentAs(sender); }, validate);
+    addAction(QStringLiteral("revertDocumentToSaved:"), [this](QObject *sender) { revertDocumentToSaved(sender); }, validate);
+}
+
+Document::~Document()
+{
+    for (const auto &wc : std::as_const(m_windowControllers)) {
+        if (wc) {
+            disconnect(wc, nullptr, this, nullptr);
+            if (wc->document() == this)
+                wc->setDocument(nullptr);
+        }
+    }
+}
+
+// ---- the file
+
+QString Document::fileURL() const
+{
+    return m_fileURL;
+}
+
+void Document::setFileURL(const QString &path)
+{
+    const QString clean = path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (clean == m_fileURL)
+        return;
+    m_fileURL = clean;
+    Q_EMIT fileURLChanged(m_fileURL);
+    for (const auto &wc : std::as_const(m_windowControllers)) {
+        if (wc && wc->isWindowLoaded())
+            wc->synchronizeWindowTitleWithDocumentName();
+    }
+}
+
+QString Document::fileType() const
+{
+    return m_fileType;
+}
+
+void Document::setFileType(const QString &typeName)
+{
+    m_fileType = typeName;
+}
+
+QString Document::displayName() const
+{
+    if (!m_fileURL.isEmpty()) {
+        const QString name = QFileInfo(m_fileURL).fileName();
+        const QString ext = DocumentController::pathExtension(name);
+        return ext.isEmpty() ? name : name.left(name.size() - ext.size() - 1);
+    }
+    if (m_untitledNumber == 0) {
+        m_untitledNumber = nextUntitledNumber();
+        untitledNumbers().append({const_cast<Document *>(this), m_untitledNumber});
+    }
+    return m_untitledNumber == 1 ? localizedString(QStringLiteral("Untitled"))
+                                 : Strings::stringWithFormat(localizedString(QStringLiteral("Untitled %ld")), m_untitledNumber);
+}
+
+// ---- for subclasses
+
+bool Document::readFromURLOfTypeError(const QString &, const QString &, QString *)
+{
+    return false;
+}
+
+bool Document::writeToURLOfTypeError(const QString &, const QString &, QString *)
+{
+    return false;
+}
+
+void Document::makeWindowControllers()
+{
+}
+
+// ---- commands
+
+void Document::saveDocument(QObject *)
+{
+    if (m_fileURL.isEmpty())
+        runModalSavePanelForSaveOperation(SaveOperation::Save);
+    else
+        saveToURL(m_fileURL, m_fileType, SaveOperation::Save);
+}
+
+void Document::saveDocumentAs(QObject *)
+{
+    runModalSavePanelForSaveOperation(SaveOperation::SaveAs);
+}
+
+void Document::revertDocumentToSaved(QObject *)
+{
+    if (m_fileURL.isEmpty())
+        return;
+    Alert alert;
+    alert.setMessageText(Strings::stringWithFormat(
+        localizedString(QStringLiteral("Do you want to revert to the most recently saved version of the document “%@”?")),
+        displayName()));
+    alert.setInformativeText(localizedString(QStringLiteral("Your current changes will be lost.")));
+    alert.addButtonWithTitle(localizedString(QStringLiteral("Revert")));
+    alert.addButtonWithTitle(localizedString(QStringLiteral("Cancel")));
+    QPointer<Document> self = this;
+    auto answered = [self](int code) {
+        if (!self || self->m_closed || code != Alert::FirstButtonReturn)
+            return;
+        QString reason;
+        if (self->revertToContentsOfURLOfTypeError(self->m_fileURL, self->m_fileType, &reason))
+            return;
+        Alert failed;
+        failed.setMessageText(Strings::stringWithFormat(
+            localizedString(QStringLiteral("The document “%@” could not be reverted.")), self->displayName()));
+        failed.setInformativeText(reason.isEmpty() ? localizedString(QStringLiteral("The file could not be read."))
+                                                   : reason);
+        if (QWidget *w = self->windowForSheet())
+            failed.beginSheetModalForWindow(w, {});
+        else
+            failed.runModal();
+    };
+    if (QWidget *w = windowForSheet())
+        alert.beginSheetModalForWindow(w, answered);
+    else
+        answered(alert.runModal());
+}
+
+bool Document::validateMenuItem(ValidatedItem &item)
+{
+    if (item.action() == QLatin1String("revertDocumentToSaved:"))
+        return !m_fileURL.isEmpty() && isDocumentEdited();
+    return true;
+}
+
+// ---- the save machinery
+
+QString Document::couldNotOpenMessage(const QString &name)
+{
+    return Strings::stringWithFormat(localizedString(QStringLiteral("The document “%@” could not be opened.")), name);
+}
+
+QString Document::couldNotSaveMessage(const QString &name)
+{
+    return Strings::stringWithFormat(localizedString(QStringLiteral("The document “%@” could not be saved.")), name);
+}
+
+void Document::presentSaveFailure(const QString &name, const QString &reason, std::function<void()> done)
+{
+    Alert alert;
+    alert.setMessageText(couldNotSaveMessage(name));
+    alert.setInformativeText(reason.isEmpty() ? localizedString(QStringLiteral("The file could not be written.")) : reason);
+    auto finished = [done](int) {
+        if (done)
+            done();
+    };
+    if (QWidget *w = windowForSheet())
+        alert.beginSheetModalForWindow(w, finished);
+    else
+        finished(alert.runModal());
+}
+
+bool Document::saveToURL(const QString &path, const QString &typeName, SaveOperation operation,
+                         std::function<void(bool)> completion)
+{
+    QString reason;
+    const bool written = !path.isEmpty() && writeToURLOfTypeError(path, typeName, &reason);
+    if (written) {
+        if (operation != SaveOperation::SaveTo) {
+            setFileType(typeName);
+            setFileURL(path);
+            updateChangeCount(ChangeType::Cleared);
+        }
+        if (completion)
+            completion(true);
+        return true;
+    }
+    presentSaveFailure(displayName(), reason, [completion] {
+        if (completion)
+            completion(false);
+    });
+    return false;
+}
+
+void Document::runModalSavePanelForSaveOperation(SaveOperation operation, std::function<void(bool)> completion)
+{
+    SavePanel panel;
+    const QStringList extensions = DocumentController::fileExtensionsFromType(m_fileType);
+    panel.setAllowedFileTypes(extensions.mid(0, 1));
+    panel.setCanCreateDirectories(true);
+    panel.setDirectory(m_fileURL.isEmpty() ? QDir::homePath() : QFileInfo(m_fileURL).absolutePath());
+    panel.setNameFieldStringValue(displayName());
+    if (!prepareSavePanel(panel)) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    QPointer<Document> self = this;
+    auto chosen = [self, panel, operation, completion](int result) {
+        if (!self || self->m_closed || result != SavePanel::OK || panel.path().isEmpty()) {
+            if (completion)
+                completion(false);
+            return;
+        }
+        QString type = DocumentController::typeForContentsOfURL(panel.path());
+        if (type.isEmpty())
+            type = self->m_fileType;
+        self->saveToURL(panel.path(), type, operation == SaveOperation::Save ? SaveOperation::SaveAs : operation, completion);
+    };
+    if (QWidget *w = windowForSheet())
+        panel.beginSheetModalForWindow(w, chosen);
+    else
+        chosen(panel.runModal());
+}
+
+bool Document::prepareSavePanel(SavePanel &)
+{
+    return true;
+}
+
+bool Document::revertToContentsOfURLOfTypeError(const QString &path, const QString &typeName, QString *error)
+{
+    if (!readFromURLOfTypeError(path, typeName, error))
+        return false;
+    setFileType(typeName);
+    setFileURL(path);
+    m_undoStack->clear();
+    updateChangeCount(ChangeType::Cleared);
+    return true;
+}
+
+// ---- closing
+
+void Document::canClose(std::function<void(bool)> shouldClose)
+{
+    if (!isDocumentEdited()) {
+        shouldClose(true);
+        return;
+    }
+    Alert alert;
+    alert.setMessageText(Strings::stringWithFormat(
+        localizedString(QStringLiteral("Do you want to save the changes made to the document “%@”?")), displayName()));
+    alert.setInformativeText(localizedString(QStringLiteral("Your changes will be lost if you don't save them.")));
+    alert.addButtonWithTitle(localizedString(QStringLiteral("Save")));
+    alert.addButtonWithTitle(localizedString(QStringLiteral("Cancel")));
+    alert.addButtonWithTitle(localizedString(QStringLiteral("Don't Save")));
+    QPointer<Document> self = this;
+    auto answered = [self, shouldClose](int code) {
+        if (!self || self->m_closed) {
+            shouldClose(!self || self->m_closed);
+            return;
+        }
+        switch (code) {
+        case Alert::FirstButtonReturn:
+            self->saveForClosing(shouldClose);
+            break;
+        case Alert::ThirdButtonReturn:
+            shouldClose(true);
+            break;
+        default:
+            shouldClose(false);
+            break;
+        }
+    };
+    if (QWidget *w = windowForSheet())
+        alert.beginSheetModalForWindow(w, answered);
+    else
+        answered(alert.runModal());
+}
+
+void Document::saveForClosing(std::function<void(bool)> done)
+{
+    // The save machinery itself, not the Save command: a subclass that turns the
+    // command off still gets its changes written when the user asks for it here.
+    if (m_fileURL.isEmpty())
+        runModalSavePanelForSaveOperation(SaveOperation::SaveAs, done);
+    else
+        saveToURL(m_fileURL, m_fileType, SaveOperation::Save, done);
+}
+
+void Document::shouldCloseWindowController(WindowController *controller, std::function<void(bool)> shouldClose)
+{
+    int open = 0;
+    for (const auto &wc : std::as_const(m_windowControllers))
+        open += wc ? 1 : 0;
+    const bool last = open <= 1 || (controller && controller->shouldCloseDocument());
+    if (!last || m_closed) {
+        shouldClose(true);
+        return;
+    }
+    canClose(std::move(shouldClose));
+}
+
+void Document::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    Q_EMIT documentWillClose(this);
+    const auto controllers = m_windowControllers;
+    for (const auto &wc : controllers) {
+        if (!wc)
+            continue;
+        wc->close();
+        removeWindowController(wc);
+    }
+    m_windowControllers.clear();
+    DocumentController::sharedDocumentController().removeDocument(this);
+}
+
+void Document::windowControllerWillClose(WindowController *controller)
+{
+    if (m_closed)
+        return;
+    const bool closesDocument = controller && controller->shouldCloseDocument();
+    removeWindowController(controller);
+    bool any = false;
+    for (const auto &wc : std::as_const(m_windowControllers))
+        any = any || wc;
+    if (!any || closesDocument)
+        close();
+}
+
+// ---- edited state
+
+QUndoStack *Document::undoManager() const
+{
+    return m_undoStack;
+}
+
+void Document::changeEditedState(std::function<void()> change)
+{
+    change();
+    const bool edited = m_changeCount != 0 || m_stackDirty;
+    if (edited == m_edited)
+        return;
+    m_edited = edited;
+    Q_EMIT documentEditedChanged(edited);
+}
+
+void Document::stackChanged()
+{
+    changeEditedState([this] {
+        const bool dirty = !m_undoStack->isClean();
+        // Emptying the stack makes it clean but leaves the changes unsaved.
+        if (m_undoStack->count() == 0 && m_stackDirty && !dirty)
+            ++m_changeCount;
+        m_stackDirty = dirty;
+    });
+}
+
+void Document::updateChangeCount(ChangeType change)
+{
+    changeEditedState([this, change] {
+        switch (change) {
+        case ChangeType::Done:
+        case ChangeType::Redone:
+            ++m_changeCount;
+            break;
+        case ChangeType::Undone:
+            --m_changeCount;
+            break;
+        case ChangeType::Cleared:
+            m_changeCount = 0;
+            m_undoStack->setClean();
+            m_stackDirty = false;
+            break;
+        }
+    });
+}
+
+bool Document::isDocumentEdited() const
+{
+    return m_edited;
+}
+
+// ---- windows
+
+QList<WindowController *> Document::windowControllers() const
+{
+    QList<WindowController *> r;
+    for (const auto &wc : m_windowControllers) {
+        if (wc)
+            r.append(wc);
+    }
+    return r;
+}
+
+void Document::addWindowController(WindowController *controller)
+{
+    if (!controller || windowControllers().contains(controller))
+        return;
+    m_windowControllers.removeIf([](const QPointer<WindowController> &p) { return p.isNull(); });
+    m_windowControllers.append(controller);
+    if (!controller->parent())
+        controller->setParent(this);
+    controller->setDocument(this);
+    connect(controller, &WindowController::windowWillClose, this,
+            [this](WindowController *wc) { windowControllerWillClose(wc); });
+}
+
+void Document::removeWindowController(WindowController *controller)
+{
+    if (!controller)
+        return;
+    const qsizetype i = m_windowControllers.indexOf(controller);
+    if (i < 0)
+        return;
+    m_windowControllers.removeAt(i);
+    disconnect(controller, nullptr, this, nullptr);
+    if (controller->document() == this)
+        controller->setDocument(nullptr);
+    if (controller->parent() == this)
+        controller->deleteLater();
+}
+
+QWidget *Document::windowForSheet() const
+{
+    for (const auto &wc : m_windowControllers) {
+        if (!wc)
+            continue;
+        if (!wc->isWindowLoaded())
+            return nullptr;
+        QWidget *w = wc->window();
+        return (w && w->isVisible()) ? w : nullptr;
+    }
+    return nullptr;
+}
+
+void Document::showWindows()
+{
+    for (WindowController *wc : windowControllers())
+        wc->showWindow();
+}

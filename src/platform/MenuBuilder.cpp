@@ -1,0 +1,87 @@
+#include "MenuBuilder.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+namespace MenuBuilder {
+
+void addItems(QMenu *menu, const QList<MenuItemSpec> &items)
+{
+    for (const MenuItemSpec &spec : items) {
+        if (spec.isSeparator) {
+            menu->addSeparator();
+        } else if (!spec.submenu.isEmpty() && spec.action.isEmpty()) {
+            QMenu *sub = menu->addMenu(spec.title);
+            if (!spec.objectName.isEmpty())
+                sub->setObjectName(spec.objectName);
+            addItems(sub, spec.submenu);
+        } else {
+            auto *item = new MenuItem(spec.title, spec.action, QString(), menu);
+            item->setKeyEquivalentModifierMask(spec.modifierMask);
+            item->setKeyEquivalent(spec.keyEquivalent);
+            item->setTag(spec.tag);
+            if (!spec.objectName.isEmpty())
+                item->setObjectName(spec.objectName);
+            menu->addAction(item);
+        }
+    }
+}
+
+QMenu *buildMenu(const QString &title, const QList<MenuItemSpec> &items, QWidget *parent)
+{
+    auto *menu = new QMenu(title, parent);
+    addItems(menu, items);
+    return menu;
+}
+
+void buildMenuBar(QMenuBar *bar, const QList<MenuItemSpec> &menus)
+{
+    for (const MenuItemSpec &spec : menus) {
+        QMenu *menu = bar->addMenu(spec.title);
+        if (!spec.objectName.isEmpty())
+            menu->setObjectName(spec.objectName);
+        addItems(menu, spec.submenu);
+    }
+}
+
+MenuItem *itemWithAction(QMenu *menu, const QString &action)
+{
+    if (!menu)
+        return nullptr;
+    const auto actions = menu->actions();
+    for (QAction *a : actions) {
+        if (auto *item = qobject_cast<MenuItem *>(a)) {
+            if (item->actionName() == action)
+                return item;
+        }
+        if (MenuItem *found = itemWithAction(a->menu<QMenu *>(), action))
+            return found;
+    }
+    return nullptr;
+}
+
+MenuItem *itemWithAction(QMenuBar *bar, const QString &action)
+{
+    if (!bar)
+        return nullptr;
+    const auto actions = bar->actions();
+    for (QAction *a : actions) {
+        if (MenuItem *found = itemWithAction(a->menu<QMenu *>(), action))
+            return found;
+    }
+    return nullptr;
+}
+
+MenuItem *itemWithTag(QMenu *menu, int tag)
+{
+    if (!menu)
+        return nullptr;
+    const auto actions = menu->actions();
+    for (QAction *a : actions) {
+        if (auto *item = qobject_cast<MenuItem *>(a); item && item->tag() == tag)
+            return item;
+    }
+    return nullptr;
+}
+
+}  // namespace MenuBuilder

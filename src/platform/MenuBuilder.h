@@ -1,0 +1,64 @@
+#pragma once
+
+// Menus built from tables of items.
+
+#include "MenuItem.h"
+
+#include <QList>
+#include <QString>
+
+class QMenu;
+class QMenuBar;
+
+struct MenuItemSpec {
+    QString title;
+    QString action;          // selector string; empty for a submenu or a separator
+    QString keyEquivalent;   // see MenuItem::setKeyEquivalent
+    unsigned modifierMask = 0;
+    int tag = 0;
+    QList<MenuItemSpec> submenu;
+    bool isSeparator = false;
+    QString objectName;      // for finding the item or submenu later
+
+    static MenuItemSpec separator()
+    {
+        MenuItemSpec s;
+        s.isSeparator = true;
+        return s;
+    }
+    static MenuItemSpec item(const QString &title, const QString &action, const QString &key = QString(),
+                             unsigned mask = 0, int tag = 0)
+    {
+        MenuItemSpec s;
+        s.title = title;
+        s.action = action;
+        s.keyEquivalent = key;
+        s.modifierMask = mask;
+        s.tag = tag;
+        return s;
+    }
+    static MenuItemSpec menu(const QString &title, const QList<MenuItemSpec> &items)
+    {
+        MenuItemSpec s;
+        s.title = title;
+        s.submenu = items;
+        return s;
+    }
+};
+
+namespace MenuBuilder {
+
+// Appends the items to menu; submenus become QMenus owned by menu.
+void addItems(QMenu *menu, const QList<MenuItemSpec> &items);
+// A new menu (owned by parent) with the items.
+QMenu *buildMenu(const QString &title, const QList<MenuItemSpec> &items, QWidget *parent = nullptr);
+// Appends one top-level menu per entry (each entry's submenu are its items).
+void buildMenuBar(QMenuBar *bar, const QList<MenuItemSpec> &menus);
+
+// The first menu item with the action in menu or its submenus (null when none).
+MenuItem *itemWithAction(QMenu *menu, const QString &action);
+MenuItem *itemWithAction(QMenuBar *bar, const QString &action);
+// The first menu item with the tag directly in menu.
+MenuItem *itemWithTag(QMenu *menu, int tag);
+
+}  // namespace MenuBuilder

@@ -1,0 +1,57 @@
+#pragma once
+
+// The one place through which every modal of the application goes: alerts,
+// sheets, open and save panels, the beep and handing URLs and files to the
+// desktop. The application uses the Qt presenter; tests install their own
+// (the test driver) and script the answers.
+//
+// Callers do not use the presenter directly: they use Alert, SavePanel,
+// OpenPanel, Sheets and Workspace, which come here.
+
+#include "Alert.h"
+#include "FilePanel.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+class ModalPresenter {
+public:
+    virtual ~ModalPresenter();
+
+    // Application-modal alert; returns the code of the chosen button.
+    virtual int runAlert(Alert alert) = 0;
+    // Window-modal alert on window (the layer's sheet queue has already made it
+    // the window's only sheet). done(code) must run after this returns.
+    virtual void beginAlertSheet(Alert alert, QWidget *window, std::function<void(int)> done) = 0;
+
+    // Modal panel: returns SavePanel::OK (paths recorded with setChosenPaths) or Cancel.
+    virtual int runPanel(SavePanel panel) = 0;
+    virtual void beginPanelSheet(SavePanel panel, QWidget *window, std::function<void(int)> done) = 0;
+
+    // Shows dialog window-modal on parent (the sheet queue decides when), or hides it again.
+    virtual void showSheet(QWidget *dialog, QWidget *parent) = 0;
+    virtual void hideSheet(QWidget *dialog) = 0;
+
+    virtual void beep() = 0;
+    virtual bool openURL(const QString &url) = 0;
+    virtual bool openFile(const QString &path) = 0;
+    // Shows the folder holding path in the file manager (the item selected where it can).
+    virtual bool revealFile(const QString &path) = 0;
+
+    // The presenter in use: the one installed, else the Qt presenter.
+    static ModalPresenter *current();
+    // nullptr puts the Qt presenter back.
+    static void setCurrent(ModalPresenter *presenter);
+};
+
+// The desktop's services, through the presenter.
+class Workspace {
+public:
+    static void beep();
+    static bool openURL(const QString &url);
+    static bool openFile(const QString &path);
+    static bool revealFile(const QString &path);
+};

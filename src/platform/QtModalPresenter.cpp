@@ -1,0 +1,206 @@
+#include "QtModalPresenter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+
+// Buttons keep the order they were added in: one role for all of them, so the
+// style does not reorder them.
+QMessageBox *makeBox(const Alert &alert, QWidget *parent, QList<QAbstractButton *> *buttons)
+{
+    auto *box = new QMessageBox(parent);
+    box->setText(alert.messageText());
+    box->setInformativeText(alert.informativeText());
+    switch (alert.alertStyle()) {
+    case Alert::Style::Critical: box->setIcon(QMessageBox::Critical); break;
+    case Alert::Style::Informational: box->setIcon(QMessageBox::Information); break;
+    case Alert::Style::Warning: box->setIcon(QMessageBox::Warning); break;
+    }
+    const QStringList titles = alert.buttonTitles();
+    for (const QString &t : titles)
+        buttons->append(box->addButton(t, QMessageBox::ActionRole));
+    if (!buttons->isEmpty())
+        box->setDefaultButton(qobject_cast<QPushButton *>(buttons->first()));
+    const int esc = alert.escapeCode();
+    if (esc)
+        box->setEscapeButton(buttons->at(esc - Alert::FirstButtonReturn));
+    if (alert.showsSuppressionButton()) {
+        auto *check = new QCheckBox(alert.suppressionButtonTitle());
+        check->setChecked(alert.suppressionButtonState());
+        box->setCheckBox(check);
+    }
+    return box;
+}
+
+int answerOf(QMessageBox *box, const Alert &alert, const QList<QAbstractButton *> &buttons)
+{
+    Alert a = alert;
+    if (box->checkBox())
+        a.setSuppressionButtonState(box->checkBox()->isChecked());
+    const qsizetype i = buttons.indexOf(box->clickedButton());
+    if (i >= 0)
+        return Alert::FirstButtonReturn + int(i);
+    // Closed without a button: Cancel when there is one, else the last button.
+    return alert.escapeCode() ? alert.escapeCode() : Alert::FirstButtonReturn + int(buttons.size()) - 1;
+}
+
+QStringList filtersFor(const QStringList &extensions)
+{
+    if (extensions.isEmpty())
+        return {};
+    QStringList patterns;
+    for (const QString &e : extensions) {
+        patterns << QStringLiteral("*.") + e.toLower();
+        if (e.toLower() != e.toUpper())
+            patterns << QStringLiteral("*.") + e.toUpper();
+    }
+    return {patterns.join(QLatin1Char(' '))};
+}
+
+QFileDialog *makeDialog(const SavePanel &panel, QWidget *parent)
+{
+    auto *dlg = new QFileDialog(parent, panel.title(), panel.directory());
+    dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+    if (!panel.title().isEmpty())
+        dlg->setWindowTitle(panel.title());
+    else if (!panel.message().isEmpty())
+        dlg->setWindowTitle(panel.message());
+    if (!panel.prompt().isEmpty())
+        dlg->setLabelText(QFileDialog::Accept, panel.prompt());
+    if (!panel.message().isEmpty() && !panel.title().isEmpty()) {
+        if (auto *grid = qobject_cast<QGridLayout *>(dlg->layout()))
+            grid->addWidget(new QLabel(panel.message(), dlg), grid->rowCount(), 0, 1, -1);
+    }
+    const QStringList filters = filtersFor(panel.allowedFileTypes());
+    if (!filters.isEmpty())
+        dlg->setNameFilters(filters);
+    if (!panel.canCreateDirectories())
+        dlg->setOption(QFileDialog::ReadOnly, true);
+    if (panel.kind() == SavePanel::Kind::Save) {
+        dlg->setAcceptMode(QFileDialog::AcceptSave);
+        dlg->setFileMode(QFileDialog::AnyFile);
+        if (!panel.allowedFileTypes().isEmpty())
+            dlg->setDefaultSuffix(panel.allowedFileTypes().first());
+        if (!panel.nameFieldStringValue().isEmpty())
+            dlg->selectFile(panel.nameFieldStringValue());
+    } else {
+        const OpenPanel open = OpenPanel::fromPanel(panel);
+        dlg->setAcceptMode(QFileDialog::AcceptOpen);
+        if (open.canChooseDirectories() && !open.canChooseFiles()) {
+            dlg->setFileMode(QFileDialog::Directory);
+            dlg->setOption(QFileDialog::ShowDirsOnly, true);
+        } else {
+            dlg->setFileMode(open.allowsMultipleSelection() ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        }
+        if (!open.resolvesAliases())
+            dlg->setOption(QFileDialog::DontResolveSymlinks, true);
+    }
+    return dlg;
+}
+
+}  // namespace
+
+int QtModalPresenter::runAlert(Alert alert)
+{
+    QList<QAbstractButton *> buttons;
+    QMessageBox *box = makeBox(alert, QApplication::activeWindow(), &buttons);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->exec();
+    const int code = answerOf(box, alert, buttons);
+    delete box;
+    return code;
+}
+
+void QtModalPresenter::beginAlertSheet(Alert alert, QWidget *window, std::function<void(int)> done)
+{
+    auto buttons = std::make_shared<QList<QAbstractButton *>>();
+    QMessageBox *box = makeBox(alert, window, buttons.get());
+    box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(box, &QDialog::finished, box, [box, alert, buttons, done] {
+        const int code = answerOf(box, alert, *buttons);
+        box->deleteLater();
+        done(code);
+    });
+    box->open();
+}
+
+int QtModalPresenter::runPanel(SavePanel panel)
+{
+    QFileDialog *dlg = makeDialog(panel, QApplication::activeWindow());
+    dlg->setWindowModality(Qt::ApplicationModal);
+    const int r = dlg->exec();
+    if (r == QDialog::Accepted)
+        panel.setChosenPaths(dlg->selectedFiles());
+    delete dlg;
+    return r == QDialog::Accepted ? SavePanel::OK : SavePanel::Cancel;
+}
+
+void QtModalPresenter::beginPanelSheet(SavePanel panel, QWidget *window, std::function<void(int)> done)
+{
+    QFileDialog *dlg = makeDialog(panel, window);
+    dlg->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(dlg, &QDialog::finished, dlg, [dlg, panel, done](int result) mutable {
+        if (result == QDialog::Accepted)
+            panel.setChosenPaths(dlg->selectedFiles());
+        dlg->deleteLater();
+        done(result == QDialog::Accepted ? SavePanel::OK : SavePanel::Cancel);
+    });
+    dlg->open();
+}
+
+void QtModalPresenter::showSheet(QWidget *dialog, QWidget *parent)
+{
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void QtModalPresenter::hideSheet(QWidget *dialog)
+{
+    dialog->hide();
+}
+
+void QtModalPresenter::beep()
+{
+    QApplication::beep();
+}
+
+bool QtModalPresenter::openURL(const QString &url)
+{
+    const QUrl u(url, QUrl::TolerantMode);
+    return u.isValid() && QDesktopServices::openUrl(u);
+}
+
+bool QtModalPresenter::openFile(const QString &path)
+{
+    return QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool QtModalPresenter::revealFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    // The desktop's file manager selects the item when it offers the FileManager1 service.
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return true;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+}

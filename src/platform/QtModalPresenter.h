@@ -1,0 +1,21 @@
+#pragma once
+
+// The application's presenter: Qt message boxes, file dialogs and window-modal
+// dialogs, and the desktop services. The only code that calls QMessageBox,
+// QFileDialog, exec() and QDesktopServices.
+
+#include "ModalPresenter.h"
+
+class QtModalPresenter : public ModalPresenter {
+public:
+    int runAlert(Alert alert) override;
+    void beginAlertSheet(Alert alert, QWidget *window, std::function<void(int)> done) override;
+    int runPanel(SavePanel panel) override;
+    void beginPanelSheet(SavePanel panel, QWidget *window, std::function<void(int)> done) override;
+    void showSheet(QWidget *dialog, QWidget *parent) override;
+    void hideSheet(QWidget *dialog) override;
+    void beep() override;
+    bool openURL(const QString &url) override;
+    bool openFile(const QString &path) override;
+    bool revealFile(const QString &path) override;
+};

@@ -1,0 +1,50 @@
+#include "Responder.h"
+
+#include "ActionRouter.h"
+
+Responder::~Responder()
+{
+    ActionRouter::responderDestroyed(this);
+}
+
+bool Responder::respondsToAction(const QString &action) const
+{
+    return m_actions.contains(action);
+}
+
+bool Responder::performAction(const QString &action, QObject *sender)
+{
+    const auto it = m_actions.constFind(action);
+    if (it == m_actions.constEnd() || !it->handler)
+        return false;
+    // Copy: the handler may remove or replace its own entry.
+    const Handler handler = it->handler;
+    handler(sender);
+    return true;
+}
+
+bool Responder::validateUserInterfaceItem(ValidatedItem &item)
+{
+    const auto it = m_actions.constFind(item.action());
+    if (it == m_actions.constEnd() || !it->validator)
+        return true;
+    const Validator validator = it->validator;
+    return validator(item);
+}
+
+void Responder::addAction(const QString &action, Handler handler, Validator validator)
+{
+    m_actions.insert(action, Entry{std::move(handler), std::move(validator)});
+}
+
+void Responder::setActionValidator(const QString &action, Validator validator)
+{
+    auto it = m_actions.find(action);
+    if (it != m_actions.end())
+        it->validator = std::move(validator);
+}
+
+void Responder::removeAction(const QString &action)
+{
+    m_actions.remove(action);
+}

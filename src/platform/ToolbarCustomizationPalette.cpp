@@ -1,0 +1,323 @@
+#include "ToolbarCustomizationPalette.h"
+
+#include "Sheets.h"
+#include "Toolbar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char kSourceCurrent[] = "current";
+const char kSourcePalette[] = "palette";
+const char kSourceDefault[] = "default";
+
+QString titleFor(const ToolbarItemPtr &item)
+{
+    if (!item)
+        return QString();
+    if (!item->paletteLabel().isEmpty())
+        return item->paletteLabel();
+    return item->label().isEmpty() ? item->itemIdentifier() : item->label();
+}
+
+QMimeData *mimeFor(const QString &source, const QStringList &ids, int row = -1)
+{
+    auto *mime = new QMimeData;
+    QByteArray payload = source.toUtf8() + '\n' + QByteArray::number(row) + '\n' + ids.join(QLatin1Char('\n')).toUtf8();
+    mime->setData(ToolbarCustomizationPalette::mimeType(), payload);
+    return mime;
+}
+
+struct DragPayload {
+    QString source;
+    int row = -1;
+    QStringList ids;
+    bool valid = false;
+};
+
+DragPayload decode(const QMimeData *mime)
+{
+    DragPayload p;
+    if (!mime || !mime->hasFormat(ToolbarCustomizationPalette::mimeType()))
+        return p;
+    const QStringList lines = QString::fromUtf8(mime->data(ToolbarCustomizationPalette::mimeType())).split(QLatin1Char('\n'));
+    if (lines.size() < 2)
+        return p;
+    p.source = lines.at(0);
+    bool ok = false;
+    p.row = lines.at(1).toInt(&ok);
+    if (!ok)
+        return p;
+    p.ids = lines.mid(2);
+    p.ids.removeAll(QString());
+    p.valid = true;
+    return p;
+}
+
+// A list that drags the identifiers of its items.
+class SourceList : public QListWidget {
+public:
+    SourceList(const QString &source, QWidget *parent) : QListWidget(parent), m_source(source)
+    {
+        setDragEnabled(true);
+        setDragDropMode(QAbstractItemView::DragOnly);
+    }
+
+protected:
+    void startDrag(Qt::DropActions) override
+    {
+        QStringList ids;
+        if (m_source == QLatin1String(kSourceDefault)) {
+            for (int i = 0; i < count(); ++i)
+                ids.append(item(i)->data(Qt::UserRole).toString());
+        } else if (QListWidgetItem *it = currentItem()) {
+            ids.append(it->data(Qt::UserRole).toString());
+        }
+        if (ids.isEmpty())
+            return;
+        auto *drag = new QDrag(this);
+        drag->setMimeData(mimeFor(m_source, ids));
+        drag->exec(Qt::CopyAction);
+    }
+
+private:
+    QString m_source;
+};
+
+// The arrangement: takes drops, moves its items, drops what is dragged out of it.
+class ArrangementList : public QListWidget {
+public:
+    ArrangementList(Toolbar *toolbar, QWidget *parent) : QListWidget(parent), m_toolbar(toolbar)
+    {
+        setFlow(QListView::LeftToRight);
+        setWrapping(true);
+        setDragEnabled(true);
+        setAcceptDrops(true);
+        setDropIndicatorShown(true);
+        setDragDropMode(QAbstractItemView::DragDrop);
+        setDefaultDropAction(Qt::MoveAction);
+    }
+
+    // The row a drop at pos goes before.
+    int dropRow(const QPoint &pos) const
+    {
+        QListWidgetItem *it = itemAt(pos);
+        if (!it)
+            return count();
+        const int row = QListWidget::row(it);
+        const QRect r = visualItemRect(it);
+        return pos.x() > r.center().x() ? row + 1 : row;
+    }
+
+protected:
+    void startDrag(Qt::DropActions) override
+    {
+        QListWidgetItem *it = currentItem();
+        if (!it || !m_toolbar)
+            return;
+        const int row = QListWidget::row(it);
+        m_droppedHere = false;
+        auto *drag = new QDrag(this);
+        drag->setMimeData(mimeFor(QString::fromLatin1(kSourceCurrent), {it->data(Qt::UserRole).toString()}, row));
+        drag->exec(Qt::MoveAction);
+        if (!m_droppedHere && m_toolbar)
+            m_toolbar->removeItemAtIndex(row);
+    }
+
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        if (decode(event->mimeData()).valid)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+
+    void dragMoveEvent(QDragMoveEvent *event) override
+    {
+        if (decode(event->mimeData()).valid)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+
+    void dropEvent(QDropEvent *event) override
+    {
+        const DragPayload p = decode(event->mimeData());
+        if (!p.valid || !m_toolbar) {
+            event->ignore();
+            return;
+        }
+        const int to = dropRow(event->position().toPoint());
+        if (p.source == QLatin1String(kSourceCurrent)) {
+            m_droppedHere = true;
+            if (p.row >= 0)
+                m_toolbar->moveItem(p.row, to > p.row ? to - 1 : to);
+        } else if (p.source == QLatin1String(kSourceDefault)) {
+            m_toolbar->setItemIdentifiers(p.ids);
+        } else if (!p.ids.isEmpty()) {
+            m_toolbar->insertItemWithItemIdentifier(p.ids.first(), to);
+        }
+        event->acceptProposedAction();
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && currentItem() && m_toolbar) {
+            m_toolbar->removeItemAtIndex(currentRow());
+            return;
+        }
+        QListWidget::keyPressEvent(event);
+    }
+
+private:
+    QPointer<Toolbar> m_toolbar;
+    bool m_droppedHere = false;
+};
+
+void fill(QListWidget *list, Toolbar *toolbar, const QStringList &ids)
+{
+    list->clear();
+    for (const QString &id : ids) {
+        const ToolbarItemPtr item = toolbar->itemForIdentifier(id, false);
+        if (!item)
+            continue;
+        auto *row = new QListWidgetItem(item->image(), titleFor(item), list);
+        row->setData(Qt::UserRole, id);
+        row->setToolTip(item->toolTip());
+    }
+}
+
+}  // namespace
+
+ToolbarCustomizationPalette::ToolbarCustomizationPalette(Toolbar *toolbar) : m_toolbar(toolbar)
+{
+    setObjectName(QStringLiteral("ToolbarCustomizationPalette"));
+    setWindowTitle(QStringLiteral("Customize Toolbar"));
+    auto *layout = new QVBoxLayout(this);
+
+    m_current = new ArrangementList(toolbar, this);
+    m_current->setObjectName(QStringLiteral("currentItems"));
+    m_current->setMinimumHeight(72);
+    layout->addWidget(m_current);
+
+    layout->addWidget(new QLabel(QStringLiteral("Drag your favorite items into the toolbar..."), this));
+    m_allowed = new SourceList(QString::fromLatin1(kSourcePalette), this);
+    m_allowed->setObjectName(QStringLiteral("allowedItems"));
+    m_allowed->setViewMode(QListView::IconMode);
+    m_allowed->setResizeMode(QListView::Adjust);
+    m_allowed->setMovement(QListView::Static);
+    m_allowed->setGridSize(QSize(120, 72));
+    m_allowed->setWordWrap(true);
+    layout->addWidget(m_allowed, 1);
+    connect(m_allowed, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { addAllowedItem(m_allowed->row(item)); });
+
+    layout->addWidget(new QLabel(QStringLiteral("...or drag the default set into the toolbar."), this));
+    m_defaults = new SourceList(QString::fromLatin1(kSourceDefault), this);
+    m_defaults->setObjectName(QStringLiteral("defaultSet"));
+    m_defaults->setFlow(QListView::LeftToRight);
+    m_defaults->setMaximumHeight(72);
+    layout->addWidget(m_defaults);
+    connect(m_defaults, &QListWidget::itemDoubleClicked, this, [this] { useDefaultSet(); });
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(QStringLiteral("Show"), this));
+    m_displayMode = new QComboBox(this);
+    m_displayMode->setObjectName(QStringLiteral("displayMode"));
+    m_displayMode->addItem(QStringLiteral("Icon and Text"), int(Toolbar::DisplayModeIconAndLabel));
+    m_displayMode->addItem(QStringLiteral("Icon Only"), int(Toolbar::DisplayModeIconOnly));
+    m_displayMode->addItem(QStringLiteral("Text Only"), int(Toolbar::DisplayModeLabelOnly));
+    bottom->addWidget(m_displayMode);
+    connect(m_displayMode, &QComboBox::activated, this, [this](int index) {
+        if (m_toolbar)
+            m_toolbar->setDisplayMode(Toolbar::DisplayMode(m_displayMode->itemData(index).toInt()));
+    });
+    m_smallSize = new QCheckBox(QStringLiteral("Use small size"), this);
+    m_smallSize->setObjectName(QStringLiteral("smallSize"));
+    bottom->addWidget(m_smallSize);
+    connect(m_smallSize, &QCheckBox::clicked, this, [this](bool on) {
+        if (m_toolbar)
+            m_toolbar->setSizeMode(on ? Toolbar::SizeModeSmall : Toolbar::SizeModeRegular);
+    });
+    bottom->addStretch(1);
+    m_done = new QPushButton(QStringLiteral("Done"), this);
+    m_done->setObjectName(QStringLiteral("doneButton"));
+    m_done->setDefault(true);
+    bottom->addWidget(m_done);
+    connect(m_done, &QPushButton::clicked, this, [this] { finish(); });
+    layout->addLayout(bottom);
+
+    connect(toolbar, &Toolbar::itemsChanged, this, [this] { reloadCurrent(); });
+    resize(640, 420);
+}
+
+QString ToolbarCustomizationPalette::mimeType()
+{
+    return QStringLiteral("application/x-norvane-toolbar-identifiers");
+}
+
+void ToolbarCustomizationPalette::reload()
+{
+    if (!m_toolbar)
+        return;
+    QStringList allowed = m_toolbar->allowedItemIdentifiers();
+    fill(m_allowed, m_toolbar, allowed);
+    fill(m_defaults, m_toolbar, m_toolbar->defaultItemIdentifiers());
+    reloadCurrent();
+}
+
+void ToolbarCustomizationPalette::reloadCurrent()
+{
+    if (!m_toolbar)
+        return;
+    const int row = m_current->currentRow();
+    m_current->clear();
+    for (const ToolbarItemPtr &item : m_toolbar->items()) {
+        auto *it = new QListWidgetItem(item->image(), titleFor(item), m_current);
+        it->setData(Qt::UserRole, item->itemIdentifier());
+    }
+    if (row >= 0 && m_current->count() > 0)
+        m_current->setCurrentRow(qMin(row, m_current->count() - 1));
+    const Toolbar::DisplayMode mode =
+        m_toolbar->displayMode() == Toolbar::DisplayModeDefault ? Toolbar::DisplayModeIconAndLabel : m_toolbar->displayMode();
+    m_displayMode->setCurrentIndex(m_displayMode->findData(int(mode)));
+    m_smallSize->setChecked(m_toolbar->sizeMode() == Toolbar::SizeModeSmall);
+}
+
+void ToolbarCustomizationPalette::addAllowedItem(int row)
+{
+    if (!m_toolbar || row < 0 || row >= m_allowed->count())
+        return;
+    const QString id = m_allowed->item(row)->data(Qt::UserRole).toString();
+    // Before the selected item of the arrangement, else at its end.
+    const int at = m_current->currentRow() >= 0 ? m_current->currentRow() : m_current->count();
+    m_toolbar->insertItemWithItemIdentifier(id, at);
+}
+
+void ToolbarCustomizationPalette::useDefaultSet()
+{
+    if (m_toolbar)
+        m_toolbar->setItemIdentifiers(m_toolbar->defaultItemIdentifiers());
+}
+
+void ToolbarCustomizationPalette::finish()
+{
+    if (!Sheets::endSheet(this, 1))
+        hide();
+}
+
+void ToolbarCustomizationPalette::reject()
+{
+    finish();
+}

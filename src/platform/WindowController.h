@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Responder.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QWidget>
+class Document;
+
+// Owns one top-level window and ties it to its document. The window widget is
+// built on demand (loadWindow), the controller takes part in the responder
+// chain between the window and the document.
+class WindowController : public QObject, public Responder {
+    Q_OBJECT
+
+public:
+    explicit WindowController(QObject *parent = nullptr);
+    // Takes an existing window (the controller owns it from now on).
+    explicit WindowController(QWidget *window, QObject *parent = nullptr);
+    ~WindowController() override;
+
+    // The window, loaded on first use.
+    QWidget *window();
+    // Sets (and owns) the window; the previous one is deleted.
+    void setWindow(QWidget *window);
+    bool isWindowLoaded() const;
+    // The window when it is loaded, without loading it.
+    QWidget *windowIfLoaded() const { return m_window.data(); }
+
+    Document *document() const;
+    // The document as a QObject (for code that does not know the Document class).
+    QObject *documentObject() const { return m_document.data(); }
+    // Called by the document when the controller is added to or removed from it.
+    void setDocument(Document *document);
+
+    // Whether closing this window closes the document too.
+    bool shouldCloseDocument() const { return m_shouldCloseDocument; }
+    void setShouldCloseDocument(bool flag) { m_shouldCloseDocument = flag; }
+
+    // Loads the window if needed, restores its frame, shows it and makes it key.
+    void showWindow();
+    // Closes the window (no question asked): ends its sheets with Cancel, emits
+    // windowWillClose and hides it. The window stays loaded for a later showWindow.
+    void close();
+    // What the window's close button does: asks windowShouldClose, then the document
+    // (its save question when this is its last window), then closes.
+    void performClose();
+
+    // The window frame is saved under this name in the user defaults
+    // ("NSWindow Frame <name>") whenever it moves or resizes, and restored on load.
+    QString windowFrameAutosaveName() const { return m_frameAutosaveName; }
+    void setWindowFrameAutosaveName(const QString &name);
+
+    // The title shown for the document's display name; subclasses add to it.
+    virtual QString windowTitleForDocumentDisplayName(const QString &displayName) const;
+    // Sets the window title from the document's display name.
+    void synchronizeWindowTitleWithDocumentName();
+
+    // The controller of a window (or of the window a widget is in), or null.
+    static WindowController *controllerForWidget(const QWidget *widget);
+
+Q_SIGNALS:
+    void windowWillClose(WindowController *controller);
+
+protected:
+    // Builds the window; the default builds nothing (setWindow must be used).
+    virtual void loadWindow();
+    // Called once the window exists.
+    virtual void windowDidLoad();
+    // Called before the window closes; return false to keep it open.
+    virtual bool windowShouldClose();
+    // Sheets keep their position with the parent: only the saved size is restored.
+    void setFrameAutosaveRestoresSizeOnly(bool sizeOnly) { m_frameSizeOnly = sizeOnly; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void attachWindow(QWidget *window);
+    void detachWindow();
+    void endSheetsOfWindow();
+    void saveFrame();
+    void restoreFrame();
+
+    QPointer<QWidget> m_window;
+    QPointer<QObject> m_document;  // a Document
+    QString m_frameAutosaveName;
+    bool m_shouldCloseDocument = false;
+    bool m_frameSizeOnly = false;
+    bool m_loading = false;
+    bool m_closing = false;
+};

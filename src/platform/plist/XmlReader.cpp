@@ -1,0 +1,648 @@
+// A pull parser over the UTF-8 bytes of an XML property list. It keeps its own
+// stack of open containers, so no input can drive it into deep recursion, and it
+// is as lenient as the platform's reader: control characters and CR are taken as
+// they stand, entities and character references are expanded, a DOCTYPE (even with
+// an internal subset) is skipped without defining anything.
+
+#include "Encoding.h"
+#include "PropertyList.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plist {
+
+namespace {
+
+enum class Tag { Unknown, Plist, Dict, Array, Key, String, Integer, Real, Date, Data, True, False };
+
+struct TagInfo {
+    Tag tag = Tag::Unknown;
+    bool closing = false;
+    bool selfClosing = false;
+};
+
+Tag classify(const char *name, size_t n)
+{
+    auto is = [&](const char *word, size_t len) { return n == len && std::memcmp(name, word, len) == 0; };
+    switch (n) {
+    case 3:
+        if (is("key", 3))
+            return Tag::Key;
+        break;
+    case 4:
+        if (is("dict", 4))
+            return Tag::Dict;
+        if (is("real", 4))
+            return Tag::Real;
+        if (is("date", 4))
+            return Tag::Date;
+        if (is("data", 4))
+            return Tag::Data;
+        if (is("true", 4))
+            return Tag::True;
+        break;
+    case 5:
+        if (is("plist", 5))
+            return Tag::Plist;
+        if (is("array", 5))
+            return Tag::Array;
+        if (is("false", 5))
+            return Tag::False;
+        break;
+    case 6:
+        if (is("string", 6))
+            return Tag::String;
+        break;
+    case 7:
+        if (is("integer", 7))
+            return Tag::Integer;
+        break;
+    }
+    return Tag::Unknown;
+}
+
+inline bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+inline bool isNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':'
+        || c == '-' || c == '.' || (static_cast<unsigned char>(c) >= 0x80);
+}
+
+void appendUtf8(std::string &out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// Keys repeat endlessly in a datafile ("RecordName", field identifiers): one shared
+// QString per distinct short ASCII text saves an allocation and its memory each time.
+class StringCache {
+public:
+    // Small documents get a small table: most of them are read once and thrown away.
+    StringCache(size_t maxLength, size_t inputSize) : m_maxLength(maxLength)
+    {
+        size_t slots = 64;
+        while (slots < maxSlots && slots * 256 < inputSize)
+            slots *= 2;
+        m_slots.resize(slots);
+        m_mask = slots - 1;
+    }
+
+    QString get(std::string_view s)
+    {
+        if (s.size() > m_maxLength)
+            return QString::fromUtf8(s.data(), qsizetype(s.size()));
+        std::uint64_t h = 14695981039346656037ull;
+        unsigned char high = 0;
+        for (unsigned char c : s) {
+            h = (h ^ c) * 1099511628211ull;
+            high |= c;
+        }
+        if (high & 0x80)
+            return QString::fromUtf8(s.data(), qsizetype(s.size()));
+        Slot &slot = m_slots[h & m_mask];
+        if (slot.hash == h && slot.string.size() == qsizetype(s.size())) {
+            const QChar *u = slot.string.constData();
+            size_t i = 0;
+            while (i < s.size() && u[i].unicode() == static_cast<unsigned char>(s[i]))
+                ++i;
+            if (i == s.size())
+                return slot.string;
+        }
+        slot.hash = h;
+        slot.string = QString::fromLatin1(s.data(), qsizetype(s.size()));
+        return slot.string;
+    }
+
+private:
+    static constexpr size_t maxSlots = 4096;
+    struct Slot {
+        std::uint64_t hash = 0;
+        QString string;
+    };
+    size_t m_maxLength;
+    size_t m_mask = 0;
+    std::vector<Slot> m_slots;
+};
+
+class XmlReader {
+public:
+    XmlReader(const char *begin, const char *end)
+        : m_begin(begin), m_p(begin), m_end(end), m_keys(64, size_t(end - begin)), m_values(24, size_t(end - begin))
+    {
+    }
+
+    std::optional<Value> run(QString *error)
+    {
+        Value root;
+        if (parseDocument(root))
+            return root;
+        if (error)
+            *error = errorText();
+        return std::nullopt;
+    }
+
+private:
+    struct Frame {
+        Tag tag;
+        ArrayPtr array;
+        DictionaryPtr dict;
+        QString key;
+        bool hasKey = false;
+    };
+
+    bool parseDocument(Value &root)
+    {
+        if (m_end - m_p >= 3 && std::memcmp(m_p, "\xEF\xBB\xBF", 3) == 0)
+            m_p += 3;
+        if (!skipMisc(true))
+            return m_p >= m_end ? fail("no property list found") : false;
+        TagInfo t;
+        if (!readTag(t))
+            return false;
+        if (t.closing)
+            return fail("unexpected closing tag");
+        const bool wrapped = t.tag == Tag::Plist;
+        if (wrapped) {
+            if (t.selfClosing)
+                return fail("empty <plist>");
+            if (!nextTag(t))
+                return false;
+            if (t.closing)
+                return fail(t.tag == Tag::Plist ? "empty <plist>" : "unexpected closing tag");
+        }
+        if (!parseValue(t, root))
+            return false;
+        if (wrapped) {
+            if (!nextTag(t))
+                return false;
+            if (!t.closing || t.tag != Tag::Plist)
+                return fail("more than one value inside <plist>");
+        }
+        // Whatever follows the root element is ignored, as the platform's reader does.
+        return true;
+    }
+
+    bool parseValue(TagInfo t, Value &out)
+    {
+        std::vector<Frame> stack;
+        for (;;) {
+            Value v;
+            bool haveValue = true;
+            if (t.closing) {
+                if (stack.empty() || stack.back().tag != t.tag)
+                    return fail(stack.empty() ? "unexpected closing tag" : "mismatched closing tag");
+                Frame &f = stack.back();
+                if (f.tag == Tag::Dict) {
+                    if (f.hasKey)
+                        return fail("<key> without a value");
+                    f.dict->collapseDuplicateKeys();
+                    v = Value(std::move(f.dict));
+                } else {
+                    v = Value(std::move(f.array));
+                }
+                stack.pop_back();
+            } else {
+                switch (t.tag) {
+                case Tag::Dict:
+                case Tag::Array:
+                    if (t.selfClosing) {
+                        v = t.tag == Tag::Dict ? Value(Dictionary::make()) : Value(Array::make());
+                        break;
+                    }
+                    if (stack.size() >= size_t(maxNestingDepth))
+                        return fail("nested too deeply");
+                    stack.push_back(Frame{t.tag, t.tag == Tag::Array ? Array::make() : nullptr,
+                                          t.tag == Tag::Dict ? Dictionary::make() : nullptr, QString(), false});
+                    haveValue = false;
+                    break;
+                case Tag::Key: {
+                    if (stack.empty() || stack.back().tag != Tag::Dict || stack.back().hasKey)
+                        return fail("unexpected <key>");
+                    std::string_view text;
+                    if (!t.selfClosing && !readContent(Tag::Key, text))
+                        return false;
+                    stack.back().key = m_keys.get(text);
+                    stack.back().hasKey = true;
+                    haveValue = false;
+                    break;
+                }
+                default:
+                    if (!scalar(t, v))
+                        return false;
+                    break;
+                }
+            }
+            if (haveValue) {
+                if (stack.empty()) {
+                    out = std::move(v);
+                    return true;
+                }
+                Frame &f = stack.back();
+                if (f.tag == Tag::Array) {
+                    f.array->append(std::move(v));
+                } else {
+                    if (!f.hasKey)
+                        return fail("value without a <key>");
+                    f.dict->appendUnchecked(std::move(f.key), std::move(v));
+                    f.key = QString();
+                    f.hasKey = false;
+                }
+            }
+            if (!nextTag(t))
+                return false;
+        }
+    }
+
+    bool scalar(const TagInfo &t, Value &v)
+    {
+        if (t.tag == Tag::Plist)
+            return fail("nested <plist>");
+        std::string_view text;
+        if (!t.selfClosing && !readContent(t.tag, text))
+            return false;
+        switch (t.tag) {
+        case Tag::String:
+            v = Value(m_values.get(text));
+            return true;
+        case Tag::Data:
+            v = Value(encoding::base64Decode(text.data(), text.size()));
+            return true;
+        case Tag::True:
+        case Tag::False:
+            for (char c : text)
+                if (!isSpace(c))
+                    return fail("text inside <true/> or <false/>");
+            v = Value(t.tag == Tag::True);
+            return true;
+        case Tag::Integer:
+            if (auto n = encoding::parseInteger(text)) {
+                v = n->isUnsigned ? Value::unsignedInteger(n->bits) : Value(qint64(n->bits));
+                return true;
+            }
+            return fail("bad <integer>");
+        case Tag::Real:
+            if (auto d = encoding::parseReal(text)) {
+                v = Value(*d);
+                return true;
+            }
+            return fail("bad <real>");
+        case Tag::Date:
+            if (auto d = encoding::parseDate(text)) {
+                v = Value(Date{*d});
+                return true;
+            }
+            return fail("bad <date>");
+        default:
+            return fail("unknown tag");
+        }
+    }
+
+    // Skips white space, comments and processing instructions (and, in the prolog,
+    // the DOCTYPE); true when it stops at the "<" of an element.
+    bool skipMisc(bool prolog = false)
+    {
+        for (;;) {
+            while (m_p < m_end && isSpace(*m_p))
+                ++m_p;
+            if (m_p >= m_end)
+                return false;
+            if (*m_p != '<')
+                return fail("unexpected text");
+            if (m_end - m_p >= 4 && std::memcmp(m_p, "<!--", 4) == 0) {
+                if (!skipPast(m_p + 4, "-->"))
+                    return false;
+            } else if (m_end - m_p >= 2 && m_p[1] == '?') {
+                if (!skipPast(m_p + 2, "?>"))
+                    return false;
+            } else if (prolog && m_end - m_p >= 9 && std::memcmp(m_p, "<!DOCTYPE", 9) == 0) {
+                if (!skipDoctype())
+                    return false;
+            } else {
+                return true;
+            }
+        }
+    }
+
+    bool skipPast(const char *from, const char *terminator)
+    {
+        const size_t n = std::strlen(terminator);
+        const char *q = from;
+        while (q < m_end) {
+            q = static_cast<const char *>(std::memchr(q, terminator[0], size_t(m_end - q)));
+            if (!q)
+                break;
+            if (size_t(m_end - q) >= n && std::memcmp(q, terminator, n) == 0) {
+                m_p = q + n;
+                return true;
+            }
+            ++q;
+        }
+        m_p = m_end;
+        return fail("unexpected end of data");
+    }
+
+    bool skipDoctype()
+    {
+        // An internal subset in brackets may hold quoted text and ">" of its own.
+        const char *q = m_p + 9;
+        int brackets = 0;
+        while (q < m_end) {
+            const char c = *q;
+            if (c == '"' || c == '\'') {
+                const void *close = std::memchr(q + 1, c, size_t(m_end - q - 1));
+                if (!close)
+                    break;
+                q = static_cast<const char *>(close) + 1;
+                continue;
+            }
+            if (c == '[')
+                ++brackets;
+            else if (c == ']')
+                --brackets;
+            else if (c == '>' && brackets <= 0) {
+                m_p = q + 1;
+                return true;
+            }
+            ++q;
+        }
+        m_p = m_end;
+        return fail("unexpected end of data");
+    }
+
+    bool nextTag(TagInfo &t)
+    {
+        if (!skipMisc())
+            return m_p >= m_end ? fail("unexpected end of data") : false;
+        return readTag(t);
+    }
+
+    // At "<": reads the tag's name and skips its attributes.
+    bool readTag(TagInfo &t)
+    {
+        const char *q = m_p + 1;
+        t.closing = q < m_end && *q == '/';
+        if (t.closing)
+            ++q;
+        const char *name = q;
+        while (q < m_end && isNameChar(*q))
+            ++q;
+        if (q == name)
+            return q >= m_end ? fail("unexpected end of data") : fail("malformed tag");
+        t.tag = classify(name, size_t(q - name));
+        t.selfClosing = false;
+        for (;;) {
+            if (q >= m_end) {
+                m_p = q;
+                return fail("unexpected end of data");
+            }
+            const char c = *q;
+            if (c == '>') {
+                ++q;
+                break;
+            }
+            if (c == '/' && q + 1 < m_end && q[1] == '>') {
+                t.selfClosing = true;
+                q += 2;
+                break;
+            }
+            if (c == '"' || c == '\'') {
+                const void *close = std::memchr(q + 1, c, size_t(m_end - q - 1));
+                if (!close) {
+                    m_p = m_end;
+                    return fail("unexpected end of data");
+                }
+                q = static_cast<const char *>(close) + 1;
+                continue;
+            }
+            if (c == '<') {
+                m_p = q;
+                return fail("malformed tag");
+            }
+            ++q;
+        }
+        m_p = q;
+        if (t.closing && t.selfClosing)
+            return fail("malformed tag");
+        if (t.tag == Tag::Unknown)
+            return fail("unknown tag");
+        return true;
+    }
+
+    // Reads the text of a <key>, <string>, ... up to and including its closing tag.
+    // The text is a view into the input when it holds no entity, CDATA or comment.
+    bool readContent(Tag tag, std::string_view &text)
+    {
+        const char *start = m_p;
+        const char *lt = static_cast<const char *>(std::memchr(m_p, '<', size_t(m_end - m_p)));
+        if (!lt) {
+            m_p = m_end;
+            return fail("unexpected end of data");
+        }
+        if (lt + 1 < m_end && lt[1] == '/' && !std::memchr(start, '&', size_t(lt - start))) {
+            m_p = lt;
+            if (!closingTag(tag))
+                return false;
+            text = std::string_view(start, size_t(lt - start));
+            return true;
+        }
+        m_buffer.clear();
+        const char *p = start;
+        for (;;) {
+            const char *stop = p;
+            while (stop < m_end && *stop != '<' && *stop != '&')
+                ++stop;
+            m_buffer.append(p, size_t(stop - p));
+            if (stop >= m_end) {
+                m_p = m_end;
+                return fail("unexpected end of data");
+            }
+            m_p = stop;
+            if (*stop == '&') {
+                if (!entity())
+                    return false;
+                p = m_p;
+                continue;
+            }
+            const size_t left = size_t(m_end - stop);
+            if (left >= 9 && std::memcmp(stop, "<![CDATA[", 9) == 0) {
+                const char *body = stop + 9;
+                if (!skipPast(body, "]]>"))
+                    return false;
+                m_buffer.append(body, size_t(m_p - 3 - body));
+                p = m_p;
+            } else if (left >= 4 && std::memcmp(stop, "<!--", 4) == 0) {
+                if (!skipPast(stop + 4, "-->"))
+                    return false;
+                p = m_p;
+            } else if (left >= 2 && stop[1] == '/') {
+                if (!closingTag(tag))
+                    return false;
+                text = m_buffer;
+                return true;
+            } else {
+                return fail("unexpected element inside a value");
+            }
+        }
+    }
+
+    bool closingTag(Tag expected)
+    {
+        TagInfo t;
+        if (!readTag(t))
+            return false;
+        if (!t.closing || t.tag != expected)
+            return fail("mismatched closing tag");
+        return true;
+    }
+
+    // At "&": appends the character it stands for to the buffer.
+    bool entity()
+    {
+        const char *q = m_p + 1;
+        const char *semi = q;
+        while (semi < m_end && semi - q < 12 && *semi != ';')
+            ++semi;
+        if (semi >= m_end || *semi != ';')
+            return fail("malformed entity");
+        const std::string_view name(q, size_t(semi - q));
+        m_p = semi + 1;
+        if (name == "amp")
+            m_buffer += '&';
+        else if (name == "lt")
+            m_buffer += '<';
+        else if (name == "gt")
+            m_buffer += '>';
+        else if (name == "quot")
+            m_buffer += '"';
+        else if (name == "apos")
+            m_buffer += '\'';
+        else if (name.size() >= 2 && name[0] == '#') {
+            char32_t cp = 0;
+            if (!characterReference(name, cp))
+                return fail("malformed character reference");
+            if (cp >= 0xD800 && cp <= 0xDBFF) {
+                // A high surrogate pairs with a low one written right after it.
+                char32_t low = 0;
+                const char *next = m_p;
+                const char *end = static_cast<const char *>(std::memchr(next, ';', std::min<size_t>(size_t(m_end - next), 12)));
+                if (end && next[0] == '&' && characterReference(std::string_view(next + 1, size_t(end - next - 1)), low)
+                    && low >= 0xDC00 && low <= 0xDFFF) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    m_p = end + 1;
+                } else {
+                    cp = 0xFFFD;
+                }
+            } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                cp = 0xFFFD;
+            }
+            appendUtf8(m_buffer, cp);
+        } else {
+            return fail("unknown entity");
+        }
+        return true;
+    }
+
+    static bool characterReference(std::string_view name, char32_t &cp)
+    {
+        if (name.size() < 2 || name[0] != '#')
+            return false;
+        size_t i = 1;
+        int base = 10;
+        if (name[1] == 'x' || name[1] == 'X') {
+            base = 16;
+            i = 2;
+        }
+        if (i >= name.size())
+            return false;
+        std::uint32_t v = 0;
+        for (; i < name.size(); ++i) {
+            const char c = name[i];
+            int d;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (base == 16 && c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (base == 16 && c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                return false;
+            v = v * std::uint32_t(base) + std::uint32_t(d);
+            if (v > 0x10FFFF)
+                return false;
+        }
+        cp = v;
+        return true;
+    }
+
+    bool fail(const char *message)
+    {
+        if (m_error.isEmpty()) {
+            m_error = QString::fromLatin1(message);
+            m_errorAt = m_p;
+        }
+        return false;
+    }
+
+    QString errorText() const
+    {
+        const char *at = m_errorAt ? std::min(m_errorAt, m_end) : m_begin;
+        qsizetype line = 1;
+        for (const char *q = m_begin; q < at; ++q)
+            if (*q == '\n')
+                ++line;
+        return QStringLiteral("The data is not a property list: %1 (line %2).").arg(m_error).arg(line);
+    }
+
+    const char *m_begin;
+    const char *m_p;
+    const char *m_end;
+    const char *m_errorAt = nullptr;
+    QString m_error;
+    std::string m_buffer;
+    StringCache m_keys;
+    StringCache m_values;
+};
+
+}  // namespace
+
+std::optional<Value> readXml(const QByteArray &data, QString *error)
+{
+    // Another encoding than UTF-8 announces itself with a byte-order mark.
+    if (data.size() >= 2 && ((uchar(data[0]) == 0xFF && uchar(data[1]) == 0xFE) || (uchar(data[0]) == 0xFE && uchar(data[1]) == 0xFF))) {
+        const bool little = uchar(data[0]) == 0xFF;
+        QString text;
+        text.resize((data.size() - 2) / 2);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const uchar a = uchar(data[2 + 2 * i]), b = uchar(data[3 + 2 * i]);
+            text[i] = QChar(little ? char16_t(a | b << 8) : char16_t(a << 8 | b));
+        }
+        const QByteArray utf8 = text.toUtf8();
+        XmlReader reader(utf8.constData(), utf8.constData() + utf8.size());
+        return reader.run(error);
+    }
+    XmlReader reader(data.constData(), data.constData() + data.size());
+    return reader.run(error);
+}
+
+}  // namespace plist

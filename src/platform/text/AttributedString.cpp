@@ -1,0 +1,120 @@
+#include "AttributedString.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace text {
+
+namespace {
+
+std::unique_ptr<QTextDocument> newDocument()
+{
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setUndoRedoEnabled(false);
+    doc->setDefaultFont(AttributedString::defaultFont());
+    return doc;
+}
+
+}  // namespace
+
+QFont AttributedString::defaultFont()
+{
+    QFont f(QStringLiteral("Helvetica"));
+    f.setPointSizeF(12.0);
+    return f;
+}
+
+AttributedString::AttributedString() : TextStorage(nullptr), m_owned(newDocument())
+{
+    m_doc = m_owned.get();
+}
+
+AttributedString::AttributedString(const QString &string, const QTextCharFormat &attributes) : AttributedString()
+{
+    if (!string.isEmpty())
+        appendString(string, attributes);
+}
+
+AttributedString::AttributedString(const AttributedString &other) : AttributedString()
+{
+    m_doc->setDefaultFont(other.m_doc->defaultFont());
+    insertAt(other, {0, other.length()}, 0);
+}
+
+AttributedString::AttributedString(AttributedString &&other) noexcept : AttributedString()
+{
+    std::swap(m_owned, other.m_owned);
+    m_doc = m_owned.get();
+    other.m_doc = other.m_owned.get();
+}
+
+AttributedString &AttributedString::operator=(const AttributedString &other)
+{
+    if (this != &other) {
+        AttributedString copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+AttributedString &AttributedString::operator=(AttributedString &&other) noexcept
+{
+    std::swap(m_owned, other.m_owned);
+    m_doc = m_owned.get();
+    other.m_doc = other.m_owned.get();
+    return *this;
+}
+
+AttributedString::~AttributedString() = default;
+
+AttributedString AttributedString::fromDocument(const QTextDocument *document)
+{
+    AttributedString out;
+    if (!document)
+        return out;
+    TextStorage source(const_cast<QTextDocument *>(document));
+    out.m_doc->setDefaultFont(document->defaultFont());
+    out.insertAt(source, {0, source.length()}, 0);
+    return out;
+}
+
+AttributedString AttributedString::fromDocument(const QTextDocument *document, TextRange range)
+{
+    AttributedString out;
+    if (!document)
+        return out;
+    TextStorage source(const_cast<QTextDocument *>(document));
+    out.m_doc->setDefaultFont(document->defaultFont());
+    out.insertAt(source, range, 0);
+    return out;
+}
+
+void AttributedString::copyInto(QTextDocument *document) const
+{
+    if (document)
+        TextStorage(document).setAttributedString(*this);
+}
+
+bool AttributedString::isEqual(const AttributedString &other) const
+{
+    if (string() != other.string())
+        return false;
+    const auto a = attributeRuns(), b = other.attributeRuns();
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!(a[i].range == b[i].range) || a[i].format != b[i].format)
+            return false;
+    }
+    const auto pa = paragraphRuns(), pb = other.paragraphRuns();
+    if (pa.size() != pb.size())
+        return false;
+    for (size_t i = 0; i < pa.size(); ++i) {
+        if (pa[i].format != pb[i].format)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace text

@@ -1,0 +1,267 @@
+// The RTF reader's output side: text, tables, paragraphs and attachments into a QTextDocument.
+
+#include "Rtf.h"
+
+#include "FileWrapper.h"
+#include "RtfFormats.h"
+#include "RtfReaderState.h"
+#include "TextAttachment.h"
+
+#include <QTextDocument>
+
+namespace text {
+
+namespace rtf {
+
+namespace {
+
+constexpr qsizetype kMaximumNameLength = 1024;
+constexpr qsizetype kMaximumInstructionLength = 65536;
+constexpr size_t kFormatCacheSize = 16;
+
+}  // namespace
+
+void Reader::text(QStringView s)
+{
+    switch (m_st.dest) {
+    case Destination::Text:
+        if (s.isEmpty())
+            return;
+        if (m_st.pendingAttachment >= 0) {
+            // The graphic's placeholder character: the attachment stands in its place.
+            const int g = m_st.pendingAttachment;
+            m_st.pendingAttachment = -1;
+            emitAttachment(g);
+            s = s.mid(1);
+            if (s.isEmpty())
+                return;
+        }
+        if (!m_pending.isEmpty() && !(m_pendingState == m_st.ch))
+            flushText();
+        if (m_pending.isEmpty())
+            m_pendingState = m_st.ch;
+        if (s.contains(QChar(0))) {
+            for (QChar c : s) {
+                if (!c.isNull())
+                    m_pending += c;
+            }
+        } else {
+            m_pending += s;
+        }
+        m_lastTextPara = m_st.para;
+        m_blockHasText = true;
+        return;
+    case Destination::FontTable:
+    case Destination::ColorTable:
+    case Destination::ExpandedColorTable:
+        tableText(s);
+        return;
+    case Destination::FieldInstruction:
+        if (m_st.field >= 0 && m_fields[size_t(m_st.field)].instruction.size() < kMaximumInstructionLength)
+            m_fields[size_t(m_st.field)].instruction += s;
+        return;
+    case Destination::Graphic:
+        if (m_graphics[size_t(m_st.graphic)].name.size() < kMaximumNameLength)
+            m_graphics[size_t(m_st.graphic)].name += s;
+        return;
+    case Destination::InfoEntry:
+        if (m_infoText.size() < kMaximumInstructionLength)
+            m_infoText += s;
+        return;
+    case Destination::Picture:
+    case Destination::Info:
+        return;
+    }
+}
+
+void Reader::tableText(QStringView s)
+{
+    for (QChar c : s) {
+        if (c == QLatin1Char(';')) {
+            if (m_st.dest == Destination::FontTable)
+                commitFont();
+            else if (m_st.dest == Destination::ColorTable)
+                commitColor();
+            else
+                commitExpandedColor();
+        } else if (m_st.dest == Destination::FontTable && m_fontName.size() < kMaximumNameLength) {
+            m_fontName += c;
+        }
+    }
+}
+
+void Reader::commitFont()
+{
+    if (m_fonts.size() < kRtfMaximumTableEntries && !m_fonts.contains(m_fontIndex))
+        m_fonts.insert(m_fontIndex, fontEntry(m_fontName, m_fontCharset));
+    m_fontName.clear();
+    m_fontIndex = -1;
+    m_fontCharset = 0;
+}
+
+void Reader::commitColor()
+{
+    if (m_tables.colors.size() < size_t(kRtfMaximumTableEntries))
+        m_tables.colors.push_back(m_color.any ? QColor(m_color.r, m_color.g, m_color.b) : QColor());
+    m_color = {};
+}
+
+void Reader::commitExpandedColor()
+{
+    QColor c;
+    const auto v = [&](int i) { return m_expandedValues.at(i) / 100000.0; };
+    if (m_expandedSpace == 1 && m_expandedValues.size() >= 1)
+        c = QColor::fromRgbF(float(v(0)), float(v(0)), float(v(0)), m_expandedValues.size() >= 2 ? float(v(1)) : 1.0f);
+    else if (m_expandedSpace == 3 && m_expandedValues.size() >= 3)
+        c = QColor::fromRgbF(float(v(0)), float(v(1)), float(v(2)), m_expandedValues.size() >= 4 ? float(v(3)) : 1.0f);
+    if (m_expanded.size() < size_t(kRtfMaximumTableEntries))
+        m_expanded.push_back(c);
+    m_expandedValues.clear();
+    m_expandedSpace = 0;
+}
+
+const FontEntry *Reader::fontFor(int index) const
+{
+    auto it = m_fonts.constFind(index);
+    if (it == m_fonts.constEnd())
+        it = m_fonts.constFind(m_defaultFont);
+    return it == m_fonts.constEnd() ? nullptr : &it.value();
+}
+
+int Reader::codepage() const
+{
+    int charset = 0;
+    if (m_st.dest == Destination::FontTable) {
+        charset = m_fontCharset;
+    } else if (const FontEntry *f = fontFor(m_st.ch.font)) {
+        charset = f->charset;
+    }
+    const int cp = codepageForCharset(charset);
+    return cp ? cp : m_ansiCodepage;
+}
+
+void Reader::flushBytes()
+{
+    if (m_bytes.isEmpty())
+        return;
+    const QString decoded = m_decoder.decode(m_bytes, codepage());
+    m_bytes.clear();
+    text(decoded);
+}
+
+QTextCharFormat Reader::formatFor(const CharState &ch)
+{
+    for (const auto &entry : m_formatCache) {
+        if (entry.first == ch)
+            return entry.second;
+    }
+    QTextCharFormat f = charFormat(ch, fontFor(ch.font), m_tables);
+    if (m_formatCache.size() >= kFormatCacheSize)
+        m_formatCache.erase(m_formatCache.begin());
+    m_formatCache.emplace_back(ch, f);
+    return f;
+}
+
+void Reader::flushText()
+{
+    if (m_pending.isEmpty())
+        return;
+    m_cursor.insertText(m_pending, formatFor(m_pendingState));
+    m_pending.clear();
+}
+
+void Reader::paragraph()
+{
+    if (m_st.dest != Destination::Text)
+        return;
+    if (m_st.pendingAttachment >= 0) {
+        emitAttachment(m_st.pendingAttachment);
+        m_st.pendingAttachment = -1;
+    }
+    flushText();
+    const QTextBlockFormat bf = blockFormat(m_st.para);
+    if (bf != m_currentBlockFormat)
+        m_cursor.setBlockFormat(bf);
+    // The next paragraph most likely has the same attributes; set again at its end when not.
+    m_cursor.insertBlock(bf, formatFor(m_st.ch));
+    m_currentBlockFormat = bf;
+    m_blockHasText = false;
+}
+
+void Reader::emitAttachment(int graphic)
+{
+    if (graphic < 0 || size_t(graphic) >= m_graphics.size())
+        return;
+    flushText();
+    const Graphic &g = m_graphics[size_t(graphic)];
+    const QString name = g.name.trimmed();
+    const FileWrapper *file = m_folder && FileWrapper::isValidName(name) ? m_folder->child(name) : nullptr;
+    auto a = std::make_shared<TextAttachment>(file ? *file : FileWrapper::regularFile({}), name);
+    a->setMissing(!file);
+    if (g.width > 0 && g.height > 0)
+        a->setDisplaySize(QSizeF(g.width / 20.0, g.height / 20.0));
+    m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), attachmentFormat(a, formatFor(m_st.ch)));
+    m_lastTextPara = m_st.para;
+    m_blockHasText = true;
+}
+
+void Reader::emitPicture(int picture)
+{
+    const Picture &p = m_pictures[size_t(picture)];
+    if (!p.format || p.bytes.isEmpty())
+        return;
+    flushText();
+    const QString name = QStringLiteral("image %1.%2").arg(++m_pictureCount).arg(QLatin1String(p.format));
+    auto a = std::make_shared<TextAttachment>(FileWrapper::regularFile(p.bytes), name);
+    if (p.goalWidth > 0 && p.goalHeight > 0)
+        a->setDisplaySize(QSizeF(p.goalWidth * p.scaleX / 100.0 / 20.0, p.goalHeight * p.scaleY / 100.0 / 20.0));
+    m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), attachmentFormat(a, formatFor(m_st.ch)));
+    m_lastTextPara = m_st.para;
+    m_blockHasText = true;
+}
+
+}  // namespace rtf
+
+namespace {
+
+qsizetype rtfStart(const QByteArray &data)
+{
+    qsizetype i = data.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
+        ++i;
+    return QByteArrayView(data).sliced(i).startsWith("{\\rtf") ? i : -1;
+}
+
+}  // namespace
+
+bool looksLikeRtf(const QByteArray &data)
+{
+    return rtfStart(data) >= 0;
+}
+
+bool readRtf(const QByteArray &data, QTextDocument *document, DocumentAttributes *attributes, const FileWrapper *folder)
+{
+    const qsizetype start = rtfStart(data);
+    if (start < 0 || !document)
+        return false;
+    DocumentAttributes found;
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    document->clear();
+    rtf::Reader reader(QByteArrayView(data).sliced(start), document, &found, folder);
+    reader.run();
+    document->setUndoRedoEnabled(undo);
+    if (attributes)
+        *attributes = found;
+    return true;
+}
+
+std::optional<AttributedString> attributedStringFromRtf(const QByteArray &data, DocumentAttributes *attributes)
+{
+    AttributedString s;
+    if (!readRtf(data, s.document(), attributes))
+        return std::nullopt;
+    return s;
+}
+
+}  // namespace text

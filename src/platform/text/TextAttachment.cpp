@@ -1,0 +1,152 @@
+#include "TextAttachment.h"
+
+#include "TextAttributes.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QStyle>
+#include <QTextCharFormat>
+#include <QTextDocument>
+
+namespace text {
+
+namespace {
+
+constexpr qreal kIconSize = 32.0;
+constexpr qreal kNameWidth = 160.0;
+// Images Qt would decode beyond this many pixels are shown as files instead.
+constexpr qint64 kMaximumImagePixels = qint64(1) << 28;
+
+}  // namespace
+
+TextAttachment::TextAttachment(const FileWrapper &wrapper, const QString &fileName)
+    : m_wrapper(wrapper), m_fileName(fileName)
+{
+}
+
+AttachmentPtr TextAttachment::fromImage(const QImage &image, const QString &fileName)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
+        return nullptr;
+    auto a = std::make_shared<TextAttachment>(FileWrapper::regularFile(png), fileName);
+    return a;
+}
+
+AttachmentPtr TextAttachment::fromFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        auto folder = FileWrapper::readFromFolder(path);
+        if (!folder)
+            return nullptr;
+        folder->setPreferredFilename(QString());
+        return std::make_shared<TextAttachment>(*folder, info.fileName());
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return nullptr;
+    return std::make_shared<TextAttachment>(FileWrapper::regularFile(f.readAll()), info.fileName());
+}
+
+QImage TextAttachment::image() const
+{
+    std::call_once(m_decoded, [this] {
+        if (!m_wrapper.isRegularFile() || m_wrapper.regularFileContents().isEmpty())
+            return;
+        QByteArray bytes = m_wrapper.regularFileContents();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        if (size.isValid() && qint64(size.width()) * size.height() > kMaximumImagePixels)
+            return;
+        m_image = reader.read();
+    });
+    return m_image;
+}
+
+QTextCharFormat attachmentFormat(const AttachmentPtr &attachment, const QTextCharFormat &base)
+{
+    QTextCharFormat f = base;
+    for (int p : propertiesOf(Attribute::Link))
+        f.clearProperty(p);
+    f.setObjectType(AttachmentObjectType);
+    f.setProperty(AttachmentProperty, QVariant::fromValue(attachment));
+    return f;
+}
+
+AttachmentPtr attachmentOf(const QTextCharFormat &format)
+{
+    if (format.objectType() != AttachmentObjectType)
+        return nullptr;
+    const QVariant v = format.property(AttachmentProperty);
+    if (v.metaType() != QMetaType::fromType<AttachmentPtr>())
+        return nullptr;
+    return v.value<AttachmentPtr>();
+}
+
+AttachmentRenderer::AttachmentRenderer(QObject *parent) : QObject(parent) {}
+
+QSizeF AttachmentRenderer::intrinsicSize(QTextDocument *, int, const QTextFormat &format)
+{
+    const AttachmentPtr a = attachmentOf(format.toCharFormat());
+    if (!a)
+        return {};
+    if (!a->displaySize().isEmpty())
+        return a->displaySize() * kUnitsPerPoint;
+    const QImage img = a->image();
+    if (!img.isNull())
+        return img.size();
+    const QFontMetricsF fm(format.toCharFormat().font());
+    return QSizeF(std::max(kIconSize, std::min(kNameWidth, fm.horizontalAdvance(a->fileName()))),
+                  kIconSize + fm.height());
+}
+
+void AttachmentRenderer::drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int,
+                                    const QTextFormat &format)
+{
+    const AttachmentPtr a = attachmentOf(format.toCharFormat());
+    if (!a)
+        return;
+    const QImage img = a->image();
+    if (!img.isNull()) {
+        painter->drawImage(rect, img);
+        return;
+    }
+    const QRectF iconRect(rect.center().x() - kIconSize / 2, rect.top(), kIconSize, kIconSize);
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        const QIcon icon = app->style()->standardIcon(a->fileWrapper().isDirectory() ? QStyle::SP_DirIcon
+                                                                                     : QStyle::SP_FileIcon);
+        icon.paint(painter, iconRect.toRect());
+    } else {
+        painter->drawRect(iconRect);
+    }
+    const QFontMetricsF fm(format.toCharFormat().font());
+    const QRectF nameRect(rect.left(), rect.top() + kIconSize, rect.width(), fm.height());
+    painter->setFont(format.toCharFormat().font());
+    painter->drawText(nameRect, Qt::AlignHCenter | Qt::AlignTop,
+                      fm.elidedText(a->fileName(), Qt::ElideMiddle, nameRect.width()));
+}
+
+void AttachmentRenderer::install(QTextDocument *document)
+{
+    if (!document)
+        return;
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    if (layout->findChild<AttachmentRenderer *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    layout->registerHandler(AttachmentObjectType, new AttachmentRenderer(layout));
+}
+
+}  // namespace text

@@ -1,0 +1,450 @@
+#include "AttributedString.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+
+#include <algorithm>
+
+namespace text {
+
+namespace {
+
+// The character formats that typed or replacing text may inherit: never an attachment's.
+QTextCharFormat inheritable(QTextCharFormat f)
+{
+    if (f.objectType() != QTextFormat::NoObject) {
+        f.setObjectType(QTextFormat::NoObject);
+        f.clearProperty(AttachmentProperty);
+        f.clearProperty(QTextFormat::ObjectIndex);
+        f.clearProperty(QTextFormat::ImageName);
+        f.clearProperty(QTextFormat::ImageWidth);
+        f.clearProperty(QTextFormat::ImageHeight);
+    }
+    return f;
+}
+
+bool isFrameMarker(QChar c)
+{
+    return c.unicode() == 0xfdd0 || c.unicode() == 0xfdd1;
+}
+
+// An image of a document made elsewhere (pasted HTML) becomes an attachment we can store.
+AttachmentPtr attachmentFromImage(const QTextDocument *doc, const QTextImageFormat &f)
+{
+    const QVariant res = doc->resource(QTextDocument::ImageResource, QUrl(f.name()));
+    QImage image;
+    if (res.metaType() == QMetaType::fromType<QImage>())
+        image = res.value<QImage>();
+    else if (res.metaType() == QMetaType::fromType<QPixmap>())
+        image = res.value<QPixmap>().toImage();
+    else if (res.metaType() == QMetaType::fromType<QByteArray>())
+        image.loadFromData(res.toByteArray());
+    if (image.isNull())
+        return nullptr;
+    auto a = TextAttachment::fromImage(image, QStringLiteral("image.png"));
+    if (a && (f.width() > 0 || f.height() > 0)) {
+        auto m = std::const_pointer_cast<TextAttachment>(a);
+        const qreal w = f.width() > 0 ? f.width() : image.width() * (f.height() / std::max(1, image.height()));
+        const qreal h = f.height() > 0 ? f.height() : image.height() * (f.width() / std::max(1, image.width()));
+        m->setDisplaySize(QSizeF(w, h) / kUnitsPerPoint);
+    }
+    return a;
+}
+
+}  // namespace
+
+TextStorage::TextStorage(QTextDocument *document) : m_doc(document) {}
+
+QString TextStorage::string() const
+{
+    QString s = m_doc->toRawText();
+    s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return s;
+}
+
+qsizetype TextStorage::length() const
+{
+    return m_doc->characterCount() - 1;
+}
+
+QString TextStorage::substring(TextRange range) const
+{
+    range = clamped(range);
+    return string().mid(range.location, range.length);
+}
+
+TextRange TextStorage::clamped(TextRange range) const
+{
+    const qsizetype n = length();
+    range.location = std::clamp<qsizetype>(range.location, 0, n);
+    range.length = std::clamp<qsizetype>(range.length, 0, n - range.location);
+    return range;
+}
+
+QTextCharFormat TextStorage::attributesAtIndex(qsizetype i, TextRange *effectiveRange) const
+{
+    const qsizetype n = length();
+    if (i < 0 || i >= n) {
+        if (effectiveRange)
+            *effectiveRange = {};
+        return {};
+    }
+    const QTextBlock block = m_doc->findBlock(int(i));
+    const qsizetype separator = block.position() + block.length() - 1;
+    if (i == separator) {
+        if (effectiveRange)
+            *effectiveRange = {i, 1};
+        return block.next().charFormat();
+    }
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        if (i >= frag.position() && i < frag.position() + frag.length()) {
+            if (effectiveRange)
+                *effectiveRange = {frag.position(), frag.length()};
+            return frag.charFormat();
+        }
+    }
+    if (effectiveRange)
+        *effectiveRange = {i, 1};
+    return block.charFormat();
+}
+
+std::vector<AttributeRun> TextStorage::attributeRuns() const
+{
+    return attributeRuns({0, length()});
+}
+
+std::vector<AttributeRun> TextStorage::attributeRuns(TextRange range) const
+{
+    range = clamped(range);
+    std::vector<AttributeRun> runs;
+    if (range.isEmpty())
+        return runs;
+    auto add = [&](qsizetype from, qsizetype to, const QTextCharFormat &f) {
+        from = std::max(from, range.location);
+        to = std::min(to, range.end());
+        if (from >= to)
+            return;
+        if (!runs.empty() && runs.back().range.end() == from && runs.back().format == f)
+            runs.back().range.length += to - from;
+        else
+            runs.push_back({{from, to - from}, f});
+    };
+    for (QTextBlock block = m_doc->findBlock(int(range.location)); block.isValid() && block.position() < range.end();
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            add(frag.position(), frag.position() + frag.length(), frag.charFormat());
+        }
+        const QTextBlock next = block.next();
+        if (next.isValid())
+            add(next.position() - 1, next.position(), next.charFormat());
+    }
+    return runs;
+}
+
+void TextStorage::setAttributes(const QTextCharFormat &attributes, TextRange range)
+{
+    range = clamped(range);
+    if (range.isEmpty())
+        return;
+    const QTextCharFormat plain = inheritable(attributes);
+    QTextCursor c(m_doc);
+    c.beginEditBlock();
+    for (const AttributeRun &run : attributeRuns(range)) {
+        c.setPosition(int(run.range.location));
+        c.setPosition(int(run.range.end()), QTextCursor::KeepAnchor);
+        if (const AttachmentPtr a = attachmentOf(run.format))
+            c.setCharFormat(attachmentFormat(a, plain));
+        else if (run.format.isImageFormat())
+            continue;
+        else
+            c.setCharFormat(plain);
+    }
+    c.endEditBlock();
+}
+
+void TextStorage::addAttributes(const QTextCharFormat &attributes, TextRange range)
+{
+    range = clamped(range);
+    if (range.isEmpty())
+        return;
+    QTextCursor c(m_doc);
+    c.setPosition(int(range.location));
+    c.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+    c.mergeCharFormat(inheritable(attributes));
+}
+
+void TextStorage::removeAttribute(Attribute attribute, TextRange range)
+{
+    range = clamped(range);
+    if (range.isEmpty())
+        return;
+    const QList<int> props = propertiesOf(attribute);
+    QTextCursor c(m_doc);
+    c.beginEditBlock();
+    for (const AttributeRun &run : attributeRuns(range)) {
+        bool has = false;
+        for (int p : props)
+            has = has || run.format.hasProperty(p);
+        if (!has)
+            continue;
+        QTextCharFormat f = run.format;
+        for (int p : props)
+            f.clearProperty(p);
+        c.setPosition(int(run.range.location));
+        c.setPosition(int(run.range.end()), QTextCursor::KeepAnchor);
+        c.setCharFormat(f);
+    }
+    c.endEditBlock();
+}
+
+QTextBlockFormat TextStorage::paragraphAttributesAtIndex(qsizetype i) const
+{
+    const QTextBlock b = m_doc->findBlock(int(std::clamp<qsizetype>(i, 0, length())));
+    return b.blockFormat();
+}
+
+std::vector<ParagraphRun> TextStorage::paragraphRuns() const
+{
+    std::vector<ParagraphRun> runs;
+    const qsizetype n = length();
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+        const qsizetype len = std::min<qsizetype>(b.length(), n - b.position());
+        runs.push_back({{b.position(), len}, b.blockFormat()});
+    }
+    return runs;
+}
+
+void TextStorage::setParagraphAttributes(const QTextBlockFormat &attributes, TextRange range)
+{
+    range = clamped(range);
+    QTextCursor c(m_doc);
+    c.setPosition(int(range.location));
+    c.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+    c.setBlockFormat(attributes);
+}
+
+void TextStorage::addParagraphAttributes(const QTextBlockFormat &attributes, TextRange range)
+{
+    range = clamped(range);
+    QTextCursor c(m_doc);
+    c.setPosition(int(range.location));
+    c.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+    c.mergeBlockFormat(attributes);
+}
+
+QString TextStorage::linkAtIndex(qsizetype i, TextRange *effectiveRange) const
+{
+    const QString address = linkOf(attributesAtIndex(i));
+    if (effectiveRange) {
+        *effectiveRange = {};
+        if (!address.isEmpty()) {
+            for (const LinkRun &l : links()) {
+                if (l.range.contains(i)) {
+                    *effectiveRange = l.range;
+                    break;
+                }
+            }
+        }
+    }
+    return address;
+}
+
+std::vector<LinkRun> TextStorage::links() const
+{
+    std::vector<LinkRun> out;
+    for (const AttributeRun &run : attributeRuns()) {
+        const QString a = linkOf(run.format);
+        if (a.isEmpty())
+            continue;
+        if (!out.empty() && out.back().range.end() == run.range.location && out.back().address == a)
+            out.back().range.length += run.range.length;
+        else
+            out.push_back({run.range, a});
+    }
+    return out;
+}
+
+void TextStorage::addLink(const QString &address, TextRange range)
+{
+    if (address.isEmpty())
+        return;
+    QTextCharFormat f;
+    setLink(f, address);
+    // Attachments take no link.
+    range = clamped(range);
+    QTextCursor c(m_doc);
+    c.beginEditBlock();
+    for (const AttributeRun &run : attributeRuns(range)) {
+        if (run.format.objectType() != QTextFormat::NoObject)
+            continue;
+        c.setPosition(int(run.range.location));
+        c.setPosition(int(run.range.end()), QTextCursor::KeepAnchor);
+        c.mergeCharFormat(f);
+    }
+    c.endEditBlock();
+}
+
+void TextStorage::removeLinks(TextRange range)
+{
+    removeAttribute(Attribute::Link, range);
+}
+
+AttachmentPtr TextStorage::attachmentAtIndex(qsizetype i) const
+{
+    return attachmentOf(attributesAtIndex(i));
+}
+
+void TextStorage::insertAttachment(const AttachmentPtr &attachment, qsizetype at)
+{
+    if (!attachment)
+        return;
+    at = std::clamp<qsizetype>(at, 0, length());
+    const QTextCharFormat base = attributesAtIndex(at > 0 ? at - 1 : at);
+    QTextCursor c(m_doc);
+    c.setPosition(int(at));
+    c.insertText(QString(QChar::ObjectReplacementCharacter), attachmentFormat(attachment, inheritable(base)));
+}
+
+void TextStorage::replaceCharacters(TextRange range, const QString &string)
+{
+    range = clamped(range);
+    QTextCharFormat f;
+    if (!range.isEmpty())
+        f = attributesAtIndex(range.location);
+    else if (range.location > 0)
+        f = attributesAtIndex(range.location - 1);
+    else
+        f = length() > 0 ? attributesAtIndex(0) : m_doc->begin().charFormat();
+    QTextCursor c(m_doc);
+    c.beginEditBlock();
+    c.setPosition(int(range.location));
+    c.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    if (!string.isEmpty())
+        c.insertText(string, inheritable(f));
+    c.endEditBlock();
+}
+
+void TextStorage::replaceCharacters(TextRange range, const AttributedString &string)
+{
+    range = clamped(range);
+    QTextCursor c(m_doc);
+    c.beginEditBlock();
+    c.setPosition(int(range.location));
+    c.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    insertAt(string, {0, string.length()}, range.location);
+    c.endEditBlock();
+}
+
+void TextStorage::insert(const AttributedString &string, qsizetype at)
+{
+    insertAt(string, {0, string.length()}, std::clamp<qsizetype>(at, 0, length()));
+}
+
+void TextStorage::append(const AttributedString &string)
+{
+    insertAt(string, {0, string.length()}, length());
+}
+
+void TextStorage::appendString(const QString &string, const QTextCharFormat &attributes)
+{
+    QTextCursor c(m_doc);
+    c.movePosition(QTextCursor::End);
+    c.insertText(string, inheritable(attributes));
+}
+
+void TextStorage::deleteCharacters(TextRange range)
+{
+    range = clamped(range);
+    if (range.isEmpty())
+        return;
+    QTextCursor c(m_doc);
+    c.setPosition(int(range.location));
+    c.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+}
+
+void TextStorage::setAttributedString(const AttributedString &string)
+{
+    if (string.document() == m_doc)
+        return;
+    const bool undo = m_doc->isUndoRedoEnabled();
+    m_doc->setUndoRedoEnabled(false);
+    m_doc->clear();
+    insertAt(string, {0, string.length()}, 0);
+    m_doc->setUndoRedoEnabled(undo);
+}
+
+AttributedString TextStorage::attributedSubstring(TextRange range) const
+{
+    AttributedString out;
+    out.insertAt(*this, clamped(range), 0);
+    return out;
+}
+
+// Copies characters, attributes and paragraphs from another document. A
+// paragraph that the insertion starts takes the source's paragraph attributes;
+// one it continues keeps its own, as typing into it would.
+void TextStorage::insertAt(const TextStorage &source, TextRange sourceRange, qsizetype at)
+{
+    sourceRange = source.clamped(sourceRange);
+    if (sourceRange.isEmpty())
+        return;
+    const QTextDocument *src = source.document();
+    QTextCursor c(m_doc);
+    c.beginEditBlock();
+    c.setPosition(int(at));
+    QTextBlock block = src->findBlock(int(sourceRange.location));
+    if (c.atBlockStart())
+        c.setBlockFormat(block.blockFormat());
+    if (at == 0 && length() == 0)
+        c.setBlockCharFormat(block.charFormat());
+    const qsizetype end = sourceRange.end();
+    QString pending;
+    QTextCharFormat pendingFormat;
+    auto flush = [&] {
+        if (!pending.isEmpty())
+            c.insertText(pending, pendingFormat);
+        pending.clear();
+    };
+    for (; block.isValid() && block.position() < end; block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            const qsizetype from = std::max<qsizetype>(frag.position(), sourceRange.location);
+            const qsizetype to = std::min<qsizetype>(frag.position() + frag.length(), end);
+            if (from >= to)
+                continue;
+            QTextCharFormat f = frag.charFormat();
+            if (f.isImageFormat()) {
+                flush();
+                const AttachmentPtr a = attachmentFromImage(src, f.toImageFormat());
+                for (qsizetype k = from; k < to && a; ++k)
+                    c.insertText(QString(QChar::ObjectReplacementCharacter), attachmentFormat(a, inheritable(f)));
+                continue;
+            }
+            QString piece = frag.text().mid(from - frag.position(), to - from);
+            if (std::any_of(piece.begin(), piece.end(), isFrameMarker))
+                piece.removeIf(isFrameMarker);
+            if (f != pendingFormat || f.objectType() != QTextFormat::NoObject)
+                flush();
+            pendingFormat = f;
+            pending += piece;
+            if (f.objectType() != QTextFormat::NoObject)
+                flush();
+        }
+        const QTextBlock next = block.next();
+        if (next.isValid() && next.position() - 1 >= sourceRange.location && next.position() - 1 < end) {
+            flush();
+            c.insertBlock(next.blockFormat(), next.charFormat());
+        }
+    }
+    flush();
+    c.endEditBlock();
+}
+
+}  // namespace text

@@ -1,0 +1,438 @@
+// Sheets come from the registry by exact class, keep their controls' values
+// between uses, commit the value being typed before they end, log every end
+// and call the did-end on OK only.
+
+#include "QKSheetController.h"
+
+#include "platform/Log.h"
+#include "platform/Sheets.h"
+#include "platform/UserDefaults.h"
+#include "platform/WindowController.h"
+#include "platform/WindowTracker.h"
+
+#include "TestDriver.h"
+#include "TestSupport.h"
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+class NameSheet;
+
+// Receives the did-ends and reads the results from the controller it is handed.
+class NameSheetDelegate : public QObject {
+public:
+    struct End {
+        QKSheetController *controller;
+        QString name;
+        QString cell;
+    };
+    QList<End> ends;
+    void nameSheetDidEnd(NameSheet *sheet);
+};
+
+class NameSheet : public QKSheetController {
+public:
+    static QString nibName() { return QStringLiteral("NameSheet"); }
+
+    QLineEdit *nameField = nullptr;
+    QTableWidget *table = nullptr;
+    bool refuseValidation = false;
+    int setups = 0;
+
+    bool maintainButtons() override
+    {
+        const bool ok = QKSheetController::maintainButtons() && !nameField->text().isEmpty();
+        okayButton()->setEnabled(ok);
+        return ok;
+    }
+    bool validate() override { return !refuseValidation; }
+    QString helpPage() const override { return QStringLiteral("EditSort.html#fieldbased"); }
+
+    void beginNameSheet(QWidget *parent, NameSheetDelegate *delegate)
+    {
+        maintainButtons();
+        beginSheetForWindow(
+            parent, [delegate](QKSheetController *c) { delegate->nameSheetDidEnd(static_cast<NameSheet *>(c)); },
+            delegate);
+    }
+
+protected:
+    void setup() override { ++setups; }
+    void buildContents(QWidget *content) override
+    {
+        auto *layout = new QVBoxLayout(content);
+        nameField = new QLineEdit(content);
+        nameField->setObjectName(QStringLiteral("nameField"));
+        layout->addWidget(nameField);
+        table = new QTableWidget(2, 1, content);
+        table->setObjectName(QStringLiteral("table"));
+        table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("old")));
+        layout->addWidget(table);
+    }
+};
+
+// A subclass with its own window: never handed out for NameSheet, nor the reverse.
+class RenameSheet : public NameSheet {
+public:
+    static QString nibName() { return QStringLiteral("RenameSheet"); }
+};
+
+class ForgotNibSheet : public QKSheetController {};
+
+void NameSheetDelegate::nameSheetDidEnd(NameSheet *sheet)
+{
+    const QTableWidgetItem *item = sheet->table->item(0, 0);
+    ends.append({sheet, sheet->nameField->text(), item ? item->text() : QString()});
+}
+
+class DocWindowController : public WindowController {
+protected:
+    void loadWindow() override
+    {
+        auto *w = new QMainWindow;
+        w->resize(500, 400);
+        setWindow(w);
+    }
+};
+
+// A window for sheets to go on; the test driver leaves each sheet up.
+struct Parent {
+    DocWindowController *controller = new DocWindowController;
+    Parent() { controller->showWindow(); }
+    ~Parent() { delete controller; }
+    QWidget *window() { return controller->window(); }
+};
+
+}  // namespace
+
+class TestSheetController : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { UserDefaults::resetStandardUserDefaults(); }
+    void cleanup() { QKSheetController::resetSharedSheetControllers(); }
+
+    void registryHandsOutTheFreeControllerOfExactlyTheClass()
+    {
+        TestDriver driver;
+        Parent a, b;
+        NameSheetDelegate delegate;
+        NameSheet *first = QKSheetController::controller<NameSheet>();
+        QCOMPARE(first->setups, 1);
+        driver.leaveSheetOpen();
+        first->beginNameSheet(a.window(), &delegate);
+        // Asked again while the first is up: a second one.
+        NameSheet *second = QKSheetController::controller<NameSheet>();
+        QVERIFY(second != first);
+        driver.leaveSheetOpen();
+        second->beginNameSheet(b.window(), &delegate);
+        QVERIFY(driver.waitForIdle());
+        QTest::mouseClick(first->cancelButton(), Qt::LeftButton);
+        QTest::mouseClick(second->cancelButton(), Qt::LeftButton);
+        // Both free: the oldest first, every time.
+        QCOMPARE(QKSheetController::controller<NameSheet>(), first);
+        QCOMPARE(QKSheetController::controller<NameSheet>(), first);
+        QCOMPARE(first->setups, 1);
+
+        // A free NameSheet is not a RenameSheet, and the reverse.
+        RenameSheet *rename = QKSheetController::controller<RenameSheet>();
+        QVERIFY(static_cast<QKSheetController *>(rename) != first && static_cast<QKSheetController *>(rename) != second);
+        QCOMPARE(QKSheetController::controller<RenameSheet>(), rename);
+        QCOMPARE(QKSheetController::controller<NameSheet>(), first);
+        QCOMPARE(QKSheetController::sharedSheetControllers().size(), 3);
+        QCOMPARE(rename->window()->objectName(), QStringLiteral("RenameSheet"));
+        QVERIFY(driver.unexpected().isEmpty());
+    }
+
+    // A sheet waiting behind another on the same window is in use.
+    void queuedSheetIsNotHandedOutAgain()
+    {
+        TestDriver driver;
+        Parent p;
+        NameSheetDelegate delegate;
+        RenameSheet *front = QKSheetController::controller<RenameSheet>();
+        driver.leaveSheetOpen();
+        front->beginNameSheet(p.window(), &delegate);
+        NameSheet *waiting = QKSheetController::controller<NameSheet>();
+        waiting->beginNameSheet(p.window(), &delegate);
+        QCOMPARE(Sheets::queuedCount(p.window()), 1);
+        QVERIFY(!waiting->window()->isVisible());
+        QVERIFY(QKSheetController::controller<NameSheet>() != waiting);
+
+        // It shows when the one before ends.
+        driver.leaveSheetOpen();
+        QTest::mouseClick(front->cancelButton(), Qt::LeftButton);
+        QVERIFY(waiting->window()->isVisible());
+        QCOMPARE(Sheets::attachedSheet(p.window()), waiting->window());
+        QVERIFY(driver.waitForIdle());
+        QTest::mouseClick(waiting->cancelButton(), Qt::LeftButton);
+        QVERIFY(driver.unexpected().isEmpty());
+    }
+
+    void cancelKeepsControlsAndCallsNothing()
+    {
+        TestDriver driver;
+        Parent p;
+        NameSheetDelegate delegate;
+        NameSheet *sheet = QKSheetController::controller<NameSheet>();
+        sheet->setIdentifier(QStringLiteral("tag"));
+        sheet->setObject(QVariant(42));
+        sheet->setUserInfo(plist::Dictionary::make());
+        driver.leaveSheetOpen();
+        sheet->beginNameSheet(p.window(), &delegate);
+        QVERIFY(driver.waitForIdle());
+        QVERIFY(!sheet->okayButton()->isEnabled());
+        QTest::keyClicks(sheet->nameField, QStringLiteral("Alice"));
+        // The OK button follows the typing.
+        QVERIFY(sheet->okayButton()->isEnabled());
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        QVERIFY(delegate.ends.isEmpty());
+        QCOMPARE(driver.logLines(), QStringList{QStringLiteral("NSModalResponseCancel")});
+        QVERIFY(!sheet->window()->isVisible());
+
+        NameSheet *again = QKSheetController::controller<NameSheet>();
+        QCOMPARE(again, sheet);
+        QCOMPARE(again->nameField->text(), QStringLiteral("Alice"));
+        QVERIFY(again->identifier().isEmpty());
+        QVERIFY(!again->object().isValid());
+        QVERIFY(!again->userInfo());
+        QVERIFY(!again->delegate());
+        QVERIFY(again->isModal());
+        QVERIFY(!again->isAltering());
+        QVERIFY(driver.unexpected().isEmpty());
+    }
+
+    void valueBeingTypedIsCommittedBeforeTheEnd()
+    {
+        TestDriver driver;
+        Parent p;
+        NameSheetDelegate delegate;
+        NameSheet *sheet = QKSheetController::controller<NameSheet>();
+        driver.leaveSheetOpen();
+        sheet->beginNameSheet(p.window(), &delegate);
+        QVERIFY(driver.waitForIdle());
+        QTest::keyClicks(sheet->nameField, QStringLiteral("Bob"));
+        QTableWidget *table = sheet->table;
+        const QRect cell = table->visualItemRect(table->item(0, 0));
+        int dbl = 0;
+        connect(table, &QTableWidget::doubleClicked, [&] { ++dbl; });
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        qDebug() << "dbl" << dbl << table->editTriggers() << table->item(0,0)->flags();
+        QWidget *editor = table->indexWidget(table->currentIndex());
+        qDebug() << cell << table->size() << table->isVisible() << table->currentIndex() << QApplication::focusWidget();
+        QVERIFY(editor);
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        QVERIFY(line);
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("typed"));
+        // OK without leaving the cell.
+        QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
+        QCOMPARE(delegate.ends.size(), 1);
+        QCOMPARE(delegate.ends.at(0).cell, QStringLiteral("typed"));
+        QCOMPARE(delegate.ends.at(0).name, QStringLiteral("Bob"));
+        QCOMPARE(delegate.ends.at(0).controller, static_cast<QKSheetController *>(sheet));
+        QCOMPARE(driver.logLines(), QStringList{QStringLiteral("NSModalResponseOK")});
+        QVERIFY(driver.unexpected().isEmpty());
+    }
+
+    void endsLogAndCallTheDidEndOnOkOnly_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("didEnds");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("OK") << 1 << 1 << QStringList{QStringLiteral("NSModalResponseOK")};
+        QTest::newRow("Cancel") << 0 << 0 << QStringList{QStringLiteral("NSModalResponseCancel")};
+        QTest::newRow("other code") << 2 << 0 << QStringList();
+    }
+    void endsLogAndCallTheDidEndOnOkOnly()
+    {
+        QFETCH(int, code);
+        QFETCH(int, didEnds);
+        QFETCH(QStringList, log);
+        TestDriver driver;
+        Parent p;
+        NameSheetDelegate delegate;
+        NameSheet *sheet = QKSheetController::controller<NameSheet>();
+        driver.answerSheetWithCode(code);
+        sheet->beginNameSheet(p.window(), &delegate);
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(delegate.ends.size(), didEnds);
+        QCOMPARE(driver.logLines(), log);
+        QVERIFY(!sheet->isInUse());
+        QCOMPARE(QKSheetController::controller<NameSheet>(), sheet);
+    }
+
+    void refusedValidationKeepsTheSheetOpen()
+    {
+        TestDriver driver;
+        Parent p;
+        NameSheetDelegate delegate;
+        NameSheet *sheet = QKSheetController::controller<NameSheet>();
+        sheet->refuseValidation = true;
+        driver.leaveSheetOpen();
+        sheet->beginNameSheet(p.window(), &delegate);
+        QVERIFY(driver.waitForIdle());
+        QTest::keyClicks(sheet->nameField, QStringLiteral("x"));
+        QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
+        QVERIFY(sheet->window()->isVisible());
+        QVERIFY(delegate.ends.isEmpty());
+        QVERIFY(driver.logLines().isEmpty());
+        sheet->refuseValidation = false;
+        QTest::keyClick(sheet->nameField, Qt::Key_Return);
+        QCOMPARE(delegate.ends.size(), 1);
+    }
+
+    void escapeIsCancel()
+    {
+        TestDriver driver;
+        Parent p;
+        NameSheetDelegate delegate;
+        NameSheet *sheet = QKSheetController::controller<NameSheet>();
+        driver.leaveSheetOpen();
+        sheet->beginNameSheet(p.window(), &delegate);
+        QVERIFY(driver.waitForIdle());
+        QTest::keyClicks(sheet->nameField, QStringLiteral("x"));
+        QTest::keyClick(sheet->nameField, Qt::Key_Escape);
+        QVERIFY(!sheet->window()->isVisible());
+        QVERIFY(delegate.ends.isEmpty());
+        QCOMPARE(driver.logLines(), QStringList{QStringLiteral("NSModalResponseCancel")});
+    }
+
+    // The did-end is not called on a delegate that went away meanwhile.
+    void goneDelegateIsNotCalled()
+    {
+        TestDriver driver;
+        Parent p;
+        auto *delegate = new NameSheetDelegate;
+        NameSheet *sheet = QKSheetController::controller<NameSheet>();
+        driver.leaveSheetOpen();
+        sheet->beginNameSheet(p.window(), delegate);
+        QVERIFY(driver.waitForIdle());
+        delete delegate;
+        QTest::keyClicks(sheet->nameField, QStringLiteral("x"));
+        QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
+        QCOMPARE(driver.logLines(), QStringList{QStringLiteral("NSModalResponseOK")});
+    }
+
+    void poolSurvivesTheParentWindow()
+    {
+        TestDriver driver;
+        NameSheetDelegate delegate;
+        auto *parent = new Parent;
+        NameSheet *sheet = QKSheetController::controller<NameSheet>();
+        driver.leaveSheetOpen();
+        sheet->beginNameSheet(parent->window(), &delegate);
+        QVERIFY(driver.waitForIdle());
+        QTest::keyClicks(sheet->nameField, QStringLiteral("Carol"));
+        QPointer<QWidget> sheetWindow = sheet->window();
+        delete parent;
+        QVERIFY(sheetWindow);
+        QVERIFY(!sheetWindow->isVisible());
+        QCOMPARE(QKSheetController::sharedSheetControllers(), QList<QKSheetController *>{sheet});
+        NameSheet *again = QKSheetController::controller<NameSheet>();
+        QCOMPARE(again, sheet);
+        QCOMPARE(again->window(), sheetWindow.data());
+        QCOMPARE(again->nameField->text(), QStringLiteral("Carol"));
+        QVERIFY(delegate.ends.isEmpty());
+
+        // And it works on the next window.
+        Parent next;
+        driver.leaveSheetOpen();
+        again->beginNameSheet(next.window(), &delegate);
+        QVERIFY(driver.waitForIdle());
+        QVERIFY(sheetWindow->isVisible());
+        QTest::mouseClick(again->okayButton(), Qt::LeftButton);
+        QCOMPARE(delegate.ends.size(), 1);
+    }
+
+    void classWithoutNibNameFails()
+    {
+        QVERIFY_THROWS_EXCEPTION(AssertionFailure, QKSheetController::controller<ForgotNibSheet>());
+        try {
+            QKSheetController::controller<ForgotNibSheet>();
+        } catch (const AssertionFailure &failure) {
+            QCOMPARE(failure.text(), QStringLiteral("Must override +nibName"));
+        }
+        QVERIFY(QKSheetController::sharedSheetControllers().isEmpty());
+    }
+
+    void helpOpensTheSheetsPage_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("built-in guide") << QString() << QKSheetController::helpURL() + QStringLiteral("EditSort.html#fieldbased");
+        QTest::newRow("guide from the defaults") << "https://guide.example/"
+                                                 << "https://guide.example/EditSort.html#fieldbased";
+    }
+    void helpOpensTheSheetsPage()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, opened);
+        TestDriver driver;
+        if (!base.isEmpty())
+            UserDefaults::standardUserDefaults().setObjectForKey(plist::Value(base), QStringLiteral("UserGuideURL"));
+        NameSheet *sheet = QKSheetController::controller<NameSheet>();
+        QTest::mouseClick(sheet->helpButton(), Qt::LeftButton);
+        QCOMPARE(driver.openedURLs(), QStringList{opened});
+    }
+
+    void modelessUseFindsTheOpenControllerForAnObject()
+    {
+        TestDriver driver;
+        QList<int> codes;
+        NameSheetDelegate delegate;
+        auto didEnd = [&codes](QWidget *, int code, const QVariant &context) {
+            QCOMPARE(context, QVariant(QStringLiteral("ctx")));
+            codes.append(code);
+        };
+        NameSheet *open = QKSheetController::controllerForObject<NameSheet>(QVariant(7), &delegate, didEnd,
+                                                                            QVariant(QStringLiteral("ctx")));
+        QVERIFY(!open->isModal());
+        QVERIFY(open->isAltering());
+        QVERIFY(open->window()->isVisible());
+        // Same object: the open one comes forward; another object: a new one.
+        QCOMPARE(QKSheetController::controllerForObject<NameSheet>(QVariant(7)), open);
+        NameSheet *other = QKSheetController::controllerForObject<NameSheet>(QVariant(8));
+        QVERIFY(other != open);
+        QCOMPARE(QKSheetController::findControllerForObject<NameSheet>(QVariant(7)), open);
+        // A subclass's open window does not count, nor a hidden one.
+        QCOMPARE(QKSheetController::findControllerForObject<RenameSheet>(QVariant(7)), nullptr);
+        QTest::keyClicks(open->nameField, QStringLiteral("z"));
+        QTest::mouseClick(open->okayButton(), Qt::LeftButton);
+        QCOMPARE(codes, QList<int>{1});
+        QCOMPARE(QKSheetController::findControllerForObject<NameSheet>(QVariant(7)), nullptr);
+        QCOMPARE(QKSheetController::topmostController<NameSheet>(), other);
+        other->cancel();
+        QCOMPARE(QKSheetController::topmostController<NameSheet>(), nullptr);
+        // No log lines for the modeless ends, no sheets.
+        QVERIFY(driver.logLines().isEmpty());
+    }
+
+    void presentationSettersKeepWhatIsShownForNothing()
+    {
+        NameSheet *sheet = QKSheetController::controller<NameSheet>();
+        sheet->setPrompt(QStringLiteral("Name the record"));
+        sheet->setOkayTitle(QStringLiteral("Rename"));
+        sheet->setPrompt(QString());
+        sheet->setOkayTitle(QString());
+        QCOMPARE(sheet->prompt(), QStringLiteral("Name the record"));
+        QCOMPARE(sheet->okayTitle(), QStringLiteral("Rename"));
+        sheet->setAltering(true);
+        sheet->setAddWindowTitle(QStringLiteral("Add"), QStringLiteral("Add a name"), QStringLiteral("Add"), QString(),
+                                 QStringLiteral("Change"), QStringLiteral("Change the name"), QStringLiteral("Change"),
+                                 QString());
+        QCOMPARE(sheet->windowTitle(), QStringLiteral("Change"));
+        QCOMPARE(sheet->prompt(), QStringLiteral("Change the name"));
+        QCOMPARE(sheet->okayTitle(), QStringLiteral("Change"));
+    }
+};
+
+NORVANE_TEST_MAIN(TestSheetController)
+#include "test_sheet_controller.moc"

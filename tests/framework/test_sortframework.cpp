@@ -1,0 +1,222 @@
+#include "TestSupport.h"
+
+#include "Log.h"
+#include "QKSortCriteriaData.h"
+#include "QKSortTermsData.h"
+#include "QKSortedData.h"
+
+using namespace plist;
+
+Q_DECLARE_METATYPE(QKSortTerm)
+
+namespace {
+
+// "b", 2.0, none -> a term list.
+QList<QKSortTerm> termsOf(const QVariantList &values)
+{
+    QList<QKSortTerm> terms;
+    for (const QVariant &value : values) {
+        if (value.typeId() == QMetaType::QString)
+            terms.append(QKSortTerm(value.toString()));
+        else
+            terms.append(QKSortTerm(value.toDouble()));
+    }
+    return terms;
+}
+
+QStringList objectsOrder(const QKSortTermsData<QString> &terms)
+{
+    return terms.objects();
+}
+
+}  // namespace
+
+class TestSortFramework : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void termComparison_data()
+    {
+        QTest::addColumn<QKSortTerm>("a");
+        QTest::addColumn<QKSortTerm>("b");
+        QTest::addColumn<int>("compare");
+        QTest::addColumn<int>("caseInsensitive");
+        QTest::newRow("strings") << QKSortTerm("apple") << QKSortTerm("banana") << -1 << -1;
+        QTest::newRow("case decides only with case") << QKSortTerm("b") << QKSortTerm("B") << 1 << 0;
+        QTest::newRow("upper before lower") << QKSortTerm("Zed") << QKSortTerm("apple") << -1 << 1;
+        QTest::newRow("numbers by value") << QKSortTerm(10.0) << QKSortTerm(9.0) << 1 << 1;
+        QTest::newRow("equal numbers") << QKSortTerm(2.5) << QKSortTerm(2.5) << 0 << 0;
+        // A number and a string compare as text: "10" before "9".
+        QTest::newRow("mixed as text") << QKSortTerm(10.0) << QKSortTerm("9") << -1 << -1;
+        QTest::newRow("nothing is the same as anything") << QKSortTerm() << QKSortTerm("x") << 0 << 0;
+    }
+    void termComparison()
+    {
+        QFETCH(QKSortTerm, a);
+        QFETCH(QKSortTerm, b);
+        QFETCH(int, compare);
+        QFETCH(int, caseInsensitive);
+        const QKSortTermsBitData<QString> bitA(a, QStringLiteral("A"));
+        const QKSortTermsBitData<QString> bitB(b, QStringLiteral("B"));
+        QCOMPARE(bitA.compare(bitB), compare);
+        QCOMPARE(bitA.caseInsensitiveCompare(bitB), caseInsensitive);
+    }
+
+    void sortTerms_data()
+    {
+        QTest::addColumn<QVariantList>("terms");
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<QStringList>("order");  // objects are "o0", "o1", ... in term order
+        QTest::newRow("empty") << QVariantList() << false << QStringList();
+        QTest::newRow("text") << QVariantList{"b", "a", "c"} << false << QStringList{"o1", "o0", "o2"};
+        // Ties keep their order, whatever the case.
+        QTest::newRow("ties ignoring case") << QVariantList{"b", "Apple", "apple", "APPLE", "a"} << false
+                                            << QStringList{"o4", "o1", "o2", "o3", "o0"};
+        QTest::newRow("with case") << QVariantList{"b", "apple", "Apple", "B"} << true
+                                   << QStringList{"o2", "o3", "o1", "o0"};
+        QTest::newRow("numbers") << QVariantList{10.0, -2.0, 9.0, -2.0, 0.5} << false
+                                 << QStringList{"o1", "o3", "o4", "o2", "o0"};
+        // Long texts with a common start sort past the packed prefix.
+        QTest::newRow("common prefixes") << QVariantList{"abcdz", "abcda", "abcd", "abc", "abcdaa"} << true
+                                         << QStringList{"o3", "o2", "o1", "o4", "o0"};
+        QTest::newRow("shorter first") << QVariantList{"ab", "a", QString(QChar(u'a')) + QChar(u'\0')} << true
+                                       << QStringList{"o1", "o2", "o0"};
+        // Mixed kinds never stop the sort: everything compares as text.
+        QTest::newRow("mixed kinds") << QVariantList{"9", 10.0, "abc", 2.0} << false
+                                     << QStringList{"o1", "o3", "o0", "o2"};
+    }
+    void sortTerms()
+    {
+        QFETCH(QVariantList, terms);
+        QFETCH(bool, caseSensitive);
+        QFETCH(QStringList, order);
+        QKSortTermsData<QString> data;
+        const QList<QKSortTerm> list = termsOf(terms);
+        for (qsizetype i = 0; i < list.size(); ++i)
+            data.addTermForObject(list.at(i), QStringLiteral("o%1").arg(i));
+        QVERIFY(data.sortCaseSensitive(caseSensitive));
+        QCOMPARE(objectsOrder(data), order);
+        QCOMPARE(data.terms().size(), list.size());
+    }
+
+    void sortObjectsUsingTermSelector()
+    {
+        const QStringList objects = {QStringLiteral("pear"), QStringLiteral("Apple"), QStringLiteral("fig")};
+        const QStringList sorted = QKSortTermsData<QString>::sortObjectsFromArrayUsingTermSelectorStatic(
+            objects, [](const QString &object) { return QKSortTerm(object); });
+        QCOMPARE(sorted, (QStringList{"Apple", "fig", "pear"}));
+        const QStringList bySize = QKSortTermsData<QString>::sortObjectsFromArrayUsingTermSelectorStatic(
+            objects, [](const QString &object) { return QKSortTerm(double(object.size())); });
+        QCOMPARE(bySize, (QStringList{"fig", "pear", "Apple"}));
+    }
+
+    void missingTermOrObjectAsserts_data()
+    {
+        QTest::addColumn<bool>("termMissing");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("line");
+        QTest::newRow("term") << true << "-addTerm:forObject: -- The term is missing." << 144;
+        QTest::newRow("object") << false << "-addTerm:forObject: -- The object is missing." << 145;
+    }
+    void missingTermOrObjectAsserts()
+    {
+        QFETCH(bool, termMissing);
+        QFETCH(QString, text);
+        QFETCH(int, line);
+        QKSortTermsData<Value> data;
+        try {
+            if (termMissing)
+                data.addTermForObject(QKSortTerm(), Value(1));
+            else
+                data.addTermForObject(QKSortTerm("x"), Value());
+            QFAIL("no assertion");
+        } catch (const AssertionFailure &failure) {
+            QCOMPARE(failure.text(), text);
+            QCOMPARE(failure.source(), QStringLiteral("QKSortTermsData"));
+            QCOMPARE(failure.line(), line);
+        }
+        QCOMPARE(data.count(), 0);
+    }
+
+    void unequalTermAndObjectCountsAssert()
+    {
+        QKSortTermsData<QString> data;
+        try {
+            data.addTermsFromArrayForObjectsFromArray({QKSortTerm("a"), QKSortTerm("b")}, {QStringLiteral("x")});
+            QFAIL("no assertion");
+        } catch (const AssertionFailure &failure) {
+            QCOMPARE(failure.text(),
+                     QStringLiteral("-addTermsFromArray:forObjectsFromArray: -- The number of terms and objects does "
+                                    "not match."));
+            QCOMPARE(failure.line(), 163);
+        }
+        data.addTermsFromArrayForObjectsFromArray({QKSortTerm("b"), QKSortTerm("a")},
+                                                  {QStringLiteral("x"), QStringLiteral("y")});
+        data.sort();
+        QCOMPARE(data.objects(), (QStringList{"y", "x"}));
+    }
+
+    void sortedDataSortsAndReverses_data()
+    {
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("ascending") << false << QStringList{"a", "b", "c"};
+        QTest::newRow("descending") << true << QStringList{"c", "b", "a"};
+    }
+    void sortedDataSortsAndReverses()
+    {
+        QFETCH(bool, descending);
+        QFETCH(QStringList, order);
+        auto criteria = QKSortCriteriaData::criteria();
+        criteria->setDescending(descending);
+        auto sorted = QKSortedData::sortedDataWithArrayCriteria(Array::fromStrings({"b", "a", "c"}), criteria);
+        QCOMPARE(sorted->sortedArray()->strings(), order);
+        QVERIFY(sorted->criteria() == criteria);
+    }
+
+    void sortedDataQueries()
+    {
+        auto given = Array::fromStrings({"x", "y", "x"});
+        auto sorted = std::make_shared<QKSortedData>(given, nullptr);
+        // A copy of the array is kept; the default criteria are made on demand.
+        given->append(Value("z"));
+        QCOMPARE(sorted->count(), 3);
+        QVERIFY(sorted->criteria());
+        QVERIFY(!sorted->criteria()->descending());
+        QVERIFY(!sorted->isValidIndex(-1));
+        QVERIFY(!sorted->isValidIndex(3));
+        QVERIFY(sorted->isValidIndex(2));
+        QVERIFY(sorted->objectAtIndex(-1).isNull());
+        QVERIFY(sorted->objectAtIndex(3).isNull());
+        QCOMPARE(sorted->objectAtIndex(1), Value("y"));
+        QCOMPARE(sorted->indexOfObject(Value("x")), 0);
+        QCOMPARE(sorted->indexOfObject(Value("w")), QKNotFound);
+        QCOMPARE(sorted->indexOfObject(Value()), QKNotFound);
+        QCOMPARE(QKNotFound, std::numeric_limits<qint64>::max());
+        QCOMPARE(sorted->objectEnumerator().size(), 3);
+
+        auto empty = QKSortedData::sortedData();
+        QVERIFY(empty->sort());
+        QCOMPARE(empty->count(), 0);
+        empty->setSortedArray(nullptr);
+        QCOMPARE(empty->count(), 0);
+    }
+
+    void criteriaRoundTrip()
+    {
+        auto criteria = QKSortCriteriaData::criteria();
+        QVERIFY(!criteria->descending());
+        criteria->setDescending(true);
+        auto dictionary = criteria->dictionary();
+        QCOMPARE(dictionary->value(QStringLiteral("QKSortDescending")), Value(true));
+        QCOMPARE(dictionary->value(QStringLiteral("DataFormat")), Value(1));
+        auto back = QKSortCriteriaData::criteriaWithDictionary(dictionary);
+        QVERIFY(back && back->descending());
+        dictionary->insert(QStringLiteral("DataFormat"), Value(2));
+        Log::setSink([](const QString &, bool) {});
+        QVERIFY(!QKSortCriteriaData::criteriaWithDictionary(dictionary));
+        Log::setSink(nullptr);
+    }
+};
+
+NORVANE_TEST_MAIN(TestSortFramework)
+#include "test_sortframework.moc"

@@ -1,0 +1,272 @@
+#include "TestSupport.h"
+
+#include "DatafileRecordsData.h"
+#include "RecordData.h"
+#include "plist/PropertyList.h"
+
+#include <QRegularExpression>
+
+using namespace plist;
+
+namespace {
+
+const QStringList kRecordKeys = {
+    QStringLiteral("RecordIdentifier"),  QStringLiteral("RecordName"),         QStringLiteral("NeedsSync"),
+    QStringLiteral("IsSum"),             QStringLiteral("RecordLocked"),       QStringLiteral("RecordWasLocked"),
+    QStringLiteral("RecordCreatedDate"), QStringLiteral("RecordModifiedDate"), QStringLiteral("RecordViewedDate"),
+    QStringLiteral("RecordCreatedBy"),   QStringLiteral("RecordModifiedBy"),   QStringLiteral("RecordViewedBy"),
+    QStringLiteral("Fields"),            QStringLiteral("TextString"),         QStringLiteral("TextRTFD"),
+};
+
+// A "Records" dictionary as another writer makes it: one complete record with a
+// key of its own, one without name and RTFD, one whose key differs from its
+// inner identifier, one without identifier, one of the wrong kind, one with
+// damaged values.
+const char *kPeerScript = R"PY(
+import plistlib, sys, datetime
+full = {
+    "RecordIdentifier": "AAAA", "RecordName": "Full \U0001F600", "NeedsSync": True, "IsSum": False,
+    "RecordLocked": True, "RecordWasLocked": False,
+    "RecordCreatedDate": datetime.datetime(1900, 1, 1, 0, 0, 0),
+    "RecordModifiedDate": datetime.datetime(2100, 12, 31, 23, 59, 59),
+    "RecordViewedDate": datetime.datetime(2020, 5, 17, 8, 30, 0),
+    "RecordCreatedBy": "Ann", "RecordModifiedBy": "Bob", "RecordViewedBy": "Cy",
+    "Fields": {"F1": "one", "F2": "two lines"}, "TextString": "text\there", "TextRTFD": b"rtfd",
+    "Extra": "dropped",
+}
+short = {k: v for k, v in full.items() if k not in ("RecordName", "TextRTFD", "Extra")}
+short["RecordIdentifier"] = "BBBB"
+inner = dict(short, RecordIdentifier="INNER")
+anonymous = {k: v for k, v in short.items() if k != "RecordIdentifier"}
+damaged = dict(short, RecordIdentifier="EEEE", Fields="not a dictionary", RecordLocked="YES",
+               RecordViewedDate="never", TextString=12)
+records = {"AAAA": full, "BBBB": short, "CCCC": inner, "DDDD": anonymous, "XXXX": "not a record", "EEEE": damaged}
+sys.stdout.buffer.write(plistlib.dumps(records, fmt=plistlib.FMT_XML))
+)PY";
+
+DictionaryPtr peerRecords()
+{
+    QByteArray out, err;
+    const int rc = testsupport::runPython(QString::fromUtf8(kPeerScript), {}, &out, &err);
+    if (rc != 0) {
+        qWarning() << err;
+        return nullptr;
+    }
+    QString error;
+    auto root = readXml(out, &error);
+    if (!root) {
+        qWarning() << error;
+        return nullptr;
+    }
+    return root->toDictionary();
+}
+
+QDateTime utc(int y, int mo, int d, int h, int mi, int s)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+}
+
+}  // namespace
+
+class TestRecords : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void newRecord()
+    {
+        auto record = RecordData::record();
+        static const QRegularExpression uuid(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"));
+        QVERIFY(uuid.match(record->identifier()).hasMatch());
+        QVERIFY(record->fields() && record->fields()->isEmpty());
+        QCOMPARE(record->textString(), QString());
+        QVERIFY(record->textRTFD().isEmpty());
+        auto d = record->dictionary();
+        QCOMPARE(d->keys(), kRecordKeys);
+        for (const QString &key : kRecordKeys)
+            QVERIFY2(!d->value(key).isNull(), qPrintable(key));
+        QVERIFY(d->value(QStringLiteral("TextRTFD")).isData());
+        QVERIFY(d->value(QStringLiteral("TextString")).isString());
+        QCOMPARE(record->className(), QStringLiteral("RecordData"));
+        QVERIFY(RecordData::record()->identifier() != record->identifier());
+    }
+
+    void fieldsAreTheStoredDictionary()
+    {
+        auto record = RecordData::record();
+        record->fields()->insert(QStringLiteral("F1"), Value(QStringLiteral("value")));
+        QCOMPARE(record->dictionary()->dictionary(QStringLiteral("Fields"))->string(QStringLiteral("F1")), QStringLiteral("value"));
+        auto given = Dictionary::make();
+        record->setFields(given);
+        QCOMPARE(record->fields(), given);
+        record->setFields(nullptr);
+        QVERIFY(record->fields() && record->fields()->isEmpty());
+        QCOMPARE(record->dictionary()->value(QStringLiteral("Fields")).kind(), Kind::Dictionary);
+    }
+
+    void recordsLoadedFromOneDictionaryKeepTheirOwnFields()
+    {
+        auto source = RecordData::record();
+        source->fields()->insert(QStringLiteral("F1"), Value(QStringLiteral("original")));
+        auto d = source->dictionary();
+        auto duplicate = RecordData::recordWithDictionary(d);
+        QCOMPARE(duplicate->identifier(), source->identifier());
+        duplicate->fields()->insert(QStringLiteral("F1"), Value(QStringLiteral("changed")));
+        QCOMPARE(source->fields()->string(QStringLiteral("F1")), QStringLiteral("original"));
+        QCOMPARE(d->dictionary(QStringLiteral("Fields"))->string(QStringLiteral("F1")), QStringLiteral("original"));
+    }
+
+    void identifierOfTheWrongKind_data()
+    {
+        QTest::addColumn<Value>("stored");  // null: missing
+        QTest::addColumn<bool>("inCollection");
+        QTest::addColumn<QString>("expected");  // null: a fresh identifier
+        QTest::newRow("integer, alone") << Value(7) << false << QString();
+        QTest::newRow("integer, in a collection") << Value(7) << true << QStringLiteral("KEY");
+        QTest::newRow("missing, alone") << Value() << false << QString();
+        QTest::newRow("missing, in a collection") << Value() << true << QStringLiteral("KEY");
+        QTest::newRow("string, in a collection") << Value(QStringLiteral("OWN")) << true << QStringLiteral("OWN");
+        QTest::newRow("empty string is kept") << Value(QString(QLatin1String(""))) << true << QString(QLatin1String(""));
+    }
+    void identifierOfTheWrongKind()
+    {
+        QFETCH(Value, stored);
+        QFETCH(bool, inCollection);
+        QFETCH(QString, expected);
+        auto d = Dictionary::make();
+        d->insert(QStringLiteral("RecordName"), Value(QStringLiteral("n")));
+        if (!stored.isNull())
+            d->insert(QStringLiteral("RecordIdentifier"), stored);
+        RecordDataPtr record;
+        if (inCollection) {
+            auto records = Dictionary::make();
+            records->insert(QStringLiteral("KEY"), Value(d));
+            auto collection = DatafileRecordsData::collectionWithDictionaryForClass(records);
+            record = collection->recordForIdentifier(QStringLiteral("KEY"));
+        } else {
+            record = RecordData::recordWithDictionary(d);
+        }
+        QVERIFY(record);
+        if (expected.isNull())
+            QCOMPARE(record->identifier().size(), 36);
+        else
+            QCOMPARE(record->identifier(), expected);
+        QCOMPARE(record->dictionary()->value(QStringLiteral("RecordIdentifier")), Value(record->identifier()));
+    }
+
+    void loadsWhatAnotherWriterWrote()
+    {
+        auto peer = peerRecords();
+        QVERIFY(peer);
+        auto records = DatafileRecordsData::collectionWithDictionaryForClass(peer);
+        // "XXXX" is not a record dictionary and is left out.
+        QCOMPARE(records->allIdentifiers(),
+                 (QStringList {QStringLiteral("AAAA"), QStringLiteral("BBBB"), QStringLiteral("CCCC"),
+                               QStringLiteral("DDDD"), QStringLiteral("EEEE")}));
+        QCOMPARE(records->description(), QStringLiteral("DatafileRecordsData: contains 5 records"));
+
+        auto full = records->recordForIdentifier(QStringLiteral("AAAA"));
+        QCOMPARE(full->name(), QString::fromUtf8("Full \xF0\x9F\x98\x80"));
+        QVERIFY(full->needsSync() && full->recordLocked() && !full->recordWasLocked() && !full->isSum());
+        QCOMPARE(full->createdDate().toDateTime(), utc(1900, 1, 1, 0, 0, 0));
+        QCOMPARE(full->modifiedDate().toDateTime(), utc(2100, 12, 31, 23, 59, 59));
+        QCOMPARE(full->createdBy(), QStringLiteral("Ann"));
+        QCOMPARE(full->fields()->string(QStringLiteral("F2")), QStringLiteral("two lines"));
+        QCOMPARE(full->textString(), QStringLiteral("text\there"));
+        QCOMPARE(full->textRTFD(), QByteArray("rtfd"));
+        // Only the fifteen keys are written back.
+        auto written = full->dictionary();
+        QCOMPARE(written->keys(), kRecordKeys);
+        auto expected = peer->dictionary(QStringLiteral("AAAA"))->mutableCopy();
+        expected->remove(QStringLiteral("Extra"));
+        QCOMPARE(*written, *expected);
+
+        auto shortOne = records->recordForIdentifier(QStringLiteral("BBBB"));
+        QCOMPARE(shortOne->name(), QString());
+        QVERIFY(shortOne->textRTFD().isEmpty());
+        QVERIFY(shortOne->dictionary()->value(QStringLiteral("TextRTFD")).isData());
+        QCOMPARE(shortOne->createdBy(), QStringLiteral("Ann"));
+
+        auto inner = records->recordForIdentifier(QStringLiteral("CCCC"));
+        QCOMPARE(inner->identifier(), QStringLiteral("INNER"));
+        QCOMPARE(records->identifiersForRecords({inner}), QStringList {QStringLiteral("INNER")});
+        QCOMPARE(records->identifierForRecord(inner), QStringLiteral("CCCC"));
+
+        QCOMPARE(records->recordForIdentifier(QStringLiteral("DDDD"))->identifier(), QStringLiteral("DDDD"));
+    }
+
+    void damagedValuesNeverCrashAndStayAsStored()
+    {
+        auto peer = peerRecords();
+        QVERIFY(peer);
+        auto records = DatafileRecordsData::collectionWithDictionaryForClass(peer);
+        auto damaged = records->recordForIdentifier(QStringLiteral("EEEE"));
+        QVERIFY(damaged);
+        QVERIFY(damaged->recordLocked());
+        QCOMPARE(damaged->textString(), QString());
+        // A date of the wrong kind reads as a new record's date: the loading moment.
+        QVERIFY(qAbs(damaged->viewedDate().secondsSinceReference - Date::now().secondsSinceReference) < 60.0);
+        // Until someone writes a field, the damaged values go back as they came.
+        auto before = damaged->dictionary();
+        QCOMPARE(before->value(QStringLiteral("Fields")), Value(QStringLiteral("not a dictionary")));
+        QCOMPARE(before->value(QStringLiteral("RecordLocked")), Value(QStringLiteral("YES")));
+        QCOMPARE(before->value(QStringLiteral("RecordViewedDate")), Value(QStringLiteral("never")));
+        QCOMPARE(before->value(QStringLiteral("TextString")), Value(12));
+
+        auto fields = damaged->fields();
+        QVERIFY(fields && fields->isEmpty());
+        fields->insert(QStringLiteral("F1"), Value(QStringLiteral("typed")));
+        QCOMPARE(damaged->fields(), fields);
+        QCOMPARE(damaged->dictionary()->dictionary(QStringLiteral("Fields"))->string(QStringLiteral("F1")),
+                 QStringLiteral("typed"));
+    }
+
+    void writtenRecordsReadBackInAnotherReader()
+    {
+        auto peer = peerRecords();
+        QVERIFY(peer);
+        auto records = DatafileRecordsData::collectionWithDictionaryForClass(peer);
+        const QByteArray xml = writeXml(Value(records->dictionary()));
+        QVERIFY(!xml.isEmpty());
+        const char *check = R"PY(
+import plistlib, sys
+records = plistlib.load(open(sys.argv[1], "rb"))
+keys = sorted(records)
+assert keys == ["AAAA", "BBBB", "CCCC", "DDDD", "EEEE"], keys
+assert "Extra" not in records["AAAA"]
+assert len(records["AAAA"]) == 15, len(records["AAAA"])
+assert records["AAAA"]["RecordName"] == "Full \U0001F600"
+assert records["DDDD"]["RecordIdentifier"] == "DDDD"
+assert records["EEEE"]["Fields"] == "not a dictionary"
+print("ok")
+)PY";
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("records.plist"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(xml);
+        file.close();
+        QByteArray out, err;
+        QCOMPARE(testsupport::runPython(QString::fromUtf8(check), {path}, &out, &err), 0);
+        QCOMPARE(out.trimmed(), QByteArray("ok"));
+    }
+
+    void recordCollectionEditing()
+    {
+        auto records = DatafileRecordsData::collection();
+        auto record = RecordData::record();
+        records->setRecordForIdentifier(record, record->identifier());
+        QCOMPARE(records->recordForIdentifier(record->identifier()), record);
+        // The collection hands out RecordData without casts.
+        std::shared_ptr<RecordData> same = records->allRecords().value(0);
+        QCOMPARE(same, record);
+        auto another = DatafileRecordsData::collection();
+        another->removeRecord(record);
+        records->removeRecord(RecordData::record());
+        QCOMPARE(records->count(), 1);
+        records->removeRecord(record);
+        QCOMPARE(records->count(), 0);
+        QCOMPARE(records->description(), QStringLiteral("DatafileRecordsData: contains 0 records"));
+    }
+};
+
+NORVANE_TEST_MAIN(TestRecords)
+#include "test_records.moc"

@@ -1,0 +1,468 @@
+#include "Alert.h"
+#include "FilePanel.h"
+#include "Log.h"
+#include "ModalPresenter.h"
+#include "Sheets.h"
+#include "TestDriver.h"
+#include "TestSupport.h"
+#include "Timer.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+// A small dialog of the kind sheet controllers pool: a text field and OK/Cancel.
+class NameDialog : public QDialog {
+public:
+    NameDialog()
+    {
+        auto *layout = new QVBoxLayout(this);
+        field = new QLineEdit(this);
+        field->setObjectName(QStringLiteral("name"));
+        layout->addWidget(field);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        layout->addWidget(buttons);
+        ok = buttons->button(QDialogButtonBox::Ok);
+        connect(buttons, &QDialogButtonBox::accepted, this, [this] { Sheets::endSheet(this, 1); });
+        connect(buttons, &QDialogButtonBox::rejected, this, [this] { Sheets::endSheet(this, 0); });
+    }
+    QLineEdit *field;
+    QPushButton *ok;
+};
+
+Alert makeAlert(const QString &message, const QStringList &buttons)
+{
+    Alert a;
+    a.setMessageText(message);
+    a.setInformativeText(QStringLiteral("info"));
+    for (const QString &b : buttons)
+        a.addButtonWithTitle(b);
+    return a;
+}
+
+}  // namespace
+
+class TestModal : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void alertCodesInOrder()
+    {
+        Alert a;
+        QCOMPARE(a.buttonTitles(), QStringList{"OK"});
+        QCOMPARE(a.addButtonWithTitle(QStringLiteral("Save")), 1000);
+        QCOMPARE(a.addButtonWithTitle(QStringLiteral("Cancel")), 1001);
+        QCOMPARE(a.addButtonWithTitle(QStringLiteral("Don't Save")), 1002);
+        QCOMPARE(a.escapeCode(), 1001);
+        QCOMPARE(Alert().escapeCode(), 0);
+        QCOMPARE(a.suppressionButtonTitle(), QStringLiteral("Do not show this message again"));
+    }
+
+    void scriptedAlertIsAnsweredAndRecorded_data()
+    {
+        QTest::addColumn<bool>("byTitle");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("by code") << false << 1002;
+        QTest::newRow("by title") << true << 1001;
+    }
+    void scriptedAlertIsAnsweredAndRecorded()
+    {
+        QFETCH(bool, byTitle);
+        QFETCH(int, expected);
+        TestDriver driver;
+        if (byTitle)
+            driver.answerAlertButton(QStringLiteral("Two"), QStringLiteral("Pick"));
+        else
+            driver.answerAlert(1002, QStringLiteral("Pick"));
+        Alert a = makeAlert(QStringLiteral("Pick one"), {"One", "Two", "Three"});
+        a.setAlertStyle(Alert::Style::Critical);
+        QCOMPARE(a.runModal(), expected);
+        QCOMPARE(driver.alerts().size(), 1);
+        const auto &shown = driver.alerts().first();
+        QCOMPARE(shown.message, QStringLiteral("Pick one"));
+        QCOMPARE(shown.informative, QStringLiteral("info"));
+        QCOMPARE(shown.buttons, (QStringList{"One", "Two", "Three"}));
+        QCOMPARE(shown.style, Alert::Style::Critical);
+        QVERIFY(!shown.sheet);
+        QCOMPARE(shown.answer, expected);
+        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.pendingAnswers(), 0);
+    }
+
+    void unscriptedOrMismatchedAlertFails_data()
+    {
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QString>("scriptMatch");  // empty: nothing scripted
+        QTest::addColumn<int>("expected");
+        QTest::newRow("nothing scripted, Cancel button") << QStringList{"Save", "Cancel", "Don't Save"} << "" << 1001;
+        QTest::newRow("nothing scripted, no Cancel: last") << QStringList{"Correct the Problem", "Don't Correct"} << "" << 1001;
+        QTest::newRow("nothing scripted, implicit OK") << QStringList{} << "" << 1000;
+        QTest::newRow("script expects other text") << QStringList{"A", "B", "Cancel"} << "Other" << 1002;
+    }
+    void unscriptedOrMismatchedAlertFails()
+    {
+        QFETCH(QStringList, buttons);
+        QFETCH(QString, scriptMatch);
+        QFETCH(int, expected);
+        TestDriver driver;
+        driver.setFailOnUnexpected(false);
+        if (!scriptMatch.isEmpty())
+            driver.answerAlert(1000, scriptMatch);
+        QCOMPARE(makeAlert(QStringLiteral("Surprise"), buttons).runModal(), expected);
+        QCOMPARE(driver.unexpected().size(), 1);
+        QVERIFY(driver.unexpected().first().contains(QStringLiteral("Surprise")));
+        // A mismatched answer stays for the alert it was meant for.
+        QCOMPARE(driver.pendingAnswers(), scriptMatch.isEmpty() ? 0 : 1);
+    }
+
+    void scriptedCodeWithoutButtonFails()
+    {
+        TestDriver driver;
+        driver.setFailOnUnexpected(false);
+        driver.answerAlert(1005);
+        QCOMPARE(makeAlert(QStringLiteral("Two buttons"), {"A", "Cancel"}).runModal(), 1001);
+        QCOMPARE(driver.unexpected().size(), 1);
+    }
+
+    void suppressionStateReadableAfter()
+    {
+        TestDriver driver;
+        driver.answerAlert(1000, QString(), true);
+        Alert a = makeAlert(QStringLiteral("Note"), {"OK"});
+        a.setShowsSuppressionButton(true);
+        QVERIFY(!a.suppressionButtonState());
+        a.runModal();
+        QVERIFY(a.suppressionButtonState());
+        QVERIFY(driver.alerts().first().showsSuppression);
+    }
+
+    void alertSheetsAnswerLaterAndOneAtATime()
+    {
+        TestDriver driver;
+        QWidget window;
+        window.show();
+        driver.answerAlert(1001, QStringLiteral("First"));
+        driver.answerAlert(1000, QStringLiteral("Second"));
+        QStringList order;
+        makeAlert(QStringLiteral("First"), {"A", "B"}).beginSheetModalForWindow(&window, [&](int code) {
+            order << QStringLiteral("first %1").arg(code);
+        });
+        makeAlert(QStringLiteral("Second"), {"A", "B"}).beginSheetModalForWindow(&window, [&](int code) {
+            order << QStringLiteral("second %1").arg(code);
+        });
+        order << QStringLiteral("begun");
+        QVERIFY(Sheets::hasSheet(&window));
+        QCOMPARE(Sheets::queuedCount(&window), 1);
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(order, (QStringList{"begun", "first 1001", "second 1000"}));
+        QVERIFY(!Sheets::hasSheet(&window));
+        QCOMPARE(driver.alerts().size(), 2);
+        QVERIFY(driver.alerts().first().sheet);
+        QVERIFY(driver.unexpected().isEmpty());
+    }
+
+    void sheetWorkedThroughItsWidgets()
+    {
+        TestDriver driver;
+        QWidget window;
+        window.show();
+        NameDialog dialog;  // owned here, as a pooled controller owns its sheet
+        driver.answerSheet([](QWidget *d) {
+            auto *field = d->findChild<QLineEdit *>(QStringLiteral("name"));
+            QTest::keyClicks(field, QStringLiteral("Ada"));
+            QTest::mouseClick(static_cast<NameDialog *>(d)->ok, Qt::LeftButton);
+        });
+        int result = -1;
+        QString name;
+        QVERIFY(Sheets::presentSheet(&window, &dialog, [&](int code) {
+            result = code;
+            name = dialog.field->text();
+        }));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.parentWidget(), &window);
+        QCOMPARE(Sheets::attachedSheet(&window), &dialog);
+        QCOMPARE(result, -1);
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(result, 1);
+        QCOMPARE(name, QStringLiteral("Ada"));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.parentWidget(), nullptr);  // given back its own parent
+        QVERIFY(!Sheets::isSheet(&dialog));
+        // The same dialog can be a sheet again.
+        driver.answerSheetWithCode(7);
+        QVERIFY(Sheets::presentSheet(&window, &dialog, [&](int code) { result = code; }));
+        QVERIFY(!Sheets::presentSheet(&window, &dialog));  // not twice
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(result, 7);
+    }
+
+    void secondSheetWaitsForTheFirst()
+    {
+        TestDriver driver;
+        QWidget window, other;
+        window.show();
+        other.show();
+        NameDialog first, second, elsewhere;
+        driver.leaveSheetOpen();
+        driver.answerSheetWithCode(1);  // for elsewhere (shown first: its window is free)
+        driver.answerSheetWithCode(0);  // for second
+        QStringList order;
+        Sheets::presentSheet(&window, &first, [&](int c) { order << QStringLiteral("first %1").arg(c); });
+        Sheets::presentSheet(&window, &second, [&](int c) { order << QStringLiteral("second %1").arg(c); });
+        Sheets::presentSheet(&other, &elsewhere, [&](int c) { order << QStringLiteral("elsewhere %1").arg(c); });
+        QVERIFY(first.isVisible());
+        QVERIFY(!second.isVisible());
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(order, QStringList{"elsewhere 1"});
+        QVERIFY(first.isVisible());
+        QCOMPARE(Sheets::queuedCount(&window), 1);
+        // The person presses Escape in the first sheet: the QDialog rejects itself.
+        QTest::keyClick(&first, Qt::Key_Escape);
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(order, (QStringList{"elsewhere 1", "first 0", "second 0"}));
+        QCOMPARE(driver.sheets().size(), 3);
+        QVERIFY(driver.unexpected().isEmpty());
+    }
+
+    void unscriptedSheetIsCancelled()
+    {
+        TestDriver driver;
+        driver.setFailOnUnexpected(false);
+        QWidget window;
+        window.show();
+        NameDialog dialog;
+        int result = -1;
+        Sheets::presentSheet(&window, &dialog, [&](int c) { result = c; });
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(result, 0);
+        QCOMPARE(driver.unexpected().size(), 1);
+    }
+
+    void dialogOutlivesItsWindow()
+    {
+        TestDriver driver;
+        driver.leaveSheetOpen();
+        NameDialog dialog;
+        QPointer<QDialog> guard = &dialog;
+        auto window = std::make_unique<QWidget>();
+        window->show();
+        Sheets::presentSheet(window.get(), &dialog, {});
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(dialog.parentWidget(), window.get());
+        window.reset();
+        QVERIFY(guard);
+        QCOMPARE(dialog.parentWidget(), nullptr);
+        QVERIFY(!Sheets::isSheet(&dialog));
+    }
+
+    void panels_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("asSheet");
+        QTest::addColumn<QStringList>("answer");  // empty: cancel
+        QTest::addColumn<QStringList>("expectedPaths");
+        QTest::newRow("save adds the extension") << true << false << QStringList{"/tmp/x/New Datafile"}
+                                                 << QStringList{"/tmp/x/New Datafile.nv3"};
+        QTest::newRow("save keeps an allowed extension") << true << true << QStringList{"/tmp/x/a.NV3"}
+                                                         << QStringList{"/tmp/x/a.NV3"};
+        QTest::newRow("save of another extension") << true << false << QStringList{"/tmp/x/a.txt"}
+                                                   << QStringList{"/tmp/x/a.txt.nv3"};
+        QTest::newRow("save relative to the directory") << true << false << QStringList{"b.nv3"}
+                                                        << QStringList{"/tmp/start/b.nv3"};
+        QTest::newRow("save cancelled") << true << true << QStringList{} << QStringList{};
+        QTest::newRow("open several") << false << false << QStringList{"/tmp/a.nv3", "/tmp/b.nvm"}
+                                      << QStringList{"/tmp/a.nv3", "/tmp/b.nvm"};
+        QTest::newRow("open cancelled") << false << true << QStringList{} << QStringList{};
+    }
+    void panels()
+    {
+        QFETCH(bool, save);
+        QFETCH(bool, asSheet);
+        QFETCH(QStringList, answer);
+        QFETCH(QStringList, expectedPaths);
+        TestDriver driver;
+        if (answer.isEmpty())
+            driver.cancelPanel();
+        else
+            driver.answerOpenPanel(answer);
+        OpenPanel open;
+        open.setAllowsMultipleSelection(true);
+        SavePanel panel = save ? SavePanel() : static_cast<SavePanel>(open);
+        panel.setTitle(QStringLiteral("Title"));
+        panel.setPrompt(QStringLiteral("Select"));
+        panel.setMessage(QStringLiteral("Message"));
+        panel.setDirectory(QStringLiteral("/tmp/start"));
+        panel.setNameFieldStringValue(QStringLiteral("New Datafile"));
+        panel.setAllowedFileTypes({QStringLiteral(".nv3"), QStringLiteral("nvm")});
+        int result = -1;
+        if (asSheet) {
+            QWidget window;
+            window.show();
+            panel.beginSheetModalForWindow(&window, [&](int r) { result = r; });
+            QCOMPARE(result, -1);
+            QVERIFY(driver.waitForIdle());
+        } else {
+            result = panel.runModal();
+        }
+        QCOMPARE(result, expectedPaths.isEmpty() ? SavePanel::Cancel : SavePanel::OK);
+        QCOMPARE(panel.paths(), expectedPaths);
+        QCOMPARE(driver.panels().size(), 1);
+        const auto &shown = driver.panels().first();
+        QCOMPARE(shown.kind, save ? SavePanel::Kind::Save : SavePanel::Kind::Open);
+        QCOMPARE(shown.title, QStringLiteral("Title"));
+        QCOMPARE(shown.prompt, QStringLiteral("Select"));
+        QCOMPARE(shown.directory, QStringLiteral("/tmp/start"));
+        QCOMPARE(shown.allowedFileTypes, (QStringList{"nv3", "nvm"}));
+        QCOMPARE(shown.sheet, asSheet);
+    }
+
+    void unscriptedPanelIsCancelled()
+    {
+        TestDriver driver;
+        driver.setFailOnUnexpected(false);
+        SavePanel panel;
+        QCOMPARE(panel.runModal(), SavePanel::Cancel);
+        QVERIFY(panel.paths().isEmpty());
+        QCOMPARE(driver.unexpected().size(), 1);
+    }
+
+    void desktopServicesAndLogAreRecorded()
+    {
+        TestDriver driver;
+        Workspace::beep();
+        Workspace::beep();
+        QVERIFY(Workspace::openURL(QStringLiteral("https://example.org/a?b")));
+        QVERIFY(Workspace::openFile(QStringLiteral("/tmp/a.txt")));
+        QVERIFY(Workspace::revealFile(QStringLiteral("/tmp/b.nv3")));
+        Log::system(QStringLiteral("system line"));
+        Log::trace(QStringLiteral("trace line"));
+        QCOMPARE(driver.beeps(), 2);
+        QCOMPARE(driver.openedURLs(), QStringList{"https://example.org/a?b"});
+        QCOMPARE(driver.openedFiles(), QStringList{"/tmp/a.txt"});
+        QCOMPARE(driver.revealedFiles(), QStringList{"/tmp/b.nv3"});
+        QCOMPARE(driver.logLines(), QStringList{"system line"});
+        QCOMPARE(driver.traceLines(), QStringList{"trace line"});
+    }
+
+    // The application's presenter, on real widgets (sheets only: nothing here may block).
+    void qtAlertSheetKeepsButtonOrder_data()
+    {
+        QTest::addColumn<QString>("press");  // a button title, or "Escape"
+        QTest::addColumn<int>("expected");
+        QTest::newRow("first") << "Save" << 1000;
+        QTest::newRow("third") << "Don't Save" << 1002;
+        QTest::newRow("escape is Cancel") << "Escape" << 1001;
+    }
+    void qtAlertSheetKeepsButtonOrder()
+    {
+        QFETCH(QString, press);
+        QFETCH(int, expected);
+        QWidget window;
+        window.show();
+        Alert alert = makeAlert(QStringLiteral("Do you want to save?"), {"Save", "Cancel", "Don't Save"});
+        alert.setShowsSuppressionButton(true);
+        int code = -1;
+        bool suppressed = false;
+        alert.beginSheetModalForWindow(&window, [&](int c) {
+            code = c;
+            suppressed = alert.suppressionButtonState();
+        });
+        QMessageBox *box = window.findChild<QMessageBox *>();
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->windowModality(), Qt::WindowModal);
+        QCOMPARE(box->text(), QStringLiteral("Do you want to save?"));
+        QStringList titles;
+        for (QAbstractButton *b : box->buttons())
+            titles << b->text();
+        QCOMPARE(titles, (QStringList{"Save", "Cancel", "Don't Save"}));
+        QCOMPARE(box->defaultButton()->text(), QStringLiteral("Save"));
+        box->checkBox()->setChecked(true);
+        if (press == QLatin1String("Escape")) {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else {
+            for (QAbstractButton *b : box->buttons()) {
+                if (b->text() == press)
+                    b->click();
+            }
+        }
+        QTRY_COMPARE(code, expected);
+        QVERIFY(suppressed);
+        QVERIFY(!Sheets::hasSheet(&window));
+    }
+
+    void qtSavePanelSheet()
+    {
+        QTemporaryDir dir;
+        QWidget window;
+        window.show();
+        SavePanel panel;
+        panel.setDirectory(dir.path());
+        panel.setAllowedFileTypes({QStringLiteral("nv3")});
+        panel.setNameFieldStringValue(QStringLiteral("New Datafile"));
+        panel.setPrompt(QStringLiteral("Save"));
+        int result = -1;
+        panel.beginSheetModalForWindow(&window, [&](int r) { result = r; });
+        QFileDialog *dialog = window.findChild<QFileDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        QAbstractButton *accept = nullptr;
+        for (QAbstractButton *b : buttons->buttons()) {
+            if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                accept = b;
+        }
+        QVERIFY(accept);
+        QCOMPARE(accept->text(), QStringLiteral("Save"));
+        QTest::mouseClick(accept, Qt::LeftButton);
+        QTRY_COMPARE(result, SavePanel::OK);
+        QCOMPARE(panel.path(), QDir(dir.path()).filePath(QStringLiteral("New Datafile.nv3")));
+    }
+
+    void qtDialogSheet()
+    {
+        QWidget window;
+        window.show();
+        NameDialog dialog;
+        int result = -1;
+        Sheets::presentSheet(&window, &dialog, [&](int c) { result = c; });
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.windowModality(), Qt::WindowModal);
+        QTest::keyClicks(dialog.field, QStringLiteral("x"));
+        QTest::mouseClick(dialog.ok, Qt::LeftButton);
+        QCOMPARE(result, 1);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void driverOwnsTheClockWhileItLives()
+    {
+        int calls = 0;
+        {
+            TestDriver driver;
+            QObject context;
+            Timer::performAfterDelay(0.1, &context, [&] { ++calls; });
+            QVERIFY(driver.waitForIdle());
+            QCOMPARE(calls, 0);
+            QCOMPARE(driver.pendingTimers(), QList<double>{0.1});
+            QCOMPARE(driver.advanceClock(0.1), 1);
+            QCOMPARE(calls, 1);
+        }
+        QVERIFY(!Timer::manualClock());
+        QVERIFY(ModalPresenter::current() != nullptr);
+    }
+};
+
+NORVANE_TEST_MAIN(TestModal)
+#include "test_modal.moc"
