@@ -2,7 +2,6 @@
 
 #include "QKSortTermsData.h"
 
-#include <algorithm>
 
 QKSortedData::QKSortedData() : QKSortedData(nullptr, nullptr) {}
 
@@ -50,8 +49,10 @@ bool QKSortedData::sort()
 bool QKSortedData::reverseIfNeeded()
 {
     const bool descending = criteria()->descending();
-    if (descending)
-        std::reverse(m_sortedArray->begin(), m_sortedArray->end());
+    if (descending) {
+        const QList<plist::Value> &items = m_sortedArray->items();
+        m_sortedArray->items() = QList<plist::Value>(items.crbegin(), items.crend());
+    }
     return descending;
 }
 

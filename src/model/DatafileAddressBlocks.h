@@ -3,7 +3,8 @@
 // A record's address block and the lookup of a field's content by name. The
 // block is either a run of lines of the freeform text or built from the fields
 // by the settings' address layout. Nothing here needs a window: the document
-// resolves a selection index to a record and forwards here.
+// resolves a selection index to a record and forwards here. A null record gives
+// the empty block.
 
 #include <QString>
 

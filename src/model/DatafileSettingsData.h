@@ -10,12 +10,18 @@
 //   Float      float x() const;         void setX(float)
 //   String     QString x() const;       void setX(const std::optional<QString> &)   (nothing removes)
 //   Frame      QString x() const;       void setXPreparing(const QString &frame, bool preparing)
-//   Array      plist::ArrayPtr x() const (the stored array itself); void setX(const plist::ArrayPtr &)
+//   Array      plist::ArrayPtr x() const (the stored array itself, changed in place by callers; when
+//              missing a new empty one that is not stored); void setX(const plist::ArrayPtr &) (stores a copy)
 //   Dictionary plist::DictionaryPtr x() const (a copy; null when missing); void setX(const plist::DictionaryPtr &)
-//   Criteria   std::shared_ptr<SubsetSortCriteriaData> x() const (new each call); void setX(criteria)
-//   Color      QColor x() const;        void setX(const std::optional<QColor> &)
-//   Data       QByteArray x() const;    void setX(const std::optional<QByteArray> &)
+//   Criteria   std::shared_ptr<SubsetSortCriteriaData> x() const (new each call; null when the stored
+//              criteria are of a newer format); void setX(criteria) (stores a copy; null removes)
+//   Color      QColor x() const (white when missing or unreadable); void setX(const std::optional<QColor> &)
+//   Data       QByteArray x() const (empty when missing); void setX(const std::optional<QByteArray> &)
 //   PrintInfo  std::optional<DatafilePrintInfo> x() const; void setX(const std::optional<DatafilePrintInfo> &)
+//
+// Object-valued setters given nothing remove the key. Data that cannot be read
+// (a colour, page setup or layout archived by another program) is kept as stored
+// and written back until its setter replaces it.
 //
 // The key names themselves are DatafileSettingsKey::<getter> (DatafileSettingsKey::fields == "Fields").
 

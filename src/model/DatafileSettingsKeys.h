@@ -80,7 +80,8 @@
     X(Integer, autoAddDigitCount, setAutoAddDigitCount, "AutoAddDigitCount", 1)                                \
     X(Integer, lastAutoAddInteger, setLastAutoAddInteger, "LastAutoAddInteger", 0)                             \
     X(Bool, autoAddNumber, setAutoAddNumber, "AutoAddNumber", false)                                           \
-    /* Protection and opening checks */                                                                        \
+    /* Protection and opening checks. The password is kept as typed: other datafile readers expect it so;  \
+       it guards the window, not the data, and is never logged. */                                             \
     X(String, password, setPassword, "Munge", "")                                                              \
     X(Bool, readOnly, setReadOnly, "ReadOnly", false)                                                          \
     X(Bool, readOnlyWarning, setReadOnlyWarning, "ReadOnlyWarning", false)                                     \

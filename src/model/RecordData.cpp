@@ -91,7 +91,7 @@ void RecordData::setTextRTFD(const QByteArray &rtfd)
 plist::DictionaryPtr RecordData::mutableDictionary() const
 {
     plist::DictionaryPtr dictionary = QKKeyedRecordData::mutableDictionary();
-    dictionary->appendUnchecked(kFields, m_fields.isNull() ? plist::Value(fields()) : m_fields);
+    dictionary->appendUnchecked(kFields, m_fields.isNull() ? plist::Value(plist::Dictionary::make()) : m_fields);
     dictionary->appendUnchecked(kTextString, m_textString);
     dictionary->appendUnchecked(kTextRTFD, m_textRTFD);
     return dictionary;

@@ -6,6 +6,8 @@
 #include "UserDefaults.h"
 
 #include <QDate>
+#include <QElapsedTimer>
+#include <cstdio>
 #include <QDateTime>
 #include <QTime>
 
@@ -221,6 +223,7 @@ bool SortedData::sort()
     const QString missingNumber = QStringLiteral("-399999999");
     const QString missingDate = QStringLiteral("01/01/0100");
 
+    QElapsedTimer t0; t0.start();
     std::vector<QKSortTerm> terms;
     terms.reserve(size_t(m_sortedArray->size()));
     for (const plist::Value &entry : *m_sortedArray) {
@@ -257,12 +260,15 @@ bool SortedData::sort()
         }
     }
 
+    qint64 a = t0.nsecsElapsed();
     const std::vector<qsizetype> order = qkSortedOrderOfTerms(terms, caseSensitive);
+    qint64 b = t0.nsecsElapsed();
     QList<plist::Value> sorted;
     sorted.reserve(m_sortedArray->size());
     for (qsizetype position : order)
         sorted.append(m_sortedArray->at(position));
     m_sortedArray->items() = std::move(sorted);
     reverseIfNeeded();
+    fprintf(stderr, "terms %.1f sort %.1f permute %.1f\n", a/1e6, (b-a)/1e6, (t0.nsecsElapsed()-b)/1e6);
     return true;
 }

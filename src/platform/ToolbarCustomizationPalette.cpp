@@ -288,7 +288,7 @@ void ToolbarCustomizationPalette::reloadCurrent()
         it->setData(Qt::UserRole, item->itemIdentifier());
     }
     if (row >= 0 && m_current->count() > 0)
-        m_current->setCurrentRow(qMin(row, m_current->count() - 1));
+        m_current->setCurrentRow(qMin(row, m_current->count() - 1), QItemSelectionModel::NoUpdate);
     const Toolbar::DisplayMode mode =
         m_toolbar->displayMode() == Toolbar::DisplayModeDefault ? Toolbar::DisplayModeIconAndLabel : m_toolbar->displayMode();
     m_displayMode->setCurrentIndex(m_displayMode->findData(int(mode)));
@@ -301,7 +301,8 @@ void ToolbarCustomizationPalette::addAllowedItem(int row)
         return;
     const QString id = m_allowed->item(row)->data(Qt::UserRole).toString();
     // Before the selected item of the arrangement, else at its end.
-    const int at = m_current->currentRow() >= 0 ? m_current->currentRow() : m_current->count();
+    const QList<QListWidgetItem *> selected = m_current->selectedItems();
+    const int at = selected.isEmpty() ? m_current->count() : m_current->row(selected.first());
     m_toolbar->insertItemWithItemIdentifier(id, at);
 }
 

@@ -209,8 +209,20 @@ private Q_SLOTS:
         QVERIFY(driver.unexpected().isEmpty());
     }
 
+    void valueBeingTypedIsCommittedBeforeTheEnd_data()
+    {
+        QTest::addColumn<bool>("clickMovesFocus");
+        QTest::addColumn<bool>("otherWindowActive");
+        QTest::newRow("OK clicked") << true << false;
+        // As by a keyboard equivalent: the focus stays in the cell editor.
+        QTest::newRow("OK activated, focus stays") << false << false;
+        // Edited while another window is active: no focus change reaches the editor.
+        QTest::newRow("edited in an inactive window") << false << true;
+    }
     void valueBeingTypedIsCommittedBeforeTheEnd()
     {
+        QFETCH(bool, clickMovesFocus);
+        QFETCH(bool, otherWindowActive);
         TestDriver driver;
         Parent p;
         NameSheetDelegate delegate;
@@ -219,21 +231,28 @@ private Q_SLOTS:
         sheet->beginNameSheet(p.window(), &delegate);
         QVERIFY(driver.waitForIdle());
         QTest::keyClicks(sheet->nameField, QStringLiteral("Bob"));
+        Parent other;
+        if (otherWindowActive) {
+            other.window()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(other.window()));
+            QVERIFY(!sheet->window()->isActiveWindow());
+        }
         QTableWidget *table = sheet->table;
         const QRect cell = table->visualItemRect(table->item(0, 0));
-        int dbl = 0;
-        connect(table, &QTableWidget::doubleClicked, [&] { ++dbl; });
+        // A double click is a press and a release, then the second press.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-        qDebug() << "dbl" << dbl << table->editTriggers() << table->item(0,0)->flags();
         QWidget *editor = table->indexWidget(table->currentIndex());
-        qDebug() << cell << table->size() << table->isVisible() << table->currentIndex() << QApplication::focusWidget();
         QVERIFY(editor);
         auto *line = qobject_cast<QLineEdit *>(editor);
         QVERIFY(line);
         line->selectAll();
         QTest::keyClicks(line, QStringLiteral("typed"));
         // OK without leaving the cell.
-        QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
+        if (clickMovesFocus)
+            QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
+        else
+            sheet->okayButton()->click();
         QCOMPARE(delegate.ends.size(), 1);
         QCOMPARE(delegate.ends.at(0).cell, QStringLiteral("typed"));
         QCOMPARE(delegate.ends.at(0).name, QStringLiteral("Bob"));

@@ -192,6 +192,7 @@ void TestAddressBlocks::lineFollowingLine_data()
     QTest::newRow("empty text") << "~%" << "" << qint64(0);
     QTest::newRow("empty marker") << "" << "a\nb" << qint64(0);
     QTest::newRow("CR LF is one line break") << "~%" << "~%\r\n\r\nA" << qint64(2);
+    QTest::newRow("CR LF ending the last line") << "~%" << "a\n~%\r\n" << qint64(0);
     QTest::newRow("CR") << "~%" << "a\r~%\rb" << qint64(3);
     QTest::newRow("next line character") << "~%" << QString("~%\u0085b") << qint64(2);
     QTest::newRow("marker holding a line break") << "~\n%" << "a~\n%\nb" << qint64(2);

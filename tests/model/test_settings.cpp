@@ -98,7 +98,8 @@ class TestSettings : public QObject {
     Q_OBJECT
 
 private:
-    void keyTable();
+    // One row per key; with `only`, the keys stored as that kind.
+    void keyTable(std::optional<Stored> only = std::nullopt);
 
 private Q_SLOTS:
     void init();
@@ -109,7 +110,7 @@ private Q_SLOTS:
     void setterStoresUnderItsKey();
     void peerWrittenValuesRead_data() { keyTable(); }
     void peerWrittenValuesRead();
-    void emptyStringReadsAsDefault_data() { keyTable(); }
+    void emptyStringReadsAsDefault_data() { keyTable(Stored::String); }
     void emptyStringReadsAsDefault();
     void wrongKindReadsAsDefault_data() { keyTable(); }
     void wrongKindReadsAsDefault();
@@ -127,7 +128,7 @@ void TestSettings::init()
         defaults.removeObjectForKey(QString::fromLatin1(key));
 }
 
-void TestSettings::keyTable()
+void TestSettings::keyTable(std::optional<Stored> only)
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("stored");
@@ -136,7 +137,10 @@ void TestSettings::keyTable()
     QTest::addColumn<plist::Value>("defaultValue");
     QTest::addColumn<plist::Value>("sample");
 
-    auto row = [](const char *key, Stored stored, Getter getter, Setter setter, plist::Value def, plist::Value sample) {
+    auto row = [only](const char *key, Stored stored, Getter getter, Setter setter, plist::Value def,
+                      plist::Value sample) {
+        if (only && stored != *only)
+            return;
         QTest::newRow(key) << QString::fromLatin1(key) << int(stored) << getter << setter << def << sample;
     };
 #define BOOL_ROW(key, get, set, def, sample)                                                                \
@@ -325,11 +329,8 @@ void TestSettings::peerWrittenValuesRead()
 void TestSettings::emptyStringReadsAsDefault()
 {
     QFETCH(QString, key);
-    QFETCH(int, stored);
     QFETCH(Getter, getter);
     QFETCH(plist::Value, defaultValue);
-    if (Stored(stored) != Stored::String)
-        QSKIP("not a string key");
 
     auto settings = DatafileSettingsData::settings();
     settings->mutableDictionary()->insert(key, QString());

@@ -286,8 +286,10 @@ void TestSettingsValues::fonts_data()
         QTest::newRow(name("stored size wins")) << which << none << plist::Value(qint64(10)) << none
                                                 << plist::Value(qint64(14)) << "Helvetica" << qint64(10) << ""
                                                 << 10.0;
+        // A size no font can have: the font takes the default size.
         QTest::newRow(name("stored size 0")) << which << plist::Value("DejaVu Sans") << plist::Value(qint64(0))
-                                             << none << none << "DejaVu Sans" << qint64(0) << "DejaVu Sans" << 12.0;
+                                             << none << plist::Value(qint64(15)) << "DejaVu Sans" << qint64(0)
+                                             << "DejaVu Sans" << 15.0;
         QTest::newRow(name("stored size huge")) << which << plist::Value("DejaVu Sans")
                                                 << plist::Value(qint64(2000000000)) << none << none << "DejaVu Sans"
                                                 << qint64(2000000000) << "DejaVu Sans" << 1000.0;

@@ -340,6 +340,8 @@ QByteArray base64Encode(const char *data, std::size_t size)
 
 QByteArray base64Decode(const char *text, std::size_t size)
 {
+    if (size == 0)
+        return QByteArray();
     QByteArray out(qsizetype(size / 4 * 3 + 3), Qt::Uninitialized);
     auto *o = reinterpret_cast<unsigned char *>(out.data());
     const auto *in = reinterpret_cast<const unsigned char *>(text);
@@ -386,7 +388,10 @@ QByteArray base64Decode(const char *text, std::size_t size)
         *o++ = (unsigned char)(acc >> 10);
         *o++ = (unsigned char)(acc >> 2);
     }
-    out.resize(qsizetype(o - reinterpret_cast<unsigned char *>(out.data())));
+    const qsizetype length = qsizetype(o - reinterpret_cast<unsigned char *>(out.data()));
+    if (length == 0)
+        return QByteArray();
+    out.resize(length);
     return out;
 }
 

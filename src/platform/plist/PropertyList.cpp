@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +22,54 @@ std::optional<Value> read(const QByteArray &data, QString *error)
         return readBinary(data, error);
     return readXml(data, error);
 }
+
+namespace {
+
+// A large file is read by a few threads at once, each its own part: the copying and
+// the first touch of the memory go several times faster. Answers how many bytes from
+// the start are in place (0 when it was not worth it or a part came up short).
+qsizetype readInPieces(int fd, QByteArray &data)
+{
+    constexpr qsizetype minimumSize = qsizetype(8) << 20;
+    constexpr size_t pieces = 4;
+    if (data.size() < minimumSize)
+        return 0;
+    char *base = data.data();
+    const size_t size = size_t(data.size());
+    std::vector<char> complete(pieces, 0);
+    auto readPart = [&](size_t i) {
+        size_t at = size * i / pieces;
+        const size_t end = size * (i + 1) / pieces;
+        while (at < end) {
+            const ssize_t n = ::pread(fd, base + at, end - at, off_t(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return;
+            at += size_t(n);
+        }
+        complete[i] = 1;
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (size_t i = 1; i < pieces; ++i)
+            threads.emplace_back(readPart, i);
+    } catch (const std::system_error &) {
+    }
+    readPart(0);
+    for (auto &t : threads)
+        t.join();
+    if (threads.size() + 1 != pieces)
+        return 0;
+    for (char c : complete)
+        if (!c)
+            return 0;
+    if (::lseek(fd, off_t(size), SEEK_SET) != off_t(size))
+        return 0;
+    return qsizetype(size);
+}
+
+}  // namespace
 
 std::optional<Value> readFile(const QString &path, QString *error)
 {
@@ -41,7 +92,7 @@ std::optional<Value> readFile(const QString &path, QString *error)
     // One allocation of the file's size; a file that grows meanwhile is read to its end.
     QByteArray data;
     data.resize(qsizetype(st.st_size));
-    qsizetype used = 0;
+    qsizetype used = readInPieces(fd, data);
     for (;;) {
         if (used == data.size())
             data.resize(used + 65536);

@@ -384,6 +384,13 @@ void Dictionary::appendUnchecked(QString key, Value v)
     m_entries.emplace_back(std::move(key), std::move(v));
 }
 
+DictionaryPtr Dictionary::fromEntries(std::vector<Entry> entries)
+{
+    auto d = make();
+    d->m_entries = std::move(entries);
+    return d;
+}
+
 void Dictionary::collapseDuplicateKeys()
 {
     const size_t n = m_entries.size();

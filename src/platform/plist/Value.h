@@ -152,6 +152,8 @@ public:
 
     Dictionary() = default;
     static DictionaryPtr make() { return std::make_shared<Dictionary>(); }
+    // For readers: takes the entries as they stand (see collapseDuplicateKeys for repeated keys).
+    static DictionaryPtr fromEntries(std::vector<Entry> entries);
 
     qsizetype size() const { return qsizetype(m_entries.size()); }
     qsizetype count() const { return size(); }

@@ -7,9 +7,13 @@
 #include "Encoding.h"
 #include "PropertyList.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace plist {
@@ -108,9 +112,10 @@ public:
         m_mask = slots - 1;
     }
 
-    QString get(std::string_view s)
+    // The shared string of a text, and a hash of its bytes in *hash when asked.
+    QString get(std::string_view s, std::uint64_t *hash = nullptr)
     {
-        if (s.size() > m_maxLength)
+        if (!hash && s.size() > m_maxLength)
             return QString::fromUtf8(s.data(), qsizetype(s.size()));
         std::uint64_t h = 14695981039346656037ull;
         unsigned char high = 0;
@@ -118,7 +123,9 @@ public:
             h = (h ^ c) * 1099511628211ull;
             high |= c;
         }
-        if (high & 0x80)
+        if (hash)
+            *hash = h;
+        if (s.size() > m_maxLength || (high & 0x80))
             return QString::fromUtf8(s.data(), qsizetype(s.size()));
         Slot &slot = m_slots[h & m_mask];
         if (slot.hash == h && slot.string.size() == qsizetype(s.size())) {
@@ -147,8 +154,10 @@ private:
 
 class XmlReader {
 public:
-    XmlReader(const char *begin, const char *end)
-        : m_begin(begin), m_p(begin), m_end(end), m_keys(64, size_t(end - begin)), m_values(24, size_t(end - begin))
+    XmlReader(const char *begin, const char *end) : XmlReader(begin, begin, end) {}
+    // A reader of the range [from, end) of a document that starts at begin.
+    XmlReader(const char *begin, const char *from, const char *end)
+        : m_begin(begin), m_p(from), m_end(end), m_keys(64, size_t(end - from)), m_values(24, size_t(end - from))
     {
     }
 
@@ -165,10 +174,10 @@ public:
 private:
     struct Frame {
         Tag tag;
-        ArrayPtr array;
-        DictionaryPtr dict;
+        size_t begin;  // the container's first child on the scratch stacks
         QString key;
-        bool hasKey = false;
+        std::uint64_t keyHash;
+        bool hasKey;
     };
 
     bool parseDocument(Value &root)
@@ -205,23 +214,36 @@ private:
 
     bool parseValue(TagInfo t, Value &out)
     {
-        std::vector<Frame> stack;
+        m_frames.clear();
+        return parseLoop(t, &out);
+    }
+
+    // Parses the whole range as children of a container of kind `tag` that is nested
+    // `depth` deep; they are left in m_entries (with m_hashes) or m_items.
+    bool parseChildren(Tag tag, int depth)
+    {
+        m_frames.clear();
+        m_frames.push_back(Frame{tag, 0, QString(), 0, false});
+        m_depthOffset = depth - 1;
+        m_chunk = true;
+        TagInfo t;
+        if (!skipMisc())
+            return m_p >= m_end;
+        if (!readTag(t))
+            return false;
+        return parseLoop(t, nullptr);
+    }
+
+    bool parseLoop(TagInfo t, Value *out)
+    {
         for (;;) {
             Value v;
             bool haveValue = true;
             if (t.closing) {
-                if (stack.empty() || stack.back().tag != t.tag)
-                    return fail(stack.empty() ? "unexpected closing tag" : "mismatched closing tag");
-                Frame &f = stack.back();
-                if (f.tag == Tag::Dict) {
-                    if (f.hasKey)
-                        return fail("<key> without a value");
-                    f.dict->collapseDuplicateKeys();
-                    v = Value(std::move(f.dict));
-                } else {
-                    v = Value(std::move(f.array));
-                }
-                stack.pop_back();
+                if (m_frames.size() <= (m_chunk ? 1u : 0u) || m_frames.back().tag != t.tag)
+                    return fail(m_frames.empty() ? "unexpected closing tag" : "mismatched closing tag");
+                if (!close(v))
+                    return false;
             } else {
                 switch (t.tag) {
                 case Tag::Dict:
@@ -230,20 +252,23 @@ private:
                         v = t.tag == Tag::Dict ? Value(Dictionary::make()) : Value(Array::make());
                         break;
                     }
-                    if (stack.size() >= size_t(maxNestingDepth))
+                    if (m_frames.size() + size_t(m_depthOffset) >= size_t(maxNestingDepth))
                         return fail("nested too deeply");
-                    stack.push_back(Frame{t.tag, t.tag == Tag::Array ? Array::make() : nullptr,
-                                          t.tag == Tag::Dict ? Dictionary::make() : nullptr, QString(), false});
+                    m_frames.push_back(Frame{t.tag, t.tag == Tag::Dict ? m_entries.size() : m_items.size(), QString(), 0, false});
                     haveValue = false;
+                    // The root of a datafile has three children; its big containers are one level down.
+                    if (!m_chunk && m_frames.size() >= 2 && m_frames.size() <= 3)
+                        parseInParallel();
                     break;
                 case Tag::Key: {
-                    if (stack.empty() || stack.back().tag != Tag::Dict || stack.back().hasKey)
+                    if (m_frames.empty() || m_frames.back().tag != Tag::Dict || m_frames.back().hasKey)
                         return fail("unexpected <key>");
                     std::string_view text;
                     if (!t.selfClosing && !readContent(Tag::Key, text))
                         return false;
-                    stack.back().key = m_keys.get(text);
-                    stack.back().hasKey = true;
+                    Frame &f = m_frames.back();
+                    f.key = m_keys.get(text, &f.keyHash);
+                    f.hasKey = true;
                     haveValue = false;
                     break;
                 }
@@ -254,24 +279,176 @@ private:
                 }
             }
             if (haveValue) {
-                if (stack.empty()) {
-                    out = std::move(v);
+                if (m_frames.empty()) {
+                    *out = std::move(v);
                     return true;
                 }
-                Frame &f = stack.back();
+                Frame &f = m_frames.back();
                 if (f.tag == Tag::Array) {
-                    f.array->append(std::move(v));
+                    m_items.push_back(std::move(v));
                 } else {
                     if (!f.hasKey)
                         return fail("value without a <key>");
-                    f.dict->appendUnchecked(std::move(f.key), std::move(v));
+                    m_entries.emplace_back(std::move(f.key), std::move(v));
+                    m_hashes.push_back(f.keyHash);
                     f.key = QString();
                     f.hasKey = false;
                 }
             }
-            if (!nextTag(t))
+            if (!skipMisc()) {
+                if (m_chunk && m_p >= m_end && m_frames.size() == 1 && !m_frames.back().hasKey)
+                    return true;
+                return m_p >= m_end ? fail("unexpected end of data") : false;
+            }
+            if (!readTag(t))
                 return false;
         }
+    }
+
+    // Closes the innermost container: its children move from the scratch stacks
+    // into a container of exactly their number.
+    bool close(Value &v)
+    {
+        Frame &f = m_frames.back();
+        if (f.tag == Tag::Dict) {
+            if (f.hasKey)
+                return fail("<key> without a value");
+            const size_t n = m_entries.size() - f.begin;
+            std::vector<Dictionary::Entry> entries;
+            entries.reserve(n);
+            entries.insert(entries.end(), std::make_move_iterator(m_entries.begin() + std::ptrdiff_t(f.begin)),
+                           std::make_move_iterator(m_entries.end()));
+            const bool repeats = mayRepeat(f.begin);
+            m_entries.resize(f.begin);
+            m_hashes.resize(f.begin);
+            auto d = Dictionary::fromEntries(std::move(entries));
+            if (repeats)
+                d->collapseDuplicateKeys();
+            v = Value(std::move(d));
+        } else {
+            QList<Value> items;
+            items.reserve(qsizetype(m_items.size() - f.begin));
+            for (size_t i = f.begin; i < m_items.size(); ++i)
+                items.append(std::move(m_items[i]));
+            m_items.resize(f.begin);
+            v = Value(Array::make(std::move(items)));
+        }
+        m_frames.pop_back();
+        return true;
+    }
+
+    // Whether two keys of the dictionary now closing may be equal: only when their hashes are.
+    bool mayRepeat(size_t begin) const
+    {
+        const size_t n = m_hashes.size() - begin;
+        const std::uint64_t *h = m_hashes.data() + begin;
+        if (n <= 16) {
+            for (size_t i = 1; i < n; ++i)
+                for (size_t j = 0; j < i; ++j)
+                    if (h[i] == h[j])
+                        return true;
+            return false;
+        }
+        std::vector<std::uint64_t> sorted(h, h + n);
+        std::sort(sorted.begin(), sorted.end());
+        return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+    }
+
+    // A large container written in the platform's layout is cut, between two of its
+    // children, into pieces that worker threads parse at once. Each piece must parse
+    // as whole children within its own bounds; if any does not (another layout, a
+    // comment across a cut, bad input), nothing is taken and the parse goes on alone.
+    void parseInParallel()
+    {
+        constexpr size_t minimumSpan = size_t(4) << 20;
+        constexpr size_t minimumPiece = size_t(1) << 20;
+        if (size_t(m_end - m_p) < minimumSpan)
+            return;
+        const Frame &frame = m_frames.back();
+        // The opening tag's indentation: its line holds only tabs before it.
+        const char *tag = m_p - 1;
+        while (tag > m_begin && *tag != '<')
+            --tag;
+        size_t indent = 0;
+        const char *q = tag;
+        while (q > m_begin && q[-1] == '\t') {
+            --q;
+            ++indent;
+        }
+        if (q > m_begin && q[-1] != '\n')
+            return;
+        const bool isDict = frame.tag == Tag::Dict;
+        std::string closing("\n");
+        closing.append(indent, '\t').append(isDict ? "</dict>" : "</array>");
+        std::string child("\n");
+        child.append(indent + 1, '\t').append("<");
+        const char *end = find(m_p, m_end, closing);
+        if (!end || size_t(end - m_p) < minimumSpan)
+            return;
+        const size_t span = size_t(end - m_p);
+        const size_t threads = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, span / minimumPiece});
+        if (threads < 2)
+            return;
+        std::vector<const char *> cuts{m_p};
+        for (size_t i = 1; i < threads; ++i) {
+            const char *at = m_p + span * i / threads;
+            while ((at = find(at, end, child)) != nullptr) {
+                const char next = at[child.size()];
+                if (next != '/' && (!isDict || std::string_view(at + child.size(), size_t(end - at) - child.size()).substr(0, 4) == "key>"))
+                    break;
+                at += child.size();
+            }
+            if (at && at > cuts.back())
+                cuts.push_back(at);
+        }
+        cuts.push_back(end);
+        // A few large children cannot be shared out evenly: leave them to a deeper level.
+        if (cuts.size() < 3)
+            return;
+        for (size_t i = 0; i + 1 < cuts.size(); ++i)
+            if (size_t(cuts[i + 1] - cuts[i]) > 2 * span / threads)
+                return;
+
+        const int depth = int(m_frames.size()) + m_depthOffset;
+        std::vector<std::unique_ptr<XmlReader>> pieces;
+        for (size_t i = 0; i + 1 < cuts.size(); ++i)
+            pieces.push_back(std::make_unique<XmlReader>(m_begin, cuts[i], cuts[i + 1]));
+        std::vector<char> ok(pieces.size(), 0);
+        std::vector<std::thread> workers;
+        try {
+            for (size_t i = 1; i < pieces.size(); ++i)
+                workers.emplace_back([&, i] { ok[i] = pieces[i]->parseChildren(frame.tag, depth); });
+        } catch (const std::system_error &) {
+            // No more threads to be had: the pieces that started still finish below.
+        }
+        ok[0] = pieces[0]->parseChildren(frame.tag, depth);
+        for (auto &w : workers)
+            w.join();
+        if (workers.size() + 1 != pieces.size())
+            return;
+        for (char good : ok)
+            if (!good)
+                return;
+        for (auto &piece : pieces) {
+            if (isDict) {
+                m_entries.insert(m_entries.end(), std::make_move_iterator(piece->m_entries.begin()),
+                                 std::make_move_iterator(piece->m_entries.end()));
+                m_hashes.insert(m_hashes.end(), piece->m_hashes.begin(), piece->m_hashes.end());
+            } else {
+                m_items.insert(m_items.end(), std::make_move_iterator(piece->m_items.begin()),
+                               std::make_move_iterator(piece->m_items.end()));
+            }
+            piece.reset();
+        }
+        m_p = end;
+    }
+
+    static const char *find(const char *from, const char *end, const std::string &needle)
+    {
+        if (from >= end)
+            return nullptr;
+        const void *hit = ::memmem(from, size_t(end - from), needle.data(), needle.size());
+        return static_cast<const char *>(hit);
     }
 
     bool scalar(const TagInfo &t, Value &v)
@@ -622,6 +799,13 @@ private:
     std::string m_buffer;
     StringCache m_keys;
     StringCache m_values;
+    std::vector<Frame> m_frames;
+    // The children of the open containers, innermost last.
+    std::vector<Dictionary::Entry> m_entries;
+    std::vector<std::uint64_t> m_hashes;
+    std::vector<Value> m_items;
+    int m_depthOffset = 0;  // levels above the range a piece reader parses
+    bool m_chunk = false;
 };
 
 }  // namespace

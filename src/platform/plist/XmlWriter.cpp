@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace plist {
@@ -33,12 +35,14 @@ public:
 
     QByteArray take()
     {
-        m_buffer.resize(qsizetype(m_p - m_buffer.data()));
+        m_buffer.resize(qsizetype(used()));
         return std::move(m_buffer);
     }
 
 private:
     using Entry = Dictionary::Entry;
+
+    size_t used() const { return m_p ? size_t(m_p - m_buffer.constData()) : 0; }
 
     void need(size_t n)
     {
@@ -48,7 +52,7 @@ private:
 
     void grow(size_t n)
     {
-        const size_t used = m_buffer.isEmpty() ? 0 : size_t(m_p - m_buffer.data());
+        const size_t used = this->used();
         const size_t capacity = std::max(size_t(m_buffer.size()) * 2, used + n + 65536);
         m_buffer.resize(qsizetype(capacity));
         m_p = m_buffer.data() + used;
@@ -206,9 +210,15 @@ private:
             return true;
         }
         putLiteral("<array>\n");
-        for (const auto &item : a)
-            if (!item.isNull() && !value(item, depth + 1))
-                return false;
+        const auto &items = a.items();
+        if (!inParallel(size_t(items.size()), depth,
+                        [&](XmlWriter &w, size_t i) { return items[qsizetype(i)].isNull() || w.value(items[qsizetype(i)], depth + 1); })) {
+            for (const auto &item : a)
+                if (!item.isNull() && !value(item, depth + 1))
+                    return false;
+        } else if (m_failed) {
+            return false;
+        }
         indent(depth);
         putLiteral("</array>\n");
         return true;
@@ -232,22 +242,86 @@ private:
         if (!std::is_sorted(sorted.begin(), sorted.end(), less))
             std::sort(sorted.begin(), sorted.end(), less);
         putLiteral("<dict>\n");
-        for (const Entry *e : sorted) {
-            indent(depth + 1);
-            putLiteral("<key>");
-            escaped(e->first);
-            putLiteral("</key>\n");
-            if (!value(e->second, depth + 1))
-                return false;
+        if (!inParallel(sorted.size(), depth, [&](XmlWriter &w, size_t i) { return w.entry(*sorted[i], depth + 1); })) {
+            for (const Entry *e : sorted)
+                if (!entry(*e, depth + 1))
+                    return false;
+        } else if (m_failed) {
+            return false;
         }
         indent(depth);
         putLiteral("</dict>\n");
         return true;
     }
 
+    bool entry(const Entry &e, int depth)
+    {
+        indent(depth);
+        putLiteral("<key>");
+        escaped(e.first);
+        putLiteral("</key>\n");
+        return value(e.second, depth);
+    }
+
+    // A large container near the root (the records of a datafile) is written by
+    // workers, each a run of its children into a buffer of its own; the buffers are
+    // then joined in order. False when it was not worth it (nothing written).
+    template <typename WriteChild>
+    bool inParallel(size_t count, int depth, WriteChild writeChild)
+    {
+        constexpr size_t minimumChildren = 4096;
+        if (m_worker || depth < 1 || depth > 2 || count < minimumChildren)
+            return false;
+        const size_t threads = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, count / 1024});
+        if (threads < 2)
+            return false;
+        std::vector<XmlWriter> pieces(threads);
+        std::vector<char> ok(threads, 0);
+        std::vector<std::thread> workers;
+        auto run = [&](size_t t) {
+            XmlWriter &w = pieces[t];
+            w.m_worker = true;
+            const size_t from = count * t / threads, to = count * (t + 1) / threads;
+            bool good = true;
+            for (size_t i = from; i < to && good; ++i)
+                good = writeChild(w, i);
+            ok[t] = good;
+        };
+        try {
+            for (size_t t = 1; t < threads; ++t)
+                workers.emplace_back(run, t);
+        } catch (const std::system_error &) {
+            // Fewer threads than asked for: the rest is written here, below.
+        }
+        for (size_t t = workers.size() + 1; t < threads; ++t)
+            run(t);
+        run(0);
+        for (auto &w : workers)
+            w.join();
+        size_t total = 0;
+        for (size_t t = 0; t < threads; ++t) {
+            if (!ok[t])
+                m_failed = true;
+            total += pieces[t].used();
+        }
+        if (m_failed)
+            return true;
+        need(total);
+        for (auto &piece : pieces) {
+            const size_t n = piece.used();
+            if (n)
+                std::memcpy(m_p, piece.m_buffer.constData(), n);
+            m_p += n;
+            piece.m_buffer = QByteArray();
+        }
+        return true;
+    }
+
     QByteArray m_buffer;
     char *m_p = nullptr;
     char *m_limit = nullptr;
+    bool m_worker = false;
+    bool m_failed = false;
     // One list of sorted entries per level, reused from one dictionary to the next.
     std::vector<std::vector<const Entry *>> m_sorted = std::vector<std::vector<const Entry *>>(size_t(maxNestingDepth));
 };

@@ -108,8 +108,8 @@ QTextCharFormat charFormat(const CharState &ch, const FontEntry *font, const Tab
         f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
         f.setFontLetterSpacing(twipsToUnits(ch.expansionTwips));
     }
-    if (ch.kerning >= 0)
-        f.setFontKerning(ch.kerning != 0);
+    if (ch.kerning == 0)
+        f.setFontKerning(false);
     if (ch.shadow) {
         Shadow s;
         s.offset = QPointF(ch.shadowX / 20.0, ch.shadowY / 20.0);

@@ -53,7 +53,7 @@ struct CharState {
     int up = 0;           // half points, negative lowers
     bool hasExpansion = false;
     int expansionTwips = 0;
-    int kerning = -1;     // -1: not said
+    int kerning = -1;     // 0: off, -1: the font's own
     bool shadow = false;
     int shadowX = 0, shadowY = 0, shadowBlur = 0, shadowColor = 0;
     int link = -1;        // index of the link address

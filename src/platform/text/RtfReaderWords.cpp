@@ -375,16 +375,18 @@ void Reader::handleWord(Word w, std::string_view name, bool hasParam, int param)
     case Word::Down:
         ch.up = -(hasParam ? clampInt(param, -32767, 32767) : 6);
         break;
+    // No expansion and an expansion of 0 are the same spacing.
     case Word::Expand:
-        ch.hasExpansion = true;
         ch.expansionTwips = clampInt(param, -400000, 400000) * 5;
+        ch.hasExpansion = ch.expansionTwips != 0;
         break;
     case Word::ExpandTwips:
-        ch.hasExpansion = true;
         ch.expansionTwips = clampInt(param, -2000000, 2000000);
+        ch.hasExpansion = ch.expansionTwips != 0;
         break;
+    // \kerning1 is the font's own kerning, as when nothing is said; \kerning0 turns it off.
     case Word::Kerning:
-        ch.kerning = hasParam ? (param != 0 ? 1 : 0) : 1;
+        ch.kerning = hasParam && param == 0 ? 0 : -1;
         break;
     case Word::Shadow:
         ch.shadow = on;

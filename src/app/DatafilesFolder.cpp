@@ -1,0 +1,112 @@
+#include "DatafilesFolder.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace DatafilesFolder {
+
+namespace {
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+}  // namespace
+
+QString expandTilde(const QString &path)
+{
+    if (path == QLatin1String("~"))
+        return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+QString abbreviateWithTilde(const QString &path)
+{
+    const QString home = withoutTrailingSlash(QDir::homePath());
+    if (home.isEmpty() || home == QLatin1String("/"))
+        return path;
+    if (path == home)
+        return QStringLiteral("~");
+    if (path.startsWith(home + QLatin1Char('/')))
+        return QLatin1Char('~') + path.mid(home.size());
+    return path;
+}
+
+QString resolvingSymlinks(const QString &path)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        return path;
+    const QString clean = QDir::cleanPath(path);
+    // The longest part that exists is resolved; the rest is kept as written.
+    QString existing = clean;
+    QString rest;
+    while (!existing.isEmpty() && existing != QLatin1String("/") && !QFileInfo::exists(existing)) {
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        rest = existing.mid(slash) + rest;
+        existing = slash > 0 ? existing.left(slash) : QStringLiteral("/");
+    }
+    QString resolved = QFileInfo(existing).canonicalFilePath();
+    if (resolved.isEmpty())
+        resolved = existing;
+    if (resolved == QLatin1String("/") && !rest.isEmpty())
+        return rest;
+    return resolved + rest;
+}
+
+QString folderURLForPath(const QString &path)
+{
+    const QString full = withoutTrailingSlash(expandTilde(path));
+    // A path's allowed characters: "?" and "#" are encoded, so a folder named
+    // with them still names that folder.
+    const QByteArray encoded = QUrl::toPercentEncoding(full, QByteArrayLiteral("/!$&'()*+,=:@"));
+    QString url = QStringLiteral("file://localhost") + QString::fromLatin1(encoded);
+    if (!url.endsWith(QLatin1Char('/')))
+        url += QLatin1Char('/');
+    return url;
+}
+
+QString pathForFileURL(const QString &url)
+{
+    if (url.startsWith(QLatin1Char('/')) || url.startsWith(QLatin1Char('~')))
+        return withoutTrailingSlash(expandTilde(url));
+    if (!url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return QString();
+    QString rest = url.mid(5);
+    if (rest.startsWith(QLatin1String("//"))) {
+        rest = rest.mid(2);
+        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+        const QString host = slash < 0 ? rest : rest.left(slash);
+        if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+            return QString();
+        rest = slash < 0 ? QStringLiteral("/") : rest.mid(slash);
+    }
+    if (!rest.startsWith(QLatin1Char('/')))
+        return QString();
+    const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(rest.toUtf8()));
+    return withoutTrailingSlash(path);
+}
+
+void migrateDatafilesFolderPath(UserDefaults &defaults)
+{
+    const QString pathKey = QStringLiteral("DatafilesFolderPath");
+    const QString urlKey = QStringLiteral("DatafilesFolderURL");
+    const QString path = defaults.stringForKey(pathKey);
+    const QString url = defaults.URLForKey(urlKey);
+    if (url.isEmpty()) {
+        if (path.isEmpty())
+            return;
+        defaults.setURLForKey(folderURLForPath(path), urlKey);
+    }
+    defaults.setObjectForKey(plist::Value(QString()), pathKey);
+    defaults.removeObjectForKey(pathKey);
+}
+
+}  // namespace DatafilesFolder

@@ -1,0 +1,271 @@
+#include "MainController.h"
+
+#include "ApplicationDefaults.h"
+#include "DatafilesFolder.h"
+#include "HotKeyController.h"
+#include "MainMenu.h"
+
+#include "framework/QKSheetController.h"
+#include "model/DatafileDocument.h"
+#include "platform/ActionRouter.h"
+#include "platform/Alert.h"
+#include "platform/DocumentController.h"
+#include "platform/ModalPresenter.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Strings.h"
+#include "platform/Timer.h"
+#include "platform/UserDefaults.h"
+#include "platform/WindowController.h"
+#include "platform/WindowTracker.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenuBar>
+
+MainController::MainController(QObject *parent) : QKSharedController(parent)
+{
+    m_mainMenu = new MainMenu(this);
+    for (const MenuAddition &addition : mainMenuAdditions())
+        m_mainMenu->addItems(addition.menuName, addition.items, addition.beforeAction);
+    registerActions();
+    setApplicationDelegate(this);
+    ActionRouter::setApplicationResponder(this);
+    DatafileDocument::registerDocumentTypes();
+    QPointer<MainController> self(this);
+    DatafileDocument::setDatafilesMenuRebuilder([self] {
+        if (self)
+            self->setupDatafilesMenu();
+    });
+    connect(&DocumentController::sharedDocumentController(), &DocumentController::lastDocumentClosed, this,
+            &MainController::lastDocumentClosed);
+}
+
+MainController::~MainController()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (qApp)
+        qApp->removeEventFilter(this);
+    if (ActionRouter::applicationResponder() == this)
+        ActionRouter::setApplicationResponder(nullptr);
+    DatafileDocument::setDatafilesMenuRebuilder({});
+    delete m_hotKeyController.data();
+    delete m_menuHost;
+}
+
+MainController *MainController::mainController()
+{
+    return qobject_cast<MainController *>(QKSharedController::mainController());
+}
+
+void MainController::registerActions()
+{
+    addAction(QStringLiteral("openDocument:"),
+              [](QObject *sender) { DocumentController::sharedDocumentController().openDocument(sender); });
+    addAction(QStringLiteral("quit:"), [this](QObject *sender) { quit(sender); });
+    addAction(QStringLiteral("closeAllOpenDatafiles:"), [this](QObject *sender) { closeAllOpenDatafiles(sender); });
+    addAction(QStringLiteral("startDatafileHotKeys:"), [this](QObject *sender) { startDatafileHotKeys(sender); });
+    addAction(QStringLiteral("openFromDatafileMenu:"), [this](QObject *sender) { openFromDatafileMenu(sender); });
+    addAction(QStringLiteral("resetDatafilesFolder:"), [this](QObject *sender) { resetDatafilesFolder(sender); });
+    addAction(QStringLiteral("revealDatafilesFolderInFinder:"),
+              [this](QObject *sender) { revealDatafilesFolderInFinder(sender); });
+    addAction(QStringLiteral("resetupNorvaneMenus:"), [this](QObject *sender) { resetupNorvaneMenus(sender); });
+}
+
+// ---- launch
+
+void MainController::launch()
+{
+    m_launched = true;
+    updateMenuHost();
+    applicationDidFinishLaunching();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive) {
+            m_active = false;
+        } else if (!m_active) {
+            m_active = true;
+            applicationDidBecomeActive();
+        }
+    });
+    // Launching ends with the application active, whether or not the window
+    // system has told it so yet.
+    Timer::performAfterDelay(0, this, [this] {
+        if (!m_active) {
+            m_active = true;
+            applicationDidBecomeActive();
+        }
+    });
+}
+
+void MainController::finishLaunchingStuff()
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.registerDefaults(ApplicationDefaults::registeredDefaults());
+    QKSharedController::finishLaunchingStuff();
+
+    m_findDatafilesFolderDialogShowing = false;
+    m_newDatafilesURL.clear();
+    defaults.removeObjectForKey(QStringLiteral("DatafilesFolderBookmark"));
+    DatafilesFolder::migrateDatafilesFolderPath(defaults);
+    setLastDatafileClosing(false);
+
+    openLaunchPaths();
+    // The previous session and the auto-open list come here with the editor's issue.
+
+    auto &center = NotificationCenter::defaultCenter();
+    center.addObserver(this, QStringLiteral("MultifileFIndClosed"), nullptr, [](const Notification &) {});
+    center.addObserver(this, QStringLiteral("PreferencesControllerClosed"), nullptr, [](const Notification &) {});
+    qApp->installEventFilter(this);
+    // There is no Services menu to offer types to, and date formatting has one behaviour only.
+
+    showTransitionNotice();
+}
+
+void MainController::openLaunchPaths()
+{
+    const QStringList paths = m_launchPaths;
+    m_launchPaths.clear();
+    for (const QString &given : paths) {
+        const QString path = QFileInfo(DatafilesFolder::expandTilde(given)).absoluteFilePath();
+        DocumentController::sharedDocumentController().openDocumentWithContentsOfURLDisplay(
+            path, true, [path](Document *document, bool, const QString &errorText) {
+                if (document)
+                    return;
+                // The reason follows the generic message in the error text.
+                const QString message = Document::couldNotOpenMessage(QFileInfo(path).fileName());
+                QString reason = errorText;
+                if (reason.startsWith(message))
+                    reason = reason.mid(message.size()).trimmed();
+                DocumentController::presentOpenFailure(path, reason);
+            });
+    }
+}
+
+void MainController::showTransitionNotice()
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const QString key = QStringLiteral("TransitionGuideSeen");
+    if (!defaults.objectForKey(key).isNull())
+        return;
+    Alert alert;
+    alert.setAlertStyle(Alert::Style::Informational);
+    alert.setMessageText(QStringLiteral("Please click Transition Guide in the Help menu."));
+    alert.setInformativeText(
+        QStringLiteral("This will show you information on what to expect when the Norvane Pro programmer/producer retires."));
+    alert.addButtonWithTitle(localizedString(QStringLiteral("OK")));
+    alert.runModal();
+    defaults.setObjectForKey(plist::Value(QStringLiteral("Seen")), key);
+}
+
+bool MainController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::EnterWhatsThisMode)
+        didEnterHelpMode();
+    return QKSharedController::eventFilter(watched, event);
+}
+
+void MainController::didEnterHelpMode()
+{
+    Workspace::openURL(QKSheetController::helpURL());
+}
+
+void MainController::applicationDidBecomeActive()
+{
+    QList<QWidget *> windows;
+    for (Document *document : DocumentController::sharedDocumentController().documents()) {
+        const auto controllers = document->windowControllers();
+        if (!controllers.isEmpty() && controllers.first()->windowIfLoaded())
+            windows.append(controllers.first()->windowIfLoaded());
+    }
+    const bool allMinimized =
+        !windows.isEmpty() && std::all_of(windows.begin(), windows.end(), [](QWidget *w) { return w->isMinimized(); });
+    if (allMinimized)
+        windows.first()->showNormal();
+    setupNorvaneMenus();
+}
+
+// ---- state and menus
+
+void MainController::setOpenDatafileCount(int count)
+{
+    m_openDatafileCount = count < 0 ? 0 : count;
+    updateMenuHost();
+}
+
+void MainController::updateMenuHost()
+{
+    if (!m_launched)
+        return;
+    const bool show = m_openDatafileCount == 0 && !m_terminating;
+    if (show && !m_menuHost) {
+        m_menuHost = new MenuHostWindow;
+        m_mainMenu->installOn(m_menuHost);
+        connect(m_menuHost, &MenuHostWindow::closeRequested, this, [this] { terminate(); });
+    }
+    if (!m_menuHost)
+        return;
+    if (show && !m_menuHost->isVisible())
+        WindowTracker::shared().makeKeyAndOrderFront(m_menuHost);
+    else if (!show && m_menuHost->isVisible())
+        WindowTracker::shared().orderOut(m_menuHost);
+}
+
+QMenuBar *MainController::installMainMenu(QWidget *window)
+{
+    return m_mainMenu->installOn(window);
+}
+
+void MainController::insertMainMenuItems(const QString &menuName, const QList<MenuItemSpec> &items,
+                                         const QString &beforeAction)
+{
+    m_mainMenu->addItems(menuName, items, beforeAction);
+}
+
+QMenu *MainController::sortTasksMenu() const
+{
+    return m_mainMenu->sortTasksMenu();
+}
+
+QMenu *MainController::scaleMenu() const
+{
+    return m_mainMenu->scaleMenu();
+}
+
+QMenu *MainController::datafilesMenu() const
+{
+    return m_mainMenu->datafilesMenu();
+}
+
+MenuItem *MainController::saveAsMenuItem() const
+{
+    return m_mainMenu->itemWithAction(QStringLiteral("saveDocumentAs:"));
+}
+
+MenuItem *MainController::magnifyingGlassToggleItem() const
+{
+    return m_mainMenu->itemWithAction(QStringLiteral("toggleSearchOptionLock:"));
+}
+
+bool MainController::validateUserInterfaceItem(ValidatedItem &item)
+{
+    const QString action = item.action();
+    if (action == QLatin1String("startFindAndReplace:") || action == QLatin1String("closeAllOpenDatafiles:"))
+        return m_openDatafileCount > 0;
+    return QKSharedController::validateUserInterfaceItem(item);
+}
+
+// ---- windows
+
+void MainController::startDatafileHotKeys(QObject *)
+{
+    if (m_hotKeyController) {
+        m_hotKeyController->close();
+        m_hotKeyController->deleteLater();
+    }
+    m_hotKeyController = new HotKeyController(this);
+}
+
+void MainController::updateAllToolbars()
+{
+    // The editor window's toolbar comes with the editor; nothing to restyle before it.
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+// The application controller: the application's delegate and its one
+// application-wide controller. It runs the launch (the user defaults, the
+// datafiles given on the command line, the one-time notice), rebuilds the
+// Datafiles menu each time the application becomes active, answers the menu
+// items of the application, starts the application's own windows, and runs
+// the quit: the confirmation, then every document closed before the point of
+// no return (read-only ones first, unchanged ones without a question, the rest
+// with their save question; a cancelled question abandons the quit).
+//
+// Code below the application shell reaches it through
+// QKSharedController::mainController() and the virtual operations declared there.
+
+#include "framework/QKSharedController.h"
+#include "platform/plist/Value.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class DatafileDocument;
+class Document;
+class HotKeyController;
+class MainMenu;
+class MenuHostWindow;
+class QMenu;
+
+class MainController : public QKSharedController {
+    Q_OBJECT
+public:
+    explicit MainController(QObject *parent = nullptr);
+    ~MainController() override;
+
+    // The application's controller as this class (null while there is none).
+    static MainController *mainController();
+
+    // ---- launch and activation
+    // The datafiles given on the command line; opened during the launch, after
+    // the defaults are registered and before the previous session.
+    void setLaunchPaths(const QStringList &paths) { m_launchPaths = paths; }
+    // What the application runs once its event loop has started: shows the
+    // menu window, finishes launching, then follows the application's activation.
+    void launch();
+    void finishLaunchingStuff() override;
+    // No untitled datafile is ever opened by the platform.
+    bool applicationShouldOpenUntitledFile() const { return false; }
+    bool applicationShouldHandleReopen() const { return false; }
+    // Brings back the first window when every datafile window is minimised,
+    // then rebuilds the Datafiles menu (asking for the folder when it is missing).
+    void applicationDidBecomeActive();
+    // Opens the start page of the user guide (the desktop's help mode started).
+    void didEnterHelpMode();
+
+    // ---- state
+    int openDatafileCount() const override { return m_openDatafileCount; }
+    void setOpenDatafileCount(int count) override;
+    bool lastDatafileClosing() const override { return m_lastDatafileClosing; }
+    void setLastDatafileClosing(bool closing) override { m_lastDatafileClosing = closing; }
+    bool findDatafilesFolderDialogShowing() const { return m_findDatafilesFolderDialogShowing; }
+    // The folder chosen in the chooser during this run (empty: none).
+    QString newDatafilesURL() const { return m_newDatafilesURL; }
+
+    // ---- menus
+    MainMenu *mainMenu() const { return m_mainMenu; }
+    QMenuBar *installMainMenu(QWidget *window) override;
+    QMenu *sortTasksMenu() const override;
+    QMenu *scaleMenu() const override;
+    QMenu *datafilesMenu() const override;
+    MenuItem *saveAsMenuItem() const override;
+    MenuItem *magnifyingGlassToggleItem() const override;
+    // The window that carries the menus while no datafile window is open.
+    MenuHostWindow *menuHostWindow() const { return m_menuHost; }
+    bool validateUserInterfaceItem(ValidatedItem &item) override;
+
+    // ---- the Datafiles folder and menu
+    // Writes pending defaults, then the folder's URL; empty (and a log line) when there is none.
+    QString datafilesFolderURL() override;
+    // Asks for the Datafiles folder when it is missing (at most once per run unless it is reset).
+    void checkDatafilesURL();
+    void setupDatafilesMenu() override;
+    void setupNorvaneMenus() { setupDatafilesMenu(); }
+    void resetupNorvaneMenus(QObject *sender = nullptr);
+    int scanDirectoryIntoMenuAndArray(const QString &folderPath, QMenu *menu, const plist::ArrayPtr &array);
+    static std::optional<QString> targetOfAlias(const QString &path);
+    QString findHotKeysEquivalentForPath(const QString &path) const;
+    void openFromDatafileMenu(QObject *sender);
+    void resetDatafilesFolder(QObject *sender = nullptr);
+    void revealDatafilesFolderInFinder(QObject *sender = nullptr);
+
+    // ---- the application's windows
+    // Closes the Datafile Hot Keys window when it is open and makes a new one.
+    void startDatafileHotKeys(QObject *sender = nullptr);
+    HotKeyController *hotKeyController() const { return m_hotKeyController.data(); }
+    void updateAllToolbars() override;
+
+    // ---- quit
+    // The Quit command: finishQuittingStuff(), then terminate().
+    void quit(QObject *sender = nullptr);
+    // The platform's terminate: asks applicationShouldTerminate(), closes every
+    // document (applicationWillTerminate) and, when all of them closed, emits
+    // shouldQuit(). A refusal anywhere leaves the application running.
+    void terminate();
+    bool isTerminating() const { return m_terminating; }
+    // True when the application may go on quitting; asks confirmQuit() when the
+    // user wants to be asked and the launch has finished.
+    bool applicationShouldTerminate();
+    // "Are you sure you want to quit?"; true for Quit.
+    bool confirmQuit();
+    void finishQuittingStuff() override;
+    // Closes every datafile in the quit's order, one after another; done(all closed).
+    void applicationWillTerminate(std::function<void(bool)> done);
+    // The Close All command: read-only datafiles, then unchanged ones without a
+    // question, then the close of every other window (with its save question).
+    void closeAllOpenDatafiles(QObject *sender = nullptr);
+    void closeAllReadOnlyDatafiles();
+    bool applicationShouldTerminateAfterLastWindowClosed() const;
+
+Q_SIGNALS:
+    // Every document has closed and the application may end now.
+    void shouldQuit();
+
+private:
+    void registerActions();
+    void openLaunchPaths();
+    void showTransitionNotice();
+    void updateMenuHost();
+    void lastDocumentClosed();
+    QList<DatafileDocument *> datafileDocuments() const;
+    static bool hasUnsavedChanges(DatafileDocument *document);
+    void insertMainMenuItems(const QString &menuName, const QList<MenuItemSpec> &items,
+                             const QString &beforeAction) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    int m_openDatafileCount = 0;
+    bool m_lastDatafileClosing = false;
+    bool m_findDatafilesFolderDialogShowing = false;
+    QString m_newDatafilesURL;
+    QStringList m_launchPaths;
+    bool m_launched = false;
+    bool m_active = false;
+    bool m_terminating = false;
+    MainMenu *m_mainMenu = nullptr;
+    MenuHostWindow *m_menuHost = nullptr;
+    QPointer<HotKeyController> m_hotKeyController;
+};

@@ -1,0 +1,368 @@
+#pragma once
+
+// The editor window of one open datafile, and the hub through which the rest of
+// the application reaches the document, its settings, the catalog and the shown
+// record.
+//
+// The window (a QMainWindow) holds the find box, a splitter with the tables
+// above (EditorTableController's mode tabs) and the Freeform Text Area below,
+// and a status line (record number, selection count, lock button). Positions
+// are selection indexes (positions among the selected catalog entries) unless a
+// name says catalog index.
+//
+// The logic lives in collaborators; this class keeps the API the rest of the
+// application calls. Its definitions are spread over files by concern:
+//   EditorWindowController.cpp            construction, window, accessors
+//   EditorWindowControllerPrepare.cpp     preparation, first record, find box, sort tasks, size warning
+//   EditorWindowControllerLife.cpp        notifications, window delegate, closing, clone refresh
+//   EditorWindowControllerShownRecord.cpp loading, write-back, marks, status line
+//   EditorWindowControllerMaintenance.cpp empty records, duplicates, deleted fields
+//   EditorWindowControllerRecords.cpp     navigation and moving records, viewed-record history
+//   EditorWindowControllerSplitter.cpp    splitter, frames, progress sheet, record info
+//   EditorWindowControllerSync.cpp        synchronisation state
+
+#include "DatafileWindow.h"
+#include "RecordData.h"
+#include "WindowController.h"
+#include "plist/Value.h"
+
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+class DatafileDocument;
+class DatafileSettingsData;
+class EditorProgressSheet;
+class EditorSplitter;
+class EditorStatusBar;
+class EditorTableController;
+class FreeformTextView;
+class MenuItem;
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QProgressBar;
+class SubsetSortedData;
+struct Notification;
+
+class EditorWindowController : public WindowController, public DatafileWindow {
+    Q_OBJECT
+public:
+    // Hit positions (lastHitField) that are no field index.
+    static constexpr quint64 NoHitField = ~quint64(0);               // -1: none
+    static constexpr quint64 FreeformTextHitField = ~quint64(0) - 1; // -2: the freeform text
+    static constexpr quint64 ReverseAllTermsHitField = ~quint64(0) - 2; // -3
+
+    explicit EditorWindowController(DatafileDocument *document = nullptr);
+    ~EditorWindowController() override;
+
+    // Makes every datafile document open its editor window through this class.
+    // The application calls it once at start.
+    static void registerWithDocuments();
+
+    // ---- window life
+    void setIsClone(bool clone) override;
+    bool isClone() const { return g_isClone; }
+    // Prepares the window for its document, in the fixed order, and shows the first record.
+    void prepare() override;
+    // The selection index of the first record to show.
+    qint64 recordToOpen();
+    void adjustFindBox();
+    void setupSortTasksMenu();
+    // A Sort Tasks menu item chosen: run its task, or remove it with Option held.
+    void sortTasksListHit(MenuItem *item);
+    void setSearchOptionLock();
+    void warnWhenTooLarge();
+    void setupTables();
+    void setTextFontToDefault();
+    void rebuildCatalog();
+    QString windowTitleForDocumentDisplayName(const QString &displayName) const override;
+
+    // Notification handlers (each ignores notifications of other documents).
+    void didAddRecord(const Notification &notification);
+    void willDeleteRecord(const Notification &notification);
+    void didDeleteRecord(const Notification &notification);
+    void didChangeFieldFormat(const Notification &notification);
+    void datafileReverted(const Notification &notification);
+    void emptySelectionAlert(const Notification &notification);
+    void darkModeChanged();
+
+    // Window delegate answers.
+    void windowDidBecomeMain();
+    void windowDidMove();
+    void windowDidResize();
+    QSize windowWillResizeToSize(const QSize &proposedSize);
+    void windowDidEndSheet();
+    void windowWillClose();
+
+    // ---- document, settings, catalog
+    DatafileDocument *document() const;
+    std::shared_ptr<DatafileSettingsData> settings() const;
+    std::shared_ptr<DatafileSettingsData> datafileSettings() const { return settings(); }
+    // The window's catalog (the document's, shared with a clone window).
+    std::shared_ptr<SubsetSortedData> catalog() const { return g_catalog; }
+    void setCatalog(const std::shared_ptr<SubsetSortedData> &catalog) { g_catalog = catalog; }
+    // The document's own catalog.
+    std::shared_ptr<SubsetSortedData> datafileCatalog() const;
+    bool isMobile() const;
+    bool hasClone() const;
+    bool hasSyncID() const;
+
+    // ---- outlets
+    QMainWindow *mainWindow();
+    EditorTableController *editorTableController() const { return m_editorTableController; }
+    FreeformTextView *freeformTextView() const { return m_freeformTextView; }
+    // The find box.
+    QLineEdit *searchField() const { return m_searchField; }
+    EditorSplitter *splitterView() const { return m_splitterView; }
+    QWidget *splitterTopBox() const;
+    QWidget *splitterBottomBox() const;
+    QWidget *freeformScrollView() const;
+    EditorStatusBar *statusBar() const { return m_statusBar; }
+    QAbstractButton *recordNumberButton() const;
+    QAbstractButton *selectionButton() const;
+    QAbstractButton *recordLockedButton() const;
+    QLabel *scaleInfo() const { return m_scaleInfo; }
+    EditorProgressSheet *progressPanel() const { return m_progressPanel; }
+    QProgressBar *progressBar() const;
+    void setProgressBar(QProgressBar *bar);
+    QLabel *progressMessage() const;
+    void setProgressMessage(QLabel *message);
+
+    // ---- which part of the window is active (the focus widget)
+    bool searchFieldAreaActive() const;
+    bool freeformTextAreaActive() const;
+    // Neither the find box nor the Freeform Text Area: a table or its field editor.
+    bool fieldTextActive() const;
+    bool tableViewActive() const;
+
+    // ---- the shown record
+    RecordDataPtr currentRecord() const { return g_currentRecord; }
+    // Sets it without loading anything.
+    void setCurrentRecord(const RecordDataPtr &record) { g_currentRecord = record; }
+    bool currentRecordDirty() const { return g_currentRecordDirty; }
+    void setCurrentRecordDirty(bool dirty) override;
+    quint64 lastHitField() const { return g_lastHitField; }
+    void setLastHitField(quint64 field) { g_lastHitField = field; }
+    bool fieldsDeleted() const { return g_fieldsDeleted; }
+    void setFieldsDeleted(bool deleted) { g_fieldsDeleted = deleted; }
+
+    // ---- records (reads only)
+    RecordDataPtr recordAtIndex(qint64 index) const override;
+    RecordDataPtr recordAtCatalogIndex(qint64 index) const;
+    RecordDataPtr recordForIdentifier(const QString &identifier) const;
+    QList<RecordDataPtr> recordsForIdentifiers(const QStringList &identifiers) const;
+    QStringList identifiersForRecords(const QList<RecordDataPtr> &records) const;
+    // 0 when the shown record is not selected or there is none.
+    qint64 indexOfCurrentRecord() const;
+    // QKNotFound when not selected.
+    qint64 indexOfRecordWithIdentifier(const QString &identifier) const;
+    // The number of selected records minus 1 (-1 when none is selected).
+    qint64 lastIndex() const;
+    qint64 selectedRecordCount() const;
+    bool isValidRecord(const RecordDataPtr &record) const;
+    // Every field value missing or empty and the plain freeform text empty.
+    bool isEmpty(const RecordDataPtr &record) const;
+    qint64 currentRecordNumberOfFields() const;
+    // The field definition at a position of the field list, or nothing.
+    plist::DictionaryPtr fieldInformationAtIndex(qint64 index) const;
+    QString fieldNameForIdentifier(const QString &identifier) const;
+    QStringList fieldNames() const;
+    // The positions of the fields empty in every selected record (all of them when none is selected).
+    QList<qint64> emptyFieldList() const;
+    QString addressBlockText() const;
+
+    // ---- showing and writing back
+    // Shows the record at the index (the first selected one when that is no valid record)
+    // and enters it in the viewed-record history.
+    void loadRecordAtIndex(qint64 index);
+    // Shows the record when it is valid, else the record at index 0; no history entry.
+    void loadRecord(const RecordDataPtr &record);
+    void loadCurrentRecord();
+    void _privateLoadValidatedRecord(const RecordDataPtr &record);
+    // Writes the shown record back before record is shown; with nothing, writes it back in
+    // place and returns to the cell being edited.
+    void saveIfDifferentRecord(const RecordDataPtr &record) override;
+    // Copies the Freeform Text Area into the shown record (after ending table editing).
+    void updateCurrentRecord();
+    // Commits the tables' field editor.
+    void endEditing() override;
+    bool isEditingField() const override;
+
+    // ---- marks and saving
+    void setDatafileChanged();
+    void autoSaveChanges(bool force);
+    bool canSaveChanges() const override { return g_canSaveChanges; }
+    void remoteSetCanSaveChanges(bool canSave) { g_canSaveChanges = canSave; }
+    // The password gate: runs once per window.
+    void setCanSaveChanges();
+    bool lockedOnOpening() const { return g_lockedOnOpening; }
+
+    // ---- status line
+    void reloadStatusBar();
+
+    // ---- record maintenance
+    void deleteIfEmptyRecordAtIndex(qint64 index);
+    void sortDatafileByWholeRecord();
+    qint64 stripDuplicateRecords(bool compareRTFD);
+    void removeDeletedFields();
+
+    // ---- hit position and the find box
+    // Selects the find box's text; the hit position becomes none.
+    void freshenWindowContentSettings();
+    void activateFindBox() override;
+    // Gives the Freeform Text Area the focus, keeping its selection.
+    void activateFreeformText(QObject *sender = nullptr);
+
+    // ---- the Freeform Text Area's delegate
+    bool textShouldBeginEditing() const;
+    bool textViewShouldChangeText() const;
+    void textDidChange();
+
+    // ---- splitter and frames
+    float currentSplitHeight() const;
+    void setCurrentSplitHeight(float height);
+    QString currentViewFrame() const;
+    void setCurrentViewFrame(const QString &frame);
+    void setupSplitterView();
+    void changeSplitViewForNewFBDatafile();
+    // The splitter's delegate.
+    void splitViewDidResizeSubviews();
+
+    // ---- other window state
+    double currentScale() const { return g_currentScale; }
+    quint64 sortColumn() const { return g_sortColumn; }
+    void setSortColumn(quint64 column) { g_sortColumn = column; }
+    // Inserts a field definition at the front of the field list.
+    void addField(const QString &name);
+    // The shown record's dates, names and size text (seven strings).
+    QStringList recordInfo() const;
+    static quint64 recordSize(const RecordDataPtr &record);
+    static QString recordSizeText(quint64 size);
+
+    // ---- progress sheet
+    void startIndeterminateProgressPanel(const QString &message);
+    void startUnthreadedIndeterminateProgressPanel(const QString &message);
+    void incrementProgressPanel(const QString &message);
+    void startMailProgressPanel(const QString &message);
+    void incrementMailProgressPanel(const QString &message, quint64 fileCount);
+    void endIndeterminateProgressPanel();
+
+    // ---- synchronisation state
+    bool nowSyncing() const override { return g_nowSyncing; }
+    // Turning it on paints the find box black.
+    void setNowSyncing(bool syncing);
+    bool remoteSyncFileClosing() const { return g_remoteSyncFileClosing; }
+    void setRemoteSyncFileClosing(bool closing) { g_remoteSyncFileClosing = closing; }
+    WindowController *synchronizationController() const { return g_synchronizationController; }
+    void setSynchronizationController(WindowController *controller) { g_synchronizationController = controller; }
+    EditorWindowController *remoteWindowController() const { return g_remoteWindowController; }
+    void setRemoteWindowController(EditorWindowController *controller) { g_remoteWindowController = controller; }
+    EditorWindowController *originalWindowController() const { return g_originalWindowController; }
+    void setOriginalWindowController(EditorWindowController *controller) { g_originalWindowController = controller; }
+    QUrl originalDatafileURL() const { return g_originalDatafileURL; }
+    void setOriginalDatafileURL(const QUrl &url) { g_originalDatafileURL = url; }
+    // Stops the network discovery of a synchronisation.
+    void shutDownNetServices();
+
+    // ---- viewed-record history
+    void insertInViewedRecordList(const RecordDataPtr &record);
+    void removeFromViewedRecordList(const RecordDataPtr &record);
+    QStringList viewedRecordList() const { return g_viewedRecordList; }
+    qint64 currentRecordInList() const { return g_currentRecordInList; }
+    void setMovingInViewedRecordList(bool moving) { g_movingInViewedRecordList = moving; }
+
+    // ---- record navigation and moving (actions "goToNextRecord:" ...)
+    void goToFirstRecord(QObject *sender = nullptr);
+    void goToLastRecord(QObject *sender = nullptr);
+    void goToNextRecord() override { goToNextRecord(nullptr); }
+    void goToNextRecord(QObject *sender);
+    void goToPreviousRecord(QObject *sender = nullptr);
+    void goBackOneRecord(QObject *sender = nullptr);
+    void goForwardOneRecord(QObject *sender = nullptr);
+    void goToRecordNumber(QObject *sender = nullptr);
+    // n: the record number entered minus one.
+    void gotoRecordSheetDidEnd(qint64 n);
+    void makeThisTheFirstRecord(QObject *sender = nullptr);
+    void makeThisTheLastRecord(QObject *sender = nullptr);
+    void moveAfterRecordNumber(QObject *sender = nullptr);
+    void moveAfterRecordSheetDidEndReturnCode(qint64 n, int returnCode);
+
+Q_SIGNALS:
+    // A record was shown (after every load).
+    void recordShown(const RecordDataPtr &record);
+
+protected:
+    void loadWindow() override;
+    bool windowShouldClose() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWindow();
+    void registerActions();
+    void registerObservers();
+    bool isOwnDocument(const Notification &notification) const;
+    void refreshFromMainWindow();
+    EditorWindowController *mainWindowController() const;
+    bool isDarkMode() const;
+    void applyDarkMode();
+    // The Freeform Text Area written into the record (plain text and, unless mobile, RTFD).
+    void copyFreeformTextIntoRecord(const RecordDataPtr &record);
+    void showFreeformTextOfRecord(const RecordDataPtr &record);
+    // The common steps of the navigation commands around a load.
+    void leaveRecordFor(qint64 target);
+    void scheduleClose();
+
+    // ---- state
+    std::shared_ptr<SubsetSortedData> g_catalog;
+    RecordDataPtr g_currentRecord;
+    quint64 g_lastHitField = NoHitField;
+    quint64 g_sortColumn = 0;
+    double g_totalIncrements = 0.0;
+    bool g_lockedOnOpening = false;
+    bool g_fromOmitted = false;
+    bool g_splitViewPrefsSet = false;
+    bool g_nowSyncing = false;
+    bool g_remoteSyncFileClosing = false;
+    bool g_fieldsDeleted = false;
+    bool g_movingInViewedRecordList = false;
+    bool g_windowWillResize = false;
+    bool g_currentRecordDirty = false;
+    bool g_isClone = false;
+    bool g_preparing = false;
+    bool g_passwordChecked = false;
+    QSize g_currentFrameSize;
+    QSize g_proposedFrameSize;
+    QString g_lockName;
+    QStringList g_viewedRecordList;
+    qint64 g_currentRecordInList = 0;
+    bool g_canSaveChanges = false;
+    double g_currentScale = 1.0;
+    QPointer<MenuItem> g_currentScaleMenuItem;
+    quint64 g_currentScaleIndex = 4;
+
+    // Synchronisation state, set by the synchronisation.
+    QPointer<WindowController> g_synchronizationController;
+    QPointer<EditorWindowController> g_originalWindowController;
+    QUrl g_originalDatafileURL;
+    QPointer<EditorWindowController> g_remoteWindowController;
+
+    // ---- outlets
+    EditorTableController *m_editorTableController = nullptr;
+    FreeformTextView *m_freeformTextView = nullptr;
+    QLineEdit *m_searchField = nullptr;
+    EditorSplitter *m_splitterView = nullptr;
+    EditorStatusBar *m_statusBar = nullptr;
+    QLabel *m_scaleInfo = nullptr;
+    EditorProgressSheet *m_progressPanel = nullptr;
+
+    QPointer<DatafileDocument> m_document;
+    bool m_countedOpen = false;
+    bool m_closeSteps = false;
+    bool m_loadingRecord = false;
+};

@@ -1,0 +1,157 @@
+#include "QKUpdateController.h"
+
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "platform/plist/PropertyList.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+const char kVersionFileURL[] = "https://www.norvane.example/updates/NorvaneProVersion.plist";
+const char kProductPageURL[] = "https://www.norvane.example/norvanepro/";
+
+QString settingOr(const QString &key, const char *builtIn)
+{
+    const QString stored = UserDefaults::standardUserDefaults().stringForKey(key);
+    return stored.isEmpty() ? QString::fromUtf8(builtIn) : stored;
+}
+
+}  // namespace
+
+QKUpdateController &QKUpdateController::sharedUpdateController()
+{
+    static QKUpdateController *controller = new QKUpdateController;
+    return *controller;
+}
+
+QKUpdateController::QKUpdateController() = default;
+
+void QKUpdateController::setupDefaultPrefs()
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const QString key = QStringLiteral("SoftwareUpdateDefaultLevel");
+    qint64 level = defaults.integerForKey(key);
+    if (defaults.objectForKey(key).isNull() || level == 0) {
+        defaults.setIntegerForKey(0, key);
+        level = 0;
+    }
+    auto prefs = plist::Dictionary::make();
+    prefs->insert(QStringLiteral("SoftwareUpdateMode"), plist::Value(1));
+    prefs->insert(QStringLiteral("SoftwareUpdateFrequency"), plist::Value(1));
+    prefs->insert(QStringLiteral("SoftwareUpdateStatus"), plist::Value(0));
+    prefs->insert(QStringLiteral("SoftwareUpdateLevel"), plist::Value(level));
+    defaults.registerDefaults(prefs);
+}
+
+QString QKUpdateController::versionFileURL()
+{
+    return settingOr(QStringLiteral("UpdateVersionFileURL"), kVersionFileURL);
+}
+
+QString QKUpdateController::productPageURL()
+{
+    return settingOr(QStringLiteral("ProductPageURL"), kProductPageURL);
+}
+
+bool QKUpdateController::isAllowedURL(const QString &url)
+{
+    const QUrl u(url, QUrl::StrictMode);
+    if (!u.isValid() || u.host().isEmpty())
+        return false;
+    const QString scheme = u.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    // Plain HTTP never leaves this machine (a test server, a local mirror).
+    if (scheme == QLatin1String("http")) {
+        const QHostAddress address(u.host());
+        return !address.isNull() && address.isLoopback();
+    }
+    return false;
+}
+
+bool QKUpdateController::fetchVersionFile(std::function<void(plist::DictionaryPtr)> done)
+{
+    if (m_busy)
+        return false;
+    m_busy = true;
+    m_done = std::move(done);
+    m_body.clear();
+    m_tooLarge = false;
+    const QString url = versionFileURL();
+    if (!isAllowedURL(url)) {
+        Log::trace(QStringLiteral("Update check: refused address %1").arg(url));
+        QMetaObject::invokeMethod(this, [this] { finish(nullptr); }, Qt::QueuedConnection);
+        return true;
+    }
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    QNetworkRequest request{QUrl(url)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(m_timeoutMs);
+    QNetworkReply *reply = m_network->get(request);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maximumVersionFileSize) {
+            m_tooLarge = true;
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (m_tooLarge)
+            return;
+        m_body += reply->read(maximumVersionFileSize + 1 - m_body.size());
+        if (m_body.size() > maximumVersionFileSize) {
+            m_tooLarge = true;
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (!m_tooLarge && reply->error() == QNetworkReply::NoError) {
+            m_body += reply->read(maximumVersionFileSize + 1 - m_body.size());
+            m_tooLarge = m_body.size() > maximumVersionFileSize;
+        }
+        plist::DictionaryPtr result;
+        if (m_tooLarge) {
+            Log::trace(QStringLiteral("Update check: the version file is too large"));
+        } else if (reply->error() != QNetworkReply::NoError) {
+            Log::trace(QStringLiteral("Update check: %1").arg(reply->errorString()));
+        } else if (auto value = plist::read(m_body)) {
+            result = value->toDictionary();
+        }
+        m_reply = nullptr;
+        finish(result);
+    });
+    return true;
+}
+
+void QKUpdateController::finish(plist::DictionaryPtr result)
+{
+    auto done = std::move(m_done);
+    m_done = nullptr;
+    m_busy = false;
+    m_body.clear();
+    if (done)
+        done(std::move(result));
+}
+
+std::optional<QString> QKUpdateController::currentVersionOf(const plist::DictionaryPtr &versionFile)
+{
+    if (!versionFile)
+        return std::nullopt;
+    const plist::Value v = versionFile->value(QStringLiteral("CurrentVersion"));
+    if (!v.isString())
+        return std::nullopt;
+    const QString version = v.toString();
+    static const QRegularExpression plain(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9.\\-]{1,32}")));
+    if (!plain.match(version).hasMatch())
+        return std::nullopt;
+    return version;
+}

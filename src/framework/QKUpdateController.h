@@ -1,0 +1,66 @@
+#pragma once
+
+// The software-update defaults and the reading of the update server's version
+// file.
+//
+// The version file is a small property list; only "CurrentVersion" is read.
+// It is fetched without blocking the window: over HTTPS with the certificate
+// checked (plain HTTP only to this machine's loopback address), no redirects,
+// a time-out and a size cap. Whatever goes wrong, the answer is nothing.
+
+#include "platform/plist/Value.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+class QKUpdateController : public QObject {
+    Q_OBJECT
+public:
+    static QKUpdateController &sharedUpdateController();
+
+    // Stores "SoftwareUpdateDefaultLevel" 0 when it is missing or 0, and registers
+    // "SoftwareUpdateMode" 1, "SoftwareUpdateFrequency" 1, "SoftwareUpdateStatus" 0
+    // and "SoftwareUpdateLevel" = that level.
+    void setupDefaultPrefs();
+
+    // The version file's address: the user default "UpdateVersionFileURL", else the built-in one.
+    static QString versionFileURL();
+    // The product page "See Updates" opens: "ProductPageURL", else the built-in one.
+    static QString productPageURL();
+    // Whether the version file may be fetched from url: https, or http to a loopback address.
+    static bool isAllowedURL(const QString &url);
+
+    // Reads the version file; done gets its top-level dictionary, or nothing.
+    // done always runs later, on the main thread. A read already under way is
+    // not started again (false).
+    bool fetchVersionFile(std::function<void(plist::DictionaryPtr)> done);
+    bool isFetching() const { return m_busy; }
+
+    // "CurrentVersion" when it is a short plain version text (letters, digits,
+    // ".", "-"; at most 32 characters), else nothing.
+    static std::optional<QString> currentVersionOf(const plist::DictionaryPtr &versionFile);
+
+    static constexpr qint64 maximumVersionFileSize = 64 * 1024;
+    // How long a read may take, in milliseconds (15 s unless changed).
+    int timeout() const { return m_timeoutMs; }
+    void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+
+private:
+    QKUpdateController();
+    void finish(plist::DictionaryPtr result);
+
+    QNetworkAccessManager *m_network = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    QByteArray m_body;
+    bool m_tooLarge = false;
+    bool m_busy = false;
+    int m_timeoutMs = 15000;
+    std::function<void(plist::DictionaryPtr)> m_done;
+};

@@ -1,0 +1,87 @@
+#include "Rtfd.h"
+
+#include "Rtf.h"
+
+#include <QTextDocument>
+
+namespace text {
+
+FileWrapper rtfdFileWrapper(const TextStorage &text, const DocumentAttributes &attributes)
+{
+    return rtfdFileWrapper(text, {0, text.length()}, attributes);
+}
+
+FileWrapper rtfdFileWrapper(const TextStorage &text, TextRange range, const DocumentAttributes &attributes)
+{
+    FileWrapper folder = FileWrapper::directory();
+    const QByteArray rtf = writeRtf(text, range, attributes, &folder);
+    folder.setChild(rtfdTextFileName(), FileWrapper::regularFile(rtf));
+    return folder;
+}
+
+bool readRtfdFileWrapper(const FileWrapper &folder, QTextDocument *document, DocumentAttributes *attributes)
+{
+    const FileWrapper *rtf = folder.isDirectory() ? folder.child(rtfdTextFileName()) : nullptr;
+    if (!rtf || !rtf->isRegularFile())
+        return false;
+    return readRtf(rtf->regularFileContents(), document, attributes, &folder);
+}
+
+QByteArray writeRtfd(const TextStorage &text, const DocumentAttributes &attributes)
+{
+    return rtfdFileWrapper(text, attributes).serializedRepresentation();
+}
+
+QByteArray writeRtfd(const TextStorage &text, TextRange range, const DocumentAttributes &attributes)
+{
+    return rtfdFileWrapper(text, range, attributes).serializedRepresentation();
+}
+
+bool readRtfd(const QByteArray &data, QTextDocument *document, DocumentAttributes *attributes)
+{
+    const auto folder = FileWrapper::fromSerializedRepresentation(data);
+    return folder && readRtfdFileWrapper(*folder, document, attributes);
+}
+
+std::optional<AttributedString> attributedStringFromRtfd(const QByteArray &data, DocumentAttributes *attributes)
+{
+    AttributedString s;
+    if (!readRtfd(data, s.document(), attributes))
+        return std::nullopt;
+    return s;
+}
+
+std::optional<AttributedString> readRtfdFolder(const QString &path, DocumentAttributes *attributes)
+{
+    const auto folder = FileWrapper::readFromFolder(path);
+    if (!folder)
+        return std::nullopt;
+    AttributedString s;
+    if (!readRtfdFileWrapper(*folder, s.document(), attributes))
+        return std::nullopt;
+    return s;
+}
+
+bool writeRtfdFolder(const TextStorage &text, const QString &path, const DocumentAttributes &attributes, QString *error)
+{
+    return rtfdFileWrapper(text, attributes).writeToFolder(path, error);
+}
+
+StoredRtfd StoredRtfd::load(const QByteArray &data)
+{
+    StoredRtfd s;
+    s.m_data = data;
+    if (data.isEmpty())
+        return s;
+    s.m_state = readRtfd(data, s.m_text.document(), &s.m_attributes) ? State::Readable : State::Unreadable;
+    return s;
+}
+
+QByteArray StoredRtfd::dataToStore(const TextStorage &shown, bool textEdited) const
+{
+    if (m_state == State::Unreadable && !textEdited)
+        return m_data;
+    return writeRtfd(shown, m_attributes);
+}
+
+}  // namespace text

@@ -1,0 +1,241 @@
+#include "TextViewSupport.h"
+
+#include "TextAttachment.h"
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace text {
+
+namespace {
+
+QTextEdit::ExtraSelection selection(QTextDocument *doc, TextRange range, const QTextCharFormat &format)
+{
+    QTextEdit::ExtraSelection s;
+    s.cursor = QTextCursor(doc);
+    s.cursor.setPosition(int(range.location));
+    s.cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+    s.format = format;
+    return s;
+}
+
+TextRange rangeOf(const QTextCursor &c)
+{
+    return {c.selectionStart(), c.selectionEnd() - c.selectionStart()};
+}
+
+}  // namespace
+
+TextViewSupport::TextViewSupport(QTextEdit *view) : QObject(view), m_textEdit(view)
+{
+    connect(view, &QTextEdit::cursorPositionChanged, this, &TextViewSupport::cursorMoved);
+    connect(view, &QTextEdit::textChanged, this, &TextViewSupport::documentReplaced);
+    attach(view->document());
+}
+
+TextViewSupport::TextViewSupport(QPlainTextEdit *view) : QObject(view), m_plainEdit(view)
+{
+    m_showsLinks = false;
+    connect(view, &QPlainTextEdit::cursorPositionChanged, this, &TextViewSupport::cursorMoved);
+    connect(view, &QPlainTextEdit::textChanged, this, &TextViewSupport::documentReplaced);
+    attach(view->document());
+}
+
+QTextDocument *TextViewSupport::document() const
+{
+    if (m_textEdit)
+        return m_textEdit->document();
+    if (m_plainEdit)
+        return m_plainEdit->document();
+    return nullptr;
+}
+
+QTextCursor TextViewSupport::textCursor() const
+{
+    if (m_textEdit)
+        return m_textEdit->textCursor();
+    if (m_plainEdit)
+        return m_plainEdit->textCursor();
+    return {};
+}
+
+void TextViewSupport::setTextCursorFormat(const QTextCharFormat &format)
+{
+    if (m_textEdit)
+        m_textEdit->setCurrentCharFormat(format);
+    else if (m_plainEdit)
+        m_plainEdit->setCurrentCharFormat(format);
+}
+
+void TextViewSupport::attach(QTextDocument *doc)
+{
+    if (m_document == doc)
+        return;
+    m_document = doc;
+    m_temporary.clear();
+    m_linksDirty = true;
+    if (doc)
+        AttachmentRenderer::install(doc);
+}
+
+void TextViewSupport::documentReplaced()
+{
+    attach(document());
+    m_linksDirty = true;
+    refresh();
+    cursorMoved();
+}
+
+// Text typed right after a link is no part of it: the typing attributes drop the
+// link when the cursor sits at a link's end.
+void TextViewSupport::cursorMoved()
+{
+    attach(document());
+    const QTextCursor c = textCursor();
+    if (c.isNull() || c.hasSelection())
+        return;
+    const QTextCharFormat before = c.charFormat();
+    const QString link = linkOf(before);
+    if (link.isEmpty())
+        return;
+    bool continues = false;
+    if (!c.atBlockEnd()) {
+        QTextCursor next(c);
+        next.movePosition(QTextCursor::NextCharacter);
+        continues = linkOf(next.charFormat()) == link;
+    }
+    if (continues)
+        return;
+    QTextCharFormat typing = before;
+    for (int p : propertiesOf(Attribute::Link))
+        typing.clearProperty(p);
+    setTextCursorFormat(typing);
+}
+
+void TextViewSupport::addTemporaryColor(TextRange range, const QColor &foreground, const QColor &background)
+{
+    QTextDocument *doc = document();
+    if (!doc || range.isEmpty())
+        return;
+    attach(doc);
+    const qsizetype n = doc->characterCount() - 1;
+    range.location = std::clamp<qsizetype>(range.location, 0, n);
+    range.length = std::clamp<qsizetype>(range.length, 0, n - range.location);
+    if (range.isEmpty())
+        return;
+    QTextCharFormat f;
+    if (foreground.isValid())
+        f.setForeground(foreground);
+    if (background.isValid())
+        f.setBackground(background);
+    m_temporary.append(selection(doc, range, f));
+    applySelections();
+}
+
+void TextViewSupport::removeTemporaryColors(TextRange range)
+{
+    QTextDocument *doc = document();
+    QList<QTextEdit::ExtraSelection> kept;
+    for (const QTextEdit::ExtraSelection &s : std::as_const(m_temporary)) {
+        const TextRange r = rangeOf(s.cursor);
+        if (r.end() <= range.location || r.location >= range.end()) {
+            kept.append(s);
+            continue;
+        }
+        // The parts outside the range stay coloured.
+        if (r.location < range.location)
+            kept.append(selection(doc, {r.location, range.location - r.location}, s.format));
+        if (r.end() > range.end())
+            kept.append(selection(doc, {range.end(), r.end() - range.end()}, s.format));
+    }
+    m_temporary = kept;
+    applySelections();
+}
+
+void TextViewSupport::clearTemporaryColors()
+{
+    m_temporary.clear();
+    applySelections();
+}
+
+QList<TemporaryColor> TextViewSupport::temporaryColors() const
+{
+    QList<TemporaryColor> out;
+    for (const QTextEdit::ExtraSelection &s : m_temporary) {
+        TemporaryColor t;
+        t.range = rangeOf(s.cursor);
+        if (s.format.hasProperty(QTextFormat::ForegroundBrush))
+            t.foreground = s.format.foreground().color();
+        if (s.format.hasProperty(QTextFormat::BackgroundBrush))
+            t.background = s.format.background().color();
+        if (!t.range.isEmpty())
+            out.append(t);
+    }
+    return out;
+}
+
+void TextViewSupport::setShowsLinks(bool shows)
+{
+    m_showsLinks = shows;
+    m_linksDirty = true;
+    refresh();
+}
+
+void TextViewSupport::setOtherSelections(const QList<QTextEdit::ExtraSelection> &selections)
+{
+    m_other = selections;
+    applySelections();
+}
+
+void TextViewSupport::refresh()
+{
+    QTextDocument *doc = document();
+    if (m_linksDirty) {
+        m_links.clear();
+        if (m_showsLinks && doc) {
+            QTextCharFormat look;
+            look.setForeground(m_linkColor);
+            look.setFontUnderline(true);
+            qsizetype start = -1;
+            QString current;
+            auto close = [&](qsizetype end) {
+                if (start >= 0 && end > start)
+                    m_links.append(selection(doc, {start, end - start}, look));
+                start = -1;
+                current.clear();
+            };
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+                for (auto it = b.begin(); !it.atEnd(); ++it) {
+                    const QTextFragment frag = it.fragment();
+                    const QString link = linkOf(frag.charFormat());
+                    if (link != current)
+                        close(frag.position());
+                    if (!link.isEmpty() && start < 0) {
+                        start = frag.position();
+                        current = link;
+                    }
+                }
+                close(b.position() + b.length() - 1);
+            }
+        }
+        m_linksDirty = false;
+    }
+    applySelections();
+}
+
+void TextViewSupport::applySelections()
+{
+    QList<QTextEdit::ExtraSelection> all = m_links;
+    all += m_other;
+    for (const QTextEdit::ExtraSelection &s : std::as_const(m_temporary)) {
+        if (s.cursor.document() == document() && s.cursor.hasSelection())
+            all.append(s);
+    }
+    if (m_textEdit)
+        m_textEdit->setExtraSelections(all);
+    else if (m_plainEdit)
+        m_plainEdit->setExtraSelections(all);
+}
+
+}  // namespace text
