@@ -176,7 +176,7 @@ int child(const std::string &op, const char *in, const char *out)
             return 1;
         }
         std::printf("%.3f %.1f\n", s, peakMB());
-    } else if (op == "write-ours" || op == "save-ours") {
+    } else if (op == "write-ours" || op == "save-ours" || op == "serialise-ours") {
         auto v = readFile(QString::fromLocal8Bit(in));
         if (!v)
             return 1;
@@ -185,9 +185,16 @@ int child(const std::string &op, const char *in, const char *out)
             QString error;
             if (!writeXmlFile(QString::fromLocal8Bit(out), *v, &error))
                 return 1;
+        } else if (op == "serialise-ours") {
+            if (writeXml(*v).isEmpty())
+                return 1;
         } else {
-            const QByteArray bytes = writeXml(*v);
-            spit(out, bytes.constData(), size_t(bytes.size()));
+            FILE *f = std::fopen(out, "wb");
+            for (const QByteArray &piece : writeXmlPieces(*v))
+                if (!f || std::fwrite(piece.constData(), 1, size_t(piece.size()), f) != size_t(piece.size()))
+                    return 1;
+            if (!f || std::fclose(f) != 0)
+                return 1;
         }
         std::printf("%.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, peakMB());
     } else if (op == "read-libplist") {
@@ -323,12 +330,15 @@ int main(int argc, char **argv)
     tools.push_back({"plistlib", spawn({python, "-c", plistlibScript, "read", file, out}),
                      spawn({python, "-c", plistlibScript, "write", file, out})});
     const Run save = spawn({self, "--child", "save-ours", file, out});
+    const Run serialise = spawn({self, "--child", "serialise-ours", file, out});
 
     std::printf("%-14s %12s %16s %12s %16s\n", "", "read", "read peak", "write", "write peak");
     for (const auto &t : tools)
         std::printf("%-14s %12s %16s %12s %16s\n", t.name, fmt(t.read.seconds, "s").c_str(),
                     fmt(t.read.peakMB, "MB").c_str(), fmt(t.write.seconds, "s").c_str(), fmt(t.write.peakMB, "MB").c_str());
-    std::printf("\nours, atomic save with fsync: %s\n", fmt(save.seconds, "s").c_str());
+    std::printf("\n(write: to text and into a file, without fsync)\n");
+    std::printf("ours, to text in memory only: %s\n", fmt(serialise.seconds, "s").c_str());
+    std::printf("ours, atomic save with fsync: %s\n", fmt(save.seconds, "s").c_str());
     const Tool &ours = tools[0];
     std::printf("\nratios (their time / ours):\n");
     for (size_t i = 1; i < tools.size(); ++i)

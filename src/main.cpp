@@ -1,3 +1,6 @@
+#include "app/MainController.h"
+#include "platform/Timer.h"
+
 #include <QApplication>
 
 int main(int argc, char **argv)
@@ -5,5 +8,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Norvane Pro"));
     QApplication::setOrganizationName(QStringLiteral("Norvane"));
-    return 0;
+    // The menu window and the datafile windows decide when the application ends.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    MainController controller;
+    controller.setLaunchPaths(app.arguments().mid(1));
+    QObject::connect(&controller, &MainController::shouldQuit, &app, &QApplication::quit, Qt::QueuedConnection);
+    // Launching runs once the event loop has started, as the platform's does.
+    Timer::performAfterDelay(0, &controller, [&controller] { controller.launch(); });
+    return app.exec();
 }

@@ -19,6 +19,8 @@
 #include "platform/WindowTracker.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -26,7 +28,7 @@
 MainController::MainController(QObject *parent) : QKSharedController(parent)
 {
     m_mainMenu = new MainMenu(this);
-    for (const MenuAddition &addition : mainMenuAdditions())
+    for (const QKMainMenuAddition &addition : mainMenuAdditions())
         m_mainMenu->addItems(addition.menuName, addition.items, addition.beforeAction);
     registerActions();
     setApplicationDelegate(this);
@@ -263,6 +265,11 @@ void MainController::startDatafileHotKeys(QObject *)
         m_hotKeyController->deleteLater();
     }
     m_hotKeyController = new HotKeyController(this);
+}
+
+HotKeyController *MainController::hotKeyController() const
+{
+    return m_hotKeyController.data();
 }
 
 void MainController::updateAllToolbars()

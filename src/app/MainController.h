@@ -94,7 +94,7 @@ public:
     // ---- the application's windows
     // Closes the Datafile Hot Keys window when it is open and makes a new one.
     void startDatafileHotKeys(QObject *sender = nullptr);
-    HotKeyController *hotKeyController() const { return m_hotKeyController.data(); }
+    HotKeyController *hotKeyController() const;
     void updateAllToolbars() override;
 
     // ---- quit

@@ -92,13 +92,9 @@ QList<DatafileDocument *> MainController::datafileDocuments() const
 
 bool MainController::hasUnsavedChanges(DatafileDocument *document)
 {
-    if (document->isDocumentEdited())
-        return true;
-    const auto controllers = document->windowControllers();
-    if (controllers.isEmpty())
-        return false;
-    auto *window = dynamic_cast<DatafileWindow *>(controllers.first());
-    return window && window->currentRecordDirty();
+    // Text typed into the shown record counts as an edit of the document, so
+    // the edited state covers the window's dirty record too.
+    return document->isDocumentEdited();
 }
 
 void MainController::closeAllReadOnlyDatafiles()

@@ -50,6 +50,10 @@ QKChooserIntern::QKChooserIntern(const plist::DictionaryPtr &settings)
     m_description = new QTextEdit(m_splitter);
     m_description->setObjectName(QStringLiteral("descriptionTextView"));
     m_description->setReadOnly(true);
+    // Dragged closer than 75 to an end the divider stops at 75, or, dragged past
+    // half of that, the pane collapses.
+    m_list->setMinimumHeight(int(kDividerMargin));
+    m_description->setMinimumHeight(int(kDividerMargin));
     layout->addWidget(m_splitter);
     m_containerView = container;
 

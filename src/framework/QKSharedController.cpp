@@ -17,7 +17,7 @@ namespace {
 QPointer<QKSharedController> g_applicationDelegate;
 QPointer<QKSharedController> g_mainController;
 
-QList<QKSharedController::MenuAddition> *g_menuAdditions = nullptr;
+QList<QKMainMenuAddition> *g_menuAdditions = nullptr;
 
 QString addressSetting(const QString &key, const QString &builtIn)
 {
@@ -186,16 +186,16 @@ void QKSharedController::addMainMenuItems(const QString &menuName, const QList<M
                                           const QString &beforeAction)
 {
     if (!g_menuAdditions)
-        g_menuAdditions = new QList<MenuAddition>;
-    g_menuAdditions->append(MenuAddition{menuName, items, beforeAction});
+        g_menuAdditions = new QList<QKMainMenuAddition>;
+    g_menuAdditions->append(QKMainMenuAddition{menuName, items, beforeAction});
     if (QKSharedController *controller = mainController())
         controller->insertMainMenuItems(menuName, items, beforeAction);
 }
 
-const QList<QKSharedController::MenuAddition> &QKSharedController::mainMenuAdditions()
+const QList<QKMainMenuAddition> &QKSharedController::mainMenuAdditions()
 {
     if (!g_menuAdditions)
-        g_menuAdditions = new QList<MenuAddition>;
+        g_menuAdditions = new QList<QKMainMenuAddition>;
     return *g_menuAdditions;
 }
 

@@ -26,6 +26,13 @@ class QMenu;
 class QMenuBar;
 class QWidget;
 
+// Items some code added to the main menu (see QKSharedController::addMainMenuItems).
+struct QKMainMenuAddition {
+    QString menuName;
+    QList<MenuItemSpec> items;
+    QString beforeAction;
+};
+
 class QKSharedController : public QObject, public Responder {
     Q_OBJECT
 public:
@@ -119,12 +126,7 @@ protected:
     // Called for additions made while this controller is the delegate.
     virtual void insertMainMenuItems(const QString &menuName, const QList<MenuItemSpec> &items,
                                      const QString &beforeAction);
-    struct MenuAddition {
-        QString menuName;
-        QList<MenuItemSpec> items;
-        QString beforeAction;
-    };
-    static const QList<MenuAddition> &mainMenuAdditions();
+    static const QList<QKMainMenuAddition> &mainMenuAdditions();
 
 private:
     bool m_fullyStarted = false;

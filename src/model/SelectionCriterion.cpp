@@ -6,13 +6,14 @@ namespace {
 
 using Criteria = SubsetSortCriteriaData;
 
-// The decomposed form, in which canonically equivalent texts are equal. Texts
-// below U+00C0 have no decomposition and are used as they are.
+// The composed form, in which canonically equivalent texts are equal. A text
+// without characters from U+0300 on is composed already (most texts are), so it
+// is used as it is without asking the normaliser.
 QString canonical(const QString &text)
 {
     for (QChar c : text) {
-        if (c.unicode() >= 0xC0)
-            return text.normalized(QString::NormalizationForm_D);
+        if (c.unicode() >= 0x300)
+            return text.normalized(QString::NormalizationForm_C);
     }
     return text;
 }

@@ -6,16 +6,16 @@
 #include "UserDefaults.h"
 
 #include <QDate>
-#include <QElapsedTimer>
-#include <cstdio>
 #include <QDateTime>
 #include <QTime>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 const QString kIdentifier = QStringLiteral("Identifier");
+const QString kCurrentlySelected = QStringLiteral("CurrentlySelected");
 const QString kText = QStringLiteral("Text");
 const QString kCreatedDate = QStringLiteral("CreatedDate");
 const QString kModifiedDate = QStringLiteral("ModifiedDate");
@@ -205,6 +205,11 @@ std::optional<QString> SortedData::termForFieldRecord(const QString &identifier,
 
 bool SortedData::sort()
 {
+    return sortEntries(nullptr);
+}
+
+bool SortedData::sortEntries(QStringList *selectedIdentifiers)
+{
     const SortCriteriaDataPtr criteria = sortCriteria();
     qint64 kind = criteria->compareSelector();
     if (kind < SortCriteriaData::TextKind || kind > SortCriteriaData::FreeformTextKind)
@@ -223,12 +228,25 @@ bool SortedData::sort()
     const QString missingNumber = QStringLiteral("-399999999");
     const QString missingDate = QStringLiteral("01/01/0100");
 
-    QElapsedTimer t0; t0.start();
+    const qsizetype count = m_sortedArray->size();
     std::vector<QKSortTerm> terms;
-    terms.reserve(size_t(m_sortedArray->size()));
-    for (const plist::Value &entry : *m_sortedArray) {
-        const QString identifier = identifierOfEntry(entry);
+    terms.reserve(size_t(count));
+    std::vector<QString> identifiers;
+    std::vector<char> selected;
+    if (selectedIdentifiers) {
+        identifiers.reserve(size_t(count));
+        selected.reserve(size_t(count));
+    }
+    for (const plist::Value &entry : std::as_const(m_sortedArray->items())) {
+        const plist::DictionaryPtr dictionary = entry.toDictionary();
+        const plist::Value *stored = dictionary ? dictionary->find_ptr(kIdentifier) : nullptr;
+        const QString identifier = stored && stored->isString() ? stored->toString() : QStringLiteral("");
         const RecordDataPtr record = m_records ? m_records->recordForIdentifier(identifier) : nullptr;
+        if (selectedIdentifiers) {
+            const plist::Value *flag = dictionary ? dictionary->find_ptr(kCurrentlySelected) : nullptr;
+            selected.push_back(flag && flag->boolReading().value_or(false));
+            identifiers.push_back(identifier);
+        }
 
         if (pseudoField) {
             terms.emplace_back(termForFieldRecord(*pseudoField, record, context).value_or(QStringLiteral("")));
@@ -260,15 +278,25 @@ bool SortedData::sort()
         }
     }
 
-    qint64 a = t0.nsecsElapsed();
-    const std::vector<qsizetype> order = qkSortedOrderOfTerms(terms, caseSensitive);
-    qint64 b = t0.nsecsElapsed();
+    std::vector<qsizetype> order = qkSortedOrderOfTerms(terms, caseSensitive);
+    terms.clear();
+    if (criteria->descending())
+        std::reverse(order.begin(), order.end());
+    // The entries are moved, not copied: no entry is touched again.
+    QList<plist::Value> &items = m_sortedArray->items();
     QList<plist::Value> sorted;
-    sorted.reserve(m_sortedArray->size());
+    sorted.reserve(count);
     for (qsizetype position : order)
-        sorted.append(m_sortedArray->at(position));
-    m_sortedArray->items() = std::move(sorted);
-    reverseIfNeeded();
-    fprintf(stderr, "terms %.1f sort %.1f permute %.1f\n", a/1e6, (b-a)/1e6, (t0.nsecsElapsed()-b)/1e6);
+        sorted.append(std::move(items[position]));
+    items = std::move(sorted);
+    if (selectedIdentifiers) {
+        QStringList list;
+        list.reserve(count);
+        for (qsizetype position : order) {
+            if (selected[size_t(position)])
+                list.append(std::move(identifiers[size_t(position)]));
+        }
+        *selectedIdentifiers = std::move(list);
+    }
     return true;
 }

@@ -102,6 +102,11 @@ public:
     static QString identifierOfEntry(const plist::Value &entry);
 
 protected:
+    // The sort; with a list given, also the identifiers of the entries whose
+    // "CurrentlySelected" is set, in the new order (what rebuilding the selection
+    // list would give), without a second walk over the entries.
+    bool sortEntries(QStringList *selectedIdentifiers);
+
     // A record's freeform address block; empty without a document.
     QString freeformAddressBlock(const RecordDataPtr &record) const;
 

@@ -100,6 +100,12 @@ bool SubsetSortedData::isSelectedIdentifier(const QString &identifier) const
     return indexOfSelectedIdentifier(identifier) != QKNotFound;
 }
 
+void SubsetSortedData::setSelection(QStringList &&identifiers)
+{
+    m_selectedIdentifiers = std::move(identifiers);
+    selectionChanged();
+}
+
 void SubsetSortedData::selectionChanged()
 {
     m_selectedIndexBuilt = false;
@@ -197,8 +203,9 @@ void SubsetSortedData::omitIdentifierRebuild(const QString &identifier, bool reb
 
 bool SubsetSortedData::sort()
 {
-    const bool sorted = SortedData::sort();
-    rebuildSelectedIdentifiers();
+    QStringList selected;
+    const bool sorted = sortEntries(&selected);
+    setSelection(std::move(selected));
     return sorted;
 }
 
@@ -231,7 +238,7 @@ const QStringList &SubsetSortedData::rebuildSelectedIdentifiers()
 {
     QStringList selected;
     selected.reserve(m_sortedArray->size());
-    for (const plist::Value &value : *m_sortedArray) {
+    for (const plist::Value &value : std::as_const(m_sortedArray->items())) {
         const plist::DictionaryPtr entry = value.toDictionary();
         if (!entry)
             continue;
@@ -239,7 +246,6 @@ const QStringList &SubsetSortedData::rebuildSelectedIdentifiers()
         if (flag && flag->boolReading().value_or(false))
             selected.append(identifierOfEntry(value));
     }
-    m_selectedIdentifiers = std::move(selected);
-    selectionChanged();
+    setSelection(std::move(selected));
     return m_selectedIdentifiers;
 }

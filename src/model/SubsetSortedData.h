@@ -137,6 +137,8 @@ private:
     qsizetype indexOfIdentifier(const QString &identifier) const;
     RecordDataPtr recordForIdentifier(const QString &identifier) const;
     void selectionChanged();
+    // Stores a selection list made from the flags just written.
+    void setSelection(QStringList &&identifiers);
 
     QStringList m_selectedIdentifiers;
     mutable QHash<QString, qint64> m_selectedIndex;  // built when first asked, after each change

@@ -6,6 +6,7 @@
 #include "NotificationCenter.h"
 #include "SelectionCriterion.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,7 +76,10 @@ bool SubsetSortedData::selectWithCriteriaFromOmitted(const SubsetSortCriteriaDat
         criteria->treatAsPopup2(), fieldList, numbers);
     const DatafileRecordsDataPtr collection = records();
 
-    for (const plist::Value &value : *m_sortedArray) {
+    // The selection list is collected on the way, as rebuilding it from the flags would.
+    QStringList selected;
+    selected.reserve(m_sortedArray->size());
+    for (const plist::Value &value : std::as_const(m_sortedArray->items())) {
         const plist::DictionaryPtr entry = value.toDictionary();
         if (!entry)
             continue;
@@ -95,8 +99,10 @@ bool SubsetSortedData::selectWithCriteriaFromOmitted(const SubsetSortCriteriaDat
             }
         }
         setFlags(*entry, now, old);
+        if (now)
+            selected.append(identifierOfEntry(value));
     }
-    rebuildSelectedIdentifiers();
+    setSelection(std::move(selected));
 
     if (countSelected() == 0 && count() > 0) {
         NotificationCenter::defaultCenter().post(selectionWouldBeEmptyErrorNotification, this);
@@ -114,14 +120,17 @@ bool SubsetSortedData::selectForFindCaseSensitive(const QStringList &terms, bool
     const DatafileRecordsDataPtr collection = records();
 
     // The new flags are worked out first and written only when some record holds every term.
-    std::vector<char> now(size_t(m_sortedArray->size()), 0);
+    const qsizetype size = m_sortedArray->size();
+    std::vector<char> now(size_t(size), 0);
+    std::vector<QString> identifiers(size_t(size));
     bool any = false;
-    for (qsizetype i = 0; i < m_sortedArray->size(); ++i) {
-        const plist::Value &value = m_sortedArray->at(i);
+    for (qsizetype i = 0; i < size; ++i) {
+        const plist::Value &value = m_sortedArray->items().at(i);
         const plist::DictionaryPtr entry = value.toDictionary();
         if (!entry || !flag(*entry, kCurrentlySelected))
             continue;
-        const RecordDataPtr record = collection ? collection->recordForIdentifier(identifierOfEntry(value)) : nullptr;
+        identifiers[size_t(i)] = identifierOfEntry(value);
+        const RecordDataPtr record = collection ? collection->recordForIdentifier(identifiers[size_t(i)]) : nullptr;
         const QString text = record ? record->textString() : QString();
         const plist::DictionaryPtr fields = record ? record->fields() : nullptr;
         bool holdsAll = true;
@@ -147,42 +156,56 @@ bool SubsetSortedData::selectForFindCaseSensitive(const QStringList &terms, bool
     if (!any)
         return false;
 
-    for (qsizetype i = 0; i < m_sortedArray->size(); ++i) {
-        const plist::DictionaryPtr entry = m_sortedArray->at(i).toDictionary();
-        if (entry)
-            setFlags(*entry, now[size_t(i)], flag(*entry, kCurrentlySelected));
+    QStringList selected;
+    for (qsizetype i = 0; i < size; ++i) {
+        const plist::DictionaryPtr entry = m_sortedArray->items().at(i).toDictionary();
+        if (!entry)
+            continue;
+        setFlags(*entry, now[size_t(i)], flag(*entry, kCurrentlySelected));
+        if (now[size_t(i)])
+            selected.append(std::move(identifiers[size_t(i)]));
     }
-    rebuildSelectedIdentifiers();
+    setSelection(std::move(selected));
     return true;
 }
 
 bool SubsetSortedData::revertToPrevious()
 {
-    for (const plist::Value &value : *m_sortedArray) {
+    QStringList selected;
+    for (const plist::Value &value : std::as_const(m_sortedArray->items())) {
         const plist::DictionaryPtr entry = value.toDictionary();
-        if (entry)
-            setFlags(*entry, flag(*entry, kPreviouslySelected), flag(*entry, kCurrentlySelected));
+        if (!entry)
+            continue;
+        const bool now = flag(*entry, kPreviouslySelected);
+        setFlags(*entry, now, flag(*entry, kCurrentlySelected));
+        if (now)
+            selected.append(identifierOfEntry(value));
     }
-    rebuildSelectedIdentifiers();
+    setSelection(std::move(selected));
     return !(count() > 0 && countSelected() == 0);
 }
 
 bool SubsetSortedData::switchToOmitted()
 {
     qsizetype selected = 0;
-    for (const plist::Value &value : *m_sortedArray) {
+    for (const plist::Value &value : std::as_const(m_sortedArray->items())) {
         const plist::DictionaryPtr entry = value.toDictionary();
         if (entry && flag(*entry, kCurrentlySelected))
             ++selected;
     }
     if (selected == count())
         return false;
-    for (const plist::Value &value : *m_sortedArray) {
+    QStringList selected;
+    for (const plist::Value &value : std::as_const(m_sortedArray->items())) {
         const plist::DictionaryPtr entry = value.toDictionary();
-        if (entry)
-            entry->insert(kCurrentlySelected, plist::Value(!flag(*entry, kCurrentlySelected)));
+        if (!entry)
+            continue;
+        const bool now = !flag(*entry, kCurrentlySelected);
+        entry->insert(kCurrentlySelected, plist::Value(now));
+        if (now)
+            selected.append(identifierOfEntry(value));
     }
-    rebuildSelectedIdentifiers();
+    setSelection(std::move(selected));
     return true;
 }
 

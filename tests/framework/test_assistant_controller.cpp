@@ -200,9 +200,11 @@ private Q_SLOTS:
     void dividerKeepsItsDistance_data()
     {
         QTest::addColumn<int>("drop");
-        QTest::addColumn<int>("expected");  // -1: height - 75
-        QTest::newRow("near the top") << 10 << 75;
-        QTest::newRow("near the bottom") << -10 << -1;
+        QTest::addColumn<int>("expected");  // negative: from the bottom
+        QTest::newRow("close to the top") << 50 << 75;
+        QTest::newRow("close to the bottom") << -50 << -75;
+        QTest::newRow("past half the distance: the top pane collapses") << 10 << 0;
+        QTest::newRow("past half the distance: the bottom pane collapses") << -10 << -0;
         QTest::newRow("in between") << 150 << 150;
     }
     void dividerKeepsItsDistance()
@@ -222,7 +224,8 @@ private Q_SLOTS:
         QTest::mousePress(handle, Qt::LeftButton, {}, grab);
         QTest::mouseMove(handle, QPoint(grab.x(), grab.y() + target - splitter->sizes().at(0)));
         QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(grab.x(), grab.y() + target - splitter->sizes().at(0)));
-        QCOMPARE(splitter->sizes().at(0), expected >= 0 ? expected : height - 75);
+        const bool fromBottom = expected < 0 || drop < 0;
+        QCOMPARE(splitter->sizes().at(0), fromBottom ? height + expected : expected);
         QCOMPARE(QKChooserIntern::splitViewConstrainMinCoordinate(0, 0), 75.0);
         QCOMPARE(QKChooserIntern::splitViewConstrainMaxCoordinate(400, 400, 0), 325.0);
     }

@@ -20,18 +20,18 @@ std::atomic<qint64> g_diskFullAfter{-1};
 
 // write(2) that goes on after partial writes and interruptions, and that the
 // test seam can make fail with ENOSPC once enough bytes went out.
-bool writeAll(int fd, const char *data, size_t size, int &err)
+bool writeAll(int fd, const char *data, size_t size, qint64 &total, int &err)
 {
     const qint64 limit = g_diskFullAfter.load();
     size_t written = 0;
     while (written < size) {
         size_t chunk = std::min<size_t>(size - written, size_t(1) << 30);
         if (limit >= 0) {
-            if (qint64(written) >= limit) {
+            if (total >= limit) {
                 err = ENOSPC;
                 return false;
             }
-            chunk = std::min<size_t>(chunk, size_t(limit - qint64(written)));
+            chunk = std::min<size_t>(chunk, size_t(limit - total));
         }
         const ssize_t n = ::write(fd, data + written, chunk);
         if (n < 0) {
@@ -41,6 +41,7 @@ bool writeAll(int fd, const char *data, size_t size, int &err)
             return false;
         }
         written += size_t(n);
+        total += n;
     }
     return true;
 }
@@ -80,6 +81,11 @@ void simulateDiskFullAfter(qint64 bytes)
 }
 
 bool write(const QString &path, const QByteArray &data, QString *error)
+{
+    return write(path, QList<QByteArray>{data}, error);
+}
+
+bool write(const QString &path, const QList<QByteArray> &pieces, QString *error)
 {
     // A symbolic link stays a link: the file it points to is the one replaced.
     QString target = path;
@@ -127,8 +133,11 @@ bool write(const QString &path, const QByteArray &data, QString *error)
     };
     if (exists)
         ::fchmod(fd, old.st_mode & 07777);
-    if (!writeAll(fd, data.constData(), size_t(data.size()), err))
-        return abandon(err);
+    qint64 written = 0;
+    for (const QByteArray &piece : pieces) {
+        if (!writeAll(fd, piece.constData(), size_t(piece.size()), written, err))
+            return abandon(err);
+    }
     if (::fsync(fd) != 0)
         return abandon(errno);
     if (::close(fd) != 0) {

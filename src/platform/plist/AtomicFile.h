@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // Writes a file so that a reader, or a crash at any moment, sees either the old
@@ -10,6 +11,8 @@ namespace AtomicFile {
 
 // False (and a text for the user in *error) when the file could not be written; the old file is then intact.
 bool write(const QString &path, const QByteArray &data, QString *error = nullptr);
+// The same for contents given in pieces that follow one another.
+bool write(const QString &path, const QList<QByteArray> &pieces, QString *error = nullptr);
 
 // The end of "... could not be saved because ___." for an errno value.
 QString reasonText(int err);

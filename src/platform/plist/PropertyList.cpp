@@ -119,14 +119,14 @@ std::optional<Value> readFile(const QString &path, QString *error)
 
 bool writeXmlFile(const QString &path, const Value &root, QString *error)
 {
-    const QByteArray bytes = writeXml(root);
-    if (bytes.isEmpty()) {
+    const QList<QByteArray> pieces = writeXmlPieces(root);
+    if (pieces.isEmpty()) {
         if (error)
             *error = QStringLiteral("The file \u201C%1\u201D could not be saved because its contents are nested too deeply.")
                          .arg(QFileInfo(path).fileName());
         return false;
     }
-    return AtomicFile::write(path, bytes, error);
+    return AtomicFile::write(path, pieces, error);
 }
 
 }  // namespace plist

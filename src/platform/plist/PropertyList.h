@@ -7,6 +7,7 @@
 #include "Value.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -23,6 +24,9 @@ std::optional<Value> readXml(const QByteArray &data, QString *error = nullptr);
 // The platform's XML layout: header, doctype, tab indentation, dictionary keys sorted.
 // Empty when the value nests deeper than maxNestingDepth.
 QByteArray writeXml(const Value &root);
+// The same text in pieces that follow one another (large files are written by
+// several threads); nothing when writeXml would be empty.
+QList<QByteArray> writeXmlPieces(const Value &root);
 
 // Parses a binary property list ("bplist00").
 std::optional<Value> readBinary(const QByteArray &data, QString *error = nullptr);

@@ -33,10 +33,11 @@ public:
         return true;
     }
 
-    QByteArray take()
+    // The text in pieces, in order: the buffer in use plus what workers wrote.
+    QList<QByteArray> takePieces()
     {
-        m_buffer.resize(qsizetype(used()));
-        return std::move(m_buffer);
+        endPiece();
+        return std::move(m_pieces);
     }
 
 private:
@@ -298,25 +299,31 @@ private:
         run(0);
         for (auto &w : workers)
             w.join();
-        size_t total = 0;
-        for (size_t t = 0; t < threads; ++t) {
+        for (size_t t = 0; t < threads; ++t)
             if (!ok[t])
                 m_failed = true;
-            total += pieces[t].used();
-        }
         if (m_failed)
             return true;
-        need(total);
+        // Handed on as they are: a file is written from the pieces without joining them.
+        endPiece();
         for (auto &piece : pieces) {
-            const size_t n = piece.used();
-            if (n)
-                std::memcpy(m_p, piece.m_buffer.constData(), n);
-            m_p += n;
-            piece.m_buffer = QByteArray();
+            piece.endPiece();
+            m_pieces += std::move(piece.m_pieces);
         }
         return true;
     }
 
+    void endPiece()
+    {
+        if (used() > 0) {
+            m_buffer.resize(qsizetype(used()));
+            m_pieces.append(std::move(m_buffer));
+        }
+        m_buffer = QByteArray();
+        m_p = m_limit = nullptr;
+    }
+
+    QList<QByteArray> m_pieces;
     QByteArray m_buffer;
     char *m_p = nullptr;
     char *m_limit = nullptr;
@@ -328,12 +335,29 @@ private:
 
 }  // namespace
 
-QByteArray writeXml(const Value &root)
+QList<QByteArray> writeXmlPieces(const Value &root)
 {
     XmlWriter writer;
     if (!writer.write(root))
-        return QByteArray();
-    return writer.take();
+        return {};
+    return writer.takePieces();
+}
+
+QByteArray writeXml(const Value &root)
+{
+    QList<QByteArray> pieces = writeXmlPieces(root);
+    if (pieces.size() == 1)
+        return std::move(pieces.front());
+    qsizetype total = 0;
+    for (const auto &p : pieces)
+        total += p.size();
+    QByteArray out;
+    out.reserve(total);
+    for (auto &p : pieces) {
+        out.append(p);
+        p = QByteArray();
+    }
+    return out;
 }
 
 }  // namespace plist

@@ -1,0 +1,50 @@
+#pragma once
+
+// The editor window's progress sheet: a message and a bar, shown as a sheet on
+// the window while a long job runs. Indeterminate, or determinate from 0 to 100
+// in steps of 100 / file count.
+
+#include <QDialog>
+#include <QPointer>
+
+class QLabel;
+class QProgressBar;
+
+class EditorProgressSheet : public QDialog {
+    Q_OBJECT
+public:
+    explicit EditorProgressSheet(QWidget *parent = nullptr);
+
+    QProgressBar *progressBar() const { return m_progressBar; }
+    void setProgressBar(QProgressBar *bar) { m_progressBar = bar; }
+    QLabel *progressMessage() const { return m_progressMessage; }
+    void setProgressMessage(QLabel *message) { m_progressMessage = message; }
+
+    // The window the sheet hangs on.
+    void setParentWindow(QWidget *window) { m_parentWindow = window; }
+
+    void startIndeterminate(const QString &message);
+    void setMessage(const QString &message);
+    // Draws the sheet and its window at once, for callers that keep the main thread busy.
+    void redisplayNow();
+    void startDeterminate(const QString &message);
+    // One step of 100 / fileCount; a count of 0 adds nothing.
+    void increment(const QString &message, quint64 fileCount);
+    double totalIncrements() const { return m_totalIncrements; }
+    // Ends the sheet; nothing when none is up.
+    void end();
+    bool isUp() const { return m_up; }
+
+protected:
+    // Only the job that started the sheet ends it, not Escape.
+    void reject() override {}
+
+private:
+    void begin();
+
+    QPointer<QLabel> m_progressMessage;
+    QPointer<QProgressBar> m_progressBar;
+    QPointer<QWidget> m_parentWindow;
+    double m_totalIncrements = 0.0;
+    bool m_up = false;
+};

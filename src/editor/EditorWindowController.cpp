@@ -1,0 +1,340 @@
+#include "EditorWindowController.h"
+
+#include "DatafileDocument.h"
+#include "DatafileSettingsData.h"
+#include "EditorProgressSheet.h"
+#include "EditorSplitter.h"
+#include "EditorStatusBar.h"
+#include "EditorTableController.h"
+#include "FreeformTextView.h"
+#include "MenuItem.h"
+#include "QKSharedController.h"
+#include "QKWindowCategories.h"
+#include "SubsetSortedData.h"
+#include "WindowTracker.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// The commands of the Records menu: title, action, key equivalent, modifiers.
+QList<MenuItemSpec> recordsMenuItems()
+{
+    using S = MenuItemSpec;
+    const unsigned commandControl = CommandKeyMask | ControlKeyMask;
+    const unsigned commandControlOption = commandControl | AlternateKeyMask;
+    return {
+        S::item(localizedString(QStringLiteral("Go to Next Record")), QStringLiteral("goToNextRecord:"),
+                QStringLiteral("'")),
+        S::item(localizedString(QStringLiteral("Go to Previous Record")), QStringLiteral("goToPreviousRecord:"),
+                QStringLiteral(";")),
+        S::item(localizedString(QStringLiteral("Go to First Record")), QStringLiteral("goToFirstRecord:"),
+                QStringLiteral(";"), commandControl),
+        S::item(localizedString(QStringLiteral("Go to Last Record")), QStringLiteral("goToLastRecord:"),
+                QStringLiteral("'"), commandControl),
+        S::item(localizedString(QStringLiteral("Go Back One Viewed Record")), QStringLiteral("goBackOneRecord:"),
+                QStringLiteral(";"), commandControlOption),
+        S::item(localizedString(QStringLiteral("Go Forward One Viewed Record")), QStringLiteral("goForwardOneRecord:"),
+                QStringLiteral("'"), commandControlOption),
+        S::item(localizedString(QStringLiteral("Go to Record Number...")), QStringLiteral("goToRecordNumber:")),
+        S::separator(),
+        S::item(localizedString(QStringLiteral("Make This the First Record")),
+                QStringLiteral("makeThisTheFirstRecord:")),
+        S::item(localizedString(QStringLiteral("Make This the Last Record")), QStringLiteral("makeThisTheLastRecord:")),
+        S::item(localizedString(QStringLiteral("Move After Record Number...")),
+                QStringLiteral("moveAfterRecordNumber:")),
+    };
+}
+
+}  // namespace
+
+EditorWindowController::EditorWindowController(DatafileDocument *document) : WindowController(nullptr),
+                                                                              m_document(document)
+{
+    registerActions();
+    // The closing steps run before the document lets go of this controller.
+    connect(this, &WindowController::windowWillClose, this, [this](WindowController *) { windowWillClose(); });
+    connect(&WindowTracker::shared(), &WindowTracker::mainWindowChanged, this, [this](QWidget *main) {
+        if (main && main == windowIfLoaded())
+            windowDidBecomeMain();
+    });
+    window();
+}
+
+EditorWindowController::~EditorWindowController()
+{
+    g_catalog.reset();
+    g_currentRecord.reset();
+}
+
+void EditorWindowController::registerWithDocuments()
+{
+    DatafileDocument::setWindowControllerFactory(
+        [](DatafileDocument *document) -> WindowController * { return new EditorWindowController(document); });
+    static bool menuAdded = false;
+    if (!menuAdded) {
+        menuAdded = true;
+        QKSharedController::addMainMenuItems(QStringLiteral("Records"), recordsMenuItems());
+    }
+}
+
+// ---- the window
+
+void EditorWindowController::loadWindow()
+{
+    buildWindow();
+}
+
+void EditorWindowController::buildWindow()
+{
+    auto *w = new QMainWindow;
+    w->setObjectName(QStringLiteral("EditorWindow"));
+    w->resize(720, 640);
+
+    auto *central = new QWidget(w);
+    central->setObjectName(QStringLiteral("editorContent"));
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(6, 6, 6, 2);
+    layout->setSpacing(4);
+
+    m_searchField = new QLineEdit(central);
+    m_searchField->setObjectName(QStringLiteral("searchField"));
+    m_searchField->setClearButtonEnabled(true);
+    layout->addWidget(m_searchField);
+
+    m_splitterView = new EditorSplitter(central);
+    layout->addWidget(m_splitterView, 1);
+
+    m_editorTableController = new EditorTableController(this);
+    m_splitterView->topBox()->layout()->addWidget(m_editorTableController->modeTabView());
+
+    m_freeformTextView = new FreeformTextView(m_splitterView->bottomBox());
+    m_splitterView->bottomBox()->layout()->addWidget(m_freeformTextView);
+    m_freeformTextView->setEditingGate([this] { return textShouldBeginEditing() && textViewShouldChangeText(); });
+    connect(m_freeformTextView, &FreeformTextView::textDidChange, this, [this] { textDidChange(); });
+
+    m_statusBar = new EditorStatusBar(central);
+    m_scaleInfo = m_statusBar->scaleInfo();
+    layout->addWidget(m_statusBar);
+
+    w->setCentralWidget(central);
+
+    m_progressPanel = new EditorProgressSheet(w);
+    m_progressPanel->setParentWindow(w);
+
+    connect(m_splitterView, &EditorSplitter::didResizeSubviews, this, [this] { splitViewDidResizeSubviews(); });
+
+    if (QKSharedController *app = QKSharedController::mainController())
+        app->installMainMenu(w);
+    setWindow(w);
+}
+
+QMainWindow *EditorWindowController::mainWindow()
+{
+    return qobject_cast<QMainWindow *>(window());
+}
+
+bool EditorWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool handled = WindowController::eventFilter(watched, event);
+    if (watched == windowIfLoaded() && !handled) {
+        switch (event->type()) {
+        case QEvent::Move:
+            windowDidMove();
+            break;
+        case QEvent::Resize:
+            windowDidResize();
+            break;
+        case QEvent::ThemeChange:
+        case QEvent::ApplicationPaletteChange:
+            darkModeChanged();
+            break;
+        default:
+            break;
+        }
+    }
+    return handled;
+}
+
+// ---- document, settings, catalog
+
+DatafileDocument *EditorWindowController::document() const
+{
+    if (auto *own = qobject_cast<DatafileDocument *>(WindowController::document()))
+        return own;
+    return m_document.data();
+}
+
+std::shared_ptr<DatafileSettingsData> EditorWindowController::settings() const
+{
+    DatafileDocument *doc = document();
+    return doc ? doc->datafileSettings() : DatafileSettingsData::settings();
+}
+
+std::shared_ptr<SubsetSortedData> EditorWindowController::datafileCatalog() const
+{
+    DatafileDocument *doc = document();
+    return doc ? doc->datafileCatalog() : nullptr;
+}
+
+bool EditorWindowController::isMobile() const
+{
+    DatafileDocument *doc = document();
+    return doc && doc->isMobile();
+}
+
+bool EditorWindowController::hasClone() const
+{
+    DatafileDocument *doc = document();
+    return doc && doc->windowControllers().size() >= 2;
+}
+
+bool EditorWindowController::hasSyncID() const
+{
+    return !settings()->syncID().isEmpty();
+}
+
+void EditorWindowController::setIsClone(bool clone)
+{
+    g_isClone = clone;
+}
+
+QString EditorWindowController::windowTitleForDocumentDisplayName(const QString &displayName) const
+{
+    return displayName;
+}
+
+// ---- outlets
+
+QWidget *EditorWindowController::splitterTopBox() const
+{
+    return m_splitterView ? m_splitterView->topBox() : nullptr;
+}
+
+QWidget *EditorWindowController::splitterBottomBox() const
+{
+    return m_splitterView ? m_splitterView->bottomBox() : nullptr;
+}
+
+QWidget *EditorWindowController::freeformScrollView() const
+{
+    return m_freeformTextView;
+}
+
+QAbstractButton *EditorWindowController::recordNumberButton() const
+{
+    return m_statusBar ? m_statusBar->recordNumberButton() : nullptr;
+}
+
+QAbstractButton *EditorWindowController::selectionButton() const
+{
+    return m_statusBar ? m_statusBar->selectionButton() : nullptr;
+}
+
+QAbstractButton *EditorWindowController::recordLockedButton() const
+{
+    return m_statusBar ? m_statusBar->recordLockedButton() : nullptr;
+}
+
+QProgressBar *EditorWindowController::progressBar() const
+{
+    return m_progressPanel ? m_progressPanel->progressBar() : nullptr;
+}
+
+void EditorWindowController::setProgressBar(QProgressBar *bar)
+{
+    if (m_progressPanel)
+        m_progressPanel->setProgressBar(bar);
+}
+
+QLabel *EditorWindowController::progressMessage() const
+{
+    return m_progressPanel ? m_progressPanel->progressMessage() : nullptr;
+}
+
+void EditorWindowController::setProgressMessage(QLabel *message)
+{
+    if (m_progressPanel)
+        m_progressPanel->setProgressMessage(message);
+}
+
+// ---- which part is active
+
+namespace {
+QWidget *firstResponderOf(QWidget *window)
+{
+    return window ? window->focusWidget() : nullptr;
+}
+}  // namespace
+
+bool EditorWindowController::searchFieldAreaActive() const
+{
+    QWidget *focus = firstResponderOf(windowIfLoaded());
+    return focus && focus == m_searchField;
+}
+
+bool EditorWindowController::freeformTextAreaActive() const
+{
+    QWidget *focus = firstResponderOf(windowIfLoaded());
+    return focus && (focus == m_freeformTextView || focus == m_freeformTextView->viewport());
+}
+
+bool EditorWindowController::fieldTextActive() const
+{
+    return tableViewActive();
+}
+
+bool EditorWindowController::tableViewActive() const
+{
+    QWidget *focus = firstResponderOf(windowIfLoaded());
+    // A window with no focus widget has no table in editing either.
+    return focus && !searchFieldAreaActive() && !freeformTextAreaActive();
+}
+
+bool EditorWindowController::isEditingField() const
+{
+    return m_editorTableController && m_editorTableController->isEditing();
+}
+
+// ---- the find box and focus
+
+void EditorWindowController::freshenWindowContentSettings()
+{
+    if (m_searchField)
+        m_searchField->selectAll();
+    g_lastHitField = NoHitField;
+}
+
+void EditorWindowController::activateFindBox()
+{
+    if (!m_searchField)
+        return;
+    m_searchField->setFocus(Qt::OtherFocusReason);
+    m_searchField->selectAll();
+}
+
+void EditorWindowController::activateFreeformText(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (m_freeformTextView)
+        m_freeformTextView->setFocus(Qt::OtherFocusReason);
+}
+
+void EditorWindowController::endEditing()
+{
+    if (m_editorTableController)
+        m_editorTableController->endEditing();
+    else if (QWidget *w = windowIfLoaded())
+        QKWindowCategories::forceEndEditingForView(w, nullptr);
+}
+
+void EditorWindowController::setupTables()
+{
+    if (m_editorTableController)
+        m_editorTableController->setupTables();
+}

@@ -1,0 +1,327 @@
+// Preparing the window for its document, the record shown first, the find
+// box's size, the Sort Tasks menu, the search-option lock texts and the size
+// warning.
+
+#include "EditorWindowController.h"
+
+#include "Alert.h"
+#include "DatafileDocument.h"
+#include "DatafileSettingsData.h"
+#include "EditorSplitter.h"
+#include "EditorTableController.h"
+#include "FreeformTextView.h"
+#include "MenuBuilder.h"
+#include "MenuItem.h"
+#include "QKSharedController.h"
+#include "QKStringMeasuringCategories.h"
+#include "SortCriteriaData.h"
+#include "Strings.h"
+#include "SubsetSortedData.h"
+#include "UserDefaults.h"
+#include "WindowFrame.h"
+#include "WindowTracker.h"
+
+#include <QCollator>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+const QString kBasic = QStringLiteral("Basic");
+const QString kList = QStringLiteral("List");
+
+// Lays the hidden window out now, so that its panes have their sizes before it shows.
+void layOutNow(QWidget *widget)
+{
+    if (!widget)
+        return;
+    if (QLayout *layout = widget->layout())
+        layout->activate();
+    for (QWidget *child : widget->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!child->isWindow())
+            layOutNow(child);
+}
+
+}  // namespace
+
+void EditorWindowController::prepare()
+{
+    DatafileDocument *doc = document();
+    if (!doc)
+        return;
+    auto s = settings();
+    QWidget *w = window();
+
+    // 1. Dark mode.
+    applyDarkMode();
+    // 2.
+    g_preparing = true;
+    g_passwordChecked = false;
+    // 3. Scale.
+    g_currentScale = 1.0;
+    g_currentScaleIndex = 4;
+    if (QKSharedController *app = QKSharedController::mainController()) {
+        if (QMenu *scaleMenu = app->scaleMenu()) {
+            g_currentScaleMenuItem = MenuBuilder::itemWithTag(scaleMenu, 4);
+            if (g_currentScaleMenuItem)
+                g_currentScaleMenuItem->setState(1);
+        }
+    }
+    // 4. Viewed-record history.
+    g_movingInViewedRecordList = true;
+    g_viewedRecordList.clear();
+    g_currentRecordInList = 0;
+    g_windowWillResize = false;
+    // 5.
+    setupSortTasksMenu();
+    setSearchOptionLock();
+    adjustFindBox();
+    g_fieldsDeleted = false;
+    // 6.
+    g_catalog = doc->datafileCatalog();
+    // 7. Tables.
+    m_editorTableController->setupTables();
+    m_editorTableController->changeMode(s->mode() == kList ? kList : kBasic);
+    // 8. Frame.
+    const QString frame = currentViewFrame();
+    if (frame.isEmpty())
+        setCurrentViewFrame(WindowFrame::frameStringOfWindow(w));
+    else
+        WindowFrame::setFrameFromString(w, frame);
+    if (QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        QRect rect = w->geometry();
+        bool changed = false;
+        if (rect.width() > available.width()) {
+            rect.setWidth(available.width());
+            rect.moveLeft(available.left());
+            changed = true;
+        }
+        if (rect.height() > available.height()) {
+            rect.setHeight(available.height());
+            changed = true;
+        }
+        if (changed)
+            WindowFrame::setFrame(w, rect);
+    }
+    // 9. Splitter.
+    g_preparing = false;
+    g_splitViewPrefsSet = false;
+    layOutNow(w);
+    setupSplitterView();
+    // 10.
+    registerObservers();
+    // 11. First record.
+    const qint64 first = recordToOpen();
+    g_canSaveChanges = false;
+    loadRecordAtIndex(first);
+    g_viewedRecordList.clear();
+    if (g_currentRecord)
+        g_viewedRecordList.append(g_currentRecord->identifier());
+    g_currentRecordInList = 0;
+    // 12.
+    freshenWindowContentSettings();
+    // 13. A datafile without fields shows its records as a list.
+    if (currentRecordNumberOfFields() == 0 && s->mode() == kBasic) {
+        s->setMode(kList);
+        m_editorTableController->changeMode(kList);
+        m_editorTableController->reload();
+    }
+    // 14. Freeform Text Area.
+    m_freeformTextView->setImportsGraphics(!isMobile());
+    {
+        QPalette palette = m_freeformTextView->palette();
+        palette.setColor(QPalette::Base, s->backgroundFTAcolor());
+        m_freeformTextView->setPalette(palette);
+    }
+    // 16.
+    if (!g_isClone && !m_countedOpen) {
+        if (QKSharedController *app = QKSharedController::mainController())
+            app->setOpenDatafileCount(app->openDatafileCount() + 1);
+        m_countedOpen = true;
+    }
+    // 18. From now on loads enter the viewed-record history.
+    g_movingInViewedRecordList = false;
+    // 20. The marks made while preparing do not leave the document edited.
+    if (!g_isClone)
+        doc->updateChangeCount(Document::ChangeType::Cleared);
+    // 22.
+    if (s->warnWhenTooLarge())
+        warnWhenTooLarge();
+}
+
+qint64 EditorWindowController::recordToOpen()
+{
+    auto s = settings();
+    const qint64 last = lastIndex();
+    if (s->settingExistsForKey(DatafileSettingsKey::openToRecord)) {
+        if (s->openToFirstRecord())
+            return 0;
+        if (s->openToLastRecord())
+            return last;
+        const QString mostRecent = s->mostRecentRecord();
+        if (mostRecent.isEmpty())
+            return 0;
+        // Not selected any more: the load falls back to the first selected record.
+        return indexOfRecordWithIdentifier(mostRecent);
+    }
+    if (s->openToLastRecord()) {
+        s->setOpenToRecord(4);
+        return last;
+    }
+    s->setOpenToRecord(3);
+    return 0;
+}
+
+void EditorWindowController::adjustFindBox()
+{
+    if (!m_searchField)
+        return;
+    auto s = settings();
+    QFont font = s->findBoxFont();
+    const double size = std::min<double>(double(s->findBoxFontSize()), 36.0);
+    if (size > 0)
+        font.setPointSizeF(size);
+    const float h = QKStringMeasuringCategories::heightOfStringWithFont(QStringLiteral("Tg"), font);
+    m_searchField->setFont(font);
+    // The box keeps its frame around a text line of that height.
+    const int frameExtra = qMax(0, m_searchField->sizeHint().height() - m_searchField->fontMetrics().height());
+    m_searchField->setFixedHeight(int(h) + frameExtra);
+    m_searchField->update();
+}
+
+void EditorWindowController::setupSortTasksMenu()
+{
+    QKSharedController *app = QKSharedController::mainController();
+    QMenu *menu = app ? app->sortTasksMenu() : nullptr;
+    if (!menu)
+        return;
+    for (QAction *action : menu->actions()) {
+        menu->removeAction(action);
+        action->deleteLater();
+    }
+    const plist::DictionaryPtr tasks = settings()->sortTasksList();
+    if (!tasks)
+        return;
+    QStringList names = tasks->keys();
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(),
+                     [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    for (const QString &name : names) {
+        auto *item = new MenuItem(name, QStringLiteral("sortTasksListHit:"), QString(), menu);
+        item->setToolTip(localizedString(QStringLiteral("Hold down option key to remove this sort task.")));
+        menu->addAction(item);
+    }
+}
+
+void EditorWindowController::sortTasksListHit(MenuItem *item)
+{
+    if (!item)
+        return;
+    auto s = settings();
+    const QString name = item->title();
+    if (WindowTracker::shared().currentEventModifiers() & Qt::AltModifier) {
+        plist::DictionaryPtr tasks = s->sortTasksList();
+        if (tasks) {
+            tasks->remove(name);
+            s->setSortTasksList(tasks);
+        }
+        setupSortTasksMenu();
+        return;
+    }
+    const plist::DictionaryPtr tasks = s->sortTasksList();
+    const plist::DictionaryPtr task = tasks ? tasks->dictionary(name) : nullptr;
+    if (!task || !g_catalog)
+        return;
+    g_catalog->setCriteria(SortCriteriaData::criteriaWithDictionary(task));
+    g_catalog->setDocument(document());
+    g_catalog->sort();
+    loadRecordAtIndex(0);
+    freshenWindowContentSettings();
+    setDatafileChanged();
+}
+
+void EditorWindowController::setSearchOptionLock()
+{
+    QKSharedController *app = QKSharedController::mainController();
+    MenuItem *lockItem = app ? app->magnifyingGlassToggleItem() : nullptr;
+    if (!lockItem)
+        return;
+    if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("MagnifyingGlassDisabled"))) {
+        lockItem->setTitle(localizedString(QStringLiteral("Enable Search Option Button")));
+        lockItem->setToolTip(localizedString(QStringLiteral("Enable magnifying glass button.")));
+    } else {
+        lockItem->setTitle(localizedString(QStringLiteral("Disable Search Option Button")));
+        lockItem->setToolTip(localizedString(QStringLiteral("Disable magnifying glass button.")));
+    }
+}
+
+void EditorWindowController::warnWhenTooLarge()
+{
+    if (!settings()->warnWhenTooLarge())
+        return;
+    DatafileDocument *doc = document();
+    const QString path = doc ? doc->fileURL() : QString();
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return;
+    const qint64 size = info.size();
+    constexpr qint64 oneGB = qint64(1) << 30;
+    if (size < oneGB)
+        return;
+    Alert alert;
+    alert.addButtonWithTitle(localizedString(QStringLiteral("OK")));
+    alert.setMessageText(localizedString(size <= oneGB + oneGB / 2 ? QStringLiteral("This datafile is over 1 GB in size.")
+                                                                   : QStringLiteral("This datafile is over 1.5 GB in size.")));
+    alert.setInformativeText(localizedString(QStringLiteral(
+        "Warning: To avoid having this datafile become too large to open in Norvane Pro, you should consider splitting "
+        "it into two or more smaller datafiles. See the User Guide article for the Split Datafile item in the File "
+        "menu.")));
+    alert.runModal();
+}
+
+void EditorWindowController::setTextFontToDefault()
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const QString name = defaults.stringForKey(QStringLiteral("DefaultTextFontName"));
+    const qint64 size = defaults.integerForKey(QStringLiteral("DefaultTextFontSize"));
+    if (defaults.objectForKey(QStringLiteral("DefaultTextFontName")).isNull() || size <= 0)
+        return;
+    auto s = settings();
+    s->setTextFontName(name);
+    s->setTextFontSize(size);
+}
+
+void EditorWindowController::rebuildCatalog()
+{
+    if (g_catalog)
+        g_catalog->rebuildCatalog(false);
+}
+
+// ---- dark mode
+
+bool EditorWindowController::isDarkMode() const
+{
+    const plist::Value style = UserDefaults::standardUserDefaults().valueInGlobalDomain(QStringLiteral("AppleInterfaceStyle"));
+    return style.isString() && style.toString().compare(QLatin1String("dark"), Qt::CaseInsensitive) == 0;
+}
+
+void EditorWindowController::applyDarkMode()
+{
+    if (!m_freeformTextView || !isDarkMode())
+        return;
+    // The caret is drawn in the text colour: black, as the loaded text is.
+    QPalette palette = m_freeformTextView->palette();
+    palette.setColor(QPalette::Text, Qt::black);
+    m_freeformTextView->setPalette(palette);
+}

@@ -1,0 +1,181 @@
+// Documents large enough that the reader and the writer share the work of their
+// big containers out to threads: the result must be that of a plain sequential pass.
+
+#include "TestSupport.h"
+#include "plist/PropertyList.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace plist;
+
+namespace {
+
+// About 6 MB of XML: a "Records" dictionary and a "Catalog" array of many children.
+Value largeDocument()
+{
+    auto records = Dictionary::make();
+    auto catalog = Array::make();
+    for (int i = 0; i < 24000; ++i) {
+        const QString id = QStringLiteral("%1-RECORD").arg(i, 8, 16, QLatin1Char('0')).toUpper();
+        auto record = Dictionary::make();
+        record->insert(QStringLiteral("RecordIdentifier"), Value(id));
+        record->insert(QStringLiteral("RecordName"), Value(QStringLiteral("Name %1 \u00e9").arg(i)));
+        record->insert(QStringLiteral("IsSum"), Value(i % 3 == 0));
+        record->insert(QStringLiteral("Count"), Value(i * 7 - 5000));
+        auto fields = Dictionary::make();
+        fields->insert(QStringLiteral("F1"), Value(QStringLiteral("value & <more> %1").arg(i)));
+        fields->insert(QStringLiteral("F2"), Value(QStringLiteral("line one\nline two")));
+        record->insert(QStringLiteral("Fields"), Value(fields));
+        record->insert(QStringLiteral("TextRTFD"), Value(QByteArray(i % 40, char(i))));
+        records->insert(id, Value(record));
+        auto entry = Dictionary::make();
+        entry->insert(QStringLiteral("Identifier"), Value(id));
+        entry->insert(QStringLiteral("CurrentlySelected"), Value(true));
+        catalog->append(Value(entry));
+    }
+    auto root = Dictionary::make();
+    root->insert(QStringLiteral("Records"), Value(records));
+    root->insert(QStringLiteral("Catalog"), Value(catalog));
+    root->insert(QStringLiteral("Settings"), Value(Dictionary::make()));
+    return Value(root);
+}
+
+// The byte offset of the child line nearest the middle of the text.
+qsizetype middleChild(const QByteArray &xml, const QByteArray &line)
+{
+    return xml.indexOf(line, xml.size() / 2);
+}
+
+}  // namespace
+
+class TestXmlLarge : public QObject {
+    Q_OBJECT
+private:
+    Value m_value;
+    QByteArray m_xml;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_value = largeDocument();
+        m_xml = writeXml(m_value);
+        QVERIFY(m_xml.size() > 6 << 20);
+    }
+
+    // plistlib lays these kinds out exactly as we do, so its rewrite of our text is our text.
+    void writerOutputIsPlistlibsLayout()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("large.plist")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(m_xml);
+        f.close();
+        QByteArray out, err;
+        const int rc = testsupport::runPython(QStringLiteral(
+            "import plistlib, sys\n"
+            "data = open(sys.argv[1], 'rb').read()\n"
+            "again = plistlib.dumps(plistlib.loads(data), fmt=plistlib.FMT_XML, sort_keys=True)\n"
+            "sys.exit(0 if again == data else 1)\n"), {f.fileName()}, &out, &err);
+        QVERIFY2(rc == 0, err.constData());
+    }
+
+    void piecesJoinToTheText()
+    {
+        const QList<QByteArray> pieces = writeXmlPieces(m_value);
+        QVERIFY(pieces.size() > 1);
+        QCOMPARE(pieces.join(), m_xml);
+    }
+
+    void readerAgreesWithSequentialReading_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<Value>("expected");
+        QTest::newRow("as written") << m_xml << m_value;
+
+        // Text that looks like a child at a cut, inside a comment and inside CDATA.
+        QByteArray commented = m_xml;
+        commented.insert(middleChild(m_xml, "\n\t\t<key>"),
+                         "\n\t\t<!--\n\t\t<key>Fake</key>\n\t\t<string>x</string>\n\t\t-->");
+        QTest::newRow("comment that looks like children") << commented << m_value;
+
+        QByteArray cdata = m_xml;
+        const qsizetype at = cdata.indexOf("<string>line one", cdata.size() / 2) + 8;
+        cdata.insert(at, "<![CDATA[\n\t\t<key>Fake</key>\n\t\t<string>x</string>\n]]>");
+        Value withCdata = m_value.deepCopy();
+        {
+            // The record whose "F2" now starts with the CDATA section.
+            auto records = withCdata.toDictionary()->dictionary(QStringLiteral("Records"));
+            const QByteArray before = cdata.left(at);
+            const qsizetype idLine = before.lastIndexOf("\n\t\t<key>");
+            const QByteArray id = before.mid(idLine + 8, before.indexOf("</key>", idLine) - idLine - 8);
+            auto fields = records->dictionary(QString::fromLatin1(id))->dictionary(QStringLiteral("Fields"));
+            fields->insert(QStringLiteral("F2"), Value(QStringLiteral("\n\t\t<key>Fake</key>\n\t\t<string>x</string>\nline one\nline two")));
+        }
+        QTest::newRow("CDATA that looks like children") << cdata << withCdata;
+
+        // A key repeated far from its first place: the last value wins, in the first place.
+        QByteArray repeated = m_xml;
+        const QByteArray firstId = "00000000-RECORD";
+        repeated.insert(repeated.indexOf("\n\t</dict>", repeated.indexOf("<key>Records</key>")),
+                        "\n\t\t<key>" + firstId + "</key>\n\t\t<string>replaced</string>");
+        Value withRepeat = m_value.deepCopy();
+        withRepeat.toDictionary()->dictionary(QStringLiteral("Records"))->insert(QString::fromLatin1(firstId),
+                                                                                 Value(QStringLiteral("replaced")));
+        QTest::newRow("key repeated across pieces") << repeated << withRepeat;
+    }
+    void readerAgreesWithSequentialReading()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(Value, expected);
+        QString error;
+        auto v = readXml(xml, &error);
+        QVERIFY2(v, qPrintable(error));
+        QVERIFY(*v == expected);
+        // The records keep the file's order across the pieces.
+        QCOMPARE(v->toDictionary()->dictionary(QStringLiteral("Records"))->keys(),
+                 expected.toDictionary()->dictionary(QStringLiteral("Records"))->keys());
+    }
+
+    void refusesBadInputInsideAPiece_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QByteArray badInteger = m_xml;
+        const qsizetype at = badInteger.indexOf("<integer>", badInteger.size() / 2) + 9;
+        badInteger.insert(at, "x");
+        QTest::newRow("bad integer in the middle") << badInteger;
+        QTest::newRow("truncated in the middle") << m_xml.left(m_xml.size() / 2);
+        QTest::newRow("cut inside the records") << m_xml.left(m_xml.indexOf("\n\t</dict>", m_xml.indexOf("<key>Records</key>")));
+        QByteArray deep = m_xml;
+        const QByteArray nest = QByteArray("<array>").repeated(maxNestingDepth) + QByteArray("</array>").repeated(maxNestingDepth);
+        deep.insert(middleChild(m_xml, "\n\t\t<key>"), "\n\t\t<key>Deep</key>\n\t\t" + nest);
+        QTest::newRow("too deep inside a record") << deep;
+        QByteArray unbalanced = m_xml;
+        unbalanced.insert(middleChild(m_xml, "\n\t\t<key>"), "\n\t\t</dict>");
+        QTest::newRow("stray closing tag among the records") << unbalanced;
+    }
+    void refusesBadInputInsideAPiece()
+    {
+        QFETCH(QByteArray, xml);
+        QString error;
+        QVERIFY(!readXml(xml, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void fileRoundTrip()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("large.nv3"));
+        QString error;
+        QVERIFY2(writeXmlFile(path, m_value, &error), qPrintable(error));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), m_xml);
+        auto back = readFile(path, &error);
+        QVERIFY2(back, qPrintable(error));
+        QVERIFY(*back == m_value);
+    }
+};
+
+NORVANE_TEST_MAIN(TestXmlLarge)
+#include "test_xmllarge.moc"
