@@ -79,7 +79,7 @@ MainMenu::MainMenu(QObject *parent) : QObject(parent)
     m_scaleMenu->setObjectName(QStringLiteral("ScaleMenu"));
     const auto table = standardMenus();
     for (const MenuItemSpec &spec : table) {
-        QMenu *menu = addTopMenu(spec.title, spec.objectName);
+        QMenu *menu = addTopMenu(spec.title, spec.objectName, false);
         for (const MenuItemSpec &item : spec.submenu)
             insertSpec(menu, item, nullptr);
     }
@@ -94,13 +94,13 @@ MainMenu::~MainMenu()
     delete m_scaleMenu;
 }
 
-QMenu *MainMenu::addTopMenu(const QString &title, const QString &objectName)
+QMenu *MainMenu::addTopMenu(const QString &title, const QString &objectName, bool beforeDatafiles)
 {
     auto *menu = new QMenu(title);
     menu->setObjectName(objectName.isEmpty() ? plainTitle(title) + QStringLiteral("Menu") : objectName);
-    // New menus go before the Datafiles menu, so Datafiles, Window and Help stay last.
+    // Added menus go before the Datafiles menu, so Datafiles, Window and Help stay last.
     qsizetype at = m_menus.size();
-    for (qsizetype i = 0; i < m_menus.size(); ++i) {
+    for (qsizetype i = 0; beforeDatafiles && i < m_menus.size(); ++i) {
         if (m_menus.at(i)->objectName() == QLatin1String("DatafilesMenu")) {
             at = i;
             break;
@@ -161,7 +161,7 @@ void MainMenu::addItems(const QString &menuName, const QList<MenuItemSpec> &item
 {
     QMenu *menu = menuNamed(menuName);
     if (!menu)
-        menu = addTopMenu(menuName, QString());
+        menu = addTopMenu(menuName, QString(), true);
     QAction *before = nullptr;
     if (!beforeAction.isEmpty()) {
         const auto actions = menu->actions();

@@ -48,7 +48,7 @@ public:
     QMenuBar *installOn(QWidget *window);
 
 private:
-    QMenu *addTopMenu(const QString &title, const QString &objectName);
+    QMenu *addTopMenu(const QString &title, const QString &objectName, bool beforeDatafiles);
     void insertSpec(QMenu *menu, const MenuItemSpec &spec, QAction *before);
 
     QList<QMenu *> m_menus;

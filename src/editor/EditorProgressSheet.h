@@ -42,8 +42,8 @@ protected:
 private:
     void begin();
 
-    QPointer<QLabel> m_progressMessage;
-    QPointer<QProgressBar> m_progressBar;
+    QLabel *m_progressMessage = nullptr;
+    QProgressBar *m_progressBar = nullptr;
     QPointer<QWidget> m_parentWindow;
     double m_totalIncrements = 0.0;
     bool m_up = false;

@@ -1,5 +1,7 @@
 #include "EditorWindowController.h"
 
+#include <QMenu>  // before the table controller, which keeps a QPointer<QMenu>
+
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "EditorProgressSheet.h"
@@ -10,8 +12,10 @@
 #include "MenuItem.h"
 #include "QKSharedController.h"
 #include "QKWindowCategories.h"
+#include "Strings.h"
 #include "SubsetSortedData.h"
 #include "WindowTracker.h"
+#include "text/Rtfd.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -53,7 +57,7 @@ QList<MenuItemSpec> recordsMenuItems()
 
 }  // namespace
 
-EditorWindowController::EditorWindowController(DatafileDocument *document) : WindowController(nullptr),
+EditorWindowController::EditorWindowController(DatafileDocument *document) : WindowController(static_cast<QObject *>(nullptr)),
                                                                               m_document(document)
 {
     registerActions();

@@ -49,6 +49,9 @@ class QMainWindow;
 class QProgressBar;
 class SubsetSortedData;
 struct Notification;
+namespace text {
+class StoredRtfd;
+}
 
 class EditorWindowController : public WindowController, public DatafileWindow {
     Q_OBJECT
@@ -362,6 +365,9 @@ private:
     EditorProgressSheet *m_progressPanel = nullptr;
 
     QPointer<DatafileDocument> m_document;
+    // The shown record's RTFD as loaded; kept as it came while unreadable and unedited.
+    std::unique_ptr<text::StoredRtfd> m_loadedRtfd;
+    bool m_freeformTextEdited = false;
     bool m_countedOpen = false;
     bool m_closeSteps = false;
     bool m_loadingRecord = false;

@@ -8,35 +8,62 @@
 
 namespace {
 
-// A text key with its first four UTF-16 units packed so that comparing the
-// packed numbers orders like comparing those units; only ties look further.
+// A text key: its first twelve UTF-16 units (case-folded when case is ignored)
+// packed into three numbers that order like the units themselves, so most
+// comparisons never look at the text; only ties compare the rest.
+constexpr qsizetype kPrefixUnits = 12;
+
 struct TextKey {
-    quint64 prefix;
+    quint64 prefix[3];
     const QChar *data;
     qsizetype size;
     qsizetype position;
 };
 
-quint64 packedPrefix(QStringView text)
+char16_t foldedUnit(char16_t unit)
 {
-    quint64 prefix = 0;
-    for (int i = 0; i < 4; ++i) {
-        prefix <<= 16;
-        if (i < text.size())
-            prefix |= text[i].unicode();
-    }
-    return prefix;
+    if (unit < 0x80)
+        return (unit >= u'A' && unit <= u'Z') ? char16_t(unit + 32) : unit;
+    return QChar::toCaseFolded(unit);
 }
 
+bool hasSurrogate(QStringView text, qsizetype count)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        if (text[i].isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+void packPrefix(TextKey &key, QStringView text, bool fold)
+{
+    for (int word = 0; word < 3; ++word) {
+        quint64 packed = 0;
+        for (int unit = 0; unit < 4; ++unit) {
+            const qsizetype at = word * 4 + unit;
+            packed <<= 16;
+            if (at < text.size()) {
+                const char16_t c = text[at].unicode();
+                packed |= fold ? foldedUnit(c) : c;
+            }
+        }
+        key.prefix[word] = packed;
+    }
+}
+
+// A shorter text is padded with zeros, so a tie of the prefixes means equal
+// units as far as both go; a real zero unit there only ties, it never misorders.
+template<Qt::CaseSensitivity cs>
 bool textKeyLess(const TextKey &a, const TextKey &b)
 {
-    if (a.prefix != b.prefix)
-        return a.prefix < b.prefix;
-    if (a.size > 4 || b.size > 4) {
-        // The first four units are equal (a shorter text is padded with zeros,
-        // and a real zero unit there only ties, it never misorders).
-        const qsizetype skip = std::min<qsizetype>({4, a.size, b.size});
-        const int order = QStringView(a.data + skip, a.size - skip).compare(QStringView(b.data + skip, b.size - skip));
+    for (int word = 0; word < 3; ++word) {
+        if (a.prefix[word] != b.prefix[word])
+            return a.prefix[word] < b.prefix[word];
+    }
+    if (a.size > kPrefixUnits || b.size > kPrefixUnits) {
+        const qsizetype skip = std::min<qsizetype>({kPrefixUnits, a.size, b.size});
+        const int order = QStringView(a.data + skip, a.size - skip).compare(QStringView(b.data + skip, b.size - skip), cs);
         if (order != 0)
             return order < 0;
     } else if (a.size != b.size) {
@@ -52,49 +79,116 @@ struct NumberKey {
 
 }  // namespace
 
-std::vector<qsizetype> qkSortedOrderOfTerms(const std::vector<QKSortTerm> &terms, bool caseSensitive)
+struct QKSortKeys::Keys {
+    bool caseSensitive;
+    // Numbers stay numbers while every term is one; the first text turns them into texts.
+    bool texts = false;
+    std::vector<NumberKey> numbers;
+    std::vector<TextKey> keys;
+    std::vector<QString> owned;  // the texts whose characters the keys point at
+    qsizetype reserved = 0;
+
+    void addText(QString text, qsizetype position)
+    {
+        if (!caseSensitive && hasSurrogate(text, std::min(text.size(), kPrefixUnits)))
+            text = text.toCaseFolded();
+        owned.push_back(std::move(text));
+        const QString &stored = owned.back();
+        TextKey key{{0, 0, 0}, stored.constData(), stored.size(), position};
+        packPrefix(key, stored, !caseSensitive);
+        keys.push_back(key);
+    }
+
+    void switchToTexts()
+    {
+        texts = true;
+        owned.reserve(size_t(std::max<qsizetype>(reserved, qsizetype(numbers.size()))));
+        keys.reserve(owned.capacity());
+        for (const NumberKey &number : numbers)
+            addText(qkSortNumberText(number.number), number.position);
+        numbers.clear();
+        numbers.shrink_to_fit();
+    }
+
+    qsizetype count() const { return qsizetype(texts ? keys.size() : numbers.size()); }
+};
+
+QKSortKeys::QKSortKeys(bool caseSensitive) : d(std::make_unique<Keys>())
+{
+    d->caseSensitive = caseSensitive;
+}
+
+QKSortKeys::~QKSortKeys() = default;
+
+void QKSortKeys::reserve(qsizetype count)
+{
+    d->reserved = count;
+    if (d->texts) {
+        d->owned.reserve(size_t(count));
+        d->keys.reserve(size_t(count));
+    } else {
+        d->numbers.reserve(size_t(count));
+    }
+}
+
+void QKSortKeys::addString(QString text)
+{
+    if (!d->texts)
+        d->switchToTexts();
+    // The keys point at the texts' characters, which stay where they are when
+    // the list of texts grows and moves the QString objects.
+    d->addText(std::move(text), d->count());
+}
+
+void QKSortKeys::addNumber(double number)
+{
+    if (d->texts) {
+        addString(qkSortNumberText(number));
+        return;
+    }
+    // A NaN would break the ordering; it sorts first.
+    d->numbers.push_back({std::isnan(number) ? -std::numeric_limits<double>::infinity() : number, d->count()});
+}
+
+void QKSortKeys::addTerm(const QKSortTerm &term)
+{
+    if (term.isNumber())
+        addNumber(term.number());
+    else
+        addString(term.isString() ? term.string() : term.text());
+}
+
+qsizetype QKSortKeys::count() const
+{
+    return d->count();
+}
+
+std::vector<qsizetype> QKSortKeys::sortedOrder()
 {
     std::vector<qsizetype> order;
-    order.reserve(terms.size());
-
-    const bool allNumbers =
-        std::all_of(terms.begin(), terms.end(), [](const QKSortTerm &term) { return term.isNumber(); });
-    if (allNumbers) {
-        std::vector<NumberKey> keys;
-        keys.reserve(terms.size());
-        for (size_t i = 0; i < terms.size(); ++i) {
-            const double number = terms[i].number();
-            // A NaN would break the ordering; it sorts first.
-            keys.push_back({std::isnan(number) ? -std::numeric_limits<double>::infinity() : number, qsizetype(i)});
-        }
-        std::sort(keys.begin(), keys.end(), [](const NumberKey &a, const NumberKey &b) {
+    order.reserve(size_t(count()));
+    if (!d->texts) {
+        std::sort(d->numbers.begin(), d->numbers.end(), [](const NumberKey &a, const NumberKey &b) {
             return a.number < b.number || (a.number == b.number && a.position < b.position);
         });
-        for (const NumberKey &key : keys)
+        for (const NumberKey &key : d->numbers)
             order.push_back(key.position);
         return order;
     }
-
-    // Texts made here (folded case, numbers written out) live in this list; the
-    // terms that are already the text to compare are used in place.
-    std::vector<QString> made;
-    made.reserve(terms.size());
-    std::vector<TextKey> keys;
-    keys.reserve(terms.size());
-    for (size_t i = 0; i < terms.size(); ++i) {
-        const QKSortTerm &term = terms[i];
-        QStringView text;
-        if (term.isString() && caseSensitive) {
-            text = term.string();
-        } else {
-            QString owned = term.isString() ? term.string() : term.text();
-            made.push_back(caseSensitive ? std::move(owned) : owned.toCaseFolded());
-            text = made.back();
-        }
-        keys.push_back({packedPrefix(text), text.data(), text.size(), qsizetype(i)});
-    }
-    std::sort(keys.begin(), keys.end(), textKeyLess);
-    for (const TextKey &key : keys)
+    if (d->caseSensitive)
+        std::sort(d->keys.begin(), d->keys.end(), textKeyLess<Qt::CaseSensitive>);
+    else
+        std::sort(d->keys.begin(), d->keys.end(), textKeyLess<Qt::CaseInsensitive>);
+    for (const TextKey &key : d->keys)
         order.push_back(key.position);
     return order;
+}
+
+std::vector<qsizetype> qkSortedOrderOfTerms(const std::vector<QKSortTerm> &terms, bool caseSensitive)
+{
+    QKSortKeys keys(caseSensitive);
+    keys.reserve(qsizetype(terms.size()));
+    for (const QKSortTerm &term : terms)
+        keys.addTerm(term);
+    return keys.sortedOrder();
 }

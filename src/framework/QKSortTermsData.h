@@ -22,8 +22,32 @@
 #include <utility>
 #include <vector>
 
-// The stable ascending order of the terms: result[i] is the position, among the
-// given terms, of the i-th term in sorted order.
+// The keys of one sort, made as the terms come (each term is looked at once,
+// while it is at hand): numbers as they are, texts with their first units
+// packed so that most comparisons never look at the text again.
+class QKSortKeys {
+public:
+    explicit QKSortKeys(bool caseSensitive);
+    ~QKSortKeys();
+    QKSortKeys(const QKSortKeys &) = delete;
+    QKSortKeys &operator=(const QKSortKeys &) = delete;
+
+    void reserve(qsizetype count);
+    void addString(QString text);
+    void addNumber(double number);
+    void addTerm(const QKSortTerm &term);
+    qsizetype count() const;
+
+    // The stable ascending order: result[i] is the position, in the order the
+    // terms were added, of the i-th term in sorted order.
+    std::vector<qsizetype> sortedOrder();
+
+private:
+    struct Keys;
+    std::unique_ptr<Keys> d;
+};
+
+// The same for a list of terms.
 std::vector<qsizetype> qkSortedOrderOfTerms(const std::vector<QKSortTerm> &terms, bool caseSensitive);
 
 namespace qksort {

@@ -18,19 +18,14 @@ qsizetype length(const QTextEdit *view)
     return view ? stringValue(view).size() : 0;
 }
 
-QKTextRange allRange(const QTextEdit *view)
+text::TextRange allRange(const QTextEdit *view)
 {
-    return QKTextRange{0, length(view)};
+    return text::TextRange{0, length(view)};
 }
 
 QString stringValue(const QTextEdit *view)
 {
     return view ? stringOfRawText(view->document()->toRawText()) : QString();
-}
-
-QTextDocumentFragment attributedStringValue(const QTextEdit *view)
-{
-    return view ? QTextDocumentFragment(view->document()) : QTextDocumentFragment();
 }
 
 QString selectedStringValue(const QTextEdit *view)
@@ -40,13 +35,6 @@ QString selectedStringValue(const QTextEdit *view)
     return stringOfRawText(view->textCursor().selectedText());
 }
 
-QTextDocumentFragment selectedAttributedStringValue(const QTextEdit *view)
-{
-    if (!view || !view->textCursor().hasSelection())
-        return QTextDocumentFragment();
-    return view->textCursor().selection();
-}
-
 QString selectedOrAllStringValue(const QTextEdit *view)
 {
     if (view && view->textCursor().hasSelection())
@@ -54,46 +42,22 @@ QString selectedOrAllStringValue(const QTextEdit *view)
     return stringValue(view);
 }
 
-QTextDocumentFragment selectedOrAllAttributedStringValue(const QTextEdit *view)
+void appendStringValue(QTextEdit *view, const QString &string)
 {
-    if (view && view->textCursor().hasSelection())
-        return selectedAttributedStringValue(view);
-    return attributedStringValue(view);
-}
-
-void appendStringValue(QTextEdit *view, const QString &text)
-{
-    if (!view || text.isEmpty())
+    if (!view || string.isEmpty())
         return;
     QTextCursor c(view->document());
     c.movePosition(QTextCursor::End);
-    c.insertText(text, QTextCharFormat());
+    c.insertText(string, QTextCharFormat());
 }
 
-void appendAttributedStringValue(QTextEdit *view, const QTextDocumentFragment &text)
+void setStringValue(QTextEdit *view, const QString &string)
 {
-    if (!view || text.isEmpty())
+    if (!view || string.isNull())
         return;
     QTextCursor c(view->document());
-    c.movePosition(QTextCursor::End);
-    c.insertFragment(text);
-}
-
-void setStringValue(QTextEdit *view, const QString &text)
-{
-    if (!view || text.isNull())
-        return;
-    view->setPlainText(text);
-}
-
-void setAttributedStringValue(QTextEdit *view, const QTextDocumentFragment &text)
-{
-    if (!view)
-        return;
-    // A copy: the fragment stays the caller's.
-    view->clear();
-    QTextCursor c(view->document());
-    c.insertFragment(text);
+    c.select(QTextCursor::Document);
+    c.insertText(string);
 }
 
 }  // namespace QKTextViewCategories

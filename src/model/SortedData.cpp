@@ -229,8 +229,8 @@ bool SortedData::sortEntries(QStringList *selectedIdentifiers)
     const QString missingDate = QStringLiteral("01/01/0100");
 
     const qsizetype count = m_sortedArray->size();
-    std::vector<QKSortTerm> terms;
-    terms.reserve(size_t(count));
+    QKSortKeys terms(caseSensitive);
+    terms.reserve(count);
     std::vector<QString> identifiers;
     std::vector<char> selected;
     if (selectedIdentifiers) {
@@ -249,7 +249,7 @@ bool SortedData::sortEntries(QStringList *selectedIdentifiers)
         }
 
         if (pseudoField) {
-            terms.emplace_back(termForFieldRecord(*pseudoField, record, context).value_or(QStringLiteral("")));
+            terms.addString(termForFieldRecord(*pseudoField, record, context).value_or(QStringLiteral("")));
             continue;
         }
         std::optional<QString> held = termForFieldRecord(primary, record, context);
@@ -266,20 +266,19 @@ bool SortedData::sortEntries(QStringList *selectedIdentifiers)
         if (!secondary.isEmpty()) {
             text.append(QLatin1Char('\t'));
             text.append(termForFieldRecord(secondary, record, context).value_or(QString()));
-            terms.emplace_back(std::move(text));
+            terms.addString(std::move(text));
         } else if (kind == SortCriteriaData::NumberKind) {
-            terms.emplace_back(text.isEmpty() ? -400000000.0 : numbers.numberOrZero(text));
+            terms.addNumber(text.isEmpty() ? -400000000.0 : numbers.numberOrZero(text));
         } else if (kind == SortCriteriaData::StandardDateKind) {
-            terms.emplace_back(reassembledStandardDateString(text));
+            terms.addString(reassembledStandardDateString(text));
         } else if (kind == SortCriteriaData::EmailDateKind) {
-            terms.emplace_back(reassembledEmailDateString(text));
+            terms.addString(reassembledEmailDateString(text));
         } else {
-            terms.emplace_back(std::move(text));
+            terms.addString(std::move(text));
         }
     }
 
-    std::vector<qsizetype> order = qkSortedOrderOfTerms(terms, caseSensitive);
-    terms.clear();
+    std::vector<qsizetype> order = terms.sortedOrder();
     if (criteria->descending())
         std::reverse(order.begin(), order.end());
     // The entries are moved, not copied: no entry is touched again.

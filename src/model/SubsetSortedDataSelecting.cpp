@@ -122,7 +122,7 @@ bool SubsetSortedData::selectForFindCaseSensitive(const QStringList &terms, bool
     // The new flags are worked out first and written only when some record holds every term.
     const qsizetype size = m_sortedArray->size();
     std::vector<char> now(size_t(size), 0);
-    std::vector<QString> identifiers(size_t(size));
+    std::vector<QString> identifiers(static_cast<size_t>(size));
     bool any = false;
     for (qsizetype i = 0; i < size; ++i) {
         const plist::Value &value = m_sortedArray->items().at(i);
@@ -187,13 +187,13 @@ bool SubsetSortedData::revertToPrevious()
 
 bool SubsetSortedData::switchToOmitted()
 {
-    qsizetype selected = 0;
+    qsizetype selectedCount = 0;
     for (const plist::Value &value : std::as_const(m_sortedArray->items())) {
         const plist::DictionaryPtr entry = value.toDictionary();
         if (entry && flag(*entry, kCurrentlySelected))
-            ++selected;
+            ++selectedCount;
     }
-    if (selected == count())
+    if (selectedCount == count())
         return false;
     QStringList selected;
     for (const plist::Value &value : std::as_const(m_sortedArray->items())) {

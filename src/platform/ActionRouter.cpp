@@ -136,8 +136,9 @@ public:
     {
         if (!m_window)
             return false;
+        // A sheet has no close button: the command goes on to the window it is on.
         if (action == QLatin1String("performClose:") || action == QLatin1String("performMiniaturize:"))
-            return true;
+            return !Sheets::isSheet(m_window);
         if (action == QLatin1String("toggleToolbarShown:") || action == QLatin1String("runToolbarCustomizationPalette:"))
             return Toolbar::toolbarForWindow(m_window) != nullptr;
         return false;

@@ -205,6 +205,17 @@ private:
     QLabel *m_label = nullptr;
 };
 
+// Removes and deletes every placed item; each item widget gives its view back
+// to its item as it goes.
+void clearToolBar(QToolBar *bar)
+{
+    const auto actions = bar->actions();
+    for (QAction *a : actions) {
+        bar->removeAction(a);
+        delete a;
+    }
+}
+
 }  // namespace
 
 Toolbar::Toolbar(const QString &identifier, QObject *parent) : QObject(parent), m_identifier(identifier)
@@ -489,13 +500,7 @@ void Toolbar::rebuild()
 {
     if (!m_toolBar)
         return;
-    // Views go back to their items before the old widgets go.
-    const auto old = m_toolBar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-    m_toolBar->clear();
-    for (QWidget *w : old) {
-        if (dynamic_cast<ToolbarItemWidget *>(w))
-            delete w;
-    }
+    clearToolBar(m_toolBar);
     m_toolBar->setToolButtonStyle(buttonStyle(m_displayMode));
     const int side = m_sizeMode == SizeModeSmall ? 24 : 32;
     m_toolBar->setIconSize(QSize(side, side));
@@ -559,12 +564,7 @@ void Toolbar::detach()
     if (m_window && m_window->property(kToolbarProperty).value<QObject *>() == this)
         m_window->setProperty(kToolbarProperty, QVariant());
     if (m_toolBar) {
-        const auto old = m_toolBar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-        m_toolBar->clear();
-        for (QWidget *w : old) {
-            if (dynamic_cast<ToolbarItemWidget *>(w))
-                delete w;
-        }
+        clearToolBar(m_toolBar);
         delete m_toolBar.data();
     }
     m_window = nullptr;

@@ -1,6 +1,7 @@
 #include "WindowController.h"
 
 #include "Document.h"
+#include "NotificationCenter.h"
 #include "Sheets.h"
 #include "UserDefaults.h"
 #include "WindowFrame.h"
@@ -75,6 +76,8 @@ void WindowController::attachWindow(QWidget *window)
     m_window = window;
     window->setProperty(kControllerProperty, QVariant::fromValue<QObject *>(this));
     window->installEventFilter(this);
+    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("NSWindowDidEndSheetNotification"), window,
+                                                    [this](const Notification &) { windowDidEndSheet(); });
     restoreFrame();
     synchronizeWindowTitleWithDocumentName();
 }
@@ -84,6 +87,8 @@ void WindowController::detachWindow()
     if (!m_window)
         return;
     m_window->removeEventFilter(this);
+    NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("NSWindowDidEndSheetNotification"),
+                                                       m_window.data());
     if (m_window->property(kControllerProperty).value<QObject *>() == this)
         m_window->setProperty(kControllerProperty, QVariant());
     m_window = nullptr;

@@ -69,6 +69,9 @@ protected:
     virtual void loadWindow();
     // Called once the window exists.
     virtual void windowDidLoad();
+    // Called after a sheet of the window ended, when the sheet layer posts
+    // "NSWindowDidEndSheetNotification" with the window as object.
+    virtual void windowDidEndSheet() {}
     // Called before the window closes; return false to keep it open.
     virtual bool windowShouldClose();
     // Sheets keep their position with the parent: only the saved size is restored.

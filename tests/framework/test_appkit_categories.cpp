@@ -225,7 +225,7 @@ private Q_SLOTS:
         QKTextViewCategories::setStringValue(&view, typed);
         QCOMPARE(QKTextViewCategories::stringValue(&view), typed);
         QCOMPARE(QKTextViewCategories::length(&view), typed.size());
-        QCOMPARE(QKTextViewCategories::allRange(&view), (QKTextRange{0, typed.size()}));
+        QCOMPARE(QKTextViewCategories::allRange(&view), (text::TextRange{0, typed.size()}));
         QCOMPARE(QKTextViewCategories::selectedStringValue(&view), QStringLiteral(""));
         QCOMPARE(QKTextViewCategories::selectedOrAllStringValue(&view), typed);
         QTextCursor c = view.textCursor();
@@ -234,16 +234,11 @@ private Q_SLOTS:
         view.setTextCursor(c);
         QCOMPARE(QKTextViewCategories::selectedStringValue(&view), QStringLiteral("one\ntwo"));
         QCOMPARE(QKTextViewCategories::selectedOrAllStringValue(&view), QStringLiteral("one\ntwo"));
+        // A missing value changes nothing.
         QKTextViewCategories::setStringValue(&view, QString());
         QCOMPARE(QKTextViewCategories::stringValue(&view), typed);
         QKTextViewCategories::appendStringValue(&view, QStringLiteral("!"));
         QCOMPARE(QKTextViewCategories::stringValue(&view), typed + QStringLiteral("!"));
-        const QTextDocumentFragment styled = QTextDocumentFragment::fromHtml(QStringLiteral("<b>bold</b>"));
-        QKTextViewCategories::setAttributedStringValue(&view, styled);
-        QCOMPARE(QKTextViewCategories::stringValue(&view), QStringLiteral("bold"));
-        QTextCursor b(view.document());
-        b.setPosition(1);
-        QVERIFY(b.charFormat().fontWeight() >= QFont::Bold);
     }
 
     void fading_data()

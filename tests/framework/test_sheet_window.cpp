@@ -210,11 +210,10 @@ private Q_SLOTS:
         driver.leaveSheetOpen();
         QTest::mouseClick(rename, Qt::LeftButton);
         QVERIFY(driver.waitForIdle());
-        auto *renameSheet = QKSheetController::controller<RenameRecordSheet>();
-        QVERIFY(renameSheet->isInUse());
         RenameRecordSheet *shown = static_cast<RenameRecordSheet *>(
             dynamic_cast<QKSheetController *>(WindowController::controllerForWidget(Sheets::attachedSheet(c.window()))));
         QVERIFY(shown);
+        QVERIFY(shown->isInUse());
         QCOMPARE(shown->nameField->text(), QStringLiteral("Untitled record"));
         // The window cannot close while its sheet is up.
         QVERIFY(!menuItem(c, QStringLiteral("performClose:"))->validate());
@@ -245,7 +244,7 @@ private Q_SLOTS:
         driver.leaveSheetOpen();
         QTest::mouseClick(toolButton(c, QStringLiteral("Colour")), Qt::LeftButton);
         QVERIFY(driver.waitForIdle());
-        QCOMPARE(QKSheetController::controller<ColourSheet>(), nullptr == colourSheet ? nullptr : QKSheetController::controller<ColourSheet>());
+        QCOMPARE(Sheets::attachedSheet(c.window()), colourSheet->window());
         QCOMPARE(colourSheet->colours->currentText(), QStringLiteral("Blue"));
         QTest::mouseClick(colourSheet->okayButton(), Qt::LeftButton);
         QCOMPARE(c.colour, QStringLiteral("Blue"));

@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
@@ -265,6 +266,51 @@ private Q_SLOTS:
         QCOMPARE(item->menuFormRepresentation()->menu<QMenu *>(), &submenu);
         QCOMPARE(item->tag(), 3);
         item->menuFormRepresentation()->setMenu(static_cast<QMenu *>(nullptr));
+    }
+
+    // A view item's view moves between rebuilds; nothing piles up on the bar.
+    void viewItemSurvivesRebuilds()
+    {
+        struct Delegate : ToolbarDelegate {
+            ToolbarItemArray items;
+            ToolbarItemPtr toolbarItemForItemIdentifier(Toolbar *, const QString &id, bool) override
+            {
+                return QKToolbarCategories::toolbarItemForIdentifier(items, id);
+            }
+            QStringList toolbarAllowedItemIdentifiers(Toolbar *) override
+            {
+                return QKToolbarCategories::toolbarItemIdentifiersIncludingStandardItems(items, true);
+            }
+            QStringList toolbarDefaultItemIdentifiers(Toolbar *) override { return {QStringLiteral("Search")}; }
+        } delegate;
+        auto *field = new QLineEdit;
+        addToolbarItem(delegate.items, QStringLiteral("Search"), QStringLiteral("Search"), QStringLiteral("Search"),
+                       QString(), field, 0, 0, 0, 0, nullptr, nullptr, true, nullptr, QString(), 0);
+        QMainWindow window;
+        Toolbar toolbar(QStringLiteral("TestViews"));
+        toolbar.setDelegate(&delegate);
+        Toolbar::setToolbarForWindow(&window, &toolbar);
+        window.show();
+        QPointer<QLineEdit> guard = field;
+        int children = 0;
+        for (int i = 0; i < 6; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // After a pass in the same display mode as the last one.
+            if (i == 2)
+                children = int(toolbar.toolBarWidget()->findChildren<QObject *>().size());
+            toolbar.setDisplayMode(i % 2 ? Toolbar::DisplayModeIconOnly : Toolbar::DisplayModeIconAndLabel);
+            toolbar.setItemIdentifiers({QStringLiteral("Search"), NSToolbarSpaceItemIdentifier});
+            toolbar.setItemIdentifiers({QStringLiteral("Search")});
+        }
+        QVERIFY(guard);
+        QTRY_VERIFY(field->isVisible());
+        QVERIFY(toolbar.toolBarWidget()->isAncestorOf(field));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(int(toolbar.toolBarWidget()->findChildren<QObject *>().size()), children);
+        // Taken off the toolbar, the view waits with its item.
+        toolbar.setItemIdentifiers({});
+        QVERIFY(guard);
+        QVERIFY(!field->parentWidget());
     }
 
     // The two image sets: rebuilding in the other set keeps the user's arrangement.

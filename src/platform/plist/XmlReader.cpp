@@ -6,6 +6,8 @@
 
 #include "Encoding.h"
 #include "PropertyList.h"
+#include "Tuning.h"
+#include "XmlScanning.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,139 +20,11 @@
 
 namespace plist {
 
+std::atomic<std::size_t> tuning::parallelReadBytes{std::size_t(4) << 20};
+
 namespace {
 
-enum class Tag { Unknown, Plist, Dict, Array, Key, String, Integer, Real, Date, Data, True, False };
-
-struct TagInfo {
-    Tag tag = Tag::Unknown;
-    bool closing = false;
-    bool selfClosing = false;
-};
-
-Tag classify(const char *name, size_t n)
-{
-    auto is = [&](const char *word, size_t len) { return n == len && std::memcmp(name, word, len) == 0; };
-    switch (n) {
-    case 3:
-        if (is("key", 3))
-            return Tag::Key;
-        break;
-    case 4:
-        if (is("dict", 4))
-            return Tag::Dict;
-        if (is("real", 4))
-            return Tag::Real;
-        if (is("date", 4))
-            return Tag::Date;
-        if (is("data", 4))
-            return Tag::Data;
-        if (is("true", 4))
-            return Tag::True;
-        break;
-    case 5:
-        if (is("plist", 5))
-            return Tag::Plist;
-        if (is("array", 5))
-            return Tag::Array;
-        if (is("false", 5))
-            return Tag::False;
-        break;
-    case 6:
-        if (is("string", 6))
-            return Tag::String;
-        break;
-    case 7:
-        if (is("integer", 7))
-            return Tag::Integer;
-        break;
-    }
-    return Tag::Unknown;
-}
-
-inline bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-inline bool isNameChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':'
-        || c == '-' || c == '.' || (static_cast<unsigned char>(c) >= 0x80);
-}
-
-void appendUtf8(std::string &out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
-// Keys repeat endlessly in a datafile ("RecordName", field identifiers): one shared
-// QString per distinct short ASCII text saves an allocation and its memory each time.
-class StringCache {
-public:
-    // Small documents get a small table: most of them are read once and thrown away.
-    StringCache(size_t maxLength, size_t inputSize) : m_maxLength(maxLength)
-    {
-        size_t slots = 64;
-        while (slots < maxSlots && slots * 256 < inputSize)
-            slots *= 2;
-        m_slots.resize(slots);
-        m_mask = slots - 1;
-    }
-
-    // The shared string of a text, and a hash of its bytes in *hash when asked.
-    QString get(std::string_view s, std::uint64_t *hash = nullptr)
-    {
-        if (!hash && s.size() > m_maxLength)
-            return QString::fromUtf8(s.data(), qsizetype(s.size()));
-        std::uint64_t h = 14695981039346656037ull;
-        unsigned char high = 0;
-        for (unsigned char c : s) {
-            h = (h ^ c) * 1099511628211ull;
-            high |= c;
-        }
-        if (hash)
-            *hash = h;
-        if (s.size() > m_maxLength || (high & 0x80))
-            return QString::fromUtf8(s.data(), qsizetype(s.size()));
-        Slot &slot = m_slots[h & m_mask];
-        if (slot.hash == h && slot.string.size() == qsizetype(s.size())) {
-            const QChar *u = slot.string.constData();
-            size_t i = 0;
-            while (i < s.size() && u[i].unicode() == static_cast<unsigned char>(s[i]))
-                ++i;
-            if (i == s.size())
-                return slot.string;
-        }
-        slot.hash = h;
-        slot.string = QString::fromLatin1(s.data(), qsizetype(s.size()));
-        return slot.string;
-    }
-
-private:
-    static constexpr size_t maxSlots = 4096;
-    struct Slot {
-        std::uint64_t hash = 0;
-        QString string;
-    };
-    size_t m_maxLength;
-    size_t m_mask = 0;
-    std::vector<Slot> m_slots;
-};
+using namespace xml;
 
 class XmlReader {
 public:
@@ -360,8 +234,8 @@ private:
     // comment across a cut, bad input), nothing is taken and the parse goes on alone.
     void parseInParallel()
     {
-        constexpr size_t minimumSpan = size_t(4) << 20;
-        constexpr size_t minimumPiece = size_t(1) << 20;
+        const size_t minimumSpan = tuning::parallelReadBytes.load();
+        const size_t minimumPiece = std::max<size_t>(minimumSpan / 4, 1);
         if (size_t(m_end - m_p) < minimumSpan)
             return;
         const Frame &frame = m_frames.back();

@@ -4,6 +4,7 @@
 
 #include "Encoding.h"
 #include "PropertyList.h"
+#include "Tuning.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace plist {
+
+std::atomic<std::size_t> tuning::parallelWriteChildren{4096};
 
 namespace {
 
@@ -270,10 +273,11 @@ private:
     template <typename WriteChild>
     bool inParallel(size_t count, int depth, WriteChild writeChild)
     {
-        constexpr size_t minimumChildren = 4096;
+        const size_t minimumChildren = tuning::parallelWriteChildren.load();
         if (m_worker || depth < 1 || depth > 2 || count < minimumChildren)
             return false;
-        const size_t threads = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, count / 1024});
+        const size_t threads = std::min<size_t>(
+            {std::max(1u, std::thread::hardware_concurrency()), 8, count / std::max<size_t>(minimumChildren / 4, 1)});
         if (threads < 2)
             return false;
         std::vector<XmlWriter> pieces(threads);

@@ -67,6 +67,8 @@ FontEntry fontEntry(const QString &name, int charset)
     e.name = name.trimmed();
     e.charset = charset;
     e.family = familyOfFontName(e.name, &e.bold, &e.italic);
+    if (e.family.isEmpty())
+        e.family = QStringLiteral("Helvetica");
     return e;
 }
 

@@ -90,7 +90,7 @@ private:
     void collect();
     CharProps charProps(const QTextCharFormat &f);
     ParaProps paraProps(const QTextBlockFormat &f) const;
-    int fontIndex(const QString &name);
+    int fontIndex(const QString &written);
     int colorIndex(const QColor &c);
     QString attachmentName(const AttachmentPtr &a);
 
@@ -128,8 +128,17 @@ private:
     ParaProps m_curPara;
 };
 
-int Writer::fontIndex(const QString &name)
+int Writer::fontIndex(const QString &written)
 {
+    // The name as the reader will see it: no control characters, no ";", no outer spaces.
+    QString name;
+    for (QChar c : written) {
+        if (c.unicode() >= 0x20 && c != QLatin1Char(';'))
+            name += c;
+    }
+    name = name.trimmed();
+    if (name.isEmpty())
+        name = AttributedString::defaultFont().family();
     auto it = m_fontIndex.constFind(name);
     if (it != m_fontIndex.constEnd())
         return it.value();
@@ -339,6 +348,8 @@ void Writer::escaped(QStringView s, bool inName)
 {
     for (QChar qc : s) {
         const char16_t c = qc.unicode();
+        if (inName && c < 0x20)
+            continue;
         if (c >= 0x20 && c < 0x7f) {
             if (inName && c == ';')
                 continue;
@@ -374,7 +385,8 @@ void Writer::escaped(QStringView s, bool inName)
 
 void Writer::header()
 {
-    m_out += "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2639\n\\cocoatextscaling0\\cocoaplatform0{\\fonttbl";
+    // \uc0 first, so that the tables can hold \u escapes too.
+    m_out += "{\\rtf1\\ansi\\ansicpg1252\\uc0\\cocoartf2639\n\\cocoatextscaling0\\cocoaplatform0{\\fonttbl";
     for (int i = 0; i < m_fonts.size(); ++i) {
         const QString family = rtf::familyOfFontName(m_fonts.at(i));
         const char *kind = "fnil";
@@ -425,9 +437,6 @@ void Writer::header()
         }
         m_out += "}";
     }
-    word("uc", 0);
-    m_out += '\n';
-    m_needsDelimiter = false;
 }
 
 void Writer::syncPara(const ParaProps &p)

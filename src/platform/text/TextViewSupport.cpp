@@ -2,6 +2,7 @@
 
 #include "TextAttachment.h"
 
+#include <QEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -31,7 +32,8 @@ TextViewSupport::TextViewSupport(QTextEdit *view) : QObject(view), m_textEdit(vi
 {
     connect(view, &QTextEdit::cursorPositionChanged, this, &TextViewSupport::cursorMoved);
     connect(view, &QTextEdit::textChanged, this, &TextViewSupport::documentReplaced);
-    attach(view->document());
+    view->installEventFilter(this);
+    documentReplaced();
 }
 
 TextViewSupport::TextViewSupport(QPlainTextEdit *view) : QObject(view), m_plainEdit(view)
@@ -39,7 +41,17 @@ TextViewSupport::TextViewSupport(QPlainTextEdit *view) : QObject(view), m_plainE
     m_showsLinks = false;
     connect(view, &QPlainTextEdit::cursorPositionChanged, this, &TextViewSupport::cursorMoved);
     connect(view, &QPlainTextEdit::textChanged, this, &TextViewSupport::documentReplaced);
-    attach(view->document());
+    view->installEventFilter(this);
+    documentReplaced();
+}
+
+// Moving the cursor to where it already is resets the typing attributes without
+// telling anyone; so they are fixed again right before text comes in.
+bool TextViewSupport::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod)
+        cursorMoved();
+    return QObject::eventFilter(watched, event);
 }
 
 QTextDocument *TextViewSupport::document() const

@@ -50,6 +50,9 @@ public:
     // Rebuilds what is shown; runs by itself when the text or its document changes.
     void refresh();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void attach(QTextDocument *document);
     void cursorMoved();

@@ -1,8 +1,10 @@
-// Documents large enough that the reader and the writer share the work of their
-// big containers out to threads: the result must be that of a plain sequential pass.
+// Documents whose big containers the reader and the writer share out to threads:
+// the result must be that of a plain sequential pass. The thresholds are lowered so
+// that small documents take the threaded paths; one round trip uses the real ones.
 
 #include "TestSupport.h"
 #include "plist/PropertyList.h"
+#include "plist/Tuning.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,12 +13,13 @@ using namespace plist;
 
 namespace {
 
-// About 6 MB of XML: a "Records" dictionary and a "Catalog" array of many children.
-Value largeDocument()
+// A "Records" dictionary and a "Catalog" array of many children (about 300 bytes of
+// XML for each record).
+Value largeDocument(int count)
 {
     auto records = Dictionary::make();
     auto catalog = Array::make();
-    for (int i = 0; i < 24000; ++i) {
+    for (int i = 0; i < count; ++i) {
         const QString id = QStringLiteral("%1-RECORD").arg(i, 8, 16, QLatin1Char('0')).toUpper();
         auto record = Dictionary::make();
         record->insert(QStringLiteral("RecordIdentifier"), Value(id));
@@ -58,9 +61,11 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_value = largeDocument();
+        tuning::parallelReadBytes = 64 * 1024;
+        tuning::parallelWriteChildren = 256;
+        m_value = largeDocument(2000);
         m_xml = writeXml(m_value);
-        QVERIFY(m_xml.size() > 6 << 20);
+        QVERIFY(m_xml.size() > 8 * 64 * 1024);
     }
 
     // plistlib lays these kinds out exactly as we do, so its rewrite of our text is our text.
@@ -93,25 +98,23 @@ private Q_SLOTS:
         QTest::addColumn<Value>("expected");
         QTest::newRow("as written") << m_xml << m_value;
 
-        // Text that looks like a child at a cut, inside a comment and inside CDATA.
+        // Text that looks like a child, inside a comment before every record and inside
+        // CDATA in every record: wherever a cut falls, it falls on such a decoy first.
+        const QByteArray decoy = "\n\t\t<key>Fake</key>\n\t\t<string>x</string>\n";
         QByteArray commented = m_xml;
-        commented.insert(middleChild(m_xml, "\n\t\t<key>"),
-                         "\n\t\t<!--\n\t\t<key>Fake</key>\n\t\t<string>x</string>\n\t\t-->");
-        QTest::newRow("comment that looks like children") << commented << m_value;
+        const qsizetype recordsEnd = commented.indexOf("\n\t</dict>", commented.indexOf("<key>Records</key>"));
+        // Only the records sit two levels deep behind a <key>.
+        for (qsizetype at = commented.lastIndexOf("\n\t\t<key>", recordsEnd); at > 0; at = commented.lastIndexOf("\n\t\t<key>", at - 1))
+            commented.insert(at, "\n\t\t<!--" + decoy + "\t\t-->");
+        QVERIFY(commented.count("<!--") >= 2000);
+        QTest::newRow("comments that look like children") << commented << m_value;
 
         QByteArray cdata = m_xml;
-        const qsizetype at = cdata.indexOf("<string>line one", cdata.size() / 2) + 8;
-        cdata.insert(at, "<![CDATA[\n\t\t<key>Fake</key>\n\t\t<string>x</string>\n]]>");
+        cdata.replace("<string>line one", "<string><![CDATA[" + decoy + "]]>line one");
         Value withCdata = m_value.deepCopy();
-        {
-            // The record whose "F2" now starts with the CDATA section.
-            auto records = withCdata.toDictionary()->dictionary(QStringLiteral("Records"));
-            const QByteArray before = cdata.left(at);
-            const qsizetype idLine = before.lastIndexOf("\n\t\t<key>");
-            const QByteArray id = before.mid(idLine + 8, before.indexOf("</key>", idLine) - idLine - 8);
-            auto fields = records->dictionary(QString::fromLatin1(id))->dictionary(QStringLiteral("Fields"));
-            fields->insert(QStringLiteral("F2"), Value(QStringLiteral("\n\t\t<key>Fake</key>\n\t\t<string>x</string>\nline one\nline two")));
-        }
+        for (const auto &[id, record] : *withCdata.toDictionary()->dictionary(QStringLiteral("Records")))
+            record.toDictionary()->dictionary(QStringLiteral("Fields"))
+                ->insert(QStringLiteral("F2"), Value(QString::fromLatin1(decoy) + QStringLiteral("line one\nline two")));
         QTest::newRow("CDATA that looks like children") << cdata << withCdata;
 
         // A key repeated far from its first place: the last value wins, in the first place.
@@ -160,6 +163,28 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!readXml(xml, &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    void fileRoundTripAtTheRealThresholds()
+    {
+        const size_t readBytes = tuning::parallelReadBytes, writeChildren = tuning::parallelWriteChildren;
+        tuning::parallelReadBytes = size_t(4) << 20;
+        tuning::parallelWriteChildren = 4096;
+        const Value value = largeDocument(20000);
+        const QByteArray xml = writeXml(value);
+        QVERIFY(xml.size() > 5 << 20);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("large.nv3"));
+        QString error;
+        QVERIFY2(writeXmlFile(path, value, &error), qPrintable(error));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), xml);
+        auto back = readFile(path, &error);
+        QVERIFY2(back, qPrintable(error));
+        QVERIFY(*back == value);
+        tuning::parallelReadBytes = readBytes;
+        tuning::parallelWriteChildren = writeChildren;
     }
 
     void fileRoundTrip()

@@ -1,0 +1,207 @@
+#pragma once
+
+// The data source and delegate of both tables of an editor window: the Basic
+// view (one row per field of the shown record: the field name and its value)
+// and the List view (one row per selected record, one column per shown field
+// and the freeform text's first line). One per window, reached through
+// EditorWindowController::editorTableController().
+//
+// Editing is one cell at a time, always in the window's one field editor (a
+// FieldEditor the tables' delegate hands out and takes back): starting,
+// committing and ending go through this class. Typed text is cleaned as it is
+// typed (line breaks and tabs become spaces), the shown record is stamped
+// modified and the document counts as edited at every change. The value reaches
+// the record when the cell's editing ends.
+//
+// Columns of both tables are QKTableColumns of the table's model (an
+// EditorTableModel); a column's identifier ties it to the data: "Field" and
+// "Value" in the Basic table, field identifiers and "Text" in the List table.
+//
+// Definitions by concern:
+//   EditorTableController.cpp          set-up, mode, reload, data source
+//   EditorTableControllerEditing.cpp   starting and ending editing, clicks, text movements, typing
+//   EditorTableControllerHeights.cpp   row height, field font, wrapped row heights
+
+#include "RecordData.h"
+#include "TableContextMenu.h"
+#include "framework/QKTableViewCategories.h"
+#include "text/TextAttributes.h"
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class EditorTableModel;
+class EditorWindowController;
+class FieldEditor;
+class FieldTableDelegate;
+class QMenu;
+class QTextDocument;
+class ZVTableView;
+
+class EditorTableController : public QObject, public TableViewMenuDelegate {
+    Q_OBJECT
+public:
+    // currentField when no cell has been edited yet.
+    static constexpr quint64 NoField = ~quint64(0);
+    // Identifiers of the Basic table's columns, and of the List table's text column.
+    static const QString FieldColumnIdentifier;  // "Field"
+    static const QString ValueColumnIdentifier;  // "Value"
+    static const QString TextColumnIdentifier;   // "Text"
+    // The identifiers of the mode tab items.
+    static const QString BasicMode;  // "Basic"
+    static const QString ListMode;   // "List"
+    // The tables' space between cells, as the measuring of wrapped values counts it.
+    static constexpr int IntercellWidth = 3;
+    static constexpr int IntercellHeight = 2;
+
+    explicit EditorTableController(EditorWindowController *windowController);
+    ~EditorTableController() override;
+
+    // ---- set-up and access
+    // Row height, field font, measuring view, the List columns, the Basic name
+    // column; then reloads both tables.
+    void setupTables();
+    void setupListTable();
+    // Reloads both tables (once they are set up) and selects the shown record's row in
+    // the List table. The cell being edited stays in editing with its text.
+    void reload();
+    // "Basic" or "List".
+    void changeMode(const QString &identifier);
+    QString currentTableViewName() const;
+    ZVTableView *currentTableView() const;
+    // Basic: selects the field's row and makes it the current field; List: the record's row.
+    void selectRow(qint64 index);
+    // The record at that position of the selection.
+    RecordDataPtr recordForRow(qint64 row) const;
+    // Whether a record stands behind the cell.
+    bool zvTableViewShouldEditTableColumnRow(const ZVTableView *table, int column, qint64 row) const;
+
+    ZVTableView *basicTableView() const { return m_basicTableView; }
+    ZVTableView *listTableView() const { return m_listTableView; }
+    EditorWindowController *theEditorWindowController() const { return m_editorWindowController; }
+    // The tab view whose pages are the two tables (page object names "Basic" and "List").
+    QStackedWidget *modeTabView() const { return m_modeTabView; }
+    float listViewRowHeight() const { return m_listViewRowHeight; }
+    // Recomputes the row height from the settings' fields font.
+    void setListViewRowHeight();
+    QFont fieldFont() const { return m_fieldFont; }
+    // The List table's context menu of its cells (the quick sort commands).
+    QMenu *sortMenu() const { return m_sortMenu; }
+    void setSortMenu(QMenu *menu) { m_sortMenu = menu; }
+
+    // Basic view: the field's row; List view: the List column. NoField before any editing.
+    quint64 currentField() const { return m_currentField; }
+    void setCurrentField(quint64 field) { m_currentField = field; }
+    // The range last selected in a cell by selectRangeInField...
+    text::TextRange tableTextSelectedRange() const { return m_currentSelection; }
+
+    // ---- the tables' data source and delegate
+    qint64 numberOfRowsInTableView(const ZVTableView *table) const;
+    // The cell's value (a string, or nothing).
+    QVariant tableViewObjectValueForTableColumnRow(const ZVTableView *table, const QKTableColumnPtr &column,
+                                                   qint64 row) const;
+    void tableViewSetObjectValueForTableColumnRow(const ZVTableView *table, const QString &value,
+                                                  const QKTableColumnPtr &column, qint64 row);
+    bool tableViewShouldEditTableColumnRow(const ZVTableView *table, const QKTableColumnPtr &column,
+                                           qint64 row) const;
+    // In pixels; Basic rows grow with wrapped values when the datafile asks for it.
+    int tableViewHeightOfRow(const ZVTableView *table, qint64 row) const;
+    // No typing in a clone window, while synchronising, or into a locked record.
+    bool controlTextShouldBeginEditing() const;
+    // The field editor's text changed by the user: clean it, re-wrap, mark the record.
+    void controlTextDidChange(FieldEditor *fieldEditor);
+    void tableViewSelectionDidChange(ZVTableView *table);
+    // Editing of a cell ended with that text movement (FieldEditor::TextMovement).
+    void textDidEndEditing(int movement);
+    QMenu *tableViewMenuForTableColumnRow(QAbstractItemView *table, int column, int row) override;
+
+    // ---- actions
+    // Starts editing the selected row of the current table (after a selection, a
+    // search hit or a record command).
+    void tableViewHit(QObject *sender = nullptr);
+    void singleClicked();
+    void doubleClicked();
+    // Reloads the Basic table's row heights, keeping the cell being edited and its selection.
+    void updateLineWrapping(QObject *sender = nullptr);
+    void useAlternatingColorChanged();
+
+    // ---- the field editor
+    // The window's one field editor (it exists for the window's life).
+    FieldEditor *fieldEditor() const { return m_fieldEditor; }
+    bool isEditing() const;
+    // The table whose cell is in editing, or null.
+    ZVTableView *editingTable() const;
+    // Commits the cell being edited and ends its editing (no text movement).
+    void endEditing();
+    // Gives the current table the focus.
+    void activateCurrentTable();
+    // Starts editing a cell (the one in editing stays when it is that cell), with its
+    // whole text selected or the caret placed.
+    void editColumnRow(ZVTableView *table, int column, int row, bool select);
+    // Puts one cell into editing and selects the range in it: Basic table, column is
+    // the field index (row unused); List table, the List column and row. Highlight
+    // sends the focus to the find box afterwards (Basic table only).
+    void selectRangeInFieldColumnRowForRangeHighlightFindField(ZVTableView *table, quint64 column, quint64 row,
+                                                               text::TextRange range, bool highlight);
+    // Colours the whole text of the cell being edited (a search hit); shown only, never stored.
+    void setFieldFoundTextColor(const QColor &color);
+    // Marks the links in the cell being edited.
+    void activateURLInField();
+
+    // Line feed, carriage return, tab, U+2028 and U+2029 become spaces (same length).
+    static QString cleanedTypedText(const QString &text);
+
+private:
+    friend class FieldTableDelegate;
+    void buildTables();
+    ZVTableView *makeTable(const QString &name, bool basic);
+    EditorTableModel *modelOf(const ZVTableView *table) const;
+    void setupBasicTable();
+    void refreshRowHeights(ZVTableView *table);
+    int basicRowHeightFor(const QString &value) const;
+    QString editedValueOfRow(qint64 row) const;
+    bool isBasic(const ZVTableView *table) const { return table && table == m_basicTableView; }
+    bool isBasicModeSelected() const;
+    QKTableColumnPtr columnAt(const ZVTableView *table, int column) const;
+    // The delegate's hooks around the field editor.
+    void editorOpened(ZVTableView *table, int column, int row);
+    void editorClosed();
+    void commitAndClose(int movement);
+    void applyPendingEditorState();
+    void logShouldEdit() const;
+
+    QPointer<EditorWindowController> m_editorWindowController;
+    quint64 m_currentField = NoField;
+    text::TextRange m_currentSelection;
+    float m_listViewRowHeight = 17.0f;
+    QFont m_fieldFont;
+    std::unique_ptr<QTextDocument> m_fakeColumn;
+
+    QStackedWidget *m_modeTabView = nullptr;
+    ZVTableView *m_basicTableView = nullptr;
+    ZVTableView *m_listTableView = nullptr;
+    FieldEditor *m_fieldEditor = nullptr;
+    FieldTableDelegate *m_delegate = nullptr;
+    QPointer<QMenu> m_sortMenu;
+    bool m_observingAlternatingColor = false;
+
+    // The cell in editing and the record it belongs to (its value is stored there).
+    QPointer<ZVTableView> m_editingTable;
+    int m_editingColumn = -1;
+    int m_editingRow = -1;
+    RecordDataPtr m_editingRecord;
+    bool m_editorChanged = false;
+    bool m_ending = false;
+    bool m_inSelectionChange = false;
+    // What the next opened editor selects: -1 the caret at the click (or the end), 1 all, 0 keep.
+    int m_pendingSelect = 0;
+    QPoint m_pendingClick{-1, -1};
+};

@@ -1,0 +1,328 @@
+// The window's actions, the notifications it observes, its answers as the
+// window's delegate (becoming main, moving, resizing, closing), the password
+// gate's timer and the refresh of a clone window.
+
+#include "EditorWindowController.h"
+
+#include <QMenu>  // before the table controller, which keeps a QPointer<QMenu>
+
+#include "Alert.h"
+#include "DatafileDocument.h"
+#include "DatafileSettingsData.h"
+#include "EditorTableController.h"
+#include "FreeformTextView.h"
+#include "Log.h"
+#include "MenuItem.h"
+#include "NotificationCenter.h"
+#include "QKSharedController.h"
+#include "Strings.h"
+#include "SubsetSortedData.h"
+#include "Timer.h"
+#include "UserDefaults.h"
+#include "WindowFrame.h"
+#include "WindowTracker.h"
+
+#include <QFile>
+#include <QLineEdit>
+
+namespace {
+
+const QString kDidAdd = QStringLiteral("DidAddRecordNotification");
+const QString kWillDelete = QStringLiteral("WillDeleteRecordNotification");
+const QString kDidDelete = QStringLiteral("DidDeleteRecordNotification");
+const QString kFieldFormat = QStringLiteral("DatafileFieldFormatChangedNotification");
+const QString kReverted = QStringLiteral("RevertedDatafileWindow");
+
+QString userInfoString(const Notification &notification, const QString &key)
+{
+    return notification.userInfo ? notification.userInfo->value(key).toString() : QString();
+}
+
+}  // namespace
+
+// ---- actions
+
+void EditorWindowController::registerActions()
+{
+    const auto notSyncing = [this](ValidatedItem &) { return !g_nowSyncing; };
+    const auto everyRecordSelected = [this](ValidatedItem &) {
+        return !g_nowSyncing && !g_isClone && g_catalog && g_catalog->countSelected() == g_catalog->count();
+    };
+    addAction(QStringLiteral("goToNextRecord:"), [this](QObject *s) { goToNextRecord(s); }, notSyncing);
+    addAction(QStringLiteral("goToPreviousRecord:"), [this](QObject *s) { goToPreviousRecord(s); }, notSyncing);
+    addAction(QStringLiteral("goToFirstRecord:"), [this](QObject *s) { goToFirstRecord(s); }, notSyncing);
+    addAction(QStringLiteral("goToLastRecord:"), [this](QObject *s) { goToLastRecord(s); }, notSyncing);
+    addAction(QStringLiteral("goBackOneRecord:"), [this](QObject *s) { goBackOneRecord(s); },
+              [this](ValidatedItem &) {
+                  return !g_nowSyncing && g_viewedRecordList.size() >= 2 && g_currentRecordInList > 0;
+              });
+    addAction(QStringLiteral("goForwardOneRecord:"), [this](QObject *s) { goForwardOneRecord(s); },
+              [this](ValidatedItem &) {
+                  return !g_nowSyncing && g_viewedRecordList.size() >= 2 &&
+                         g_currentRecordInList < g_viewedRecordList.size() - 1;
+              });
+    addAction(QStringLiteral("goToRecordNumber:"), [this](QObject *s) { goToRecordNumber(s); }, notSyncing);
+    addAction(QStringLiteral("makeThisTheFirstRecord:"), [this](QObject *s) { makeThisTheFirstRecord(s); },
+              everyRecordSelected);
+    addAction(QStringLiteral("makeThisTheLastRecord:"), [this](QObject *s) { makeThisTheLastRecord(s); },
+              everyRecordSelected);
+    addAction(QStringLiteral("moveAfterRecordNumber:"), [this](QObject *s) { moveAfterRecordNumber(s); },
+              everyRecordSelected);
+    addAction(QStringLiteral("sortTasksListHit:"), [this](QObject *s) { sortTasksListHit(qobject_cast<MenuItem *>(s)); },
+              notSyncing);
+}
+
+// ---- notifications
+
+void EditorWindowController::registerObservers()
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.removeObserver(this);
+    const void *doc = document();
+    center.addObserver(this, kDidAdd, doc, [this](const Notification &n) { didAddRecord(n); });
+    center.addObserver(this, kWillDelete, doc, [this](const Notification &n) { willDeleteRecord(n); });
+    center.addObserver(this, kDidDelete, doc, [this](const Notification &n) { didDeleteRecord(n); });
+    center.addObserver(this, kFieldFormat, doc, [this](const Notification &n) { didChangeFieldFormat(n); });
+    center.addObserver(this, kReverted, doc, [this](const Notification &n) { datafileReverted(n); });
+    // The catalog may be replaced (a revert): the handler compares with the present one.
+    center.addObserver(this, SubsetSortedData::selectionWouldBeEmptyErrorNotification, nullptr,
+                       [this](const Notification &n) { emptySelectionAlert(n); });
+}
+
+bool EditorWindowController::isOwnDocument(const Notification &notification) const
+{
+    return notification.object && notification.object == static_cast<const void *>(document());
+}
+
+EditorWindowController *EditorWindowController::mainWindowController() const
+{
+    DatafileDocument *doc = document();
+    if (!doc)
+        return nullptr;
+    const auto controllers = doc->windowControllers();
+    return controllers.isEmpty() ? nullptr : qobject_cast<EditorWindowController *>(controllers.first());
+}
+
+void EditorWindowController::refreshFromMainWindow()
+{
+    if (m_freeformTextView)
+        m_freeformTextView->setReadOnly(true);
+    if (EditorWindowController *main = mainWindowController(); main && main != this)
+        main->saveIfDifferentRecord(nullptr);
+    if (m_editorTableController)
+        m_editorTableController->reload();
+    loadCurrentRecord();
+}
+
+void EditorWindowController::didAddRecord(const Notification &notification)
+{
+    if (!isOwnDocument(notification))
+        return;
+    if (g_isClone) {
+        refreshFromMainWindow();
+        return;
+    }
+    if (g_catalog)
+        g_catalog->insertIdentifierAfterIdentifier(userInfoString(notification, QStringLiteral("NewIdentifier")),
+                                                   userInfoString(notification, QStringLiteral("AfterIdentifier")));
+}
+
+void EditorWindowController::willDeleteRecord(const Notification &notification)
+{
+    if (!isOwnDocument(notification) || !g_catalog)
+        return;
+    g_catalog->deleteIdentifier(userInfoString(notification, QStringLiteral("Identifier")));
+}
+
+void EditorWindowController::didDeleteRecord(const Notification &notification)
+{
+    if (isOwnDocument(notification) && g_isClone)
+        refreshFromMainWindow();
+}
+
+void EditorWindowController::didChangeFieldFormat(const Notification &notification)
+{
+    if (!isOwnDocument(notification) || g_isClone)
+        return;
+    setupTables();
+    setDatafileChanged();
+}
+
+void EditorWindowController::datafileReverted(const Notification &notification)
+{
+    if (!isOwnDocument(notification))
+        return;
+    if (g_isClone) {
+        refreshFromMainWindow();
+        return;
+    }
+    endEditing();
+    g_catalog = datafileCatalog();
+    g_currentRecord.reset();
+    setupTables();
+    reloadStatusBar();
+    loadCurrentRecord();
+}
+
+void EditorWindowController::emptySelectionAlert(const Notification &notification)
+{
+    if (!g_catalog || notification.object != static_cast<const void *>(g_catalog.get()))
+        return;
+    // A clone shares the catalog: the document's first window answers for both.
+    if (mainWindowController() != this)
+        return;
+    Alert alert;
+    alert.setAlertStyle(Alert::Style::Informational);
+    alert.setMessageText(localizedString(QStringLiteral("Selection Did Not Change")));
+    alert.setInformativeText(localizedString(QStringLiteral(
+        "Selection criterion would have caused zero records to be selected (viewable), which cannot be done")));
+    alert.addButtonWithTitle(localizedString(QStringLiteral("OK")));
+    QWidget *main = WindowTracker::shared().mainWindow();
+    alert.beginSheetModalForWindow(main ? main : window(), [](int) {});
+}
+
+void EditorWindowController::darkModeChanged()
+{
+    Log::system(QStringLiteral("Dark mode changed"));
+    applyDarkMode();
+}
+
+// ---- window delegate
+
+void EditorWindowController::windowDidBecomeMain()
+{
+    if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("GeneralHighlightFindField")) && m_searchField)
+        m_searchField->selectAll();
+    if (g_isClone)
+        refreshFromMainWindow();
+    else if (m_freeformTextView)
+        m_freeformTextView->setReadOnly(false);
+    if (QKSharedController *app = QKSharedController::mainController()) {
+        if (MenuItem *saveAs = app->saveAsMenuItem())
+            saveAs->setTitle(localizedString(isMobile() ? QStringLiteral("Save As Norvane Pro Datafile...")
+                                                        : QStringLiteral("Save As Norvane Mobile Datafile...")));
+    }
+    // The timer dies with the window.
+    Timer::performAfterDelay(1.0, this, [this] { setCanSaveChanges(); });
+    setupSortTasksMenu();
+}
+
+void EditorWindowController::windowDidMove()
+{
+    QWidget *w = windowIfLoaded();
+    if (!w || !w->isVisible() || g_preparing)
+        return;
+    const QString frame = WindowFrame::frameStringOfWindow(w);
+    // The same frame again is no change of the settings.
+    if (frame != currentViewFrame())
+        setCurrentViewFrame(frame);
+}
+
+void EditorWindowController::windowDidResize()
+{
+    QWidget *w = windowIfLoaded();
+    if (!w || !w->isVisible() || g_preparing)
+        return;
+    windowWillResizeToSize(w->size());
+    g_windowWillResize = false;
+    if (g_isClone) {
+        refreshFromMainWindow();
+        return;
+    }
+    const QString frame = WindowFrame::frameStringOfWindow(w);
+    if (frame != currentViewFrame())
+        setCurrentViewFrame(frame);
+    if (settings()->mode() == QLatin1String("Basic") && m_editorTableController)
+        m_editorTableController->updateLineWrapping(nullptr);
+}
+
+void EditorWindowController::windowDidEndSheet()
+{
+    // The toolbar is rebuilt in its current style once the toolbar exists.
+}
+
+void EditorWindowController::setCanSaveChanges()
+{
+    if (g_passwordChecked)
+        return;
+    g_passwordChecked = true;
+    g_canSaveChanges = false;
+    if (g_isClone)
+        return;
+    // A datafile with a password may save once the password prompt accepted it.
+    if (!settings()->password().isEmpty())
+        return;
+    g_canSaveChanges = true;
+}
+
+// ---- closing
+
+bool EditorWindowController::windowShouldClose()
+{
+    if (g_isClone)
+        return true;
+    DatafileDocument *doc = document();
+    const auto controllers = doc ? doc->windowControllers() : QList<WindowController *>();
+    for (WindowController *other : controllers) {
+        auto *editor = qobject_cast<EditorWindowController *>(other);
+        if (!editor || editor == this)
+            continue;
+        if (editor->isClone() || editor->nowSyncing()) {
+            // The other window goes first; this one is asked again afterwards, so the
+            // document's closing question runs once.
+            editor->performClose();
+            scheduleClose();
+            return false;
+        }
+    }
+    if (g_remoteWindowController)
+        g_remoteWindowController->performClose();
+    if (g_synchronizationController)
+        g_synchronizationController->close();
+    shutDownNetServices();
+    if (g_currentScaleMenuItem)
+        g_currentScaleMenuItem->setState(0);
+    return true;
+}
+
+void EditorWindowController::scheduleClose()
+{
+    Timer::performAfterDelay(0, this, [this] {
+        DatafileDocument *doc = document();
+        if (doc && doc->windowControllers().size() == 1)
+            performClose();
+    });
+}
+
+void EditorWindowController::windowWillClose()
+{
+    if (g_isClone || m_closeSteps)
+        return;
+    m_closeSteps = true;
+    DatafileDocument *doc = document();
+    if (!doc)
+        return;
+    auto s = settings();
+    // 1. The lock file this window made.
+    if (g_lockedOnOpening) {
+        if (!g_lockName.isEmpty() && QFile::exists(g_lockName))
+            QFile::remove(g_lockName);
+        doc->setOpenedReadOnly(false);
+    }
+    // 2.
+    if (!s->openToFirstRecord() && !s->openToLastRecord() && g_currentRecord) {
+        s->setMostRecentRecord(g_currentRecord->identifier());
+        s->setDatafileSettingsDidChange(true);
+    }
+    // 3.
+    doc->updateSettingsOnly();
+    // 4.
+    if (m_countedOpen) {
+        m_countedOpen = false;
+        if (QKSharedController *app = QKSharedController::mainController()) {
+            const int count = app->openDatafileCount();
+            app->setOpenDatafileCount(count - 1);
+            app->setLastDatafileClosing(count == 1);
+        }
+    }
+}

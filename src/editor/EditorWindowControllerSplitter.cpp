@@ -1,0 +1,232 @@
+// The splitter and the window frame stored per view mode, the progress sheet,
+// the record information and adding a field definition.
+
+#include "EditorWindowController.h"
+
+#include <QMenu>  // before the table controller, which keeps a QPointer<QMenu>
+
+#include "DatafileDocument.h"
+#include "DatafileSettingsData.h"
+#include "EditorProgressSheet.h"
+#include "EditorSplitter.h"
+#include "EditorTableController.h"
+#include "FreeformTextView.h"
+#include "Strings.h"
+#include "WindowFrame.h"
+
+#include <QLocale>
+#include <QScrollBar>
+#include <QUuid>
+
+namespace {
+
+bool isListMode(const DatafileSettingsData &settings)
+{
+    return settings.mode() == QLatin1String("List");
+}
+
+QString shortDate(const plist::Value &stored, const plist::Date &date)
+{
+    if (!stored.isDate())
+        return QStringLiteral("");
+    return QLocale::system().toString(date.toDateTime().toLocalTime().date(), QLocale::ShortFormat);
+}
+
+}  // namespace
+
+// ---- split height and frame
+
+float EditorWindowController::currentSplitHeight() const
+{
+    auto s = settings();
+    const float h = isListMode(*s) ? s->listSplitHeight() : s->basicSplitHeight();
+    // The divider dragged to its minimum is stored as 20: the tables' pane opens collapsed.
+    return h == 20.0f ? 0.0f : h;
+}
+
+void EditorWindowController::setCurrentSplitHeight(float height)
+{
+    if (g_isClone)
+        return;
+    auto s = settings();
+    if (isListMode(*s))
+        s->setListSplitHeight(height);
+    else
+        s->setBasicSplitHeight(height);
+}
+
+QString EditorWindowController::currentViewFrame() const
+{
+    auto s = settings();
+    return isListMode(*s) ? s->listViewFrame() : s->basicViewFrame();
+}
+
+void EditorWindowController::setCurrentViewFrame(const QString &frame)
+{
+    if (g_isClone)
+        return;
+    auto s = settings();
+    if (isListMode(*s))
+        s->setListViewFramePreparing(frame, g_preparing);
+    else
+        s->setBasicViewFramePreparing(frame, g_preparing);
+}
+
+void EditorWindowController::setupSplitterView()
+{
+    if (!m_splitterView)
+        return;
+    const int H = m_splitterView->totalHeight();
+    const int t = m_splitterView->dividerThickness();
+    float h = currentSplitHeight();
+    if (h < 0.0f) {
+        setCurrentSplitHeight(float(m_splitterView->topHeight()));
+    } else {
+        const float limit = float(H) - float(t) - 24.0f;
+        if (h > limit) {
+            h = limit;
+            setCurrentSplitHeight(h);
+        }
+        const int top = qMax(0, int(h));
+        m_splitterView->setPaneHeights(top, qMax(0, H - t - top));
+        if (m_freeformTextView) {
+            // Drawn again for the new size.
+            m_freeformTextView->verticalScrollBar()->update();
+            m_freeformTextView->viewport()->update();
+        }
+    }
+    g_splitViewPrefsSet = true;
+}
+
+void EditorWindowController::splitViewDidResizeSubviews()
+{
+    if (!g_splitViewPrefsSet || !m_splitterView)
+        return;
+    setCurrentSplitHeight(float(m_splitterView->topHeight() - 1));
+    if (QWidget *w = windowIfLoaded())
+        setCurrentViewFrame(WindowFrame::frameStringOfWindow(w));
+}
+
+void EditorWindowController::changeSplitViewForNewFBDatafile()
+{
+    if (!m_splitterView || !m_editorTableController)
+        return;
+    const int L = int(3 * m_editorTableController->listViewRowHeight());
+    const int top = m_splitterView->topHeight() + L;
+    const int bottom = qMax(0, m_splitterView->bottomHeight() - L);
+    m_splitterView->setPaneHeights(top, bottom);
+}
+
+QSize EditorWindowController::windowWillResizeToSize(const QSize &proposedSize)
+{
+    g_windowWillResize = true;
+    g_proposedFrameSize = proposedSize;
+    if (QWidget *w = windowIfLoaded())
+        g_currentFrameSize = w->size();
+    return proposedSize;
+}
+
+// ---- progress sheet
+
+void EditorWindowController::startIndeterminateProgressPanel(const QString &message)
+{
+    if (m_progressPanel)
+        m_progressPanel->startIndeterminate(message);
+}
+
+void EditorWindowController::startUnthreadedIndeterminateProgressPanel(const QString &message)
+{
+    startIndeterminateProgressPanel(message);
+}
+
+void EditorWindowController::incrementProgressPanel(const QString &message)
+{
+    if (!m_progressPanel)
+        return;
+    m_progressPanel->setMessage(message);
+    m_progressPanel->redisplayNow();
+}
+
+void EditorWindowController::startMailProgressPanel(const QString &message)
+{
+    g_totalIncrements = 0.0;
+    if (m_progressPanel)
+        m_progressPanel->startDeterminate(message);
+}
+
+void EditorWindowController::incrementMailProgressPanel(const QString &message, quint64 fileCount)
+{
+    if (!m_progressPanel)
+        return;
+    m_progressPanel->increment(message, fileCount);
+    g_totalIncrements = m_progressPanel->totalIncrements();
+}
+
+void EditorWindowController::endIndeterminateProgressPanel()
+{
+    if (m_progressPanel)
+        m_progressPanel->end();
+}
+
+// ---- record information
+
+quint64 EditorWindowController::recordSize(const RecordDataPtr &record)
+{
+    if (!record)
+        return 0;
+    quint64 size = quint64(record->textRTFD().size()) + quint64(record->textString().size());
+    if (const plist::DictionaryPtr fields = record->fields()) {
+        for (const QString &key : fields->keys()) {
+            const plist::Value value = fields->value(key);
+            if (value.isString())
+                size += quint64(value.toString().size());
+        }
+    }
+    return size;
+}
+
+QString EditorWindowController::recordSizeText(quint64 size)
+{
+    const QString table = QStringLiteral("Localizable");
+    if (size >= 1000001)
+        return Strings::localizedFormat(QStringLiteral("%2f MB"), table, double(size) / 1000000.0);
+    if (size >= 1001)
+        return Strings::localizedFormat(QStringLiteral("%2f KB"), table, double(size) / 1000.0);
+    return Strings::localizedFormat(QStringLiteral("%lu Bytes"), table, size);
+}
+
+QStringList EditorWindowController::recordInfo() const
+{
+    const RecordDataPtr r = g_currentRecord;
+    if (!r)
+        return QStringList(7, QStringLiteral(""));
+    const plist::DictionaryPtr stored = r->dictionary();
+    return {
+        shortDate(stored->value(QStringLiteral("RecordModifiedDate")), r->modifiedDate()),
+        shortDate(stored->value(QStringLiteral("RecordViewedDate")), r->viewedDate()),
+        shortDate(stored->value(QStringLiteral("RecordCreatedDate")), r->createdDate()),
+        r->modifiedBy(),
+        r->viewedBy(),
+        r->createdBy(),
+        recordSizeText(recordSize(r)),
+    };
+}
+
+// ---- fields
+
+void EditorWindowController::addField(const QString &name)
+{
+    endEditing();
+    auto s = settings();
+    plist::ArrayPtr fields = s->fields();
+    if (!s->settingExistsForKey(DatafileSettingsKey::fields)) {
+        s->setFields(plist::Array::make());
+        fields = s->fields();
+    }
+    auto definition = plist::Dictionary::make();
+    definition->insert(QStringLiteral("Identifier"),
+                       plist::Value(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
+    definition->insert(QStringLiteral("Name"), plist::Value(name));
+    definition->insert(QStringLiteral("Width"), plist::Value(150.0));
+    fields->insert(0, plist::Value(definition));
+}

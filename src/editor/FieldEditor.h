@@ -1,0 +1,94 @@
+#pragma once
+
+// The editor window's one field editor: the text view that edits one table cell
+// at a time. It reports the user's changes (never the window's own), ends
+// editing on the keys that move between cells (Return, Tab, Shift-Tab, Escape,
+// an arrow up out of the first line or down out of the last), takes pasted and
+// dropped text as plain text with line breaks and tabs turned into spaces, and
+// refuses typing while its gate says no. Links in its text are drawn as links;
+// clicking one is reported.
+
+#include "text/TextAttributes.h"
+
+#include <QTextEdit>
+
+#include <functional>
+
+namespace text {
+class TextViewSupport;
+}
+
+class FieldEditor : public QTextEdit {
+    Q_OBJECT
+public:
+    // How editing ended (the platform's text movement codes).
+    enum TextMovement {
+        OtherTextMovement = 0,
+        ReturnTextMovement = 0x10,
+        TabTextMovement = 0x11,
+        BacktabTextMovement = 0x12,
+        UpTextMovement = 0x15,
+        DownTextMovement = 0x16,
+        CancelTextMovement = 0x17,
+    };
+
+    explicit FieldEditor(QWidget *parent = nullptr);
+    ~FieldEditor() override;
+
+    // Asked before every user edit; a false answer refuses it.
+    void setEditingGate(std::function<bool()> gate) { m_gate = std::move(gate); }
+    bool editingAllowed() const;
+
+    // The text, every character as it is (no-break spaces, line separators).
+    QString string() const;
+    // Replaces the text (a change of the window's own, not reported), caret at the end.
+    void setString(const QString &text);
+    text::TextRange selectedRange() const;
+    // Clamped to the text.
+    void setSelectedRange(text::TextRange range);
+    // Long values wrap at the cell's width (the Basic view's value column) or scroll on one line.
+    void setWrapsLines(bool wraps);
+
+    text::TextViewSupport *support() const { return m_support; }
+
+    // Changes made while one is alive are the window's own.
+    class ProgrammaticEdit {
+    public:
+        explicit ProgrammaticEdit(FieldEditor *editor);
+        ~ProgrammaticEdit();
+        ProgrammaticEdit(const ProgrammaticEdit &) = delete;
+        ProgrammaticEdit &operator=(const ProgrammaticEdit &) = delete;
+
+    private:
+        FieldEditor *m_editor;
+    };
+
+Q_SIGNALS:
+    // The user changed the text.
+    void textDidChange();
+    // A key asked to end editing with that movement.
+    void textDidEndEditing(int movement);
+    // A link in the text was clicked (its raw target and the character clicked).
+    void linkClicked(const QString &link, int index);
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void documentContentsChanged(int position, int removed, int added);
+    int movementForKey(const QKeyEvent *event) const;
+    static bool isEditingKey(const QKeyEvent *event);
+
+    std::function<bool()> m_gate;
+    text::TextViewSupport *m_support = nullptr;
+    int m_programmatic = 0;
+    QPoint m_pressPosition{-1, -1};
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+// Shared pieces of the application shell's tests: fresh user defaults, a
+// stand-in datafile window, datafiles copied from the fixtures.
+
+#include "TestSupport.h"
+
+#include "model/DatafileDocument.h"
+#include "model/DatafileWindow.h"
+#include "platform/Document.h"
+#include "platform/DocumentController.h"
+#include "platform/UserDefaults.h"
+#include "platform/WindowController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+
+namespace apptest {
+
+// Forgets every stored default: the next controller starts as on a first launch.
+inline void resetDefaults()
+{
+    UserDefaults::resetStandardUserDefaults();
+    QFile::remove(UserDefaults::defaultPersistentDomainPath());
+    UserDefaults::resetStandardUserDefaults();
+}
+
+// A datafile written by Python's plistlib, copied to path.
+inline bool copyDatafile(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    return QFile::copy(testsupport::fixturePath(QStringLiteral("model/foreign.nv3")), path) &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// The least window a datafile needs to open and close the way an editor window does.
+class TestDatafileWindow : public WindowController, public DatafileWindow {
+public:
+    explicit TestDatafileWindow(DatafileDocument *document) : m_document(document) {}
+
+    bool canSaveChanges() const override { return true; }
+    bool nowSyncing() const override { return false; }
+    void saveIfDifferentRecord(const RecordDataPtr &) override {}
+    void goToNextRecord() override {}
+    void setCurrentRecordDirty(bool) override {}
+    bool isEditingField() const override { return false; }
+    void endEditing() override {}
+    void activateFindBox() override {}
+    void setIsClone(bool) override {}
+    void prepare() override {}
+    RecordDataPtr recordAtIndex(qint64) const override { return nullptr; }
+
+protected:
+    void loadWindow() override
+    {
+        auto *w = new QMainWindow;
+        w->setObjectName(QFileInfo(m_document ? m_document->fileURL() : QString()).completeBaseName());
+        w->resize(300, 200);
+        setWindow(w);
+    }
+
+private:
+    QPointer<DatafileDocument> m_document;
+};
+
+inline void useTestWindows()
+{
+    DatafileDocument::setWindowControllerFactory(
+        [](DatafileDocument *document) -> WindowController * { return new TestDatafileWindow(document); });
+}
+
+inline void closeAllDocuments()
+{
+    const auto documents = DocumentController::sharedDocumentController().documents();
+    for (Document *d : documents)
+        d->close();
+}
+
+}  // namespace apptest

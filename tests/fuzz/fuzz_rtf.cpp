@@ -1,0 +1,67 @@
+// The RTF and RTFD readers on arbitrary bytes ("rtfd..." goes to the RTFD reader,
+// anything else to the RTF reader). Whatever they accept must write out and read
+// back to the same characters, and write out again to the very same bytes.
+
+#include "platform/text/AttributedString.h"
+#include "platform/text/Rtf.h"
+#include "platform/text/Rtfd.h"
+
+#include <QGuiApplication>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void ensureApplication()
+{
+    static QGuiApplication *app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "fuzz_rtf";
+        static char *argv[] = {name, nullptr};
+        return new QGuiApplication(argc, argv);
+    }();
+    Q_UNUSED(app);
+}
+
+// The text without its attachments, which RTF cannot hold.
+QString withoutAttachments(const text::AttributedString &s)
+{
+    QString out;
+    const QString str = s.string();
+    for (const text::AttributeRun &run : s.attributeRuns()) {
+        if (!text::attachmentOf(run.format))
+            out += QStringView(str).mid(run.range.location, run.range.length);
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    ensureApplication();
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    text::DocumentAttributes attrs;
+    const bool rtfd = bytes.startsWith("rtfd");
+    const auto read = rtfd ? text::attributedStringFromRtfd(bytes, &attrs) : text::attributedStringFromRtf(bytes, &attrs);
+    if (!read)
+        return 0;
+
+    const QByteArray rtf = text::writeRtf(*read, attrs);
+    const auto fromRtf = text::attributedStringFromRtf(rtf);
+    if (!fromRtf || fromRtf->string() != withoutAttachments(*read))
+        std::abort();
+    if (text::writeRtf(*fromRtf, attrs) != rtf)
+        std::abort();
+
+    const QByteArray flat = text::writeRtfd(*read, attrs);
+    const auto fromRtfd = text::attributedStringFromRtfd(flat);
+    if (!fromRtfd || fromRtfd->string() != read->string() || fromRtfd->links() != read->links())
+        std::abort();
+    if (text::writeRtfd(*fromRtfd, attrs) != flat)
+        std::abort();
+    return 0;
+}
