@@ -2,20 +2,25 @@
 
 #include "SubsetSortCriteriaData.h"
 
+#include <algorithm>
+
 namespace {
 
 using Criteria = SubsetSortCriteriaData;
 
-// The composed form, in which canonically equivalent texts are equal. A text
-// without characters from U+0300 on is composed already (most texts are), so it
-// is used as it is without asking the normaliser.
+// A text without characters from U+0300 on is in composed form already (most
+// texts are): canonically equivalent texts are equal in that form.
+bool mayNeedComposing(QStringView text)
+{
+    char16_t highest = 0;
+    for (QChar c : text)
+        highest = std::max(highest, c.unicode());
+    return highest >= 0x300;
+}
+
 QString canonical(const QString &text)
 {
-    for (QChar c : text) {
-        if (c.unicode() >= 0x300)
-            return text.normalized(QString::NormalizationForm_C);
-    }
-    return text;
+    return mayNeedComposing(text) ? text.normalized(QString::NormalizationForm_C) : text;
 }
 
 }  // namespace
@@ -149,7 +154,10 @@ bool SelectionCriterion::found(const QString &subject) const
 {
     if (m_value.isEmpty() || subject.isEmpty())
         return false;
-    const QString form = canonical(subject);
+    QString composed;
+    if (mayNeedComposing(subject))
+        composed = subject.normalized(QString::NormalizationForm_C);
+    const QString &form = composed.isNull() ? subject : composed;
     switch (m_kind) {
     case Kind::Contains:
         return form.indexOf(m_value, 0, m_case) >= 0;

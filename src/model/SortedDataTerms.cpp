@@ -15,7 +15,7 @@ qsizetype lineCount(QStringView text)
     return text.count(QLatin1Char('\n')) + 1;
 }
 
-// Line `number` (1-based, within 1 to the number of lines).
+// Line `number` (1-based); the last line when the text has fewer.
 QStringView lineAt(QStringView text, qsizetype number)
 {
     qsizetype start = 0;
@@ -29,12 +29,10 @@ QStringView lineAt(QStringView text, qsizetype number)
     return end < 0 ? text.mid(start) : text.mid(start, end - start);
 }
 
+// A number below 1 means the first line; past the end, the last one.
 QStringView lineFromTop(QStringView text, qint64 number)
 {
-    // A number below 1 means the first line.
-    const qsizetype count = lineCount(text);
-    const qsizetype line = number < 1 ? 1 : (number > count ? count : qsizetype(number));
-    return lineAt(text, line);
+    return lineAt(text, number < 1 ? 1 : qsizetype(number));
 }
 
 QStringView lineFromBottom(QStringView text, qint64 number)
@@ -105,52 +103,81 @@ bool allDigits(QStringView text)
     return true;
 }
 
-const QStringList &weekdays()
+bool isWeekday(QStringView element)
 {
-    static const QStringList days = {QStringLiteral("Mon,"), QStringLiteral("Tue,"), QStringLiteral("Wed,"),
-                                     QStringLiteral("Thu,"), QStringLiteral("Fri,"), QStringLiteral("Sat,"),
-                                     QStringLiteral("Sun,")};
-    return days;
+    static const char16_t *const days[] = {u"Mon,", u"Tue,", u"Wed,", u"Thu,", u"Fri,", u"Sat,", u"Sun,"};
+    if (element.size() != 4 || element[3] != QLatin1Char(','))
+        return false;
+    for (const char16_t *day : days) {
+        if (element == QStringView(day, 4))
+            return true;
+    }
+    return false;
 }
 
-// The elements of a date text divided at single spaces, without empty ones and weekdays.
-QList<QStringView> dateElements(QStringView text)
+// The first elements of a date text divided at single spaces, without empty
+// ones and weekdays, and how many there are in all.
+struct DateElements {
+    QStringView first[4];
+    qsizetype count = 0;
+};
+
+DateElements dateElements(QStringView text)
 {
-    QList<QStringView> elements;
-    for (QStringView element : text.split(QLatin1Char(' '))) {
-        if (element.isEmpty() || weekdays().contains(element))
-            continue;
-        elements.append(element);
+    DateElements elements;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char(' '), start);
+        if (end < 0)
+            end = text.size();
+        const QStringView element = text.mid(start, end - start);
+        if (!element.isEmpty() && !isWeekday(element)) {
+            if (elements.count < 4)
+                elements.first[elements.count] = element;
+            ++elements.count;
+        }
+        start = end + 1;
     }
     return elements;
 }
 
-// Day, month abbreviation, year and time rebuilt as "year-month-day time UTC".
-QString rebuiltDate(const QList<QStringView> &elements)
+// 1 to 12 for "Jan" to "Dec", else 0.
+int monthNumber(QStringView month)
 {
-    static const QStringList months = {
-        QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"), QStringLiteral("Apr"),
-        QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Aug"),
-        QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
-    if (elements.size() < 4)
+    static const char16_t *const months[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+                                             u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+    if (month.size() != 3)
+        return 0;
+    for (int i = 0; i < 12; ++i) {
+        if (month == QStringView(months[i], 3))
+            return i + 1;
+    }
+    return 0;
+}
+
+// Day, month abbreviation, year and time rebuilt as "year-month-day time UTC".
+QString rebuiltDate(const DateElements &elements)
+{
+    if (elements.count < 4)
         return SortedData::dateSentinel;
-    const qsizetype month = months.indexOf(elements.at(1));
-    if (month < 0)
+    const int month = monthNumber(elements.first[1]);
+    if (month == 0)
         return SortedData::dateSentinel;
-    const QStringView day = elements.at(0);
+    const QStringView day = elements.first[0];
+    const QStringView year = elements.first[2];
+    const QStringView time = elements.first[3];
     QString term;
-    term.reserve(elements.at(2).size() + elements.at(3).size() + 12);
-    term.append(elements.at(2));
+    term.reserve(year.size() + day.size() + time.size() + 12);
+    term.append(year);
     term.append(QLatin1Char('-'));
-    if (month < 9)
-        term.append(QLatin1Char('0'));
-    term.append(QString::number(month + 1));
+    term.append(QLatin1Char(char('0' + month / 10)));
+    term.append(QLatin1Char(char('0' + month % 10)));
     term.append(QLatin1Char('-'));
     if (day.size() == 1 && day[0] >= QLatin1Char('1') && day[0] <= QLatin1Char('9'))
         term.append(QLatin1Char('0'));
     term.append(day);
     term.append(QLatin1Char(' '));
-    term.append(elements.at(3));
+    term.append(time);
     term.append(QLatin1String(" UTC"));
     return term;
 }
@@ -204,11 +231,11 @@ QString SortedData::reassembledStandardDateString(const QString &text)
 {
     if (text.isEmpty())
         return dateSentinel;
-    const QList<QStringView> elements = dateElements(text);
-    if (elements.isEmpty())
+    const DateElements elements = dateElements(text);
+    if (elements.count == 0)
         return dateSentinel;
-    if (elements.size() == 1)
-        return elements.first().toString();
+    if (elements.count == 1)
+        return elements.first[0].toString();
     return rebuiltDate(elements);
 }
 
@@ -230,38 +257,51 @@ QString SortedData::postalCode(const RecordDataPtr &record) const
 QString SortedData::nameTerm(const TermContext &context, const RecordDataPtr &record) const
 {
     const QString text = record ? record->textString() : QString();
-    QString line;
-    if (context.nameLineNumber == SortCriteriaData::LastLineOfText)
-        line = lastLine(text).toString();
-    else if (context.nameLineNumber == SortCriteriaData::LastLineOfAddressBlock)
-        line = lastLine(freeformAddressBlock(record)).toString();
-    else
-        line = lineFromTop(text, context.nameLineNumber).toString();
+    QString block;
+    QStringView line;
+    if (context.nameLineNumber == SortCriteriaData::LastLineOfText) {
+        line = lastLine(text);
+    } else if (context.nameLineNumber == SortCriteriaData::LastLineOfAddressBlock) {
+        block = freeformAddressBlock(record);
+        line = lastLine(block);
+    } else {
+        line = lineFromTop(text, context.nameLineNumber);
+    }
 
     // Two leading titles may go ("Dr. Rev."), the first title of the list that starts the line each time.
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < 2 && !line.isEmpty(); ++pass) {
         for (const QString &title : context.leadingTitles) {
-            if (line.startsWith(title)) {
-                line.remove(0, title.size());
+            if (title.front() == line.front() && line.startsWith(title)) {
+                line = line.mid(title.size());
                 break;
             }
         }
     }
-    line.remove(QLatin1Char(','));
+    QString withoutCommas;
+    if (line.contains(QLatin1Char(','))) {
+        withoutCommas = line.toString();
+        withoutCommas.remove(QLatin1Char(','));
+        line = withoutCommas;
+    }
     // Trailing titles, as long as a pass removes one: only a title whose first
     // occurrence (with its space) ends the line.
     for (bool removed = true; removed;) {
         removed = false;
         for (const QString &title : context.trailingTitles) {
-            if (line.endsWith(title) && line.indexOf(title) == line.size() - title.size()) {
+            if (!line.isEmpty() && title.back() == line.back() && line.endsWith(title)
+                && line.indexOf(title) == line.size() - title.size()) {
                 line.chop(title.size());
                 removed = true;
             }
         }
     }
-    QString term = asString(lastWord(line));
+    const QStringView last = lastWord(line);
+    const QStringView first = wordOf(line, 1);
+    QString term;
+    term.reserve(last.size() + 1 + first.size());
+    term.append(last);
     term.append(QLatin1Char('\t'));
-    term.append(wordOf(line, 1));
+    term.append(first);
     return term;
 }
 

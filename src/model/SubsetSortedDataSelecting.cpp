@@ -26,6 +26,15 @@ void setFlags(plist::Dictionary &entry, bool current, bool previous)
     entry.insert(kCurrentlySelected, plist::Value(current));
 }
 
+// Puts a flag back as it was stored, also when it was not there at all.
+void restoreFlag(plist::Dictionary &entry, const QString &key, const plist::Value &value)
+{
+    if (value.isNull())
+        entry.remove(key);
+    else
+        entry.insert(key, value);
+}
+
 }  // namespace
 
 SubsetSortCriteriaDataPtr SubsetSortedData::subsetCriteria()
@@ -85,11 +94,11 @@ bool SubsetSortedData::selectWithCriteriaFromOmitted(const SubsetSortCriteriaDat
             continue;
         const bool old = flag(*entry, kCurrentlySelected);
         bool now = old;
+        QString identifier = identifierOfEntry(value);
         if (selectAllRecords) {
             now = true;
         } else if (old != fromOmitted) {
-            const RecordDataPtr record =
-                collection ? collection->recordForIdentifier(identifierOfEntry(value)) : nullptr;
+            const RecordDataPtr record = collection ? collection->recordForIdentifier(identifier) : nullptr;
             const bool first = criterion1.test(record);
             if (second) {
                 const bool other = criterion2.test(record);
@@ -100,7 +109,7 @@ bool SubsetSortedData::selectWithCriteriaFromOmitted(const SubsetSortCriteriaDat
         }
         setFlags(*entry, now, old);
         if (now)
-            selected.append(identifierOfEntry(value));
+            selected.append(std::move(identifier));
     }
     setSelection(std::move(selected));
 
@@ -119,51 +128,58 @@ bool SubsetSortedData::selectForFindCaseSensitive(const QStringList &terms, bool
     const QStringList fieldList = fieldListIdentifiers();
     const DatafileRecordsDataPtr collection = records();
 
-    // The new flags are worked out first and written only when some record holds every term.
+    // One pass writes the new flags; when no record holds every term, the saved
+    // flags go back exactly as they were stored.
     const qsizetype size = m_sortedArray->size();
-    std::vector<char> now(size_t(size), 0);
-    std::vector<QString> identifiers(static_cast<size_t>(size));
-    bool any = false;
-    for (qsizetype i = 0; i < size; ++i) {
-        const plist::Value &value = m_sortedArray->items().at(i);
+    std::vector<std::pair<plist::Value, plist::Value>> saved;
+    saved.reserve(size_t(size));
+    QStringList selected;
+    for (const plist::Value &value : std::as_const(m_sortedArray->items())) {
         const plist::DictionaryPtr entry = value.toDictionary();
-        if (!entry || !flag(*entry, kCurrentlySelected))
+        if (!entry) {
+            saved.emplace_back();
             continue;
-        identifiers[size_t(i)] = identifierOfEntry(value);
-        const RecordDataPtr record = collection ? collection->recordForIdentifier(identifiers[size_t(i)]) : nullptr;
-        const QString text = record ? record->textString() : QString();
-        const plist::DictionaryPtr fields = record ? record->fields() : nullptr;
-        bool holdsAll = true;
-        for (const QString &term : terms) {
-            bool holds = !term.isEmpty() && text.indexOf(term, 0, cs) >= 0;
-            if (!holds && !term.isEmpty() && fields) {
-                for (const QString &identifier : fieldList) {
-                    const plist::Value *field = fields->find_ptr(identifier);
-                    if (field && field->isString() && field->toString().indexOf(term, 0, cs) >= 0) {
-                        holds = true;
-                        break;
+        }
+        saved.emplace_back(entry->value(kCurrentlySelected), entry->value(kPreviouslySelected));
+        const bool old = saved.back().first.boolReading().value_or(false);
+        bool holdsAll = false;
+        QString identifier;
+        if (old) {
+            identifier = identifierOfEntry(value);
+            const RecordDataPtr record = collection ? collection->recordForIdentifier(identifier) : nullptr;
+            const QString text = record ? record->textString() : QString();
+            const plist::DictionaryPtr fields = record ? record->fields() : nullptr;
+            holdsAll = true;
+            for (const QString &term : terms) {
+                bool holds = !term.isEmpty() && text.indexOf(term, 0, cs) >= 0;
+                if (!holds && !term.isEmpty() && fields) {
+                    for (const QString &field : fieldList) {
+                        const plist::Value *stored = fields->find_ptr(field);
+                        if (stored && stored->isString() && stored->toString().indexOf(term, 0, cs) >= 0) {
+                            holds = true;
+                            break;
+                        }
                     }
                 }
-            }
-            if (!holds) {
-                holdsAll = false;
-                break;
+                if (!holds) {
+                    holdsAll = false;
+                    break;
+                }
             }
         }
-        now[size_t(i)] = holdsAll;
-        any = any || holdsAll;
+        setFlags(*entry, holdsAll, old);
+        if (holdsAll)
+            selected.append(std::move(identifier));
     }
-    if (!any)
+    if (selected.isEmpty()) {
+        for (qsizetype i = 0; i < size; ++i) {
+            const plist::DictionaryPtr entry = m_sortedArray->items().at(i).toDictionary();
+            if (entry) {
+                restoreFlag(*entry, kCurrentlySelected, saved[size_t(i)].first);
+                restoreFlag(*entry, kPreviouslySelected, saved[size_t(i)].second);
+            }
+        }
         return false;
-
-    QStringList selected;
-    for (qsizetype i = 0; i < size; ++i) {
-        const plist::DictionaryPtr entry = m_sortedArray->items().at(i).toDictionary();
-        if (!entry)
-            continue;
-        setFlags(*entry, now[size_t(i)], flag(*entry, kCurrentlySelected));
-        if (now[size_t(i)])
-            selected.append(std::move(identifiers[size_t(i)]));
     }
     setSelection(std::move(selected));
     return true;

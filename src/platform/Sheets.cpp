@@ -1,5 +1,7 @@
 #include "Sheets.h"
 
+#include "NotificationCenter.h"
+
 #include "ModalPresenter.h"
 
 #include <QDialog>
@@ -148,6 +150,10 @@ void finishEntry(quint64 id, int code)
         completion(code);
     if (hadWindow && !guard)
         return;
+    if (wasActive && window)
+        NotificationCenter::defaultCenter().post(QStringLiteral("NSWindowDidEndSheetNotification"), window);
+    if (hadWindow && !guard)
+        return;  // an observer closed the window
     startNext(window);
     dropQueueIfEmpty(window);
 }

@@ -5,6 +5,8 @@
 #include "QKSortTermsData.h"
 #include "QKSortedData.h"
 
+#include <numeric>
+
 using namespace plist;
 
 Q_DECLARE_METATYPE(QKSortTerm)
@@ -83,6 +85,23 @@ private Q_SLOTS:
         // Mixed kinds never stop the sort: everything compares as text.
         QTest::newRow("mixed kinds") << QVariantList{"9", 10.0, "abc", 2.0} << false
                                      << QStringList{"o1", "o3", "o0", "o2"};
+        QTest::newRow("numbers before a text") << QVariantList{2.0, "10", 1.0} << false
+                                               << QStringList{"o2", "o1", "o0"};
+        // Past the first twelve units.
+        QTest::newRow("long common start") << QVariantList{"abcdefghijklmX", "ABCDEFGHIJKLMb", "abcdefghijklma"} << false
+                                           << QStringList{"o2", "o1", "o0"};
+        QTest::newRow("long texts equal but for case tie")
+            << QVariantList{"abcdefghijklmnoP", "ABCDEFGHIJKLMNOp", "abcdefghijklmnop"} << false
+            << QStringList{"o0", "o1", "o2"};
+        QTest::newRow("long texts with case") << QVariantList{"abcdefghijklmnoP", "ABCDEFGHIJKLMNOp", "abcdefghijklmnop"}
+                                              << true << QStringList{"o1", "o0", "o2"};
+        // Letters outside the BMP fold too: U+10400 and U+10428 are one letter in two cases.
+        QTest::newRow("supplementary letters ignoring case")
+            << QVariantList{QString::fromUcs4(U"\U00010400b"), QString::fromUcs4(U"\U00010428a")} << false
+            << QStringList{"o1", "o0"};
+        QTest::newRow("supplementary letters with case")
+            << QVariantList{QString::fromUcs4(U"\U00010400b"), QString::fromUcs4(U"\U00010428a")} << true
+            << QStringList{"o0", "o1"};
     }
     void sortTerms()
     {
@@ -96,6 +115,45 @@ private Q_SLOTS:
         QVERIFY(data.sortCaseSensitive(caseSensitive));
         QCOMPARE(objectsOrder(data), order);
         QCOMPARE(data.terms().size(), list.size());
+    }
+
+    // The packed keys must order exactly as comparing the whole texts does.
+    void sortMatchesPlainComparison_data()
+    {
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::newRow("ignoring case") << false;
+        QTest::newRow("with case") << true;
+    }
+    void sortMatchesPlainComparison()
+    {
+        QFETCH(bool, caseSensitive);
+        const QStringList alphabet = {"a", "A", "b", "B", " ", "\u00e9", "\u00c9", "\u00df", "\u0301", "0",
+                                      QString::fromUcs4(U"\U00010400"), QString::fromUcs4(U"\U00010428")};
+        quint32 seed = 12345;
+        const auto next = [&seed]() {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) & 0xffff;
+        };
+        QList<QKSortTerm> terms;
+        QStringList texts;
+        for (int i = 0; i < 3000; ++i) {
+            QString text;
+            const int length = int(next() % 18);
+            for (int k = 0; k < length; ++k)
+                text += alphabet.at(next() % alphabet.size());
+            texts.append(text);
+            terms.append(QKSortTerm(text));
+        }
+        QList<int> expected(texts.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](int a, int b) { return QString::compare(texts.at(a), texts.at(b), cs) < 0; });
+        const std::vector<qsizetype> order =
+            qkSortedOrderOfTerms(std::vector<QKSortTerm>(terms.begin(), terms.end()), caseSensitive);
+        QCOMPARE(qsizetype(order.size()), texts.size());
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            QCOMPARE(order[size_t(i)], qsizetype(expected.at(i)));
     }
 
     void sortObjectsUsingTermSelector()

@@ -105,7 +105,8 @@ public:
         m_mask = slots - 1;
     }
 
-    // The shared string of a text, and a hash of its bytes in *hash when asked.
+    // The shared string of a text, and in *hash (when asked) a hash that is equal
+    // for equal strings.
     QString get(std::string_view s, std::uint64_t *hash = nullptr)
     {
         if (!hash && s.size() > m_maxLength)
@@ -116,10 +117,22 @@ public:
             h = (h ^ c) * 1099511628211ull;
             high |= c;
         }
+        if (high & 0x80) {
+            // Different bytes can decode to the same text (malformed UTF-8 becomes
+            // U+FFFD), so the hash that finds repeated keys is taken of the text.
+            QString text = QString::fromUtf8(s.data(), qsizetype(s.size()));
+            if (hash) {
+                h = 0x9E3779B97F4A7C15ull;
+                for (QChar c : text)
+                    h = (h ^ c.unicode()) * 1099511628211ull;
+                *hash = h;
+            }
+            return text;
+        }
         if (hash)
             *hash = h;
-        if (s.size() > m_maxLength || (high & 0x80))
-            return QString::fromUtf8(s.data(), qsizetype(s.size()));
+        if (s.size() > m_maxLength)
+            return QString::fromLatin1(s.data(), qsizetype(s.size()));
         Slot &slot = m_slots[h & m_mask];
         if (slot.hash == h && slot.string.size() == qsizetype(s.size())) {
             const QChar *u = slot.string.constData();

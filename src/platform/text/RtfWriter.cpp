@@ -368,9 +368,6 @@ void Writer::escaped(QStringView s, bool inName)
             word("line");
         } else if (c == '\f') {
             word("page");
-        } else if (c == '\n' || c == '\r' || c == QChar::ParagraphSeparator) {
-            m_out += "\\\n";
-            m_needsDelimiter = false;
         } else if (const int b = windows1252Byte(c); b >= 0x80) {
             static const char hex[] = "0123456789abcdef";
             m_out += "\\'";
@@ -568,10 +565,13 @@ QString Writer::attachmentName(const AttachmentPtr &a)
     auto it = m_attachmentNames.constFind(a.get());
     if (it != m_attachmentNames.constEnd())
         return it.value();
-    QString name = a->fileName();
-    name.replace(QLatin1Char('/'), QLatin1Char(':'));
-    name.remove(QChar(0));
-    name.remove(QLatin1Char(';'));
+    // The name exactly as the reader will take it from the RTF, so that names stay unique.
+    QString name;
+    for (QChar c : a->fileName()) {
+        if (c.unicode() >= 0x20 && c != QLatin1Char(';'))
+            name += c == QLatin1Char('/') ? QLatin1Char(':') : c;
+    }
+    name = name.trimmed();
     if (!FileWrapper::isValidName(name) || name == QLatin1String("TXT.rtf"))
         name = QStringLiteral("Attachment");
     if (m_usedNames.contains(name)) {

@@ -102,6 +102,9 @@ private Q_SLOTS:
         QTest::newRow("duplicate key keeps last value, first place")
             << wrap("<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer><key>a</key><integer>3</integer></dict>")
             << dict({{QStringLiteral("a"), Value(3)}, {QStringLiteral("b"), Value(2)}});
+        QTest::newRow("malformed UTF-8 keys that read alike are one key")
+            << wrap("<dict><key>F\xb1</key><integer>1</integer><key>F\xc2</key><integer>2</integer></dict>")
+            << dict({{QString::fromUtf8("F\xEF\xBF\xBD"), Value(2)}});
         QTest::newRow("comments, PI, doctype with internal subset")
             << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- c --><!DOCTYPE plist [ <!ENTITY x \"]>\"> ]>"
                           "<?pi x?><plist version='1.0'><!-- c --><dict><!-- c --><key>k</key><!-- c --><true/></dict></plist>")

@@ -1,0 +1,71 @@
+#pragma once
+
+// ZVTableView: each of the editor window's two tables. It knows its table
+// controller and window controller, reports single and double clicks with the
+// clicked row and column (valid while the click is handled, -1 otherwise), and
+// follows links clicked in the cell being edited: a record link shows that
+// record, any other link goes to the desktop.
+//
+// Editing is the controller's: the view starts no editing by itself.
+
+#include <QTableView>
+
+class EditorTableController;
+class EditorWindowController;
+class FieldEditor;
+
+class ZVTableView : public QTableView {
+    Q_OBJECT
+public:
+    explicit ZVTableView(QWidget *parent = nullptr);
+    ~ZVTableView() override;
+
+    // The window controller becomes the controller's; the Basic flag follows the
+    // controller's current mode until setIsBasicView corrects it.
+    void setTableViewController(EditorTableController *controller);
+    EditorTableController *tableController() const { return m_tableController; }
+    EditorWindowController *windowController() const { return m_windowController; }
+    void setIsBasicView(bool basic) { m_isBasicView = basic; }
+    bool isBasicView() const { return m_isBasicView; }
+
+    // A link clicked in the field editor; true when handled.
+    bool textViewClickedOnLinkAtIndex(FieldEditor *textView, const QString &link, int index);
+    // Whether a link of that kind may be handed to the desktop.
+    static bool mayOpenLink(const QString &link);
+
+    int clickedRow() const { return m_clickedRow; }
+    int clickedColumn() const { return m_clickedColumn; }
+    // The selected row (the current index's row when it is selected), or -1.
+    int selectedRow() const;
+    // Selects the row alone, making it current.
+    void selectRowIndex(int row);
+    bool editCell(int column, int row);
+    // The cell editor of this view's cell, when one is open.
+    bool hasOpenEditor() const { return state() == QAbstractItemView::EditingState; }
+
+    // Qt's commit and close, reachable by the controller.
+    void commitEditorData(QWidget *editor) { commitData(editor); }
+    void closeCellEditor(QWidget *editor) { closeEditor(editor, QAbstractItemDelegate::NoHint); }
+
+Q_SIGNALS:
+    void singleClicked();
+    void doubleClickedCell();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // Editing never moves to another cell by Qt's own hints.
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    void setClicked(const QPoint &position);
+    void clearClicked();
+
+    EditorTableController *m_tableController = nullptr;
+    EditorWindowController *m_windowController = nullptr;
+    bool m_isBasicView = false;
+    int m_clickedRow = -1;
+    int m_clickedColumn = -1;
+    bool m_pressedOnCell = false;
+};

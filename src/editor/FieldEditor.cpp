@@ -1,0 +1,255 @@
+#include "FieldEditor.h"
+
+#include "QKTextViewCategories.h"
+#include "text/TextViewSupport.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+QString cleanedText(QString text)
+{
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == u'\t' || u == 0x2028 || u == 0x2029)
+            c = QChar(u' ');
+    }
+    return text;
+}
+
+}  // namespace
+
+FieldEditor::FieldEditor(QWidget *parent) : QTextEdit(parent)
+{
+    setObjectName(QStringLiteral("fieldEditor"));
+    setAcceptRichText(false);
+    setTabChangesFocus(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    document()->setDocumentMargin(1);
+    setUndoRedoEnabled(true);
+    m_support = new text::TextViewSupport(this);
+    connect(document(), &QTextDocument::contentsChange, this, &FieldEditor::documentContentsChanged);
+}
+
+FieldEditor::~FieldEditor() = default;
+
+FieldEditor::ProgrammaticEdit::ProgrammaticEdit(FieldEditor *editor) : m_editor(editor)
+{
+    ++m_editor->m_programmatic;
+}
+
+FieldEditor::ProgrammaticEdit::~ProgrammaticEdit()
+{
+    --m_editor->m_programmatic;
+}
+
+bool FieldEditor::editingAllowed() const
+{
+    return !isReadOnly() && (!m_gate || m_gate());
+}
+
+QString FieldEditor::string() const
+{
+    return QKTextViewCategories::stringValue(this);
+}
+
+void FieldEditor::setString(const QString &text)
+{
+    ProgrammaticEdit guard(this);
+    setPlainText(text);
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    setTextCursor(end);
+}
+
+text::TextRange FieldEditor::selectedRange() const
+{
+    const QTextCursor c = textCursor();
+    return text::TextRange{c.selectionStart(), c.selectionEnd() - c.selectionStart()};
+}
+
+void FieldEditor::setSelectedRange(text::TextRange range)
+{
+    const qsizetype length = qMax(0, document()->characterCount() - 1);
+    const qsizetype start = qBound<qsizetype>(0, range.location, length);
+    const qsizetype end = qBound<qsizetype>(start, range.end(), length);
+    QTextCursor c(document());
+    c.setPosition(int(start));
+    c.setPosition(int(end), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+void FieldEditor::setWrapsLines(bool wraps)
+{
+    setLineWrapMode(wraps ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    setWordWrapMode(wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+}
+
+void FieldEditor::documentContentsChanged(int position, int removed, int added)
+{
+    Q_UNUSED(position);
+    if (m_programmatic > 0 || (removed == 0 && added == 0))
+        return;
+    Q_EMIT textDidChange();
+}
+
+bool FieldEditor::isEditingKey(const QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_Escape:
+        return false;
+    default:
+        break;
+    }
+    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
+        return event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut) ||
+               event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo) ||
+               event->matches(QKeySequence::DeleteEndOfWord) || event->matches(QKeySequence::DeleteStartOfWord);
+    }
+    return !event->text().isEmpty() || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+}
+
+int FieldEditor::movementForKey(const QKeyEvent *event) const
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return ReturnTextMovement;
+    case Qt::Key_Tab:
+        if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return -1;
+        return (mods & Qt::ShiftModifier) ? BacktabTextMovement : TabTextMovement;
+    case Qt::Key_Backtab:
+        return BacktabTextMovement;
+    case Qt::Key_Escape:
+        return CancelTextMovement;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        if (mods != Qt::NoModifier)
+            return -1;
+        // Out of the first or last line only; inside a wrapped value the caret moves.
+        QTextCursor c = textCursor();
+        const bool up = event->key() == Qt::Key_Up;
+        if (c.movePosition(up ? QTextCursor::Up : QTextCursor::Down))
+            return -1;
+        return up ? UpTextMovement : DownTextMovement;
+    }
+    default:
+        return -1;
+    }
+}
+
+bool FieldEditor::event(QEvent *event)
+{
+    // Tab and Shift-Tab end editing here rather than moving the focus.
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QTextEdit::event(event);
+}
+
+void FieldEditor::keyPressEvent(QKeyEvent *event)
+{
+    const int movement = movementForKey(event);
+    if (movement >= 0) {
+        event->accept();
+        Q_EMIT textDidEndEditing(movement);
+        return;
+    }
+    if (isEditingKey(event) && !editingAllowed()) {
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void FieldEditor::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!editingAllowed()) {
+        event->accept();
+        return;
+    }
+    QTextEdit::inputMethodEvent(event);
+}
+
+bool FieldEditor::canInsertFromMimeData(const QMimeData *source) const
+{
+    return editingAllowed() && source && source->hasText();
+}
+
+void FieldEditor::insertFromMimeData(const QMimeData *source)
+{
+    if (!editingAllowed() || !source || !source->hasText())
+        return;
+    // Plain text only, and never a line break: one cell holds one line.
+    textCursor().insertText(cleanedText(source->text()));
+}
+
+void FieldEditor::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!event->mimeData()->hasText() || !editingAllowed()) {
+        event->ignore();
+        return;
+    }
+    QTextEdit::dragEnterEvent(event);
+}
+
+void FieldEditor::dropEvent(QDropEvent *event)
+{
+    if (!editingAllowed()) {
+        event->ignore();
+        return;
+    }
+    QTextEdit::dropEvent(event);
+}
+
+void FieldEditor::mousePressEvent(QMouseEvent *event)
+{
+    m_pressPosition = event->position().toPoint();
+    QTextEdit::mousePressEvent(event);
+}
+
+void FieldEditor::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    const bool click = event->button() == Qt::LeftButton && m_pressPosition.x() >= 0 &&
+                       (at - m_pressPosition).manhattanLength() < QApplication::startDragDistance();
+    m_pressPosition = QPoint(-1, -1);
+    QTextEdit::mouseReleaseEvent(event);
+    if (!click || textCursor().hasSelection())
+        return;
+    const QString link = anchorAt(at);
+    if (link.isEmpty())
+        return;
+    Q_EMIT linkClicked(link, cursorForPosition(at).position());
+}

@@ -1,0 +1,177 @@
+#include "DatafileBackup.h"
+
+#include "DatafileDocument.h"
+#include "DatafileSettingsData.h"
+#include "EditorWindowController.h"
+#include "QKFilePathStringCategories.h"
+#include "Strings.h"
+#include "UserDefaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QUrl>
+
+namespace {
+
+const QString kDatafilesFolderURL = QStringLiteral("DatafilesFolderURL");
+const QString kBackups = QStringLiteral("Backups");
+
+// The locale's long time format without its time zone: the time with seconds.
+QString timeFormatWithSeconds(const QLocale &locale)
+{
+    const QString longFormat = locale.timeFormat(QLocale::LongFormat);
+    QString format;
+    bool quoted = false;
+    for (const QChar c : longFormat) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t'))
+            continue;
+        format.append(c);
+    }
+    return format.simplified();
+}
+
+QString expandTilde(const QString &path)
+{
+    if (path == QLatin1String("~"))
+        return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+// Nothing in a title may lead out of the Backups folder.
+QString safeTitle(const QString &title)
+{
+    QString safe = title;
+    safe.replace(QLatin1Char('/'), QLatin1Char('-'));
+    safe.remove(QChar(u'\0'));
+    if (safe.trimmed().isEmpty() || safe == QLatin1String(".") || safe == QLatin1String(".."))
+        safe = localizedString(QStringLiteral("Untitled"));
+    return safe;
+}
+
+// The name itself, or, when a file of that name exists, the first free one
+// with " 2", " 3", ... before the extension.
+QString unusedPath(const QDir &folder, const QString &name, const QString &extension)
+{
+    QString path = folder.filePath(name);
+    if (!QFileInfo::exists(path))
+        return path;
+    const QString stem = name.left(name.size() - extension.size());
+    for (int n = 2;; ++n) {
+        path = folder.filePath(stem + QStringLiteral(" %1").arg(n) + extension);
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+}
+
+}  // namespace
+
+QString DatafileBackup::fullDateTime(const QDateTime &now)
+{
+    const QLocale locale;
+    QString text = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                   locale.toString(now.time(), timeFormatWithSeconds(locale));
+    text.replace(QLatin1Char('/'), QLatin1Char('-'));
+    text.replace(QLatin1Char(':'), QChar(0x2022));
+    text.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return text;
+}
+
+QString DatafileBackup::backupFileName(const QString &title, const QString &extension, const QString &dateTime)
+{
+    const QString dated = QLatin1Char(' ') + dateTime;
+    QString name = title;
+    if (name.contains(extension))
+        name.replace(extension, dated);
+    else
+        name.append(dated);
+    return name + extension;
+}
+
+QString DatafileBackup::localPathForURL(const QString &url)
+{
+    if (url.startsWith(QLatin1Char('/')) || url.startsWith(QLatin1Char('~')))
+        return expandTilde(url);
+    if (!url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return QString();
+    QUrl parsed(url);
+    // "file://localhost/..." names a local file as "file:///..." does.
+    if (parsed.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        parsed.setHost(QString());
+    if (!parsed.isLocalFile())
+        return QString();
+    return parsed.toLocalFile();
+}
+
+QString DatafileBackup::datafilesFolderPath()
+{
+    QString path = localPathForURL(UserDefaults::standardUserDefaults().URLForKey(kDatafilesFolderURL));
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+QString DatafileBackup::backupsFolderPath()
+{
+    const QString folder = datafilesFolderPath();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + kBackups;
+}
+
+DatafileBackup::Result DatafileBackup::saveCurrentDatafileToBackups(EditorWindowController *windowController,
+                                                                    const QDateTime &now)
+{
+    Result result;
+    DatafileDocument *document = windowController ? windowController->document() : nullptr;
+    if (!document) {
+        result.error = localizedString(QStringLiteral("The datafile has no document."));
+        return result;
+    }
+
+    // 1. The folder; missing parents are not made.
+    const QString folderPath = backupsFolderPath();
+    if (folderPath.isEmpty() || !QFileInfo(datafilesFolderPath()).isDir()) {
+        result.error = localizedString(QStringLiteral("The Datafiles folder does not exist."));
+        return result;
+    }
+    if (!QFileInfo::exists(folderPath))
+        QDir().mkdir(folderPath);
+    const QFileInfo folderInfo(folderPath);
+    if (!folderInfo.isDir()) {
+        result.error = Strings::stringWithFormat(localizedString(QStringLiteral("The folder \"%@\" could not be made.")),
+                                                 folderPath);
+        return result;
+    }
+
+    // 2. The name, from the title the window shows.
+    const bool mobile = document->isMobile();
+    const QString extension = mobile ? QStringLiteral(".nvm") : QStringLiteral(".nv3");
+    const QString title = safeTitle(windowController->windowTitleForDocumentDisplayName(document->displayName()));
+    const QString name = backupFileName(title, extension, fullDateTime(now));
+
+    // 3. Symbolic links resolved.
+    const QDir folder(folderInfo.canonicalFilePath());
+    const QString path = unusedPath(folder, name, extension);
+    if (QFileInfo(path).absolutePath() != folder.absolutePath()) {
+        result.error = localizedString(QStringLiteral("The backup file name is not usable."));
+        return result;
+    }
+
+    // 4. The writer marks the settings as written; they are not, in the datafile's own file.
+    auto settings = document->datafileSettings();
+    const bool settingsChanged = settings && settings->datafileSettingsDidChange();
+    QString error;
+    const bool written = document->writeToURLOfTypeError(
+        path, mobile ? DatafileDocument::mobileTypeName : DatafileDocument::desktopTypeName, &error);
+    if (settings)
+        settings->setDatafileSettingsDidChange(settingsChanged);
+    if (!written || !QFileInfo::exists(path)) {
+        result.error = error.isEmpty() ? localizedString(QStringLiteral("The backup file could not be written.")) : error;
+        return result;
+    }
+    result.path = path;
+    return result;
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+// The record commands of the editor window: adding records, deleting the shown
+// record or every selected one, and the backup written before a bulk deletion.
+// They act on an EditorWindowController and reach the model through it.
+//
+// A new record goes into the catalog of every window of the document through
+// "DidAddRecordNotification"; a deleted one leaves it through
+// "WillDeleteRecordNotification". A clone window never adds or deletes
+// records, and nothing happens while the window synchronises.
+//
+// Definitions by concern:
+//   EditorWindowRecordsControllerAdding.cpp    the three forms of adding, auto-add content
+//   EditorWindowRecordsControllerDeleting.cpp  the questions, single and bulk deletion
+//   EditorWindowRecordsControllerActions.cpp   the actions, their validation, the menu items
+
+#include "MenuBuilder.h"
+#include "RecordData.h"
+#include "Responder.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class EditorWindowController;
+
+// One command as the window registers it with the responder chain.
+struct EditorWindowAction {
+    QString name;  // "addRecord:"
+    Responder::Handler handler;
+    Responder::Validator validator;
+};
+using EditorWindowActionAdder =
+    std::function<void(const QString &name, Responder::Handler handler, Responder::Validator validator)>;
+
+class EditorWindowRecordsController {
+public:
+    // ---- the commands' registration
+    // "addRecord:", "deleteRecord:", "deleteRecordWithToggle:", "deleteRecordWithoutWarning:"
+    // and "deleteAllSelectedRecords:", each with its validation.
+    static QList<EditorWindowAction> actions(EditorWindowController *windowController);
+    // Hands every action to add (the window's Responder::addAction).
+    static void installActions(EditorWindowController *windowController, const EditorWindowActionAdder &add);
+    // The Records menu's items for these commands.
+    static QList<MenuItemSpec> menuItems();
+    // Whether the command may be chosen now (the menus' and toolbars' validation).
+    static bool validateAction(EditorWindowController *windowController, const QString &action);
+
+    // ---- adding
+    // New Record: a new record after the shown one (or first or last, as the
+    // datafile's new record location says), shown and put into editing. An empty
+    // shown record is reused instead.
+    static void addRecord(EditorWindowController *windowController);
+    // The same without placement and focus, for commands that fill the record at once.
+    static void addRecordForModification(EditorWindowController *windowController);
+    // A new record in the catalog that is not shown (bulk adds).
+    static void addNewRecord(EditorWindowController *windowController);
+    // Writes the datafile's auto-add content into the record's field values.
+    static void updateAutoAddContentField(EditorWindowController *windowController, const RecordDataPtr &record);
+    // The Freeform Text Area emptied into a plain state: no link, no background,
+    // the datafile's text font and background colour, black text.
+    static void resetFreeformTextArea(EditorWindowController *windowController);
+
+    // ---- deleting the shown record
+    // Asks, then deletes.
+    static void deleteRecord(EditorWindowController *windowController);
+    // Shift and Option held: deletes without asking; otherwise as deleteRecord.
+    static void deleteRecordWithToggle(EditorWindowController *windowController, Qt::KeyboardModifiers modifiers);
+    static void deleteRecordWithoutWarning(EditorWindowController *windowController);
+    // The deletion itself; only for the first button's code (1000).
+    static void deleteElementSheetDidEnd(EditorWindowController *windowController, int returnCode);
+
+    // ---- deleting every selected record
+    // Asks, then backs the datafile up and deletes the selected records.
+    static void deleteAllSelectedRecords(EditorWindowController *windowController);
+    // Only for code 1000. A backup that cannot be written stops the deletion with an alert.
+    static void deleteAllSelectedRecordsDidEnd(EditorWindowController *windowController, int returnCode);
+
+    // ---- backups
+    // Writes the datafile to the Backups folder; the path written, or empty.
+    static QString saveCurrentDatafileToBackups(EditorWindowController *windowController, QString *error = nullptr);
+    // The date-time text of backup file names.
+    static QString fullDateTime();
+
+    // Every record of the catalog selected again, the stored selection criteria reset.
+    static void selectAllRecordsOfCatalog(EditorWindowController *windowController);
+};

@@ -1,0 +1,200 @@
+// Adding records: New Record and its two quieter forms, and the auto-add
+// content every new record gets.
+
+#include "EditorWindowRecordsController.h"
+
+#include "DatafileDocument.h"
+#include "DatafileSettingsData.h"
+#include "EditorTableController.h"
+#include "EditorWindowController.h"
+#include "FreeformTextView.h"
+#include "ModalPresenter.h"
+#include "NotificationCenter.h"
+#include "text/AttributedString.h"
+#include "text/TextAttributes.h"
+
+#include <QPalette>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <limits>
+
+namespace {
+
+const QString kDidAddRecord = QStringLiteral("DidAddRecordNotification");
+const QString kNewIdentifier = QStringLiteral("NewIdentifier");
+const QString kAfterIdentifier = QStringLiteral("AfterIdentifier");
+const QString kBasic = QStringLiteral("Basic");
+
+enum class AddForm {
+    Record,           // New Record
+    ForModification,  // shown, not placed, no focus
+    NewOnly,          // not shown
+};
+
+// The number in decimal, zeros in front up to digitCount characters; a minus
+// sign stays in front of the zeros.
+QString paddedNumber(qint64 n, qint64 digitCount)
+{
+    const bool negative = n < 0;
+    const quint64 magnitude = negative ? quint64(0) - quint64(n) : quint64(n);
+    QString digits = QString::number(magnitude);
+    const qint64 width = digitCount - (negative ? 1 : 0);
+    if (digitCount > 0 && digits.size() < width)
+        digits.prepend(QString(qsizetype(width - digits.size()), QLatin1Char('0')));
+    return negative ? QLatin1Char('-') + digits : digits;
+}
+
+void activateField(EditorWindowController *w)
+{
+    if (EditorTableController *table = w->editorTableController()) {
+        table->activateCurrentTable();
+        table->tableViewHit(nullptr);
+    }
+}
+
+void add(EditorWindowController *w, AddForm form)
+{
+    // 1. and 2.
+    if (!w || w->nowSyncing())
+        return;
+    if (w->isClone()) {
+        Workspace::beep();
+        return;
+    }
+    DatafileDocument *document = w->document();
+    if (!document || !document->datafileRecords())
+        return;
+    auto settings = w->settings();
+    EditorTableController *table = w->editorTableController();
+
+    // 3. and 4.
+    w->saveIfDifferentRecord(nullptr);
+    const bool tableWasActive = w->tableViewActive();
+    const qint64 fieldCount = w->currentRecordNumberOfFields();
+    if (fieldCount >= 1)
+        w->endEditing();
+
+    // 5. An empty shown record is the new record.
+    const RecordDataPtr shown = w->currentRecord();
+    if (form != AddForm::NewOnly && shown && w->isEmpty(shown)) {
+        if (tableWasActive && table)
+            table->tableViewHit(nullptr);
+        return;
+    }
+
+    // 6. to 9.
+    const QString afterIdentifier = shown ? shown->identifier() : QStringLiteral("");
+    const RecordDataPtr record = RecordData::record();
+    document->datafileRecords()->setRecordForIdentifier(record, record->identifier());
+    EditorWindowRecordsController::updateAutoAddContentField(w, record);
+    auto userInfo = plist::Dictionary::make();
+    userInfo->insert(kNewIdentifier, plist::Value(record->identifier()));
+    userInfo->insert(kAfterIdentifier, plist::Value(afterIdentifier));
+    NotificationCenter::defaultCenter().post(kDidAddRecord, document, userInfo);
+    if (form == AddForm::NewOnly)
+        return;
+
+    // 10. to 12.
+    w->autoSaveChanges(false);
+    w->loadRecord(record);
+    w->insertInViewedRecordList(record);
+    EditorWindowRecordsController::resetFreeformTextArea(w);
+
+    if (form == AddForm::Record) {
+        // 13. The record is selected, so it lands first or last among the selected ones.
+        switch (settings->newRecordLocation()) {
+        case 1:
+            w->makeThisTheFirstRecord(nullptr);
+            break;
+        case 2:
+            w->makeThisTheLastRecord(nullptr);
+            break;
+        default:
+            break;
+        }
+        // 14. and 15. Row 0 is chosen before editing starts, so the first field is the one in editing.
+        if (fieldCount == 0) {
+            w->activateFreeformText(nullptr);
+        } else {
+            if (settings->mode() == kBasic && table)
+                table->selectRow(0);
+            activateField(w);
+        }
+    }
+
+    // 16.
+    w->setDatafileChanged();
+    w->setLastHitField(EditorWindowController::NoHitField);
+}
+
+}  // namespace
+
+void EditorWindowRecordsController::addRecord(EditorWindowController *windowController)
+{
+    add(windowController, AddForm::Record);
+}
+
+void EditorWindowRecordsController::addRecordForModification(EditorWindowController *windowController)
+{
+    add(windowController, AddForm::ForModification);
+}
+
+void EditorWindowRecordsController::addNewRecord(EditorWindowController *windowController)
+{
+    add(windowController, AddForm::NewOnly);
+}
+
+void EditorWindowRecordsController::updateAutoAddContentField(EditorWindowController *windowController,
+                                                              const RecordDataPtr &record)
+{
+    if (!windowController || !record)
+        return;
+    auto settings = windowController->settings();
+    const QString fieldIdentifier = settings->autoAddContentFieldID();
+    if (fieldIdentifier.isEmpty())
+        return;
+    QString value;
+    value.append(settings->autoAddPrefix());
+    if (settings->autoAddNumber()) {
+        const qint64 last = settings->lastAutoAddInteger();
+        const qint64 n = last < std::numeric_limits<qint64>::max() ? last + 1 : last;
+        value.append(paddedNumber(n, settings->autoAddDigitCount()));
+        settings->setLastAutoAddInteger(n);
+    }
+    value.append(settings->autoAddSuffix());
+    record->fields()->insert(fieldIdentifier, plist::Value(value));
+}
+
+void EditorWindowRecordsController::resetFreeformTextArea(EditorWindowController *windowController)
+{
+    FreeformTextView *view = windowController ? windowController->freeformTextView() : nullptr;
+    if (!view)
+        return;
+    auto settings = windowController->settings();
+    FreeformTextView::ProgrammaticEdit guard(view);
+    QTextDocument *document = view->document();
+    // A single character first, so the attributes to remove have somewhere to be.
+    view->setRawString(QStringLiteral(" "));
+    {
+        text::TextStorage storage(document);
+        storage.removeAttribute(text::Attribute::Link, {0, storage.length()});
+        storage.removeAttribute(text::Attribute::BackgroundColor, {0, storage.length()});
+    }
+    view->setRawString(QString());
+
+    const QFont font = settings->textFont();
+    document->setDefaultFont(font);
+    QTextCharFormat format;
+    format.setFont(font);
+    format.setForeground(QColor(Qt::black));
+    view->setCurrentCharFormat(format);
+    QTextCursor cursor(document);
+    QTextBlockFormat blockFormat = cursor.blockFormat();
+    text::setAlignment(blockFormat, text::Alignment::Natural);
+    cursor.setBlockFormat(blockFormat);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Base, settings->backgroundFTAcolor());
+    view->setPalette(palette);
+}
