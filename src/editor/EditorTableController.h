@@ -22,6 +22,8 @@
 //   EditorTableControllerEditing.cpp   starting and ending editing, clicks, text movements, typing
 //   EditorTableControllerHeights.cpp   row height, field font, wrapped row heights
 
+#include "EditorTableView.h"
+#include "FieldEditor.h"
 #include "RecordData.h"
 #include "TableContextMenu.h"
 #include "framework/QKTableViewCategories.h"
@@ -40,11 +42,9 @@
 
 class EditorTableModel;
 class EditorWindowController;
-class FieldEditor;
 class FieldTableDelegate;
 class QMenu;
 class QTextDocument;
-class ZVTableView;
 
 class EditorTableController : public QObject, public TableViewMenuDelegate {
     Q_OBJECT
@@ -84,18 +84,18 @@ public:
     // Whether a record stands behind the cell.
     bool zvTableViewShouldEditTableColumnRow(const ZVTableView *table, int column, qint64 row) const;
 
-    ZVTableView *basicTableView() const { return m_basicTableView; }
-    ZVTableView *listTableView() const { return m_listTableView; }
-    EditorWindowController *theEditorWindowController() const { return m_editorWindowController; }
+    ZVTableView *basicTableView() const { return m_basicTableView.data(); }
+    ZVTableView *listTableView() const { return m_listTableView.data(); }
+    EditorWindowController *theEditorWindowController() const;
     // The tab view whose pages are the two tables (page object names "Basic" and "List").
-    QStackedWidget *modeTabView() const { return m_modeTabView; }
+    QStackedWidget *modeTabView() const { return m_modeTabView.data(); }
     float listViewRowHeight() const { return m_listViewRowHeight; }
     // Recomputes the row height from the settings' fields font.
     void setListViewRowHeight();
     QFont fieldFont() const { return m_fieldFont; }
     // The List table's context menu of its cells (the quick sort commands).
-    QMenu *sortMenu() const { return m_sortMenu; }
-    void setSortMenu(QMenu *menu) { m_sortMenu = menu; }
+    QMenu *sortMenu() const;
+    void setSortMenu(QMenu *menu);
 
     // Basic view: the field's row; List view: the List column. NoField before any editing.
     quint64 currentField() const { return m_currentField; }
@@ -135,7 +135,7 @@ public:
 
     // ---- the field editor
     // The window's one field editor (it exists for the window's life).
-    FieldEditor *fieldEditor() const { return m_fieldEditor; }
+    FieldEditor *fieldEditor() const { return m_fieldEditor.data(); }
     bool isEditing() const;
     // The table whose cell is in editing, or null.
     ZVTableView *editingTable() const;
@@ -158,6 +158,12 @@ public:
 
     // Line feed, carriage return, tab, U+2028 and U+2029 become spaces (same length).
     static QString cleanedTypedText(const QString &text);
+    // The larger of the height of "Tg" and size x 0.25 + the font's full height + 0.5 (truncated).
+    static float rowHeightForFont(const QFont &font);
+    // A wrapped Basic row: the lines the value's width asks for (criterion 1), grown a
+    // row at a time until the laid-out height fits (otherwise).
+    static int wrappedRowHeight(float rowHeight, float columnWidth, float valueWidth, qint64 criterion,
+                                float laidOutHeight);
 
 private:
     friend class FieldTableDelegate;
@@ -185,11 +191,11 @@ private:
     QFont m_fieldFont;
     std::unique_ptr<QTextDocument> m_fakeColumn;
 
-    QStackedWidget *m_modeTabView = nullptr;
-    ZVTableView *m_basicTableView = nullptr;
-    ZVTableView *m_listTableView = nullptr;
-    FieldEditor *m_fieldEditor = nullptr;
-    FieldTableDelegate *m_delegate = nullptr;
+    // Widgets live with the window once it holds them; the pointers clear when they go.
+    QPointer<QStackedWidget> m_modeTabView;
+    QPointer<ZVTableView> m_basicTableView;
+    QPointer<ZVTableView> m_listTableView;
+    QPointer<FieldEditor> m_fieldEditor;
     QPointer<QMenu> m_sortMenu;
     bool m_observingAlternatingColor = false;
 

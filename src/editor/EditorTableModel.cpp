@@ -6,7 +6,9 @@
 EditorTableModel::EditorTableModel(EditorTableController *controller, ZVTableView *table)
     : QKTableDataModel(table), m_controller(controller), m_table(table)
 {
-    setRowCountSource([this] { return int(qBound<qint64>(0, m_controller->numberOfRowsInTableView(m_table), INT_MAX)); });
+    setRowCountSource([this]() -> int {
+        return int(qBound<qint64>(0, m_controller->numberOfRowsInTableView(m_table), qint64(INT_MAX)));
+    });
     setValueSource([this](const QString &identifier, int row, int role) -> QVariant {
         if (role == Qt::FontRole)
             return m_cellFont;

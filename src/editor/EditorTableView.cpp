@@ -109,15 +109,15 @@ void ZVTableView::setClicked(const QPoint &position)
 {
     const QModelIndex index = indexAt(position);
     m_clickedRow = index.isValid() ? index.row() : -1;
-    m_clickedColumn = index.isValid() ? index.column() : columnAt(position.x());
-    if (!index.isValid())
-        m_clickedColumn = -1;
+    m_clickedColumn = index.isValid() ? index.column() : -1;
+    m_clickedPosition = position;
 }
 
 void ZVTableView::clearClicked()
 {
     m_clickedRow = -1;
     m_clickedColumn = -1;
+    m_clickedPosition = QPoint(-1, -1);
 }
 
 void ZVTableView::mousePressEvent(QMouseEvent *event)

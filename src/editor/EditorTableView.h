@@ -35,6 +35,8 @@ public:
 
     int clickedRow() const { return m_clickedRow; }
     int clickedColumn() const { return m_clickedColumn; }
+    // Where the click was, in the viewport.
+    QPoint clickedPosition() const { return m_clickedPosition; }
     // The selected row (the current index's row when it is selected), or -1.
     int selectedRow() const;
     // Selects the row alone, making it current.
@@ -46,6 +48,7 @@ public:
     // Qt's commit and close, reachable by the controller.
     void commitEditorData(QWidget *editor) { commitData(editor); }
     void closeCellEditor(QWidget *editor) { closeEditor(editor, QAbstractItemDelegate::NoHint); }
+    void refreshEditorGeometry() { updateEditorGeometries(); }
 
 Q_SIGNALS:
     void singleClicked();
@@ -67,5 +70,6 @@ private:
     bool m_isBasicView = false;
     int m_clickedRow = -1;
     int m_clickedColumn = -1;
+    QPoint m_clickedPosition{-1, -1};
     bool m_pressedOnCell = false;
 };

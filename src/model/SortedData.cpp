@@ -80,6 +80,12 @@ QString utcDateTerm(const plist::Date &date)
     return term;
 }
 
+bool isPseudoField(const QString &identifier)
+{
+    return identifier.isEmpty() || identifier == kText || identifier == kCreatedDate || identifier == kModifiedDate
+           || identifier == kAllFields || identifier == kName || identifier == kWord || identifier == kPostal;
+}
+
 std::optional<QString> fieldValue(const RecordDataPtr &record, const QString &identifier)
 {
     if (!record)
@@ -218,6 +224,8 @@ bool SortedData::sortEntries(QStringList *selectedIdentifiers)
     const QString secondary = criteria->secondaryFieldIdentifier();
     const bool caseSensitive = criteria->caseSensitive();
     const QString *pseudoField = pseudoFieldOfKind(kind);
+    const bool primaryIsField = !isPseudoField(primary);
+    const bool secondaryIsField = !isPseudoField(secondary);
 
     TermContext context = termContext(*criteria);
     if (kind == SortCriteriaData::AllFieldsKind) {
@@ -252,7 +260,8 @@ bool SortedData::sortEntries(QStringList *selectedIdentifiers)
             terms.addString(termForFieldRecord(*pseudoField, record, context).value_or(QStringLiteral("")));
             continue;
         }
-        std::optional<QString> held = termForFieldRecord(primary, record, context);
+        std::optional<QString> held =
+            primaryIsField ? fieldValue(record, primary) : termForFieldRecord(primary, record, context);
         QString text;
         if (held) {
             text = std::move(*held);
@@ -265,7 +274,8 @@ bool SortedData::sortEntries(QStringList *selectedIdentifiers)
         }
         if (!secondary.isEmpty()) {
             text.append(QLatin1Char('\t'));
-            text.append(termForFieldRecord(secondary, record, context).value_or(QString()));
+            text.append((secondaryIsField ? fieldValue(record, secondary) : termForFieldRecord(secondary, record, context))
+                            .value_or(QString()));
             terms.addString(std::move(text));
         } else if (kind == SortCriteriaData::NumberKind) {
             terms.addNumber(text.isEmpty() ? -400000000.0 : numbers.numberOrZero(text));

@@ -9,6 +9,7 @@
 #include "app/MainController.h"
 #include "app/MainMenu.h"
 #include "framework/QKSharedController.h"
+#include "framework/QKSheetController.h"
 #include "platform/MenuItem.h"
 
 #include <QMenu>
@@ -353,6 +354,55 @@ private Q_SLOTS:
         QTest::keyClick(host, Qt::Key_Q, Qt::ControlModifier);
         QTRY_COMPARE(quitting.count(), 1);
         QVERIFY(driver.unexpected().isEmpty());
+    }
+
+    void webActions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("opened");  // "guide:" stands for the user guide's address
+        QTest::newRow("guide") << "helpGuide:" << "guide:";
+        QTest::newRow("transition guide") << "helpTransitionGuide:" << "guide:transitionGuide.html";
+        QTest::newRow("support mail") << "helpEmail:" << "mailto:support@norvane.example?subject=Norvane%20Pro%20Support";
+        QTest::newRow("home page") << "helpAppSite:" << "https://www.norvane.example/";
+        QTest::newRow("orders") << "helpOrders:" << "https://www.norvane.example/store/";
+        QTest::newRow("feedback") << "helpFeedback:" << "https://www.norvane.example/norvanepro/features/";
+    }
+    void webActions()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, opened);
+        opened.replace(QStringLiteral("guide:"), QKSheetController::helpURL());
+        TestDriver driver;
+        markNoticeSeen();
+        MainController controller;
+        controller.applicationDidFinishLaunching();
+        MenuItem *item = controller.mainMenu()->itemWithAction(action);
+        QVERIFY(item);
+        QVERIFY(item->validate());
+        item->trigger();
+        QCOMPARE(driver.openedURLs(), QStringList{opened});
+    }
+
+    void addressesAreSettings()
+    {
+        TestDriver driver;
+        markNoticeSeen();
+        UserDefaults::standardUserDefaults().setObjectForKey(plist::Value("https://mirror.example/shop"),
+                                                             QStringLiteral("OrdersPageURL"));
+        MainController controller;
+        controller.helpOrders();
+        QCOMPARE(driver.openedURLs(), QStringList{"https://mirror.example/shop"});
+    }
+
+    void helpModeOpensTheGuide()
+    {
+        TestDriver driver;
+        markNoticeSeen();
+        MainController controller;
+        controller.applicationDidFinishLaunching();
+        QEvent enter(QEvent::EnterWhatsThisMode);
+        QCoreApplication::sendEvent(qApp, &enter);
+        QCOMPARE(driver.openedURLs(), QStringList{QKSheetController::helpURL()});
     }
 
     void menuItemsAddedByOthers()

@@ -204,13 +204,8 @@ private Q_SLOTS:
         const QList<Document *> docs = openThree();
         QCOMPARE(docs.size(), 3);
         QVERIFY(item("closeAllOpenDatafiles:")->validate());
-        qDebug() << "R wcs" << docs.at(2)->windowControllers().size() << docs.at(2)->windowControllers().first()->windowIfLoaded()
-                 << static_cast<DatafileDocument *>(docs.at(2))->openedReadOnly() << docs.at(0)->isDocumentEdited();
-        docs.at(2)->windowControllers().first()->performClose();
-        qDebug() << "R closed" << docs.at(2)->isClosed();
         m_driver->answerAlertButton(QStringLiteral("Don't Save"), QStringLiteral("Do you want to save"));
         item("closeAllOpenDatafiles:")->trigger();
-        qDebug() << "EVENTS" << m_events << m_driver->alerts().size();
         // The question is still up on E's window when the notification goes out.
         QCOMPARE(m_events, (QStringList{"R", "U", "AllDatafilesClosed"}));
         QVERIFY(m_driver->waitForIdle());

@@ -42,6 +42,15 @@ struct OneRecord {
     }
 };
 
+// A document as the catalog sees it: it answers a record's freeform address block.
+class FakeDocument : public QObject {
+public:
+    QString freeformAddressBlockForRecord(const RecordDataPtr &record) const
+    {
+        return record ? QStringLiteral("Block of ") + record->identifier() + QStringLiteral("\nCity 12345") : QString();
+    }
+};
+
 }  // namespace
 
 class TestSortTerms : public QObject {
@@ -244,6 +253,24 @@ private Q_SLOTS:
         // The freeform text is read without a document.
         one.criteria->setNameLineNumber(1);
         QCOMPARE(one.catalog->nameOnLine(one.record), QStringLiteral("Doe\tJane"));
+    }
+
+    void documentReference()
+    {
+        OneRecord one(QStringLiteral("Jane Doe"), false);
+        auto document = std::make_unique<FakeDocument>();
+        one.catalog->setDocument(document.get());
+        QVERIFY(one.catalog->hasDocument());
+        QCOMPARE(one.catalog->postalCode(one.record), QStringLiteral("12345"));
+        one.criteria->setWordLineOffset(SortCriteriaData::FromTopOfAddressBlock);
+        one.criteria->setWordNumber(SortCriteriaData::LastWord);
+        QCOMPARE(one.catalog->wordOnLine(one.record), QStringLiteral("r0"));
+        // A document that goes away leaves empty address blocks, not a dangling reference.
+        document.reset();
+        QCOMPARE(one.catalog->postalCode(one.record), QString(""));
+        QCOMPARE(one.catalog->wordOnLine(one.record), QString(""));
+        one.catalog->setDocument(static_cast<const FakeDocument *>(nullptr));
+        QVERIFY(!one.catalog->hasDocument());
     }
 
     void sortsByNameWordAndPostalCode_data()

@@ -59,7 +59,7 @@ QString reasonText(int err)
     switch (err) {
     case EACCES:
     case EPERM:
-        return QStringLiteral("you don\u2019t have permission to write to its folder");
+        return QStringLiteral("you don\u2019t have permission to save it there");
     case EROFS:
         return QStringLiteral("the volume is read-only");
     case ENOSPC:
@@ -104,6 +104,12 @@ bool write(const QString &path, const QList<QByteArray> &pieces, QString *error)
     if (exists && S_ISDIR(old.st_mode)) {
         if (error)
             *error = failure(path, EISDIR);
+        return false;
+    }
+    // The rename would replace a file that may not be written; refuse it as a plain write would.
+    if (exists && ::access(nativeTarget.constData(), W_OK) != 0) {
+        if (error)
+            *error = failure(path, errno);
         return false;
     }
 

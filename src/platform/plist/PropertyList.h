@@ -1,8 +1,9 @@
 #pragma once
 
-// Reading and writing whole property lists: the XML form is our own codec, the
-// binary form goes through libplist. Readers refuse bad input whole: they never
-// hand back half a property list.
+// Reading and writing whole property lists, XML and binary, with codecs of our own
+// (libplist 2.2 mangles dates outside 1932-2069, cannot read or write integers above
+// INT64_MAX and crashes on deeply nested input). Readers refuse bad input whole:
+// they never hand back half a property list.
 
 #include "Value.h"
 

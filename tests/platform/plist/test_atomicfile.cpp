@@ -109,16 +109,25 @@ private Q_SLOTS:
         QCOMPARE(leftovers(dir.path()), QStringList());
     }
 
-    void readOnlyFolderLeavesOldFile()
+    void readOnlyPlaceLeavesOldFile_data()
     {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("fileMode");
+        QTest::newRow("read-only folder") << 0555 << 0666;
+        QTest::newRow("read-only file") << 0777 << 0444;
+    }
+    void readOnlyPlaceLeavesOldFile()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(int, fileMode);
         QTemporaryDir dir;
         QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
         const QString folder = dir.filePath(QStringLiteral("locked"));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
         const QString path = folder + QStringLiteral("/Datafile.nv3");
         QVERIFY(put(path, "old"));
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
-        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
 
         // Root may write anywhere: the attempt runs in a child that drops to "nobody".
         int fds[2];

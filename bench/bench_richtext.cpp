@@ -1,0 +1,154 @@
+// Reads and writes a styled text of about 1 MB as RTF and as RTFD data, and prints
+// each time beside a floor measured in the same run, as a ratio: putting the same
+// plain text into a QTextDocument (setPlainText). Goal: within 3x of the floor.
+//
+//   bench_richtext [--bytes N] [--runs N]
+
+#include "platform/text/AttributedString.h"
+#include "platform/text/Rtf.h"
+#include "platform/text/Rtfd.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+const char *const words[] = {
+    "the", "of", "and", "to", "in", "is", "you", "that", "it", "was", "for", "on", "are", "with", "they", "be",
+    "at", "one", "have", "this", "from", "by", "word", "but", "what", "some", "we", "can", "out", "other", "were",
+    "all", "there", "when", "up", "use", "your", "how", "said", "an", "each", "telephone", "address", "meeting",
+    "Tuesday", "invoice", "birthday", "garden", "recipe", "caf\u00e9", "M\u00fcller", "na\u00efve", "\u65e5\u672c",
+    "\U0001F600",
+};
+constexpr int wordCount = int(sizeof words / sizeof *words);
+
+// Paragraphs of a few sentences, with bold and italic words, colours, a font
+// change now and then, links, tabs and an occasional highlight: a busy record.
+text::AttributedString styledText(qsizetype targetBytes)
+{
+    std::mt19937_64 rng(42);
+    QTextCharFormat base;
+    base.setFontFamilies({QStringLiteral("Helvetica")});
+    base.setFontPointSize(12);
+    QTextCharFormat bold = base;
+    bold.setFontWeight(QFont::Bold);
+    QTextCharFormat italic = base;
+    italic.setFontItalic(true);
+    QTextCharFormat red = base;
+    red.setForeground(QColor(200, 20, 30));
+    QTextCharFormat mono;
+    mono.setFontFamilies({QStringLiteral("Menlo")});
+    mono.setFontPointSize(11);
+    QTextCharFormat marked = base;
+    marked.setBackground(QColor(255, 255, 0));
+    const QTextCharFormat styles[] = {bold, italic, red, mono, marked};
+
+    text::AttributedString s;
+    QString run;
+    QTextCharFormat runFormat = base;
+    qsizetype bytes = 0;
+    int paragraph = 0;
+    while (bytes < targetBytes) {
+        const int sentenceCount = 2 + int(rng() % 4);
+        for (int k = 0; k < sentenceCount; ++k) {
+            const int n = 6 + int(rng() % 10);
+            for (int i = 0; i < n; ++i) {
+                QString w = QString::fromUtf8(words[rng() % wordCount]);
+                if (i == 0)
+                    w[0] = w[0].toUpper();
+                const auto pick = rng() % 20;
+                if (pick < 3) {
+                    s.appendString(run, runFormat);
+                    run.clear();
+                    s.appendString(w, styles[pick % 5]);
+                } else if (pick == 3 && i > 0) {
+                    s.appendString(run, runFormat);
+                    run.clear();
+                    QTextCharFormat link = base;
+                    text::setLink(link, QStringLiteral("http://www.example.com/%1").arg(w));
+                    s.appendString(w, link);
+                } else {
+                    run += w;
+                }
+                run += i + 1 < n ? QStringLiteral(" ") : QStringLiteral(". ");
+                bytes += w.size() + 1;
+            }
+        }
+        if (++paragraph % 7 == 0)
+            run += QStringLiteral("\tTotal:\t42");
+        run += QLatin1Char('\n');
+        bytes += 1;
+    }
+    s.appendString(run, runFormat);
+    return s;
+}
+
+double bestOf(int runs, const std::function<void()> &work)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qsizetype target = 1 << 20;
+    int runs = 5;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--bytes"))
+            target = args.at(i + 1).toLongLong();
+        else if (args.at(i) == QLatin1String("--runs"))
+            runs = std::max(1, args.at(i + 1).toInt());
+    }
+
+    const text::AttributedString styled = styledText(target);
+    const QString plain = styled.string();
+    const QByteArray rtf = text::writeRtf(styled);
+    const QByteArray rtfd = text::writeRtfd(styled);
+    std::printf("styled text: %lld characters, %zu attribute runs; RTF %lld bytes\n", (long long)plain.size(),
+                styled.attributeRuns().size(), (long long)rtf.size());
+
+    const double floor = bestOf(runs, [&] {
+        QTextDocument doc;
+        doc.setUndoRedoEnabled(false);
+        doc.setPlainText(plain);
+    });
+    struct Row {
+        const char *name;
+        std::function<void()> work;
+    };
+    const std::vector<Row> rows = {
+        {"read RTF", [&] { (void)text::attributedStringFromRtf(rtf); }},
+        {"write RTF", [&] { (void)text::writeRtf(styled); }},
+        {"read RTFD data", [&] { (void)text::attributedStringFromRtfd(rtfd); }},
+        {"write RTFD data", [&] { (void)text::writeRtfd(styled); }},
+        {"read + write RTFD (a record's load and write-back)", [&] {
+             const auto s = text::attributedStringFromRtfd(rtfd);
+             (void)text::writeRtfd(*s);
+         }},
+    };
+    std::printf("%-52s %9.2f ms   (floor: setPlainText of the same text)\n", "plain text into a QTextDocument", floor);
+    for (const Row &row : rows) {
+        const double ms = bestOf(runs, row.work);
+        std::printf("%-52s %9.2f ms   %5.2fx the floor\n", row.name, ms, ms / floor);
+    }
+    return 0;
+}

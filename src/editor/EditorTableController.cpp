@@ -1,0 +1,473 @@
+// Set-up of both editor tables, the mode, reloading and the tables' data source.
+
+#include "EditorTableController.h"
+
+#include "DatafileSettingsData.h"
+#include "EditorTableModel.h"
+#include "EditorTableView.h"
+#include "EditorWindowController.h"
+#include "FieldEditor.h"
+#include "FieldTableDelegate.h"
+#include "Log.h"
+#include "NotificationCenter.h"
+#include "QKStringMeasuringCategories.h"
+#include "TableHeaderView.h"
+#include "UserDefaults.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QSysInfo>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+
+const QString EditorTableController::FieldColumnIdentifier = QStringLiteral("Field");
+const QString EditorTableController::ValueColumnIdentifier = QStringLiteral("Value");
+const QString EditorTableController::TextColumnIdentifier = QStringLiteral("Text");
+const QString EditorTableController::BasicMode = QStringLiteral("Basic");
+const QString EditorTableController::ListMode = QStringLiteral("List");
+
+namespace {
+
+const QString kUseAlternatingColors = QStringLiteral("GeneralUseAlternatingColors");
+const QString kUseAlternatingColorChanged = QStringLiteral("UseAlternatingColorChanged");
+// The List view shows at most this much of a freeform text's first line.
+constexpr qsizetype kTextColumnCharacters = 300;
+
+bool useAlternatingColors()
+{
+    return UserDefaults::standardUserDefaults().boolForKey(kUseAlternatingColors);
+}
+
+QString stringValue(const plist::Value &value)
+{
+    return value.isString() ? value.toString() : QString();
+}
+
+}  // namespace
+
+EditorTableController::EditorTableController(EditorWindowController *windowController)
+    : QObject(windowController), m_editorWindowController(windowController)
+{
+    buildTables();
+}
+
+EditorTableController::~EditorTableController()
+{
+    for (ZVTableView *table : {m_basicTableView.data(), m_listTableView.data()}) {
+        if (table) {
+            TableContextMenu::setMenuDelegate(table, nullptr);
+            table->setTableViewController(nullptr);
+        }
+    }
+    // Tables that were never put into a window go with their controller.
+    if (m_modeTabView && !m_modeTabView->parent())
+        delete m_modeTabView.data();
+    if (m_fieldEditor && !m_fieldEditor->parent())
+        delete m_fieldEditor.data();
+}
+
+EditorWindowController *EditorTableController::theEditorWindowController() const
+{
+    return m_editorWindowController.data();
+}
+
+QMenu *EditorTableController::sortMenu() const
+{
+    return m_sortMenu.data();
+}
+
+void EditorTableController::setSortMenu(QMenu *menu)
+{
+    m_sortMenu = menu;
+}
+
+// ---- building
+
+ZVTableView *EditorTableController::makeTable(const QString &name, bool basic)
+{
+    auto *table = new ZVTableView(m_modeTabView);
+    table->setObjectName(name + QStringLiteral("TableView"));
+    if (!basic)
+        table->setHorizontalHeader(new ColumnHeaderViewController(table));
+    auto *model = new EditorTableModel(this, table);
+    table->setModel(model);
+    table->setItemDelegate(new FieldTableDelegate(this, table));
+    table->setIsBasicView(basic);
+    TableContextMenu::setMenuDelegate(table, this);
+    connect(table, &ZVTableView::singleClicked, this, [this] { singleClicked(); });
+    connect(table, &ZVTableView::doubleClickedCell, this, [this] { doubleClicked(); });
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, table] { tableViewSelectionDidChange(table); });
+    return table;
+}
+
+void EditorTableController::buildTables()
+{
+    TableContextMenu::install();
+    m_modeTabView = new QStackedWidget;
+    m_modeTabView->setObjectName(QStringLiteral("modeTabView"));
+
+    m_fieldEditor = new FieldEditor;
+    m_fieldEditor->hide();
+    m_fieldEditor->setEditingGate([this] { return controlTextShouldBeginEditing(); });
+    connect(m_fieldEditor, &FieldEditor::textDidChange, this, [this] { controlTextDidChange(m_fieldEditor); });
+    connect(m_fieldEditor, &FieldEditor::textDidEndEditing, this, [this](int movement) { commitAndClose(movement); });
+    connect(m_fieldEditor, &FieldEditor::linkClicked, this, [this](const QString &link, int index) {
+        if (ZVTableView *table = editingTable())
+            table->textViewClickedOnLinkAtIndex(m_fieldEditor, link, index);
+    });
+
+    m_basicTableView = makeTable(BasicMode, true);
+    m_basicTableView->horizontalHeader()->hide();
+    m_basicTableView->setWordWrap(true);
+    m_basicTableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_basicTableView->verticalHeader()->setMinimumSectionSize(1);
+    m_basicTableView->horizontalHeader()->setStretchLastSection(true);
+    QKTableViewCategories::addTableColumnWithIdentifier(m_basicTableView, FieldColumnIdentifier, QString(), false,
+                                                        true, 8);
+    QKTableViewCategories::addTableColumnWithIdentifier(m_basicTableView, ValueColumnIdentifier, QString(), true,
+                                                        true, 100);
+    connect(m_basicTableView->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
+        // Wrapped rows follow the value column's width.
+        if (section == 1)
+            refreshRowHeights(m_basicTableView);
+    });
+
+    m_listTableView = makeTable(ListMode, false);
+    m_listTableView->setWordWrap(false);
+    m_listTableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_listTableView->verticalHeader()->setMinimumSectionSize(1);
+
+    auto *basicPage = m_basicTableView.data();
+    auto *listPage = m_listTableView.data();
+    basicPage->setProperty("tabIdentifier", BasicMode);
+    listPage->setProperty("tabIdentifier", ListMode);
+    m_modeTabView->addWidget(basicPage);
+    m_modeTabView->addWidget(listPage);
+    m_modeTabView->setCurrentWidget(basicPage);
+}
+
+EditorTableModel *EditorTableController::modelOf(const ZVTableView *table) const
+{
+    return table ? qobject_cast<EditorTableModel *>(table->model()) : nullptr;
+}
+
+QKTableColumnPtr EditorTableController::columnAt(const ZVTableView *table, int column) const
+{
+    const EditorTableModel *model = modelOf(table);
+    if (!model || column < 0 || column >= model->columns().size())
+        return nullptr;
+    return model->columns().at(column);
+}
+
+// ---- set-up
+
+void EditorTableController::setupTables()
+{
+    if (!m_editorWindowController)
+        return;
+    setListViewRowHeight();
+    m_fieldFont = m_editorWindowController->settings()->fieldsFont();
+    m_fakeColumn = std::make_unique<QTextDocument>();
+    m_fakeColumn->setDocumentMargin(0);
+    m_fakeColumn->setDefaultFont(m_fieldFont);
+    setupListTable();
+    reload();
+    if (!m_observingAlternatingColor) {
+        m_observingAlternatingColor = true;
+        NotificationCenter::defaultCenter().addObserver(this, kUseAlternatingColorChanged, nullptr,
+                                                        [this](const Notification &) { useAlternatingColorChanged(); });
+    }
+}
+
+void EditorTableController::setupListTable()
+{
+    if (!m_editorWindowController)
+        return;
+    // Columns are rebuilt: the cell being edited keeps its text.
+    endEditing();
+    const auto s = m_editorWindowController->settings();
+    const double scale = m_editorWindowController->currentScale();
+    const bool alternating = useAlternatingColors();
+    for (ZVTableView *table : {m_basicTableView.data(), m_listTableView.data()}) {
+        table->setTableViewController(this);
+        table->setAlternatingRowColors(alternating);
+    }
+    QKTableViewCategories::removeTableColumns(m_listTableView, QKTableViewCategories::tableColumnEnumerator(m_listTableView));
+
+    const QFont font = s->fieldsFont();
+    EditorTableModel *listModel = modelOf(m_listTableView);
+    listModel->setCellFont(font);
+    listModel->setHeaderFont(font);
+    m_listTableView->verticalHeader()->setDefaultSectionSize(int(std::ceil(m_listViewRowHeight)));
+
+    const plist::ArrayPtr fields = s->fields();
+    for (qsizetype i = 0; i < fields->size(); ++i) {
+        const plist::DictionaryPtr definition = fields->value(i).toDictionary();
+        if (!definition || !definition->value(DatafileFieldKey::show).toBool(true))
+            continue;
+        QKTableViewCategories::addTableColumnWithIdentifier(
+            m_listTableView, definition->string(DatafileFieldKey::identifier),
+            definition->string(DatafileFieldKey::name), true, true,
+            definition->value(DatafileFieldKey::width).toReal(0.0));
+    }
+    const QKTableColumnPtr textColumn =
+        QKTableViewCategories::addTableColumnWithIdentifier(m_listTableView, TextColumnIdentifier, s->textName(), false,
+                                                            true, 3000);
+    const double textWidth = fields->isEmpty() ? 3000.0 : double(s->textColumnWidth()) * scale;
+    if (textColumn) {
+        textColumn->width = int(std::lround(textWidth));
+        m_listTableView->horizontalHeader()->resizeSection(listModel->indexOfColumn(textColumn), textColumn->width);
+    }
+    m_listTableView->horizontalHeader()->setFixedHeight(int(scale * m_listViewRowHeight + 2));
+
+    setupBasicTable();
+}
+
+void EditorTableController::setupBasicTable()
+{
+    const auto s = m_editorWindowController->settings();
+    EditorTableModel *model = modelOf(m_basicTableView);
+    model->setCellFont(m_fieldFont);
+    m_basicTableView->verticalHeader()->setDefaultSectionSize(int(std::ceil(m_listViewRowHeight)));
+
+    const plist::ArrayPtr fields = s->fields();
+    float widest = 0;
+    for (qsizetype i = 0; i < fields->size(); ++i) {
+        const plist::DictionaryPtr definition = fields->value(i).toDictionary();
+        const QString name = definition ? definition->string(DatafileFieldKey::name) : QString();
+        widest = std::max(widest, std::trunc(QKStringMeasuringCategories::widthOfStringWithFont(name, m_fieldFont)));
+    }
+    const int nameWidth = int(widest) + 8;
+    if (const QKTableColumnPtr nameColumn = model->columnWithIdentifier(FieldColumnIdentifier)) {
+        nameColumn->minWidth = std::min(nameColumn->minWidth, nameWidth);
+        nameColumn->width = nameWidth;
+    }
+    m_basicTableView->horizontalHeader()->resizeSection(0, nameWidth);
+    QKTableViewCategories::sizeLastColumnToFit(m_basicTableView);
+}
+
+void EditorTableController::useAlternatingColorChanged()
+{
+    const bool alternating = useAlternatingColors();
+    for (ZVTableView *table : {m_basicTableView.data(), m_listTableView.data()})
+        if (table)
+            table->setAlternatingRowColors(alternating);
+}
+
+// ---- reload and mode
+
+void EditorTableController::reload()
+{
+    if (!m_editorWindowController || !m_listTableView || modelOf(m_listTableView)->columnCount() == 0)
+        return;
+    // An open cell stays open with its text, unless its record is no longer the one
+    // shown or its table's rows change: then the text is stored first.
+    if (ZVTableView *editing = editingTable()) {
+        const bool basic = isBasic(editing);
+        const bool recordChanged = basic && m_editingRecord != m_editorWindowController->currentRecord();
+        if (recordChanged || modelOf(editing)->refreshResets())
+            endEditing();
+    }
+    const int basicRow = m_basicTableView->selectedRow();
+    const bool basicResets = modelOf(m_basicTableView)->refreshResets();
+    m_inSelectionChange = true;
+    modelOf(m_basicTableView)->refresh();
+    modelOf(m_listTableView)->refresh();
+    if (basicResets && basicRow >= 0)
+        m_basicTableView->selectRowIndex(std::min(basicRow, modelOf(m_basicTableView)->rowCount() - 1));
+    refreshRowHeights(m_basicTableView);
+    const qint64 shown = m_editorWindowController->indexOfCurrentRecord();
+    if (shown >= 0 && shown < modelOf(m_listTableView)->rowCount())
+        m_listTableView->selectRowIndex(int(shown));
+    m_inSelectionChange = false;
+}
+
+void EditorTableController::changeMode(const QString &identifier)
+{
+    if (identifier == ListMode)
+        m_modeTabView->setCurrentWidget(m_listTableView);
+    else if (identifier == BasicMode)
+        m_modeTabView->setCurrentWidget(m_basicTableView);
+    m_listTableView->setIsBasicView(false);
+    m_basicTableView->setIsBasicView(true);
+}
+
+QString EditorTableController::currentTableViewName() const
+{
+    QWidget *page = m_modeTabView ? m_modeTabView->currentWidget() : nullptr;
+    return page ? page->property("tabIdentifier").toString() : BasicMode;
+}
+
+bool EditorTableController::isBasicModeSelected() const
+{
+    return currentTableViewName() == BasicMode;
+}
+
+ZVTableView *EditorTableController::currentTableView() const
+{
+    return isBasicModeSelected() ? m_basicTableView.data() : m_listTableView.data();
+}
+
+void EditorTableController::selectRow(qint64 index)
+{
+    if (index < 0)
+        return;
+    if (isBasicModeSelected()) {
+        m_currentField = quint64(index);
+        m_basicTableView->selectRowIndex(int(index));
+    } else {
+        m_listTableView->selectRowIndex(int(index));
+    }
+}
+
+RecordDataPtr EditorTableController::recordForRow(qint64 row) const
+{
+    return m_editorWindowController ? m_editorWindowController->recordAtIndex(row) : nullptr;
+}
+
+bool EditorTableController::zvTableViewShouldEditTableColumnRow(const ZVTableView *table, int column, qint64 row) const
+{
+    Q_UNUSED(column);
+    if (!m_editorWindowController)
+        return false;
+    if (isBasic(table))
+        return m_editorWindowController->currentRecord() != nullptr;
+    return recordForRow(row) != nullptr;
+}
+
+// ---- data source
+
+qint64 EditorTableController::numberOfRowsInTableView(const ZVTableView *table) const
+{
+    if (!m_editorWindowController)
+        return 0;
+    return isBasic(table) ? m_editorWindowController->currentRecordNumberOfFields()
+                          : m_editorWindowController->selectedRecordCount();
+}
+
+QVariant EditorTableController::tableViewObjectValueForTableColumnRow(const ZVTableView *table,
+                                                                      const QKTableColumnPtr &column, qint64 row) const
+{
+    if (!m_editorWindowController || !column)
+        return QVariant();
+    if (isBasic(table)) {
+        const plist::DictionaryPtr definition = m_editorWindowController->fieldInformationAtIndex(row);
+        if (!definition)
+            return QVariant();
+        if (column->identifier == FieldColumnIdentifier)
+            return definition->string(DatafileFieldKey::name);
+        const RecordDataPtr record = m_editorWindowController->currentRecord();
+        if (!record)
+            return QVariant();
+        const QString value = stringValue(record->fields()->value(definition->string(DatafileFieldKey::identifier)));
+        return value.isNull() ? QVariant() : QVariant(value);
+    }
+    const RecordDataPtr record = recordForRow(row);
+    if (!record)
+        return QVariant();
+    if (column->identifier == TextColumnIdentifier) {
+        const QString text = record->textString();
+        if (text.isNull())
+            return QVariant();
+        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+        const QString line = lineEnd < 0 ? text : text.left(lineEnd);
+        return line.size() > kTextColumnCharacters ? line.left(kTextColumnCharacters) : line;
+    }
+    const QString value = stringValue(record->fields()->value(column->identifier));
+    return value.isNull() ? QVariant() : QVariant(value);
+}
+
+void EditorTableController::tableViewSetObjectValueForTableColumnRow(const ZVTableView *table, const QString &value,
+                                                                     const QKTableColumnPtr &column, qint64 row)
+{
+    if (!m_editorWindowController || !column || m_editorWindowController->isClone())
+        return;
+    // The value belongs to the record its cell was opened for.
+    const bool editedCell = table == m_editingTable && row == m_editingRow;
+    QString identifier;
+    RecordDataPtr record;
+    if (isBasic(table)) {
+        const plist::DictionaryPtr definition = m_editorWindowController->fieldInformationAtIndex(row);
+        if (!definition || column->identifier != ValueColumnIdentifier)
+            return;
+        identifier = definition->string(DatafileFieldKey::identifier);
+        record = editedCell && m_editingRecord ? m_editingRecord : m_editorWindowController->currentRecord();
+    } else {
+        if (column->identifier == TextColumnIdentifier)
+            return;
+        identifier = column->identifier;
+        record = editedCell && m_editingRecord ? m_editingRecord : recordForRow(row);
+    }
+    if (!record || identifier.isEmpty())
+        return;
+    record->fields()->insert(identifier, plist::Value(value.isNull() ? QStringLiteral("") : value));
+}
+
+bool EditorTableController::tableViewShouldEditTableColumnRow(const ZVTableView *table, const QKTableColumnPtr &column,
+                                                              qint64 row) const
+{
+    logShouldEdit();
+    if (!m_editorWindowController)
+        return false;
+    Q_UNUSED(column);
+    if (isBasic(table))
+        return m_editorWindowController->currentRecord() != nullptr;
+    return recordForRow(row) != nullptr;
+}
+
+void EditorTableController::logShouldEdit() const
+{
+    Log::system(QStringLiteral("shouldEditTableColumn - operatingSystemVersionString => %1")
+                    .arg(QSysInfo::prettyProductName()));
+}
+
+bool EditorTableController::controlTextShouldBeginEditing() const
+{
+    if (!m_editorWindowController)
+        return false;
+    if (m_editorWindowController->isClone() || m_editorWindowController->nowSyncing())
+        return false;
+    const RecordDataPtr record = m_editingRecord ? m_editingRecord : m_editorWindowController->currentRecord();
+    return !(record && record->recordLocked());
+}
+
+QMenu *EditorTableController::tableViewMenuForTableColumnRow(QAbstractItemView *table, int column, int row)
+{
+    Q_UNUSED(row);
+    if (!m_editorWindowController || table != m_listTableView)
+        return nullptr;
+    const QKTableColumnPtr clicked = columnAt(m_listTableView, column);
+    if (!clicked)
+        return nullptr;
+    // The field whose position among the shown fields is the column's; the text
+    // column counts as one past the last field.
+    const plist::ArrayPtr fields = m_editorWindowController->settings()->fields();
+    quint64 fieldIndex = quint64(fields->size());
+    int shown = 0;
+    for (qsizetype i = 0; i < fields->size(); ++i) {
+        const plist::DictionaryPtr definition = fields->value(i).toDictionary();
+        if (!definition || !definition->value(DatafileFieldKey::show).toBool(true))
+            continue;
+        if (shown == column) {
+            fieldIndex = quint64(i);
+            break;
+        }
+        ++shown;
+    }
+    m_editorWindowController->setSortColumn(fieldIndex);
+    return m_sortMenu.data();
+}
+
+QString EditorTableController::cleanedTypedText(const QString &text)
+{
+    QString cleaned = text;
+    for (QChar &c : cleaned) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == u'\t' || u == 0x2028 || u == 0x2029)
+            c = QChar(u' ');
+    }
+    return cleaned;
+}

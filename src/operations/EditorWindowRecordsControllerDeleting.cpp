@@ -1,0 +1,249 @@
+// Deleting records: the shown record after a question (or without one), and
+// every selected record after a question and a backup of the datafile.
+
+#include "EditorWindowRecordsController.h"
+
+#include "Alert.h"
+#include "DatafileBackup.h"
+#include "DatafileDocument.h"
+#include "DatafileSettingsData.h"
+#include "EditorWindowController.h"
+#include "ModalPresenter.h"
+#include "NotificationCenter.h"
+#include "Strings.h"
+#include "SubsetSortedData.h"
+#include "UserDefaults.h"
+
+#include <QPointer>
+
+namespace {
+
+const QString kWillDeleteRecord = QStringLiteral("WillDeleteRecordNotification");
+const QString kDidDeleteRecord = QStringLiteral("DidDeleteRecordNotification");
+const QString kIdentifier = QStringLiteral("Identifier");
+const QString kNoBackup = QStringLiteral("NoBackupForDelectedSelectedRecords");
+
+plist::DictionaryPtr identifierInfo(const QString &identifier)
+{
+    auto info = plist::Dictionary::make();
+    info->insert(kIdentifier, plist::Value(identifier));
+    return info;
+}
+
+qint64 catalogCount(EditorWindowController *w)
+{
+    const auto catalog = w->catalog();
+    return catalog ? catalog->count() : 0;
+}
+
+// The checks before one deletion; true when it may go on.
+bool mayDeleteShownRecord(EditorWindowController *w)
+{
+    const qint64 count = catalogCount(w);
+    if (count == 1) {
+        Workspace::beep();
+        return false;
+    }
+    if (w->nowSyncing())
+        return false;
+    if (count == 0 || w->isClone() || !w->currentRecord()) {
+        Workspace::beep();
+        return false;
+    }
+    return true;
+}
+
+void askBeforeDeletingShownRecord(EditorWindowController *w)
+{
+    Alert alert;
+    alert.setAlertStyle(Alert::Style::Critical);
+    alert.setMessageText(localizedString(
+        w->hasSyncID() ? QStringLiteral("When this datafile is synchronized, this record will also be deleted on the "
+                                        "other sync file.\n\nAre you sure you want to delete the current record?")
+                       : QStringLiteral("Are you sure you want to delete the current record?")));
+    alert.addButtonWithTitle(localizedString(QStringLiteral("OK")));
+    alert.addButtonWithTitle(localizedString(QStringLiteral("Cancel")));
+    const QPointer<EditorWindowController> guard(w);
+    alert.beginSheetModalForWindow(w->window(), [guard](int code) {
+        if (guard)
+            EditorWindowRecordsController::deleteElementSheetDidEnd(guard, code);
+    });
+}
+
+void showBackupFailure(EditorWindowController *w, const QString &reason)
+{
+    Alert alert;
+    alert.setAlertStyle(Alert::Style::Warning);
+    alert.setMessageText(localizedString(QStringLiteral("The selected records were not deleted.")));
+    alert.setInformativeText(Strings::stringWithFormat(
+        localizedString(QStringLiteral("A backup of the datafile could not be written to the Backups folder of the "
+                                       "Datafiles folder, so nothing was deleted.\n\n%@")),
+        reason));
+    alert.addButtonWithTitle(localizedString(QStringLiteral("OK")));
+    alert.beginSheetModalForWindow(w->window(), [](int) {});
+}
+
+}  // namespace
+
+// ---- the shown record
+
+void EditorWindowRecordsController::deleteRecord(EditorWindowController *windowController)
+{
+    if (!windowController || !mayDeleteShownRecord(windowController))
+        return;
+    askBeforeDeletingShownRecord(windowController);
+}
+
+void EditorWindowRecordsController::deleteRecordWithToggle(EditorWindowController *windowController,
+                                                           Qt::KeyboardModifiers modifiers)
+{
+    if (!windowController || !mayDeleteShownRecord(windowController))
+        return;
+    if ((modifiers & Qt::ShiftModifier) && (modifiers & Qt::AltModifier)) {
+        deleteElementSheetDidEnd(windowController, Alert::FirstButtonReturn);
+        return;
+    }
+    askBeforeDeletingShownRecord(windowController);
+}
+
+void EditorWindowRecordsController::deleteRecordWithoutWarning(EditorWindowController *windowController)
+{
+    if (!windowController || !mayDeleteShownRecord(windowController))
+        return;
+    deleteElementSheetDidEnd(windowController, Alert::FirstButtonReturn);
+}
+
+void EditorWindowRecordsController::deleteElementSheetDidEnd(EditorWindowController *w, int returnCode)
+{
+    if (!w || returnCode != Alert::FirstButtonReturn || w->nowSyncing() || w->isClone())
+        return;
+    const qint64 count = catalogCount(w);
+    DatafileDocument *document = w->document();
+    const RecordDataPtr record = w->currentRecord();
+    if (count <= 1 || !document || !record)
+        return;
+    auto catalog = w->catalog();
+    const QString identifier = record->identifier();
+
+    // 1. to 4.
+    w->endEditing();
+    w->removeFromViewedRecordList(record);
+    if (w->hasSyncID())
+        w->settings()->addDeletedIdentifier(identifier);
+    const qint64 index = w->indexOfCurrentRecord();
+    const qint64 last = w->lastIndex();
+
+    // 5. to 8.
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.post(kWillDeleteRecord, document, identifierInfo(identifier));
+    document->datafileRecords()->removeRecord(record);
+    w->setCurrentRecord(nullptr);
+    if (catalog && catalog->countSelected() == 0)
+        selectAllRecordsOfCatalog(w);
+
+    // 9. to 12. The record that followed takes the place; after the last one, the first.
+    w->setDatafileChanged();
+    w->autoSaveChanges(true);
+    w->loadRecordAtIndex(index == last ? 0 : index);
+    w->setLastHitField(EditorWindowController::NoHitField);
+    center.post(kDidDeleteRecord, document, identifierInfo(identifier));
+}
+
+// ---- every selected record
+
+void EditorWindowRecordsController::deleteAllSelectedRecords(EditorWindowController *windowController)
+{
+    if (!windowController || windowController->nowSyncing())
+        return;
+    const auto catalog = windowController->catalog();
+    if (windowController->isClone() || !catalog || catalog->countSelected() == 0) {
+        Workspace::beep();
+        return;
+    }
+    Alert alert;
+    alert.setAlertStyle(Alert::Style::Critical);
+    alert.setMessageText(localizedString(QStringLiteral("Delete All Selected Records?")));
+    alert.setInformativeText(localizedString(
+        windowController->hasSyncID()
+            ? QStringLiteral("When this datafile is synchronized, These records will also be deleted on the other sync "
+                             "file.\n\nAre you sure you want to delete all currently selected records?")
+            : QStringLiteral("Are you sure you want to delete all currently selected records?")));
+    alert.addButtonWithTitle(localizedString(QStringLiteral("Delete")));
+    alert.addButtonWithTitle(localizedString(QStringLiteral("Cancel")));
+    const QPointer<EditorWindowController> guard(windowController);
+    alert.beginSheetModalForWindow(windowController->window(), [guard](int code) {
+        if (guard)
+            EditorWindowRecordsController::deleteAllSelectedRecordsDidEnd(guard, code);
+    });
+}
+
+void EditorWindowRecordsController::deleteAllSelectedRecordsDidEnd(EditorWindowController *w, int returnCode)
+{
+    if (!w || returnCode != Alert::FirstButtonReturn || w->nowSyncing() || w->isClone())
+        return;
+    DatafileDocument *document = w->document();
+    auto catalog = w->catalog();
+    if (!document || !catalog)
+        return;
+
+    // 1. and 2.
+    w->endEditing();
+    if (UserDefaults::standardUserDefaults().integerForKey(kNoBackup) == 0) {
+        QString error;
+        if (saveCurrentDatafileToBackups(w, &error).isEmpty()) {
+            showBackupFailure(w, error);
+            return;
+        }
+    }
+
+    // 3. From the last selection position down, so the lower ones stay valid.
+    const bool remember = w->hasSyncID();
+    auto settings = w->settings();
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    for (qint64 i = catalog->countSelected() - 1; i >= 0; --i) {
+        const QString identifier = catalog->selectedIdentifierAtIndex(i);
+        if (identifier.isNull())
+            continue;
+        const RecordDataPtr record = w->recordForIdentifier(identifier);
+        if (remember)
+            settings->addDeletedIdentifier(record ? record->identifier() : identifier);
+        center.post(kWillDeleteRecord, document, identifierInfo(identifier));
+        // An entry without a record goes from the catalog all the same.
+        if (catalog->indexOfSelectedIdentifier(identifier) != QKNotFound)
+            catalog->deleteIdentifier(identifier);
+        if (record)
+            document->datafileRecords()->removeRecord(record);
+    }
+
+    // 4.
+    w->setCurrentRecord(nullptr);
+    selectAllRecordsOfCatalog(w);
+    w->setDatafileChanged();
+    w->loadRecordAtIndex(0);
+    w->setLastHitField(EditorWindowController::NoHitField);
+}
+
+// ---- backups
+
+QString EditorWindowRecordsController::saveCurrentDatafileToBackups(EditorWindowController *windowController,
+                                                                   QString *error)
+{
+    const DatafileBackup::Result result = DatafileBackup::saveCurrentDatafileToBackups(windowController);
+    if (error)
+        *error = result.error;
+    return result.path;
+}
+
+QString EditorWindowRecordsController::fullDateTime()
+{
+    return DatafileBackup::fullDateTime();
+}
+
+void EditorWindowRecordsController::selectAllRecordsOfCatalog(EditorWindowController *windowController)
+{
+    auto catalog = windowController ? windowController->catalog() : nullptr;
+    if (!catalog)
+        return;
+    catalog->selectAll();
+    windowController->settings()->setCriteria(catalog->subsetCriteria());
+}

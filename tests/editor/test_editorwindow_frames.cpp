@@ -1,0 +1,253 @@
+// The splitter and the window frame kept per view mode, the progress sheet,
+// the record information, and the window's timers dying with it.
+
+#include "test_editorwindow_support.h"
+
+#include "EditorProgressSheet.h"
+#include "EditorSplitter.h"
+#include "Sheets.h"
+#include "Timer.h"
+#include "WindowFrame.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QSplitterHandle>
+
+using namespace editortest;
+
+namespace {
+
+DatafileSpec twoRecords()
+{
+    DatafileSpec spec;
+    spec.fieldNames = {QStringLiteral("Name")};
+    spec.records = {RecordSpec{{QStringLiteral("A")}, QStringLiteral("one")},
+                    RecordSpec{{QStringLiteral("B")}, QStringLiteral("two")}};
+    return spec;
+}
+
+// Drags the splitter's divider to y (in the splitter's coordinates), as a person does.
+void dragDivider(EditorSplitter *splitter, int y)
+{
+    QSplitterHandle *handle = splitter->handle(1);
+    const QPoint grab(handle->width() / 2, handle->height() / 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, grab);
+    const QPoint target = handle->mapFromGlobal(splitter->mapToGlobal(QPoint(grab.x(), y + grab.y())));
+    QMouseEvent move(QEvent::MouseMove, target, handle->mapToGlobal(target), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, target);
+}
+
+}  // namespace
+
+class TestEditorWindowFrames : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase() { registerEditor(); }
+    void cleanup()
+    {
+        TestDriver driver;
+        closeAllDocuments(driver);
+    }
+
+    void splitHeightAndFrameComeBack()
+    {
+        TestDriver driver;
+        const QString path = writeDatafile(m_dir.filePath(QStringLiteral("split.nv3")), twoRecords());
+        EditorWindowController *wc = editorOf(openDatafile(path));
+        passGate(driver);
+        auto settings = wc->settings();
+        // Opened for the first time: the layout's own height and frame are stored.
+        const float first = settings->basicSplitHeight();
+        QVERIFY(first >= 0.0f);
+        QCOMPARE(first, float(wc->splitterView()->topHeight()));
+        QVERIFY(!settings->basicViewFrame().isEmpty());
+
+        dragDivider(wc->splitterView(), 150);
+        QCOMPARE(wc->splitterView()->topHeight(), 150);
+        QCOMPARE(settings->basicSplitHeight(), 149.0f);
+        wc->window()->resize(640, 560);
+        const QString frame = WindowFrame::frameStringOfWindow(wc->window());
+        QCOMPARE(settings->basicViewFrame(), frame);
+
+        wc->window()->close();
+        driver.processDeferredDeletes();
+        EditorWindowController *again = editorOf(openDatafile(path));
+        QCOMPARE(again->splitterView()->topHeight(), 149);
+        QCOMPARE(WindowFrame::frameStringOfWindow(again->window()).section(QLatin1Char('{'), 3),
+                 frame.section(QLatin1Char('{'), 3));
+    }
+
+    void theDividerKeepsItsLimits_data()
+    {
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("top");  // -1: the splitter's height less 21
+        QTest::newRow("collapsed") << 4 << 0;
+        QTest::newRow("at the minimum") << 15 << 21;
+        QTest::newRow("near the bottom") << 10000 << -1;
+    }
+    void theDividerKeepsItsLimits()
+    {
+        QFETCH(int, y);
+        QFETCH(int, top);
+        TestDriver driver;
+        const QString path = writeDatafile(m_dir.filePath(QStringLiteral("limits.nv3")), twoRecords());
+        EditorWindowController *wc = editorOf(openDatafile(path));
+        EditorSplitter *splitter = wc->splitterView();
+        dragDivider(splitter, y);
+        QCOMPARE(splitter->topHeight(), top < 0 ? splitter->height() - 21 : top);
+    }
+
+    void aCollapsedPaneOpensCollapsed()
+    {
+        TestDriver driver;
+        DatafileSpec spec = twoRecords();
+        spec.settings->insert(QStringLiteral("BasicSplitHeight"), plist::Value(20.0));
+        EditorWindowController *wc = editorOf(openDatafile(writeDatafile(m_dir.filePath(QStringLiteral("c.nv3")), spec)));
+        QCOMPARE(wc->currentSplitHeight(), 0.0f);
+        QCOMPARE(wc->splitterView()->topHeight(), 0);
+    }
+
+    void aSplitHeightTooLargeIsCut()
+    {
+        TestDriver driver;
+        DatafileSpec spec = twoRecords();
+        spec.settings->insert(QStringLiteral("BasicSplitHeight"), plist::Value(5000.0));
+        EditorWindowController *wc = editorOf(openDatafile(writeDatafile(m_dir.filePath(QStringLiteral("t.nv3")), spec)));
+        EditorSplitter *splitter = wc->splitterView();
+        const float limit = float(splitter->height() - splitter->handleWidth()) - 24.0f;
+        QCOMPARE(wc->settings()->basicSplitHeight(), limit);
+        QCOMPARE(splitter->topHeight(), int(limit));
+    }
+
+    void shrinkingTheWindowShrinksTheFreeformTextFirst()
+    {
+        TestDriver driver;
+        DatafileSpec spec = twoRecords();
+        spec.settings->insert(QStringLiteral("BasicSplitHeight"), plist::Value(200.0));
+        EditorWindowController *wc = editorOf(openDatafile(writeDatafile(m_dir.filePath(QStringLiteral("s.nv3")), spec)));
+        EditorSplitter *splitter = wc->splitterView();
+        QCOMPARE(splitter->topHeight(), 200);
+        const int bottom = splitter->bottomHeight();
+        wc->window()->resize(wc->window()->width(), wc->window()->height() - 50);
+        QCOMPARE(splitter->topHeight(), 200);
+        QCOMPARE(splitter->bottomHeight(), bottom - 50);
+        wc->window()->resize(wc->window()->width(), wc->window()->height() - bottom);
+        QCOMPARE(splitter->bottomHeight(), EditorSplitter::kMinimumBottomHeight);
+        QVERIFY(splitter->topHeight() < 200);
+    }
+
+    void progressSheet()
+    {
+        TestDriver driver;
+        EditorWindowController *wc = editorOf(openDatafile(
+            writeDatafile(m_dir.filePath(QStringLiteral("p.nv3")), twoRecords())));
+        driver.leaveSheetOpen();
+        wc->startMailProgressPanel(QStringLiteral("Importing..."));
+        QVERIFY(driver.waitForIdle());
+        QVERIFY(Sheets::hasSheet(wc->window()));
+        for (int i = 0; i < 10; ++i)
+            wc->incrementMailProgressPanel(QStringLiteral("message %1").arg(i), 10);
+        QCOMPARE(wc->progressBar()->value(), 100);
+        QCOMPARE(wc->progressMessage()->text(), QStringLiteral("message 9"));
+        // A file count of 0 moves nothing.
+        wc->incrementMailProgressPanel(QStringLiteral("none"), 0);
+        QCOMPARE(wc->progressBar()->value(), 100);
+        wc->endIndeterminateProgressPanel();
+        QVERIFY(!Sheets::hasSheet(wc->window()));
+        wc->endIndeterminateProgressPanel();
+
+        driver.leaveSheetOpen();
+        wc->startIndeterminateProgressPanel(QStringLiteral("Preparing..."));
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(wc->progressBar()->maximum(), 0);
+        wc->incrementProgressPanel(QStringLiteral("Still preparing..."));
+        QCOMPARE(wc->progressMessage()->text(), QStringLiteral("Still preparing..."));
+        wc->endIndeterminateProgressPanel();
+        QVERIFY(!Sheets::hasSheet(wc->window()));
+        QVERIFY(driver.unexpected().isEmpty());
+    }
+
+    void recordSizeText_data()
+    {
+        QTest::addColumn<quint64>("size");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("999") << quint64(999) << QStringLiteral("999 Bytes");
+        QTest::newRow("1000") << quint64(1000) << QStringLiteral("1000 Bytes");
+        QTest::newRow("1001") << quint64(1001) << QStringLiteral("1.001000 KB");
+        QTest::newRow("1,000,001") << quint64(1000001) << QStringLiteral("1.000001 MB");
+    }
+    void recordSizeText()
+    {
+        QFETCH(quint64, size);
+        QFETCH(QString, text);
+        QCOMPARE(EditorWindowController::recordSizeText(size), text);
+    }
+
+    void recordInfo()
+    {
+        TestDriver driver;
+        EditorWindowController *wc = editorOf(openDatafile(
+            writeDatafile(m_dir.filePath(QStringLiteral("i.nv3")), twoRecords())));
+        const QStringList info = wc->recordInfo();
+        QCOMPARE(info.size(), 7);
+        QVERIFY(!info.at(0).isEmpty());
+        // Name "A", text "one", no RTFD.
+        QCOMPARE(info.at(6), QStringLiteral("4 Bytes"));
+    }
+
+    void addFieldGoesFirst()
+    {
+        TestDriver driver;
+        DatafileSpec spec = twoRecords();
+        spec.fieldNames.clear();
+        EditorWindowController *wc = editorOf(openDatafile(
+            writeDatafile(m_dir.filePath(QStringLiteral("f.nv3")), spec)));
+        wc->addField(QStringLiteral("Phone"));
+        wc->addField(QStringLiteral("Email"));
+        QCOMPARE(wc->fieldNames(), (QStringList{QStringLiteral("Email"), QStringLiteral("Phone")}));
+        const plist::DictionaryPtr d = wc->fieldInformationAtIndex(1);
+        QCOMPARE(d->value(QStringLiteral("Width")).toReal(), 150.0);
+        const QString identifier = d->value(QStringLiteral("Identifier")).toString();
+        QCOMPARE(identifier, identifier.toUpper());
+        QCOMPARE(identifier.size(), 36);
+    }
+
+    void timersDieWithTheWindow()
+    {
+        TestDriver driver;
+        DatafileDocument *doc = openDatafile(writeDatafile(m_dir.filePath(QStringLiteral("d.nv3")), twoRecords()));
+        QVERIFY(editorOf(doc));
+        QVERIFY(!driver.pendingTimers().isEmpty());
+        doc->close();
+        driver.processDeferredDeletes();
+        QVERIFY(DocumentController::sharedDocumentController().documents().isEmpty());
+        // The password gate's timer finds no window: nothing runs.
+        QCOMPARE(driver.advanceClock(2.0), 0);
+    }
+
+    void becomingMainAgainRunsNoSecondGate()
+    {
+        TestDriver driver;
+        DatafileSpec spec = twoRecords();
+        spec.settings->insert(QStringLiteral("Munge"), plist::Value(QStringLiteral("secret")));
+        EditorWindowController *wc = editorOf(openDatafile(
+            writeDatafile(m_dir.filePath(QStringLiteral("pw.nv3")), spec)));
+        QVERIFY(!wc->canSaveChanges());
+        passGate(driver);
+        // A datafile with a password cannot save before its password was given.
+        QVERIFY(!wc->canSaveChanges());
+        wc->remoteSetCanSaveChanges(true);
+        wc->windowDidBecomeMain();
+        passGate(driver);
+        QVERIFY(wc->canSaveChanges());
+    }
+};
+
+NORVANE_TEST_MAIN(TestEditorWindowFrames)
+#include "test_editorwindow_frames.moc"

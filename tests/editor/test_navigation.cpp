@@ -1,0 +1,312 @@
+// Moving among the selected records and moving the shown record, driven
+// through the window's commands and the record-number sheets.
+
+#include "test_editorwindow_support.h"
+
+#include "ActionRouter.h"
+#include "EditorWindowControllerRecordSheets.h"
+#include "MenuItem.h"
+#include "WindowController.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace editortest;
+
+namespace {
+
+DatafileSpec fiveRecords()
+{
+    DatafileSpec spec;
+    spec.fieldNames = {QStringLiteral("Name")};
+    for (const char *name : {"A", "B", "C", "D", "E"})
+        spec.records.append(RecordSpec{{QString::fromLatin1(name)}, QString()});
+    return spec;
+}
+
+QString shown(EditorWindowController *wc)
+{
+    return wc->recordNumberButton()->text() + QLatin1Char(' ') +
+           (wc->currentRecord() ? wc->currentRecord()->fields()->value(fieldId(1)).toString() : QStringLiteral("-")) +
+           QLatin1Char(' ') + wc->selectionButton()->text();
+}
+
+QStringList catalogNames(EditorWindowController *wc)
+{
+    QStringList names;
+    for (qint64 i = 0; i < wc->catalog()->count(); ++i) {
+        const RecordDataPtr r = wc->recordAtCatalogIndex(i);
+        names.append(r ? r->fields()->value(fieldId(1)).toString() : QStringLiteral("?"));
+    }
+    return names;
+}
+
+bool send(EditorWindowController *wc, const char *action)
+{
+    return ActionRouter::sendAction(QString::fromLatin1(action), nullptr, wc->window());
+}
+
+// Answers the next record-number sheet by typing the number and clicking OK.
+void answerNumberSheet(TestDriver &driver, const QString &number)
+{
+    driver.answerSheet([number](QWidget *dialog) {
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("recordNumber"));
+        QVERIFY(field);
+        field->selectAll();
+        QTest::keyClicks(field, number);
+        auto *sheet = qobject_cast<QKSheetController *>(WindowController::controllerForWidget(dialog));
+        QVERIFY(sheet);
+        QVERIFY(sheet->okayButton()->isEnabled());
+        sheet->okayButton()->click();
+    });
+}
+
+}  // namespace
+
+class TestNavigation : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+
+    EditorWindowController *open(const DatafileSpec &spec)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("nav%1.nv3").arg(++m_files));
+        return editorOf(openDatafile(writeDatafile(path, spec)));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { registerEditor(); }
+    void cleanup()
+    {
+        TestDriver driver;
+        closeAllDocuments(driver);
+    }
+
+    void moving_data()
+    {
+        QTest::addColumn<QString>("selection");  // one flag per record
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("next") << "11111" << 1 << "goToNextRecord:" << "#3 C 5 of 5 selected";
+        QTest::newRow("next after the last shows the first") << "11111" << 4 << "goToNextRecord:"
+                                                             << "#1 A 5 of 5 selected";
+        QTest::newRow("previous before the first shows the last") << "11111" << 0 << "goToPreviousRecord:"
+                                                                  << "#5 E 5 of 5 selected";
+        QTest::newRow("first") << "11111" << 3 << "goToFirstRecord:" << "#1 A 5 of 5 selected";
+        QTest::newRow("last") << "11111" << 1 << "goToLastRecord:" << "#5 E 5 of 5 selected";
+        QTest::newRow("among a subset") << "10101" << 1 << "goToNextRecord:" << "#3 E 3 of 5 selected";
+        QTest::newRow("one selected: next does nothing") << "00100" << 0 << "goToNextRecord:"
+                                                         << "#1 C 1 of 5 selected";
+        QTest::newRow("one selected: last does nothing") << "00100" << 0 << "goToLastRecord:"
+                                                         << "#1 C 1 of 5 selected";
+        QTest::newRow("one selected: previous does nothing") << "00100" << 0 << "goToPreviousRecord:"
+                                                             << "#1 C 1 of 5 selected";
+    }
+    void moving()
+    {
+        QFETCH(QString, selection);
+        QFETCH(int, start);
+        QFETCH(QString, action);
+        QFETCH(QString, expected);
+        TestDriver driver;
+        DatafileSpec spec = fiveRecords();
+        for (int i = 0; i < spec.records.size(); ++i)
+            spec.records[i].selected = selection.at(i) == QLatin1Char('1');
+        EditorWindowController *wc = open(spec);
+        wc->loadRecordAtIndex(start);
+        QVERIFY(ActionRouter::sendAction(action, nullptr, wc->window()));
+        QCOMPARE(shown(wc), expected);
+        // Moving changes no record: the datafile is not edited.
+        QVERIFY(!wc->document()->isDocumentEdited());
+    }
+
+    void leavingAnEmptyRecord_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("next") << "goToNextRecord:" << "#2 C 2 of 2 selected";
+        QTest::newRow("previous") << "goToPreviousRecord:" << "#1 A 2 of 2 selected";
+    }
+    void leavingAnEmptyRecord()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, expected);
+        TestDriver driver;
+        DatafileSpec spec;
+        spec.fieldNames = {QStringLiteral("Name")};
+        spec.records = {RecordSpec{{QStringLiteral("A")}, QString()}, RecordSpec{{QString()}, QString()},
+                        RecordSpec{{QStringLiteral("C")}, QString()}};
+        EditorWindowController *wc = open(spec);
+        wc->loadRecordAtIndex(1);
+        QVERIFY(ActionRouter::sendAction(action, nullptr, wc->window()));
+        QCOMPARE(shown(wc), expected);
+        QVERIFY(!wc->recordForIdentifier(recordId(2)));
+        QCOMPARE(wc->document()->datafileRecords()->count(), 2);
+        QVERIFY(wc->document()->isDocumentEdited());
+        QCOMPARE(wc->lastHitField(), EditorWindowController::NoHitField);
+    }
+
+    void firstRecordEmptyGoesOn()
+    {
+        TestDriver driver;
+        DatafileSpec spec;
+        spec.fieldNames = {QStringLiteral("Name")};
+        spec.records = {RecordSpec{{QString()}, QString()}, RecordSpec{{QStringLiteral("B")}, QString()},
+                        RecordSpec{{QStringLiteral("C")}, QString()}};
+        EditorWindowController *wc = open(spec);
+        wc->loadRecordAtIndex(2);
+        QVERIFY(send(wc, "goToFirstRecord:"));
+        // The empty first record was shown, left for the next one, and deleted.
+        QCOMPARE(shown(wc), QStringLiteral("#1 B 2 of 2 selected"));
+    }
+
+    void goToRecordNumber_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("record 3 of 5") << "3" << "#3 C 5 of 5 selected";
+        QTest::newRow("its own number") << "1" << "#1 A 5 of 5 selected";
+        QTest::newRow("the last") << "5" << "#5 E 5 of 5 selected";
+    }
+    void goToRecordNumber()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, expected);
+        TestDriver driver;
+        EditorWindowController *wc = open(fiveRecords());
+        answerNumberSheet(driver, number);
+        QVERIFY(send(wc, "goToRecordNumber:"));
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(shown(wc), expected);
+        QCOMPARE(driver.sheets().size(), 1);
+        QVERIFY(driver.logLines().contains(QStringLiteral("NSModalResponseOK")));
+        QVERIFY(driver.unexpected().isEmpty());
+    }
+
+    void aNumberOutsideTheSelectionShowsTheLast()
+    {
+        TestDriver driver;
+        EditorWindowController *wc = open(fiveRecords());
+        wc->gotoRecordSheetDidEnd(8);
+        QCOMPARE(shown(wc), QStringLiteral("#5 E 5 of 5 selected"));
+    }
+
+    void recordNumberSheetRefusesWithOneRecord()
+    {
+        TestDriver driver;
+        DatafileSpec spec = fiveRecords();
+        spec.records = spec.records.mid(0, 1);
+        EditorWindowController *wc = open(spec);
+        QVERIFY(send(wc, "goToRecordNumber:"));
+        QVERIFY(send(wc, "moveAfterRecordNumber:"));
+        QVERIFY(driver.waitForIdle());
+        QVERIFY(driver.sheets().isEmpty());
+    }
+
+    void movingTheShownRecord_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("number");  // for the Move Record sheet
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("make this the first") << 2 << "makeThisTheFirstRecord:" << "" << "C A B D E"
+                                             << "#1 C 5 of 5 selected";
+        QTest::newRow("make this the last") << 1 << "makeThisTheLastRecord:" << "" << "A C D E B"
+                                            << "#5 B 5 of 5 selected";
+        QTest::newRow("move after record 4") << 1 << "moveAfterRecordNumber:" << "4" << "A C D B E"
+                                             << "#4 B 5 of 5 selected";
+        QTest::newRow("move after record 1") << 3 << "moveAfterRecordNumber:" << "1" << "D A B C E"
+                                             << "#1 D 5 of 5 selected";
+    }
+    void movingTheShownRecord()
+    {
+        QFETCH(int, start);
+        QFETCH(QString, action);
+        QFETCH(QString, number);
+        QFETCH(QString, order);
+        QFETCH(QString, expected);
+        TestDriver driver;
+        EditorWindowController *wc = open(fiveRecords());
+        wc->loadRecordAtIndex(start);
+        if (!number.isEmpty())
+            answerNumberSheet(driver, number);
+        QVERIFY(ActionRouter::sendAction(action, nullptr, wc->window()));
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(catalogNames(wc).join(QLatin1Char(' ')), order);
+        QCOMPARE(shown(wc), expected);
+        QVERIFY(wc->document()->isDocumentEdited());
+        QVERIFY(driver.unexpected().isEmpty());
+    }
+
+    void movingIsRefusedWithASubsetSelected()
+    {
+        TestDriver driver;
+        DatafileSpec spec = fiveRecords();
+        spec.records[0].selected = false;
+        EditorWindowController *wc = open(spec);
+        MenuItem first(QStringLiteral("Make This the First Record"), QStringLiteral("makeThisTheFirstRecord:"));
+        MenuItem next(QStringLiteral("Go to Next Record"), QStringLiteral("goToNextRecord:"));
+        wc->showWindow();
+        QVERIFY(!first.validate());
+        QVERIFY(next.validate());
+    }
+
+    void backAndForward()
+    {
+        TestDriver driver;
+        EditorWindowController *wc = open(fiveRecords());
+        MenuItem back(QStringLiteral("Back"), QStringLiteral("goBackOneRecord:"));
+        MenuItem forward(QStringLiteral("Forward"), QStringLiteral("goForwardOneRecord:"));
+        wc->showWindow();
+        QVERIFY(!back.validate());
+        QVERIFY(!forward.validate());
+        QCOMPARE(wc->viewedRecordList(), QStringList{recordId(1)});
+
+        QVERIFY(send(wc, "goToNextRecord:"));
+        QVERIFY(send(wc, "goToNextRecord:"));
+        QVERIFY(back.validate());
+        QVERIFY(send(wc, "goBackOneRecord:"));
+        QCOMPARE(shown(wc), QStringLiteral("#2 B 5 of 5 selected"));
+        QVERIFY(send(wc, "goBackOneRecord:"));
+        QCOMPARE(shown(wc), QStringLiteral("#1 A 5 of 5 selected"));
+        QVERIFY(!back.validate());
+        QVERIFY(forward.validate());
+        // Moving through the history adds no entry.
+        QCOMPARE(wc->viewedRecordList(), (QStringList{recordId(1), recordId(2), recordId(3)}));
+        QVERIFY(send(wc, "goForwardOneRecord:"));
+        QCOMPARE(shown(wc), QStringLiteral("#2 B 5 of 5 selected"));
+        QVERIFY(send(wc, "goBackOneRecord:"));
+
+        // Showing another record drops the forward entries.
+        QVERIFY(send(wc, "goToLastRecord:"));
+        QCOMPARE(wc->viewedRecordList(), (QStringList{recordId(1), recordId(5)}));
+        QCOMPARE(wc->currentRecordInList(), 1);
+        QVERIFY(!forward.validate());
+    }
+
+    void historyRemovalKeepsTheFirstEntry()
+    {
+        TestDriver driver;
+        EditorWindowController *wc = open(fiveRecords());
+        QVERIFY(send(wc, "goToNextRecord:"));
+        QVERIFY(send(wc, "goToNextRecord:"));
+        QVERIFY(send(wc, "goToFirstRecord:"));
+        QCOMPARE(wc->viewedRecordList(), (QStringList{recordId(1), recordId(2), recordId(3), recordId(1)}));
+        wc->removeFromViewedRecordList(wc->recordForIdentifier(recordId(1)));
+        QCOMPARE(wc->viewedRecordList(), (QStringList{recordId(1), recordId(2), recordId(3)}));
+        QCOMPARE(wc->currentRecordInList(), 2);
+        // A history entry whose record is gone leads to the first selected record.
+        wc->loadRecordAtIndex(3);
+        wc->document()->datafileRecords()->removeRecordForIdentifier(recordId(3));
+        wc->catalog()->deleteIdentifier(recordId(3));
+        QVERIFY(send(wc, "goBackOneRecord:"));
+        QCOMPARE(shown(wc), QStringLiteral("#1 A 4 of 4 selected"));
+    }
+};
+
+NORVANE_TEST_MAIN(TestNavigation)
+#include "test_navigation.moc"
