@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -123,6 +124,7 @@ int main(int argc, char *argv[])
     const QString plain = styled.string();
     const QByteArray rtf = text::writeRtf(styled);
     const QByteArray rtfd = text::writeRtfd(styled);
+    if (qEnvironmentVariableIsSet("BENCH_DUMP")) { QFile o(qEnvironmentVariable("BENCH_DUMP")); o.open(QIODevice::WriteOnly); o.write(rtf); }
     std::printf("styled text: %lld characters, %zu attribute runs; RTF %lld bytes\n", (long long)plain.size(),
                 styled.attributeRuns().size(), (long long)rtf.size());
 

@@ -66,7 +66,7 @@ void HotKeyController::loadWindow()
         auto *field = new QLineEdit(w);
         field->setObjectName(QStringLiteral("path") + name);
         field->setReadOnly(true);
-        field->setMinimumWidth(360);
+        field->setMinimumWidth(440);
 
         auto *trash = new QPushButton(QStringLiteral("Clear"), w);
         trash->setObjectName(QStringLiteral("trashButton") + name);
@@ -118,8 +118,7 @@ void HotKeyController::prepare()
             continue;
         const QString key = entry->string(kKeyEquivalent);
         if (key.size() == 1 && key.at(0).isDigit() && key.at(0).unicode() < 0x80) {
-            if (QLineEdit *field = pathField(key.at(0).digitValue()))
-                field->setText(entry->string(kPath));
+            showPath(key.at(0).digitValue(), entry->string(kPath));
         }
     }
 }
@@ -166,14 +165,24 @@ void HotKeyController::browse(QObject *sender)
         if (!self || result != SavePanel::OK || panel.path().isEmpty())
             return;
         const QString path = DatafilesFolder::abbreviateWithTilde(panel.path());
-        if (QLineEdit *field = self->pathField(digit))
-            field->setText(path);
+        self->showPath(digit, path);
         auto entry = plist::Dictionary::make();
         entry->insert(QStringLiteral("Mode"), plist::Value(QString::number(digit)));
         entry->insert(kPath, plist::Value(path));
         entry->insert(kKeyEquivalent, plist::Value(QString::number(digit)));
         self->g_originalDatafileListArray->insert(0, plist::Value(entry));
     });
+}
+
+void HotKeyController::showPath(int digit, const QString &path)
+{
+    QLineEdit *field = pathField(digit);
+    if (!field)
+        return;
+    field->setText(path);
+    // The start of a path says more than its end.
+    field->setCursorPosition(0);
+    field->setToolTip(path);
 }
 
 void HotKeyController::clickedTrashButton(QObject *sender)
@@ -193,8 +202,7 @@ void HotKeyController::clearDigit(int digit)
             continue;
         items.removeAt(i);
         writeList();
-        if (QLineEdit *field = pathField(digit))
-            field->clear();
+        showPath(digit, QString());
         return;
     }
 }

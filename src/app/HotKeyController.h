@@ -54,6 +54,7 @@ protected:
 private:
     static int tagOf(QObject *sender);
     void clearDigit(int digit);
+    void showPath(int digit, const QString &path);
     void writeList();
 
     plist::ArrayPtr g_originalDatafileListArray;

@@ -14,10 +14,13 @@
 #include "platform/ModalPresenter.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowTracker.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
+#include <QWidget>
 
 namespace {
 
@@ -56,10 +59,15 @@ void MainController::checkDatafilesURL()
     panel.setMessage(localizedString(QStringLiteral("Select Your Datafiles Folder (Shown in the Popup Menu).")));
     const QString documents = QDir::homePath() + QStringLiteral("/Documents");
     panel.setDirectory(QFileInfo(documents).isDir() ? documents : QDir::homePath());
+    const QPointer<QWidget> keyWindow = WindowTracker::shared().keyWindow();
     if (panel.runModal() == SavePanel::OK && !panel.path().isEmpty()) {
         m_newDatafilesURL = DatafilesFolder::folderURLForPath(panel.path());
         UserDefaults::standardUserDefaults().setURLForKey(m_newDatafilesURL, kFolderURLKey);
     }
+    // Without a window manager nothing gives the keyboard back to the window
+    // that had it before the panel.
+    if (keyWindow && keyWindow->isVisible())
+        WindowTracker::shared().makeKeyWindow(keyWindow);
     m_findDatafilesFolderDialogShowing = false;
 }
 

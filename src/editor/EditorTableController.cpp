@@ -88,7 +88,8 @@ void EditorTableController::setSortMenu(QMenu *menu)
 ZVTableView *EditorTableController::makeTable(const QString &name, bool basic)
 {
     auto *table = new ZVTableView(m_modeTabView);
-    table->setObjectName(name + QStringLiteral("TableView"));
+    // The page of the mode tab view: its name is the mode.
+    table->setObjectName(name);
     if (!basic)
         table->setHorizontalHeader(new ColumnHeaderViewController(table));
     auto *model = new EditorTableModel(this, table);
@@ -140,13 +141,9 @@ void EditorTableController::buildTables()
     m_listTableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_listTableView->verticalHeader()->setMinimumSectionSize(1);
 
-    auto *basicPage = m_basicTableView.data();
-    auto *listPage = m_listTableView.data();
-    basicPage->setProperty("tabIdentifier", BasicMode);
-    listPage->setProperty("tabIdentifier", ListMode);
-    m_modeTabView->addWidget(basicPage);
-    m_modeTabView->addWidget(listPage);
-    m_modeTabView->setCurrentWidget(basicPage);
+    m_modeTabView->addWidget(m_basicTableView);
+    m_modeTabView->addWidget(m_listTableView);
+    m_modeTabView->setCurrentWidget(m_basicTableView);
 }
 
 EditorTableModel *EditorTableController::modelOf(const ZVTableView *table) const
@@ -298,7 +295,7 @@ void EditorTableController::changeMode(const QString &identifier)
 QString EditorTableController::currentTableViewName() const
 {
     QWidget *page = m_modeTabView ? m_modeTabView->currentWidget() : nullptr;
-    return page ? page->property("tabIdentifier").toString() : BasicMode;
+    return page ? page->objectName() : BasicMode;
 }
 
 bool EditorTableController::isBasicModeSelected() const

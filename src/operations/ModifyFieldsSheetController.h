@@ -8,6 +8,7 @@
 // still work. The New Datafile sheet derives from this class and starts it
 // with an empty list and no Sync ID.
 
+#include "EditorWindowController.h"
 #include "QKSheetController.h"
 
 #include "plist/Value.h"
@@ -19,7 +20,6 @@
 
 #include <functional>
 
-class EditorWindowController;
 class ModifyFieldsTableModel;
 class QLabel;
 class QPushButton;

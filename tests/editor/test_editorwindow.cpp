@@ -7,6 +7,7 @@
 
 #include "ActionRouter.h"
 #include "EditorTableController.h"
+#include "EditorTableView.h"
 #include "FieldEditor.h"
 #include "FreeformTextView.h"
 #include "text/Rtfd.h"
@@ -31,16 +32,7 @@ const QString kR2 = QStringLiteral("5A0D1E20-2222-4B00-9000-000000000002");
 
 QAbstractItemView *basicTable(EditorWindowController *wc)
 {
-    QStackedWidget *tabs = wc->editorTableController()->modeTabView();
-    for (int i = 0; i < tabs->count(); ++i) {
-        QWidget *page = tabs->widget(i);
-        if (page->objectName() != QLatin1String("Basic"))
-            continue;
-        if (auto *view = qobject_cast<QAbstractItemView *>(page))
-            return view;
-        return page->findChild<QAbstractItemView *>();
-    }
-    return nullptr;
+    return wc->editorTableController()->basicTableView();
 }
 
 QString cell(QAbstractItemView *table, int row, int column)
@@ -138,7 +130,7 @@ private Q_SLOTS:
         FieldEditor *editor = wc->editorTableController()->fieldEditor();
         QTRY_VERIFY(editor->isVisible() && editor->hasFocus());
         QTest::keyClick(editor, Qt::Key_End);
-        QTest::keyClick(editor, Qt::Key_X);
+        QTest::keyClicks(editor, QStringLiteral("X"));
         // Stamped at the first keystroke, and the document counts as edited.
         QVERIFY(!(ann->modifiedDate() == before));
         QVERIFY(ann->needsSync());

@@ -34,6 +34,10 @@ inline QString recordId(int i)
 }
 
 struct RecordSpec {
+    RecordSpec(QStringList fieldValues = {}, QString freeformText = {})
+        : values(std::move(fieldValues)), text(std::move(freeformText))
+    {
+    }
     QStringList values;  // one per field; an empty string stores nothing
     QString text;
     bool selected = true;

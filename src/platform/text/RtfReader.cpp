@@ -69,8 +69,7 @@ void Reader::run()
                 break;
             ++m_p;
         }
-        const QString run = QString::fromLatin1(start, m_p - start);
-        text(run);
+        latinText(start, m_p - start);
     }
     flushBytes();
     flushText();

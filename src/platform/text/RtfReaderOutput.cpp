@@ -21,6 +21,27 @@ constexpr size_t kFormatCacheSize = 16;
 
 }  // namespace
 
+bool Reader::startText()
+{
+    if (!m_pending.isEmpty() && !(m_pendingState == m_st.ch))
+        flushText();
+    if (m_pending.isEmpty())
+        m_pendingState = m_st.ch;
+    m_lastTextPara = m_st.para;
+    m_blockHasText = true;
+    return true;
+}
+
+void Reader::latinText(const char *s, qsizetype n)
+{
+    if (m_st.dest != Destination::Text || m_st.pendingAttachment >= 0) {
+        text(QString::fromLatin1(s, n));
+        return;
+    }
+    startText();
+    m_pending.append(QLatin1StringView(s, n));
+}
+
 void Reader::text(QStringView s)
 {
     switch (m_st.dest) {
@@ -36,10 +57,7 @@ void Reader::text(QStringView s)
             if (s.isEmpty())
                 return;
         }
-        if (!m_pending.isEmpty() && !(m_pendingState == m_st.ch))
-            flushText();
-        if (m_pending.isEmpty())
-            m_pendingState = m_st.ch;
+        startText();
         if (s.contains(QChar(0))) {
             for (QChar c : s) {
                 if (!c.isNull())
@@ -48,8 +66,6 @@ void Reader::text(QStringView s)
         } else {
             m_pending += s;
         }
-        m_lastTextPara = m_st.para;
-        m_blockHasText = true;
         return;
     case Destination::FontTable:
     case Destination::ColorTable:
@@ -151,6 +167,8 @@ void Reader::flushBytes()
 
 QTextCharFormat Reader::formatFor(const CharState &ch)
 {
+    if (!m_formatCache.empty() && m_formatCache.back().first == ch)
+        return m_formatCache.back().second;
     for (const auto &entry : m_formatCache) {
         if (entry.first == ch)
             return entry.second;
@@ -178,8 +196,21 @@ void Reader::paragraph()
         emitAttachment(m_st.pendingAttachment);
         m_st.pendingAttachment = -1;
     }
+    if (!(m_st.para == m_lastPara)) {
+        m_lastPara = m_st.para;
+        m_lastParaFormat = blockFormat(m_st.para);
+    }
+    const QTextBlockFormat &bf = m_lastParaFormat;
+    if (bf == m_currentBlockFormat && (m_pending.isEmpty() || m_pendingState == m_st.ch)) {
+        // Same paragraph attributes, same character attributes: the separator joins the
+        // pending text, and Qt makes the new paragraph like the current one.
+        if (m_pending.isEmpty())
+            m_pendingState = m_st.ch;
+        m_pending += QChar(QChar::ParagraphSeparator);
+        m_blockHasText = false;
+        return;
+    }
     flushText();
-    const QTextBlockFormat bf = blockFormat(m_st.para);
     if (bf != m_currentBlockFormat)
         m_cursor.setBlockFormat(bf);
     // The next paragraph most likely has the same attributes; set again at its end when not.

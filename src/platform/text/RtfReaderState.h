@@ -179,6 +179,8 @@ private:
     // output
     void text(QStringView s);
     void text(QChar c) { text(QStringView(&c, 1)); }
+    void latinText(const char *s, qsizetype n);
+    bool startText();
     void flushBytes();
     void flushText();
     void paragraph();
@@ -232,6 +234,8 @@ private:
     ParaState m_lastTextPara;
     bool m_blockHasText = false;
     QTextBlockFormat m_currentBlockFormat;
+    ParaState m_lastPara;
+    QTextBlockFormat m_lastParaFormat;
     std::vector<std::pair<CharState, QTextCharFormat>> m_formatCache;
 };
 

@@ -100,7 +100,6 @@ private:
     void word(const char *w);
     void word(const char *w, int param);
     void escaped(QStringView s, bool inName = false);
-    void textChars(QStringView s);
 
     const TextStorage &m_text;
     const QTextDocument *m_doc;
@@ -267,65 +266,83 @@ void Writer::collect()
 {
     m_raw = m_doc->toRawText();
     const qsizetype end = m_range.end();
-    for (QTextBlock block = m_doc->findBlock(int(m_range.location)); block.isValid() && block.position() < end;
-         block = block.next()) {
+    // Formats are shared by index in a document: each one is looked at once.
+    struct Known {
+        bool done = false;
+        CharProps props;
+        int link = -1;
+        AttachmentPtr attachment;
+        bool isObject = false;
+    };
+    std::vector<Known> known;
+    auto lookup = [&](int index, const QTextCharFormat &f) -> const Known & {
+        if (index < 0)
+            index = 0;
+        if (size_t(index) >= known.size())
+            known.resize(size_t(index) + 1);
+        Known &k = known[size_t(index)];
+        if (k.done)
+            return k;
+        k.done = true;
+        k.isObject = f.objectType() != QTextFormat::NoObject;
+        if (k.isObject) {
+            k.attachment = attachmentOf(f);
+            if (!k.attachment && f.isImageFormat()) {
+                // An image a view took from HTML: stored like any attachment.
+                const QImage image =
+                    m_doc->resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name())).value<QImage>();
+                if (!image.isNull())
+                    k.attachment = TextAttachment::fromImage(image, QStringLiteral("image.png"));
+            }
+        }
+        k.props = charProps(f);
+        const QString link = k.isObject ? QString() : linkOf(f);
+        if (!link.isEmpty()) {
+            auto it = m_linkIndex.constFind(link);
+            if (it == m_linkIndex.constEnd()) {
+                it = m_linkIndex.insert(link, int(m_links.size()));
+                m_links.append(link);
+            }
+            k.link = it.value();
+        }
+        return k;
+    };
+    auto add = [&](qsizetype from, qsizetype to, bool separator, const Known &k, int paraIndex) {
+        from = std::max(from, m_range.location);
+        to = std::min(to, end);
+        if (from >= to)
+            return;
+        if (k.isObject) {
+            if (!k.attachment || !m_folder)
+                return;
+            // Each attachment character is its own piece.
+            for (qsizetype at = from; at < to; ++at)
+                m_pieces.push_back({PieceKind::Attachment, at, 1, k.props, -1, paraIndex, k.attachment});
+            return;
+        }
+        m_pieces.push_back({separator ? PieceKind::Separator : PieceKind::Text, from, to - from, k.props, k.link, paraIndex,
+                            nullptr});
+    };
+    for (QTextBlock block = m_doc->findBlock(int(m_range.location)); block.isValid(); block = block.next()) {
+        const qsizetype blockStart = block.position();
+        if (blockStart >= end)
+            break;
         ParaProps para = paraProps(block.blockFormat());
         if (m_paras.empty() || !(m_paras.back() == para))
             m_paras.push_back(std::move(para));
         const int paraIndex = int(m_paras.size()) - 1;
-        auto add = [&](PieceKind kind, qsizetype from, qsizetype to, const QTextCharFormat &f) {
-            from = std::max(from, m_range.location);
-            to = std::min(to, end);
-            if (from >= to)
-                return;
-            Piece piece;
-            piece.kind = kind;
-            piece.position = from;
-            piece.length = to - from;
-            piece.para = paraIndex;
-            if (kind == PieceKind::Attachment) {
-                piece.attachment = attachmentOf(f);
-                if (!piece.attachment && f.isImageFormat()) {
-                    // An image a view took from HTML: stored like any attachment.
-                    const QImage image = m_doc->resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name())).value<QImage>();
-                    if (!image.isNull())
-                        piece.attachment = TextAttachment::fromImage(image, QStringLiteral("image.png"));
-                }
-                if (!piece.attachment || !m_folder)
-                    return;
-                piece.length = 1;
-            }
-            piece.props = charProps(f);
-            if (kind != PieceKind::Attachment) {
-                const QString link = linkOf(f);
-                if (!link.isEmpty()) {
-                    auto it = m_linkIndex.constFind(link);
-                    if (it == m_linkIndex.constEnd()) {
-                        it = m_linkIndex.insert(link, int(m_links.size()));
-                        m_links.append(link);
-                    }
-                    piece.link = it.value();
-                }
-            }
-            m_pieces.push_back(std::move(piece));
-            if (kind == PieceKind::Attachment) {
-                // Each attachment character is its own piece.
-                for (qsizetype k = from + 1; k < to; ++k) {
-                    Piece more = m_pieces.back();
-                    more.position = k;
-                    m_pieces.push_back(more);
-                }
-            }
-        };
+        qsizetype pos = blockStart;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
-            const QTextCharFormat f = frag.charFormat();
-            const PieceKind kind = f.objectType() != QTextFormat::NoObject ? PieceKind::Attachment : PieceKind::Text;
-            add(kind, frag.position(), frag.position() + frag.length(), f);
+            const qsizetype len = frag.length();
+            add(pos, pos + len, false, lookup(frag.charFormatIndex(), frag.charFormat()), paraIndex);
+            pos += len;
         }
         const QTextBlock next = block.next();
-        if (next.isValid())
-            add(PieceKind::Separator, next.position() - 1, next.position(), next.charFormat());
+        if (next.isValid()) {
+            const qsizetype at = blockStart + block.length() - 1;
+            add(at, at + 1, true, lookup(next.charFormatIndex(), next.charFormat()), paraIndex);
+        }
     }
 }
 
@@ -346,8 +363,28 @@ void Writer::word(const char *w, int param)
 
 void Writer::escaped(QStringView s, bool inName)
 {
-    for (QChar qc : s) {
-        const char16_t c = qc.unicode();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        // Plain characters go out in one piece.
+        qsizetype j = i;
+        while (j < n && s[j].unicode() >= 0x20 && s[j].unicode() < 0x7f && s[j] != QLatin1Char('\\')
+               && s[j] != QLatin1Char('{') && s[j] != QLatin1Char('}') && !(inName && s[j] == QLatin1Char(';')))
+            ++j;
+        if (j > i) {
+            if (m_needsDelimiter) {
+                m_out += ' ';
+                m_needsDelimiter = false;
+            }
+            const qsizetype at = m_out.size();
+            m_out.resize(at + (j - i));
+            char *d = m_out.data() + at;
+            for (qsizetype k = i; k < j; ++k)
+                *d++ = char(s[k].unicode());
+            i = j;
+            if (i == n)
+                break;
+        }
+        const char16_t c = s[i].unicode();
         if (inName && c < 0x20)
             continue;
         if (c >= 0x20 && c < 0x7f) {
