@@ -2,6 +2,10 @@
 // each time beside a floor measured in the same run, as a ratio: putting the same
 // plain text into a QTextDocument (setPlainText). Goal: within 3x of the floor.
 //
+// Two texts: a busy one (a change of style every dozen characters or so) and a
+// plainer one (a few bold words and links per paragraph). Reading costs about one
+// QTextCursor insertion per run of equal attributes, so the busy text is the hard case.
+//
 //   bench_richtext [--bytes N] [--runs N]
 
 #include "platform/text/AttributedString.h"
@@ -10,7 +14,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -32,7 +35,7 @@ constexpr int wordCount = int(sizeof words / sizeof *words);
 
 // Paragraphs of a few sentences, with bold and italic words, colours, a font
 // change now and then, links, tabs and an occasional highlight: a busy record.
-text::AttributedString styledText(qsizetype targetBytes)
+text::AttributedString styledText(qsizetype targetBytes, int styledPercent)
 {
     std::mt19937_64 rng(42);
     QTextCharFormat base;
@@ -64,12 +67,12 @@ text::AttributedString styledText(qsizetype targetBytes)
                 QString w = QString::fromUtf8(words[rng() % wordCount]);
                 if (i == 0)
                     w[0] = w[0].toUpper();
-                const auto pick = rng() % 20;
-                if (pick < 3) {
+                const auto pick = int(rng() % 100);
+                if (pick < styledPercent) {
                     s.appendString(run, runFormat);
                     run.clear();
                     s.appendString(w, styles[pick % 5]);
-                } else if (pick == 3 && i > 0) {
+                } else if (pick >= 95 && pick - 95 < (styledPercent + 4) / 5 && i > 0) {
                     s.appendString(run, runFormat);
                     run.clear();
                     QTextCharFormat link = base;
@@ -120,37 +123,37 @@ int main(int argc, char *argv[])
             runs = std::max(1, args.at(i + 1).toInt());
     }
 
-    const text::AttributedString styled = styledText(target);
-    const QString plain = styled.string();
-    const QByteArray rtf = text::writeRtf(styled);
-    const QByteArray rtfd = text::writeRtfd(styled);
-    if (qEnvironmentVariableIsSet("BENCH_DUMP")) { QFile o(qEnvironmentVariable("BENCH_DUMP")); o.open(QIODevice::WriteOnly); o.write(rtf); }
-    std::printf("styled text: %lld characters, %zu attribute runs; RTF %lld bytes\n", (long long)plain.size(),
-                styled.attributeRuns().size(), (long long)rtf.size());
-
-    const double floor = bestOf(runs, [&] {
-        QTextDocument doc;
-        doc.setUndoRedoEnabled(false);
-        doc.setPlainText(plain);
-    });
-    struct Row {
-        const char *name;
-        std::function<void()> work;
-    };
-    const std::vector<Row> rows = {
-        {"read RTF", [&] { (void)text::attributedStringFromRtf(rtf); }},
-        {"write RTF", [&] { (void)text::writeRtf(styled); }},
-        {"read RTFD data", [&] { (void)text::attributedStringFromRtfd(rtfd); }},
-        {"write RTFD data", [&] { (void)text::writeRtfd(styled); }},
-        {"read + write RTFD (a record's load and write-back)", [&] {
-             const auto s = text::attributedStringFromRtfd(rtfd);
-             (void)text::writeRtfd(*s);
-         }},
-    };
-    std::printf("%-52s %9.2f ms   (floor: setPlainText of the same text)\n", "plain text into a QTextDocument", floor);
-    for (const Row &row : rows) {
-        const double ms = bestOf(runs, row.work);
-        std::printf("%-52s %9.2f ms   %5.2fx the floor\n", row.name, ms, ms / floor);
+    for (const auto &[label, percent] : {std::pair{"busy", 15}, std::pair{"plainer", 2}}) {
+        const text::AttributedString styled = styledText(target, percent);
+        const QString plain = styled.string();
+        const QByteArray rtf = text::writeRtf(styled);
+        const QByteArray rtfd = text::writeRtfd(styled);
+        std::printf("\n%s styled text: %lld characters, %zu attribute runs; RTF %lld bytes\n", label,
+                    (long long)plain.size(), styled.attributeRuns().size(), (long long)rtf.size());
+        const double floor = bestOf(runs, [&] {
+            QTextDocument doc;
+            doc.setUndoRedoEnabled(false);
+            doc.setPlainText(plain);
+        });
+        struct Row {
+            const char *name;
+            std::function<void()> work;
+        };
+        const std::vector<Row> rows = {
+            {"read RTF", [&] { (void)text::attributedStringFromRtf(rtf); }},
+            {"write RTF", [&] { (void)text::writeRtf(styled); }},
+            {"read RTFD data", [&] { (void)text::attributedStringFromRtfd(rtfd); }},
+            {"write RTFD data", [&] { (void)text::writeRtfd(styled); }},
+            {"read + write RTFD (a record's load and write-back)", [&] {
+                 const auto s = text::attributedStringFromRtfd(rtfd);
+                 (void)text::writeRtfd(*s);
+             }},
+        };
+        std::printf("%-52s %9.2f ms   (floor: setPlainText of the same text)\n", "plain text into a QTextDocument", floor);
+        for (const Row &row : rows) {
+            const double ms = bestOf(runs, row.work);
+            std::printf("%-52s %9.2f ms   %5.2fx the floor\n", row.name, ms, ms / floor);
+        }
     }
     return 0;
 }

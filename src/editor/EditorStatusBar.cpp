@@ -37,6 +37,8 @@ EditorStatusBar::EditorStatusBar(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_selectionButton);
     layout->addWidget(m_scaleInfo);
     setLockImage(QStringLiteral("TB_C_recordunlocked"));
+    // One line of text: the line keeps its height whatever the buttons show.
+    setFixedHeight(fontMetrics().height() + 8);
 }
 
 QAbstractButton *EditorStatusBar::recordNumberButton() const

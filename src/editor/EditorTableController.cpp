@@ -83,6 +83,21 @@ void EditorTableController::setSortMenu(QMenu *menu)
     m_sortMenu = menu;
 }
 
+void EditorTableController::tablesGoingAway()
+{
+    for (ZVTableView *table : {m_basicTableView.data(), m_listTableView.data()}) {
+        if (table) {
+            TableContextMenu::setMenuDelegate(table, nullptr);
+            table->setTableViewController(nullptr);
+        }
+    }
+    m_basicTableView.clear();
+    m_listTableView.clear();
+    m_modeTabView.clear();
+    m_editingTable.clear();
+    m_editingRecord.reset();
+}
+
 // ---- building
 
 ZVTableView *EditorTableController::makeTable(const QString &name, bool basic)
@@ -112,6 +127,10 @@ void EditorTableController::buildTables()
 
     m_fieldEditor = new FieldEditor;
     m_fieldEditor->hide();
+    connect(m_fieldEditor, &FieldEditor::aboutToBeDestroyed, this, [this] {
+        m_fieldEditor.clear();
+        m_editingTable.clear();
+    });
     m_fieldEditor->setEditingGate([this] { return controlTextShouldBeginEditing(); });
     connect(m_fieldEditor, &FieldEditor::textDidChange, this, [this] { controlTextDidChange(m_fieldEditor); });
     connect(m_fieldEditor, &FieldEditor::textDidEndEditing, this, [this](int movement) { commitAndClose(movement); });
@@ -163,7 +182,7 @@ QKTableColumnPtr EditorTableController::columnAt(const ZVTableView *table, int c
 
 void EditorTableController::setupTables()
 {
-    if (!m_editorWindowController)
+    if (!m_editorWindowController || !hasTables())
         return;
     setListViewRowHeight();
     m_fieldFont = m_editorWindowController->settings()->fieldsFont();
@@ -181,7 +200,7 @@ void EditorTableController::setupTables()
 
 void EditorTableController::setupListTable()
 {
-    if (!m_editorWindowController)
+    if (!m_editorWindowController || !hasTables())
         return;
     // Columns are rebuilt: the cell being edited keeps its text.
     endEditing();
@@ -258,7 +277,7 @@ void EditorTableController::useAlternatingColorChanged()
 
 void EditorTableController::reload()
 {
-    if (!m_editorWindowController || !m_listTableView || modelOf(m_listTableView)->columnCount() == 0)
+    if (!m_editorWindowController || !hasTables() || modelOf(m_listTableView)->columnCount() == 0)
         return;
     // An open cell stays open with its text, unless its record is no longer the one
     // shown or its table's rows change: then the text is stored first.
@@ -284,6 +303,8 @@ void EditorTableController::reload()
 
 void EditorTableController::changeMode(const QString &identifier)
 {
+    if (!hasTables())
+        return;
     if (identifier == ListMode)
         m_modeTabView->setCurrentWidget(m_listTableView);
     else if (identifier == BasicMode)
@@ -310,7 +331,7 @@ ZVTableView *EditorTableController::currentTableView() const
 
 void EditorTableController::selectRow(qint64 index)
 {
-    if (index < 0)
+    if (index < 0 || !hasTables())
         return;
     if (isBasicModeSelected()) {
         m_currentField = quint64(index);

@@ -156,6 +156,9 @@ public:
     // Marks the links in the cell being edited.
     void activateURLInField();
 
+    // A table is being destroyed (its window goes): the controller lets go of every widget.
+    void tablesGoingAway();
+
     // Line feed, carriage return, tab, U+2028 and U+2029 become spaces (same length).
     static QString cleanedTypedText(const QString &text);
     // The larger of the height of "Tg" and size x 0.25 + the font's full height + 0.5 (truncated).
@@ -174,6 +177,7 @@ private:
     void refreshRowHeights(ZVTableView *table);
     int basicRowHeightFor(const QString &value) const;
     QString editedValueOfRow(qint64 row) const;
+    bool hasTables() const { return m_basicTableView && m_listTableView && m_modeTabView; }
     bool isBasic(const ZVTableView *table) const { return table && table == m_basicTableView; }
     bool isBasicModeSelected() const;
     QKTableColumnPtr columnAt(const ZVTableView *table, int column) const;

@@ -144,7 +144,7 @@ void EditorTableController::editColumnRow(ZVTableView *table, int column, int ro
 void EditorTableController::tableViewHit(QObject *sender)
 {
     Q_UNUSED(sender);
-    if (!m_editorWindowController)
+    if (!m_editorWindowController || !hasTables())
         return;
     const bool basic = isBasicModeSelected();
     ZVTableView *table = basic ? m_basicTableView.data() : m_listTableView.data();
@@ -213,7 +213,7 @@ void EditorTableController::doubleClicked()
 
 void EditorTableController::tableViewSelectionDidChange(ZVTableView *table)
 {
-    if (m_inSelectionChange || !m_editorWindowController)
+    if (m_inSelectionChange || !m_editorWindowController || !hasTables())
         return;
     if (isBasic(table)) {
         if (!isBasicModeSelected() || m_editorWindowController->currentRecordNumberOfFields() == 0)
@@ -266,7 +266,7 @@ void EditorTableController::controlTextDidChange(FieldEditor *fieldEditor)
 
 void EditorTableController::textDidEndEditing(int movement)
 {
-    if (!m_editorWindowController || !isBasicModeSelected())
+    if (!m_editorWindowController || !hasTables() || !isBasicModeSelected())
         return;
     QWidget *window = m_editorWindowController->windowIfLoaded();
     if (!window || WindowTracker::shared().mainWindow() != window)
@@ -298,7 +298,7 @@ void EditorTableController::textDidEndEditing(int movement)
 void EditorTableController::updateLineWrapping(QObject *sender)
 {
     Q_UNUSED(sender);
-    if (!isBasicModeSelected() || !m_basicTableView)
+    if (!hasTables() || !isBasicModeSelected())
         return;
     const quint64 field = m_currentField;
     const text::TextRange range =
@@ -311,7 +311,7 @@ void EditorTableController::selectRangeInFieldColumnRowForRangeHighlightFindFiel
                                                                                   quint64 row, text::TextRange range,
                                                                                   bool highlight)
 {
-    if (!m_editorWindowController || !m_listTableView || modelOf(m_listTableView)->columnCount() == 0)
+    if (!m_editorWindowController || !hasTables() || modelOf(m_listTableView)->columnCount() == 0)
         return;
     if (isBasic(table)) {
         const qint64 n = numberOfRowsInTableView(table);

@@ -7,16 +7,20 @@ EditorTableModel::EditorTableModel(EditorTableController *controller, ZVTableVie
     : QKTableDataModel(table), m_controller(controller), m_table(table)
 {
     setRowCountSource([this]() -> int {
+        if (!m_controller)
+            return 0;
         return int(qBound<qint64>(0, m_controller->numberOfRowsInTableView(m_table), qint64(INT_MAX)));
     });
     setValueSource([this](const QString &identifier, int row, int role) -> QVariant {
         if (role == Qt::FontRole)
             return m_cellFont;
-        if (role != Qt::DisplayRole && role != Qt::EditRole)
+        if (!m_controller || (role != Qt::DisplayRole && role != Qt::EditRole))
             return QVariant();
         return m_controller->tableViewObjectValueForTableColumnRow(m_table, columnWithIdentifier(identifier), row);
     });
     setSetValueSource([this](const QString &identifier, int row, const QVariant &value) {
+        if (!m_controller)
+            return false;
         m_controller->tableViewSetObjectValueForTableColumnRow(m_table, value.toString(),
                                                                columnWithIdentifier(identifier), row);
         return true;
@@ -38,7 +42,7 @@ void EditorTableModel::refresh()
 Qt::ItemFlags EditorTableModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QKTableDataModel::flags(index);
-    if ((f & Qt::ItemIsEditable) && !m_controller->zvTableViewShouldEditTableColumnRow(m_table, index.column(), index.row()))
+    if ((f & Qt::ItemIsEditable) && (!m_controller || !m_controller->zvTableViewShouldEditTableColumnRow(m_table, index.column(), index.row())))
         f &= ~Qt::ItemIsEditable;
     return f;
 }

@@ -6,6 +6,7 @@
 #include "framework/QKTableViewCategories.h"
 
 #include <QFont>
+#include <QPointer>
 
 class EditorTableController;
 class ZVTableView;
@@ -29,7 +30,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    EditorTableController *m_controller;
+    QPointer<EditorTableController> m_controller;
     ZVTableView *m_table;
     QFont m_cellFont;
     QFont m_headerFont;

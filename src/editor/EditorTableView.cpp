@@ -26,7 +26,12 @@ ZVTableView::ZVTableView(QWidget *parent) : QTableView(parent)
     verticalHeader()->hide();
 }
 
-ZVTableView::~ZVTableView() = default;
+ZVTableView::~ZVTableView()
+{
+    // The window is going: its controller lets go of the tables before they come apart.
+    if (m_tableController)
+        m_tableController->tablesGoingAway();
+}
 
 void ZVTableView::setTableViewController(EditorTableController *controller)
 {

@@ -42,6 +42,7 @@ void layOutNow(QWidget *widget)
 {
     if (!widget)
         return;
+    widget->ensurePolished();
     if (QLayout *layout = widget->layout())
         layout->activate();
     for (QWidget *child : widget->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))

@@ -42,7 +42,10 @@ FieldEditor::FieldEditor(QWidget *parent) : QTextEdit(parent)
     connect(document(), &QTextDocument::contentsChange, this, &FieldEditor::documentContentsChanged);
 }
 
-FieldEditor::~FieldEditor() = default;
+FieldEditor::~FieldEditor()
+{
+    Q_EMIT aboutToBeDestroyed();
+}
 
 FieldEditor::ProgrammaticEdit::ProgrammaticEdit(FieldEditor *editor) : m_editor(editor)
 {

@@ -70,6 +70,8 @@ Q_SIGNALS:
     void textDidEndEditing(int movement);
     // A link in the text was clicked (its raw target and the character clicked).
     void linkClicked(const QString &link, int index);
+    // Sent first thing in the destructor, while the editor is still whole.
+    void aboutToBeDestroyed();
 
 protected:
     bool event(QEvent *event) override;

@@ -18,7 +18,7 @@ QWidget *FieldTableDelegate::createEditor(QWidget *parent, const QStyleOptionVie
                                           const QModelIndex &index) const
 {
     Q_UNUSED(option);
-    FieldEditor *editor = m_controller->fieldEditor();
+    FieldEditor *editor = m_controller ? m_controller->fieldEditor() : nullptr;
     if (!editor)
         return nullptr;
     if (editor->parentWidget() != parent)
@@ -35,7 +35,7 @@ void FieldTableDelegate::destroyEditor(QWidget *editor, const QModelIndex &index
 {
     Q_UNUSED(index);
     // The field editor is the window's; it only goes back into hiding.
-    if (editor == m_controller->fieldEditor()) {
+    if (m_controller && editor == m_controller->fieldEditor()) {
         editor->hide();
         m_controller->editorClosed();
         return;
@@ -46,7 +46,7 @@ void FieldTableDelegate::destroyEditor(QWidget *editor, const QModelIndex &index
 void FieldTableDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     auto *fieldEditor = qobject_cast<FieldEditor *>(editor);
-    if (!fieldEditor)
+    if (!fieldEditor || !m_controller)
         return;
     // What the user typed wins over the stored value until the cell's editing ends.
     if (m_controller->m_editorChanged)
@@ -63,7 +63,7 @@ void FieldTableDelegate::setModelData(QWidget *editor, QAbstractItemModel *model
 {
     auto *fieldEditor = qobject_cast<FieldEditor *>(editor);
     // A cell looked at but not typed into leaves its record as it was.
-    if (!fieldEditor || !model || !m_controller->m_editorChanged)
+    if (!fieldEditor || !model || !m_controller || !m_controller->m_editorChanged)
         return;
     model->setData(index, fieldEditor->string(), Qt::EditRole);
 }
@@ -77,8 +77,9 @@ void FieldTableDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptio
 
 bool FieldTableDelegate::eventFilter(QObject *object, QEvent *event)
 {
-    if (object != m_controller->fieldEditor())
-        return QStyledItemDelegate::eventFilter(object, event);
+    // Only the field editor edits cells here.
+    if (!m_controller || object != m_controller->fieldEditor())
+        return false;
     if (event->type() == QEvent::FocusOut) {
         auto *editor = static_cast<QWidget *>(object);
         const auto reason = static_cast<QFocusEvent *>(event)->reason();

@@ -5,6 +5,7 @@
 // destroyed) when that cell's editing ends. Leaving the editor (the focus going
 // elsewhere) ends editing with the text kept.
 
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 class EditorTableController;
@@ -27,6 +28,6 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
-    EditorTableController *m_controller;
+    QPointer<EditorTableController> m_controller;
     ZVTableView *m_table;
 };

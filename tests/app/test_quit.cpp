@@ -40,6 +40,15 @@ private:
     QString m_action;
 };
 
+// A window that will not close (as one that first waits for another window of its own).
+class StubbornWindow : public apptest::TestDatafileWindow {
+public:
+    using TestDatafileWindow::TestDatafileWindow;
+
+protected:
+    bool windowShouldClose() override { return false; }
+};
+
 }  // namespace
 
 class QuitTest : public QObject {
@@ -233,6 +242,41 @@ private Q_SLOTS:
         m_controller->setOpenDatafileCount(count);
         ActionItem probe(action);
         QCOMPARE(m_controller->validateUserInterfaceItem(probe), enabled);
+    }
+
+    void windowlessDatafileIsAskedToo()
+    {
+        const QString path = m_dir->path() + QStringLiteral("/Hidden.nv3");
+        QVERIFY(apptest::copyDatafile(path));
+        Document *document = nullptr;
+        DocumentController::sharedDocumentController().openDocumentWithContentsOfURLDisplay(
+            path, false, [&](Document *d, bool, const QString &) { document = d; });
+        QVERIFY(document);
+        QVERIFY(document->windowControllers().isEmpty());
+        document->updateChangeCount(Document::ChangeType::Done);
+        QSignalSpy quitting(m_controller.get(), &MainController::shouldQuit);
+        m_driver->answerAlertButton(QStringLiteral("Don't Save"), QStringLiteral("Hidden"));
+        m_controller->quit();
+        QTRY_COMPARE(quitting.count(), 1);
+        QCOMPARE(m_driver->alerts().size(), 1);
+        QVERIFY(!m_driver->alerts().first().sheet);
+    }
+
+    void windowThatStaysOpenAbandonsTheQuit()
+    {
+        DatafileDocument::setWindowControllerFactory(
+            [](DatafileDocument *document) -> WindowController * { return new StubbornWindow(document); });
+        Document *document = open(QStringLiteral("Stubborn"));
+        QVERIFY(document);
+        document->updateChangeCount(Document::ChangeType::Done);
+        QSignalSpy quitting(m_controller.get(), &MainController::shouldQuit);
+        m_controller->quit();
+        QTRY_VERIFY(!m_controller->isTerminating());
+        QCOMPARE(quitting.count(), 0);
+        QVERIFY(!document->isClosed());
+        QVERIFY(m_driver->alerts().isEmpty());
+        // Closes normally once the window lets it.
+        document->close();
     }
 
     void countNeverBelowZero()

@@ -33,11 +33,12 @@ void dragDivider(EditorSplitter *splitter, int y)
     QSplitterHandle *handle = splitter->handle(1);
     const QPoint grab(handle->width() / 2, handle->height() / 2);
     QTest::mousePress(handle, Qt::LeftButton, {}, grab);
-    const QPoint target = handle->mapFromGlobal(splitter->mapToGlobal(QPoint(grab.x(), y + grab.y())));
-    QMouseEvent move(QEvent::MouseMove, target, handle->mapToGlobal(target), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    const QPoint global = splitter->mapToGlobal(QPoint(grab.x(), y + grab.y()));
+    const QPoint target = handle->mapFromGlobal(global);
+    QMouseEvent move(QEvent::MouseMove, target, global, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(handle, &move);
-    QTest::mouseRelease(handle, Qt::LeftButton, {}, target);
+    // The handle has moved: the mouse is at the same place on the screen.
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(global));
 }
 
 }  // namespace
@@ -63,9 +64,8 @@ private Q_SLOTS:
         passGate(driver);
         auto settings = wc->settings();
         // Opened for the first time: the layout's own height and frame are stored.
-        const float first = settings->basicSplitHeight();
-        QVERIFY(first >= 0.0f);
-        QCOMPARE(first, float(wc->splitterView()->topHeight()));
+        QVERIFY(settings->basicSplitHeight() > 0.0f);
+        QCOMPARE(settings->basicSplitHeight(), float(wc->splitterView()->topHeight()));
         QVERIFY(!settings->basicViewFrame().isEmpty());
 
         dragDivider(wc->splitterView(), 150);
@@ -79,6 +79,7 @@ private Q_SLOTS:
         driver.processDeferredDeletes();
         EditorWindowController *again = editorOf(openDatafile(path));
         QCOMPARE(again->splitterView()->topHeight(), 149);
+        QCOMPARE(again->settings()->basicSplitHeight(), 149.0f);
         QCOMPARE(WindowFrame::frameStringOfWindow(again->window()).section(QLatin1Char('{'), 3),
                  frame.section(QLatin1Char('{'), 3));
     }
@@ -123,6 +124,7 @@ private Q_SLOTS:
         const float limit = float(splitter->height() - splitter->handleWidth()) - 24.0f;
         QCOMPARE(wc->settings()->basicSplitHeight(), limit);
         QCOMPARE(splitter->topHeight(), int(limit));
+        QCOMPARE(splitter->bottomHeight(), 24);
     }
 
     void shrinkingTheWindowShrinksTheFreeformTextFirst()

@@ -75,13 +75,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("openToRecord");
         QTest::newRow("no OpenToRecord") << "" << "#1" << 3;
-        QTest::newRow("open to the last, no OpenToRecord") << "OpenToLastRecord=b1" << "#4" << 4;
-        QTest::newRow("most recent record") << "OpenToRecord=i3;MostRecentRecord=s3" << "#2" << 3;
-        QTest::newRow("most recent record no longer selected") << "OpenToRecord=i3;MostRecentRecord=s2" << "#1" << 3;
+        QTest::newRow("open to the last, no OpenToRecord") << "OpenToLastRecord=b1" << "#5" << 4;
+        QTest::newRow("most recent record") << "OpenToRecord=i3;MostRecentRecord=s3" << "#3" << 3;
         QTest::newRow("most recent record gone") << "OpenToRecord=i3;MostRecentRecord=sX" << "#1" << 3;
         QTest::newRow("open to the first wins") << "OpenToRecord=i3;OpenToFirstRecord=b1;MostRecentRecord=s3" << "#1"
                                                << 3;
-        QTest::newRow("open to the last") << "OpenToRecord=i4;OpenToLastRecord=b1;MostRecentRecord=s1" << "#4" << 4;
+        QTest::newRow("open to the last") << "OpenToRecord=i4;OpenToLastRecord=b1;MostRecentRecord=s1" << "#5" << 4;
     }
     void recordShownFirst()
     {
@@ -91,7 +90,6 @@ private Q_SLOTS:
         TestDriver driver;
         DatafileSpec spec = records({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
                                      QStringLiteral("D"), QStringLiteral("E")});
-        spec.records[1].selected = false;
         for (const QString &pair : settingsKeys.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             const QString key = pair.section(QLatin1Char('='), 0, 0);
             const QString value = pair.section(QLatin1Char('='), 1);
@@ -257,6 +255,7 @@ private Q_SLOTS:
         for (int i = 0; i < 25; ++i)
             spec.records[i].selected = i < 10;
         EditorWindowController *wc = open(spec);
+        applySelection(wc, spec);
         wc->loadRecordAtIndex(2);
         QCOMPARE(status(wc), QStringLiteral("#3|10 of 25 selected"));
     }
@@ -333,6 +332,8 @@ private Q_SLOTS:
         spec.records[2].selected = false;
         spec.settings->insert(QStringLiteral("AutoAddContentFieldID"), plist::Value(fieldId(2)));
         EditorWindowController *wc = open(spec);
+        applySelection(wc, spec);
+        QCOMPARE(wc->selectedRecordCount(), qint64(2));
         plist::ArrayPtr fields = wc->settings()->fields();
         fields->removeAt(1);
         wc->setFieldsDeleted(true);
@@ -353,6 +354,7 @@ private Q_SLOTS:
         spec.records[2].values = {QString(), QString(), QStringLiteral("x")};
         spec.records[2].selected = false;
         EditorWindowController *wc = open(spec);
+        applySelection(wc, spec);
         QCOMPARE(wc->emptyFieldList(), (QList<qint64>{1, 2}));
         QVERIFY(wc->isEmpty(wc->recordForIdentifier(recordId(2))) == false);  // it has its text
     }

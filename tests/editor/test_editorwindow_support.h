@@ -40,7 +40,7 @@ struct RecordSpec {
     }
     QStringList values;  // one per field; an empty string stores nothing
     QString text;
-    bool selected = true;
+    bool selected = true;  // see applySelection
     bool locked = false;
     QByteArray rtfd;
 };
@@ -127,6 +127,16 @@ inline EditorWindowController *editorOf(DatafileDocument *document)
     if (!document || document->windowControllers().isEmpty())
         return nullptr;
     return qobject_cast<EditorWindowController *>(document->windowControllers().first());
+}
+
+// A datafile always opens with every record selected: records whose spec is not
+// selected are omitted afterwards, as a selection command does.
+inline void applySelection(EditorWindowController *wc, const DatafileSpec &spec)
+{
+    for (int i = 0; i < spec.records.size(); ++i)
+        if (!spec.records.at(i).selected)
+            wc->catalog()->omitIdentifierRebuild(recordId(i + 1), true);
+    wc->loadRecordAtIndex(0);
 }
 
 // Lets the password gate run (1.0 s after the window became main): the window may then save.

@@ -116,6 +116,7 @@ private Q_SLOTS:
         for (int i = 0; i < spec.records.size(); ++i)
             spec.records[i].selected = selection.at(i) == QLatin1Char('1');
         EditorWindowController *wc = open(spec);
+        applySelection(wc, spec);
         wc->loadRecordAtIndex(start);
         QVERIFY(ActionRouter::sendAction(action, nullptr, wc->window()));
         QCOMPARE(shown(wc), expected);
@@ -248,6 +249,7 @@ private Q_SLOTS:
         DatafileSpec spec = fiveRecords();
         spec.records[0].selected = false;
         EditorWindowController *wc = open(spec);
+        applySelection(wc, spec);
         MenuItem first(QStringLiteral("Make This the First Record"), QStringLiteral("makeThisTheFirstRecord:"));
         MenuItem next(QStringLiteral("Go to Next Record"), QStringLiteral("goToNextRecord:"));
         wc->showWindow();

@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -155,6 +156,22 @@ inline bool perform(EditorWindowController *wc, const QString &action)
     }
     qWarning("no action %s", qPrintable(action));
     return false;
+}
+
+// Selects the records whose flag is "1" (one flag per catalog entry), as a
+// selection command leaves the catalog.
+inline void selectOnly(EditorWindowController *wc, const QString &flags)
+{
+    auto catalog = wc->catalog();
+    for (qint64 i = 0; i < catalog->count() && i < flags.size(); ++i) {
+        const QString identifier = catalog->entryAtIndex(i)->value(QStringLiteral("Identifier")).toString();
+        if (flags.at(i) == QLatin1Char('1'))
+            catalog->includeIdentifierRebuild(identifier, false);
+        else
+            catalog->omitIdentifierRebuild(identifier, false);
+    }
+    catalog->rebuildSelectedIdentifiers();
+    wc->loadRecordAtIndex(0);
 }
 
 // The value of a field in a record ("" when missing).

@@ -2,11 +2,36 @@
 
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QImage>
 #include <QTextDocument>
+#include <QUrl>
 
 namespace text {
 
 namespace {
+
+// HTML from outside may name local files or web addresses for its images and
+// style sheets; only what the HTML itself carries is loaded.
+class ContainedHtmlDocument : public QTextDocument {
+protected:
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        if (type != QTextDocument::ImageResource || name.scheme() != QLatin1String("data"))
+            return {};
+        const QByteArray url = name.toEncoded();
+        const qsizetype comma = url.indexOf(',');
+        if (comma < 0)
+            return {};
+        const QByteArray header = url.mid(5, comma - 5);
+        const QByteArray payload = url.mid(comma + 1);
+        const QByteArray bytes = header.endsWith(";base64") ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
+                                                            : QByteArray::fromPercentEncoding(payload);
+        QImage image;
+        if (!image.loadFromData(bytes))
+            return {};
+        return image;
+    }
+};
 
 std::unique_ptr<QTextDocument> newDocument()
 {
@@ -88,6 +113,15 @@ AttributedString AttributedString::fromDocument(const QTextDocument *document, T
     out.m_doc->setDefaultFont(document->defaultFont());
     out.insertAt(source, range, 0);
     return out;
+}
+
+AttributedString AttributedString::fromHtml(const QString &html)
+{
+    ContainedHtmlDocument doc;
+    doc.setUndoRedoEnabled(false);
+    doc.setDefaultFont(defaultFont());
+    doc.setHtml(html);
+    return fromDocument(&doc);
 }
 
 void AttributedString::copyInto(QTextDocument *document) const

@@ -127,6 +127,10 @@ public:
     // Replaces the whole text of a document (a view's) with this one.
     void copyInto(QTextDocument *document) const;
 
+    // Styled text from HTML (a mail message's, say). Images come only from "data:"
+    // addresses inside the HTML: nothing is read from disk or the network.
+    static AttributedString fromHtml(const QString &html);
+
     // Same characters and the same attributes at the same positions.
     bool isEqual(const AttributedString &other) const;
 

@@ -412,15 +412,17 @@ void Writer::escaped(QStringView s, bool inName)
             m_out += hex[b & 15];
             m_needsDelimiter = false;
         } else {
+            // With a "?" for readers that know no \u (and for those that ignore \uc).
             word("u", int(qint16(c)));
+            m_out += '?';
+            m_needsDelimiter = false;
         }
     }
 }
 
 void Writer::header()
 {
-    // \uc0 first, so that the tables can hold \u escapes too.
-    m_out += "{\\rtf1\\ansi\\ansicpg1252\\uc0\\cocoartf2639\n\\cocoatextscaling0\\cocoaplatform0{\\fonttbl";
+    m_out += "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2639\n\\cocoatextscaling0\\cocoaplatform0{\\fonttbl";
     for (int i = 0; i < m_fonts.size(); ++i) {
         const QString family = rtf::familyOfFontName(m_fonts.at(i));
         const char *kind = "fnil";

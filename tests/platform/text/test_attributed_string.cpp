@@ -7,6 +7,7 @@
 #include "platform/text/AttributedString.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -274,10 +275,6 @@ private Q_SLOTS:
         QVERIFY(!view.isUndoAvailable());
 
         QTextDocument html;
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        texttest::sampleImage().save(&buffer, "PNG");
         html.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("mem:dot")), texttest::sampleImage());
         QTextCursor c(&html);
         c.insertText(QStringLiteral("pic "));
@@ -289,6 +286,32 @@ private Q_SLOTS:
         const AttachmentPtr a = snapshot.attachmentAtIndex(4);
         QVERIFY(a);
         QCOMPARE(a->image().size(), QSize(4, 3));
+    }
+
+    // HTML from a mail message: styles and raw link addresses come through, images only
+    // from the message itself, never from a file or the network it names.
+    void fromHtml()
+    {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        texttest::sampleImage().save(&buffer, "PNG");
+        QTemporaryDir dir;
+        const QString local = dir.filePath(QStringLiteral("secret.png"));
+        texttest::sampleImage().save(local);
+        const QString html = QStringLiteral(
+                                 "<html><body><p><b>Bold</b> and <a href=\"tel://5551234\">call</a></p>"
+                                 "<p>inline <img src=\"data:image/png;base64,%1\"> local <img src=\"file://%2\"> "
+                                 "relative <img src=\"%2\"> remote <img src=\"http://example.com/x.png\"> end</p></body></html>")
+                                 .arg(QString::fromLatin1(png.toBase64()), local);
+        const AttributedString s = AttributedString::fromHtml(html);
+        QCOMPARE(s.string(), QStringLiteral("Bold and call\ninline \ufffc local  relative  remote  end"));
+        QVERIFY(s.attributesAtIndex(0).fontWeight() == QFont::Bold);
+        QCOMPARE(s.linkAtIndex(10), QStringLiteral("tel://5551234"));
+        const AttachmentPtr inlined = s.attachmentAtIndex(21);
+        QVERIFY(inlined);
+        QCOMPARE(inlined->image().size(), QSize(4, 3));
+        QCOMPARE(s.string().count(QChar::ObjectReplacementCharacter), 1);
     }
 };
 

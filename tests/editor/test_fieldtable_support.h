@@ -1,0 +1,179 @@
+#pragma once
+
+// What the table tests share: a small datafile written to disk and opened as a
+// person opens it (the document controller shows its window), the tables and
+// the field editor of that window, and clicks on cells.
+
+#include "DatafileDocument.h"
+#include "DatafileSettingsData.h"
+#include "DocumentController.h"
+#include "EditorTableController.h"
+#include "EditorWindowController.h"
+#include "TestDriver.h"
+#include "TestSupport.h"
+#include "plist/PropertyList.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace tabletest {
+
+inline QString fieldId(int i)
+{
+    return QStringLiteral("7A000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+}
+inline QString recordId(int i)
+{
+    return QStringLiteral("7B000000-0000-4000-9000-%1").arg(i, 12, 10, QLatin1Char('0'));
+}
+
+struct Field {
+    QString name;
+    bool shown = true;
+};
+
+struct Record {
+    QStringList values;  // one per field; a null string stores nothing
+    QString text;
+    bool selected = true;
+    bool locked = false;
+};
+
+struct Datafile {
+    QList<Field> fields;
+    QList<Record> records;
+    plist::DictionaryPtr settings = plist::Dictionary::make();
+};
+
+inline QString write(const QString &path, const Datafile &spec)
+{
+    auto settings = spec.settings;
+    auto fields = plist::Array::make();
+    for (int f = 0; f < spec.fields.size(); ++f) {
+        auto d = plist::Dictionary::make();
+        d->insert(QStringLiteral("Identifier"), plist::Value(fieldId(f + 1)));
+        d->insert(QStringLiteral("Name"), plist::Value(spec.fields.at(f).name));
+        d->insert(QStringLiteral("Width"), plist::Value(120.0));
+        d->insert(QStringLiteral("Show"), plist::Value(spec.fields.at(f).shown));
+        fields->append(plist::Value(d));
+    }
+    settings->insert(QStringLiteral("Fields"), plist::Value(fields));
+    if (!settings->contains(QStringLiteral("Mode")))
+        settings->insert(QStringLiteral("Mode"), plist::Value(QStringLiteral("Basic")));
+    auto records = plist::Dictionary::make();
+    auto catalog = plist::Array::make();
+    for (int i = 0; i < spec.records.size(); ++i) {
+        const Record &r = spec.records.at(i);
+        auto d = plist::Dictionary::make();
+        d->insert(QStringLiteral("RecordIdentifier"), plist::Value(recordId(i + 1)));
+        auto values = plist::Dictionary::make();
+        for (int f = 0; f < r.values.size(); ++f)
+            if (!r.values.at(f).isNull())
+                values->insert(fieldId(f + 1), plist::Value(r.values.at(f)));
+        d->insert(QStringLiteral("Fields"), plist::Value(values));
+        d->insert(QStringLiteral("TextString"), plist::Value(r.text));
+        d->insert(QStringLiteral("RecordLocked"), plist::Value(r.locked));
+        const plist::Date when = plist::Date::fromUnixSeconds(1600000000.0 + i);
+        d->insert(QStringLiteral("RecordCreatedDate"), plist::Value(when));
+        d->insert(QStringLiteral("RecordModifiedDate"), plist::Value(when));
+        d->insert(QStringLiteral("RecordViewedDate"), plist::Value(when));
+        records->insert(recordId(i + 1), plist::Value(d));
+        auto entry = plist::Dictionary::make();
+        entry->insert(QStringLiteral("Identifier"), plist::Value(recordId(i + 1)));
+        entry->insert(QStringLiteral("CurrentlySelected"), plist::Value(r.selected));
+        entry->insert(QStringLiteral("PreviouslySelected"), plist::Value(r.selected));
+        catalog->append(plist::Value(entry));
+    }
+    auto root = plist::Dictionary::make();
+    root->insert(QStringLiteral("Settings"), plist::Value(settings));
+    root->insert(QStringLiteral("Records"), plist::Value(records));
+    root->insert(QStringLiteral("Catalog"), plist::Value(catalog));
+    QString error;
+    if (!plist::writeXmlFile(path, plist::Value(root), &error))
+        qWarning("cannot write %s: %s", qPrintable(path), qPrintable(error));
+    return path;
+}
+
+// The usual datafile: three fields (the last hidden in List view), three records.
+inline Datafile people()
+{
+    Datafile d;
+    d.fields = {{QStringLiteral("Name")}, {QStringLiteral("City")}, {QStringLiteral("Phone"), false}};
+    d.records = {{{QStringLiteral("Ann Archer"), QStringLiteral("Oslo"), QStringLiteral("555-0101")},
+                  QStringLiteral("Ann met us.\nSecond line.")},
+                 {{QStringLiteral("Bob Baker"), QStringLiteral("Rome"), QString()}, QStringLiteral("Bob.")},
+                 {{QStringLiteral("Cy Cole"), QString(), QStringLiteral("555-0303")}, QString()}};
+    return d;
+}
+
+inline void registerEditor()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    DatafileDocument::registerDocumentTypes();
+    EditorWindowController::registerWithDocuments();
+}
+
+// Opens the file as File > Open does; the window is shown and made active.
+inline EditorWindowController *open(const QString &path)
+{
+    Document *opened = nullptr;
+    DocumentController::sharedDocumentController().openDocumentWithContentsOfURLDisplay(
+        path, true, [&opened](Document *document, bool, const QString &) { opened = document; });
+    auto *doc = qobject_cast<DatafileDocument *>(opened);
+    if (!doc || doc->windowControllers().isEmpty())
+        return nullptr;
+    auto *wc = qobject_cast<EditorWindowController *>(doc->windowControllers().first());
+    if (wc) {
+        QWidget *w = wc->window();
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w))
+            qWarning("the editor window did not become active");
+    }
+    return wc;
+}
+
+inline void closeAll(TestDriver &driver)
+{
+    for (Document *document : DocumentController::sharedDocumentController().documents())
+        document->close();
+    driver.processDeferredDeletes();
+}
+
+inline QString cell(QAbstractItemView *table, int row, int column)
+{
+    return table->model()->index(row, column).data(Qt::DisplayRole).toString();
+}
+
+inline QPoint cellCenter(QAbstractItemView *table, int row, int column)
+{
+    return table->visualRect(table->model()->index(row, column)).center();
+}
+
+inline void clickCell(QAbstractItemView *table, int row, int column)
+{
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellCenter(table, row, column));
+}
+
+inline void doubleClickCell(QAbstractItemView *table, int row, int column)
+{
+    const QPoint at = cellCenter(table, row, column);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+}
+
+inline QString fieldValue(const RecordDataPtr &record, int field)
+{
+    return record->fields()->value(fieldId(field + 1)).toString();
+}
+
+inline QString selectedText(FieldEditor *editor)
+{
+    return editor->textCursor().selectedText();
+}
+
+}  // namespace tabletest
