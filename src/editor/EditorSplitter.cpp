@@ -105,6 +105,14 @@ int EditorSplitter::bottomHeight() const
     return s.size() < 2 ? 0 : s.at(1);
 }
 
+void EditorSplitter::layOutPanes()
+{
+    const int last = m_lastTopHeight;
+    QResizeEvent event(size(), size());
+    QSplitter::resizeEvent(&event);
+    m_lastTopHeight = last;
+}
+
 void EditorSplitter::setPaneHeights(int top, int bottom)
 {
     setSizes({qMax(0, top), qMax(0, bottom)});

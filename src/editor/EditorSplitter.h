@@ -28,6 +28,9 @@ public:
     // The splitter's own height.
     int totalHeight() const { return height(); }
 
+    // Shares the splitter's height out among the panes now, also while the window
+    // is not shown yet (Qt does it when the splitter first gets its size).
+    void layOutPanes();
     // Sets the two panes' heights (the rest of the splitter goes to the bottom pane).
     void setPaneHeights(int top, int bottom);
 

@@ -16,6 +16,7 @@
 
 #include <QHeaderView>
 #include <QMenu>
+#include <QEvent>
 #include <QSysInfo>
 #include <QTextDocument>
 
@@ -149,11 +150,10 @@ void EditorTableController::buildTables()
                                                         true, 8);
     QKTableViewCategories::addTableColumnWithIdentifier(m_basicTableView, ValueColumnIdentifier, QString(), true,
                                                         true, 100);
-    connect(m_basicTableView->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
-        // Wrapped rows follow the value column's width.
-        if (section == 1)
-            refreshRowHeights(m_basicTableView);
-    });
+    // Wrapped rows follow the value column's width.
+    connect(m_basicTableView->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this] { refreshRowHeights(m_basicTableView); });
+    m_basicTableView->viewport()->installEventFilter(this);
 
     m_listTableView = makeTable(ListMode, false);
     m_listTableView->setWordWrap(false);
@@ -163,6 +163,14 @@ void EditorTableController::buildTables()
     m_modeTabView->addWidget(m_basicTableView);
     m_modeTabView->addWidget(m_listTableView);
     m_modeTabView->setCurrentWidget(m_basicTableView);
+}
+
+bool EditorTableController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && m_basicTableView && watched == m_basicTableView->viewport() &&
+        valueColumnWidth() != m_wrappedWidth)
+        refreshRowHeights(m_basicTableView);
+    return QObject::eventFilter(watched, event);
 }
 
 EditorTableModel *EditorTableController::modelOf(const ZVTableView *table) const

@@ -168,6 +168,9 @@ public:
     static int wrappedRowHeight(float rowHeight, float columnWidth, float valueWidth, qint64 criterion,
                                 float laidOutHeight);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     friend class FieldTableDelegate;
     void buildTables();
@@ -176,6 +179,7 @@ private:
     void setupBasicTable();
     void refreshRowHeights(ZVTableView *table);
     int basicRowHeightFor(const QString &value) const;
+    int valueColumnWidth() const;
     QString editedValueOfRow(qint64 row) const;
     bool hasTables() const { return m_basicTableView && m_listTableView && m_modeTabView; }
     bool isBasic(const ZVTableView *table) const { return table && table == m_basicTableView; }
@@ -202,6 +206,7 @@ private:
     QPointer<FieldEditor> m_fieldEditor;
     QPointer<QMenu> m_sortMenu;
     bool m_observingAlternatingColor = false;
+    int m_wrappedWidth = -1;
 
     // The cell in editing and the record it belongs to (its value is stored there).
     QPointer<ZVTableView> m_editingTable;

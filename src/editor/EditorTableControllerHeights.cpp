@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 float EditorTableController::rowHeightForFont(const QFont &font)
@@ -77,7 +78,7 @@ QString EditorTableController::editedValueOfRow(qint64 row) const
 int EditorTableController::basicRowHeightFor(const QString &value) const
 {
     const float h = m_listViewRowHeight;
-    const float columnWidth = m_basicTableView ? float(m_basicTableView->columnWidth(1)) : 0.0f;
+    const float columnWidth = float(valueColumnWidth());
     const float valueWidth = QKStringMeasuringCategories::widthOfStringWithFont(value, m_fieldFont);
     const qint64 criterion = m_editorWindowController->settings()->fieldWrappingCriterion();
     float laidOut = 0;
@@ -89,10 +90,22 @@ int EditorTableController::basicRowHeightFor(const QString &value) const
     return wrappedRowHeight(h, columnWidth, valueWidth, criterion, laidOut);
 }
 
+int EditorTableController::valueColumnWidth() const
+{
+    if (!m_basicTableView)
+        return 0;
+    const QHeaderView *header = m_basicTableView->horizontalHeader();
+    // The value column fills the rest of the table; the header may not have caught up yet.
+    if (header->stretchLastSection())
+        return std::max(header->minimumSectionSize(), m_basicTableView->viewport()->width() - header->sectionSize(0));
+    return header->sectionSize(1);
+}
+
 void EditorTableController::refreshRowHeights(ZVTableView *table)
 {
     if (!table || !isBasic(table))
         return;
+    m_wrappedWidth = valueColumnWidth();
     const int rows = modelOf(table)->rowCount();
     for (int r = 0; r < rows; ++r) {
         const int height = tableViewHeightOfRow(table, r);

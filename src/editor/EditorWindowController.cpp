@@ -1,7 +1,5 @@
 #include "EditorWindowController.h"
 
-#include <QMenu>  // before the table controller, which keeps a QPointer<QMenu>
-
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "EditorProgressSheet.h"

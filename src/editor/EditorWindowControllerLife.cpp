@@ -4,8 +4,6 @@
 
 #include "EditorWindowController.h"
 
-#include <QMenu>  // before the table controller, which keeps a QPointer<QMenu>
-
 #include "Alert.h"
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
@@ -232,7 +230,9 @@ void EditorWindowController::windowDidResize()
     const QString frame = WindowFrame::frameStringOfWindow(w);
     if (frame != currentViewFrame())
         setCurrentViewFrame(frame);
-    if (settings()->mode() == QLatin1String("Basic") && m_editorTableController)
+    // The field being edited is wrapped again for the new width; with none in
+    // editing, resizing starts no editing.
+    if (settings()->mode() == QLatin1String("Basic") && m_editorTableController && isEditingField())
         m_editorTableController->updateLineWrapping(nullptr);
 }
 

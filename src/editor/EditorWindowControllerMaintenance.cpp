@@ -4,8 +4,6 @@
 
 #include "EditorWindowController.h"
 
-#include <QMenu>  // before the table controller, which keeps a QPointer<QMenu>
-
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "EditorTableController.h"

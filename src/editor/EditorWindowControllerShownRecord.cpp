@@ -5,8 +5,6 @@
 
 #include "EditorWindowController.h"
 
-#include <QMenu>  // before the table controller, which keeps a QPointer<QMenu>
-
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "EditorStatusBar.h"
@@ -343,9 +341,10 @@ void EditorWindowController::saveIfDifferentRecord(const RecordDataPtr &record)
         // 3.
         if (record)
             record->viewed();
-        // 4.
-        const bool tableWasActive = tableViewActive();
-        if (tableWasActive)
+        // 4. A cell in editing is committed; only a cell that was in editing is
+        // put back into editing afterwards (a table merely holding the focus is not).
+        const bool tableWasActive = isEditingField();
+        if (tableWasActive || tableViewActive())
             endEditing();
         // 5.
         if (current) {
@@ -374,7 +373,7 @@ void EditorWindowController::updateCurrentRecord()
     // A clone window shows what the main window writes; it never writes itself.
     if (g_isClone)
         return;
-    if (tableViewActive())
+    if (tableViewActive() || isEditingField())
         endEditing();
     if (g_currentRecord)
         copyFreeformTextIntoRecord(g_currentRecord);

@@ -3,8 +3,6 @@
 
 #include "EditorWindowController.h"
 
-#include <QMenu>  // before the table controller, which keeps a QPointer<QMenu>
-
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "EditorProgressSheet.h"
@@ -76,11 +74,15 @@ void EditorWindowController::setupSplitterView()
 {
     if (!m_splitterView)
         return;
+    m_splitterView->layOutPanes();
     const int H = m_splitterView->totalHeight();
     const int t = m_splitterView->dividerThickness();
     float h = currentSplitHeight();
     if (h < 0.0f) {
-        setCurrentSplitHeight(float(m_splitterView->topHeight()));
+        const int top = m_splitterView->topHeight();
+        setCurrentSplitHeight(float(top));
+        // The panes keep their sizes; from here on only a change of them is stored.
+        m_splitterView->setPaneHeights(top, qMax(0, H - t - top));
     } else {
         const float limit = float(H) - float(t) - 24.0f;
         if (h > limit) {

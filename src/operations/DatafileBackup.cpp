@@ -102,7 +102,8 @@ QString DatafileBackup::localPathForURL(const QString &url)
     // "file://localhost/..." names a local file as "file:///..." does.
     if (parsed.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         parsed.setHost(QString());
-    if (!parsed.isLocalFile())
+    // Another machine's file is none of ours.
+    if (!parsed.isLocalFile() || !parsed.host().isEmpty())
         return QString();
     return parsed.toLocalFile();
 }

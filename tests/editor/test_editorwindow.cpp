@@ -148,6 +148,27 @@ private Q_SLOTS:
         QVERIFY(driver.unexpected().isEmpty());
     }
 
+    void writingBackInPlaceReturnsToTheCell()
+    {
+        TestDriver driver;
+        QTemporaryDir dir;
+        DatafileDocument *doc = openDatafile(copyFixture(dir, QStringLiteral("three-records.nv3")));
+        EditorWindowController *wc = editorOf(doc);
+        QAbstractItemView *table = basicTable(wc);
+        clickCell(table, 0, 1);
+        FieldEditor *editor = wc->editorTableController()->fieldEditor();
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClicks(editor, QStringLiteral("s"));
+        wc->saveIfDifferentRecord(nullptr);
+        // The value is in the record, and the same cell is in editing again.
+        QCOMPARE(wc->currentRecord()->fields()->value(kName).toString(), QStringLiteral("Ann Archers"));
+        QVERIFY(wc->isEditingField());
+        QCOMPARE(wc->editorTableController()->currentField(), quint64(0));
+        QCOMPARE(editor->string(), QStringLiteral("Ann Archers"));
+        QCOMPARE(statusLine(wc), QStringLiteral("#1|3 of 3 selected"));
+    }
+
     void typingIntoTheFreeformText()
     {
         TestDriver driver;

@@ -188,8 +188,9 @@ private Q_SLOTS:
         FieldEditor *editor = tc->fieldEditor();
         QTextCursor c = editor->textCursor();
         c.setPosition(3);
-        c.insertText(QStringLiteral("\t\n"));
-        QCOMPARE(editor->string(), QStringLiteral("Ann  Archer"));
+        editor->setTextCursor(c);
+        editor->insertPlainText(QStringLiteral("\t\n"));
+        QCOMPARE(editor->string(), QStringLiteral("Ann   Archer"));
         QCOMPARE(editor->document()->blockCount(), 1);
         QCOMPARE(editor->textCursor().position(), 5);
         QVERIFY(wc->document()->isDocumentEdited());
@@ -464,12 +465,14 @@ private Q_SLOTS:
             QVERIFY(!tc->isEditing());
             return;
         }
-        QVERIFY(tc->isEditing());
         QCOMPARE(tc->currentField(), quint64(field));
         QCOMPARE(tc->basicTableView()->selectedRow(), int(field));
-        QCOMPARE(selectedText(tc->fieldEditor()), selected);
         QCOMPARE(tc->tableTextSelectedRange(), (text::TextRange{location, length}));
         QCOMPARE(wc->searchFieldAreaActive(), highlight);
+        // The find box taking the focus ends the cell's editing.
+        QCOMPARE(tc->isEditing(), !highlight);
+        if (!highlight)
+            QCOMPARE(selectedText(tc->fieldEditor()), selected);
     }
 
     void aHitColoursTheCellWithoutChangingIt()

@@ -114,7 +114,9 @@ private Q_SLOTS:
         QCOMPARE(wc->recordNumberButton()->text(), status);
         const bool deleted = button == QLatin1String("OK");
         QCOMPARE(wc->recordForIdentifier(doomed->identifier()) == nullptr, deleted);
-        QCOMPARE(wc->viewedRecordList().contains(doomed->identifier()), !deleted);
+        // The history keeps its first entry whatever it names.
+        if (shown > 0)
+            QCOMPARE(wc->viewedRecordList().contains(doomed->identifier()), !deleted);
         QCOMPARE(wc->document()->isDocumentEdited(), deleted);
         QVERIFY(driver.unexpected().isEmpty());
     }
@@ -254,12 +256,14 @@ private Q_SLOTS:
         QCOMPARE(catalogNames(wc), names("AE"));
 
         wc->document()->saveDocument(nullptr);
-        const QJsonDocument json = readWithPython(path, QStringLiteral("d['Settings'].get('DeletedRecords')"));
+        const QJsonDocument json = readWithPython(path, QStringLiteral("[d['Settings'].get('DeletedRecords')]"));
+        QCOMPARE(json.array().size(), 1);
+        const QJsonValue stored = json.array().at(0);
         if (syncID.isEmpty()) {
-            QVERIFY(json.isNull() || json.array().isEmpty());
+            QVERIFY(stored.isNull());
         } else {
             QStringList deleted;
-            for (const QJsonValue &v : json.array())
+            for (const QJsonValue &v : stored.toArray())
                 deleted.append(v.toString());
             // The bulk deletion goes from the last selected record to the first.
             QCOMPARE(deleted, (QStringList{recordId(2), recordId(6), recordId(4), recordId(3)}));
@@ -303,7 +307,7 @@ private Q_SLOTS:
             before.append(v.toString());
         QCOMPARE(before, names("ABCDEFGHIJ"));
         // The document's own file is untouched.
-        QCOMPARE(readWithPython(path, QStringLiteral("len(d['Records'])")).toVariant().toInt(), 10);
+        QCOMPARE(readWithPython(path, QStringLiteral("[len(d['Records'])]")).array().at(0).toInt(), 10);
     }
 
     void cancellingTheBulkQuestionDeletesNothing()

@@ -202,6 +202,11 @@ QStringList FileWrapper::childNames() const
     return names;
 }
 
+qsizetype FileWrapper::childCount() const
+{
+    return qsizetype(m_children.size());
+}
+
 const FileWrapper *FileWrapper::child(const QString &name) const
 {
     auto it = std::lower_bound(m_children.begin(), m_children.end(), name,

@@ -44,7 +44,7 @@ public:
 
     // A folder's entries, in name order.
     QStringList childNames() const;
-    qsizetype childCount() const { return qsizetype(m_children.size()); }
+    qsizetype childCount() const;
     const FileWrapper *child(const QString &name) const;
     void setChild(const QString &name, const FileWrapper &wrapper);
     bool removeChild(const QString &name);

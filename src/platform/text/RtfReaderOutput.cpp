@@ -100,7 +100,7 @@ void Reader::tableText(QStringView s)
                 commitColor();
             else
                 commitExpandedColor();
-        } else if (m_st.dest == Destination::FontTable && m_fontName.size() < kMaximumNameLength) {
+        } else if (m_st.dest == Destination::FontTable && c.unicode() >= 0x20 && m_fontName.size() < kMaximumNameLength) {
             m_fontName += c;
         }
     }

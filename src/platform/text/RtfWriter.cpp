@@ -269,13 +269,15 @@ void Writer::collect()
     // Formats are shared by index in a document: each one is looked at once.
     struct Known {
         bool done = false;
+        bool hasProps = false;  // worked out only for what is written, so that no unused font is listed
+        QTextCharFormat format;
         CharProps props;
         int link = -1;
         AttachmentPtr attachment;
         bool isObject = false;
     };
     std::vector<Known> known;
-    auto lookup = [&](int index, const QTextCharFormat &f) -> const Known & {
+    auto lookup = [&](int index, const QTextCharFormat &f) -> Known & {
         if (index < 0)
             index = 0;
         if (size_t(index) >= known.size())
@@ -287,15 +289,11 @@ void Writer::collect()
         k.isObject = f.objectType() != QTextFormat::NoObject;
         if (k.isObject) {
             k.attachment = attachmentOf(f);
-            if (!k.attachment && f.isImageFormat()) {
-                // An image a view took from HTML: stored like any attachment.
-                const QImage image =
-                    m_doc->resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name())).value<QImage>();
-                if (!image.isNull())
-                    k.attachment = TextAttachment::fromImage(image, QStringLiteral("image.png"));
-            }
+            // An image a view took from HTML is stored like any attachment.
+            if (!k.attachment && f.isImageFormat())
+                k.attachment = attachmentFromImageFormat(m_doc, f.toImageFormat());
         }
-        k.props = charProps(f);
+        k.format = f;
         const QString link = k.isObject ? QString() : linkOf(f);
         if (!link.isEmpty()) {
             auto it = m_linkIndex.constFind(link);
@@ -307,14 +305,18 @@ void Writer::collect()
         }
         return k;
     };
-    auto add = [&](qsizetype from, qsizetype to, bool separator, const Known &k, int paraIndex) {
+    auto add = [&](qsizetype from, qsizetype to, bool separator, Known &k, int paraIndex) {
         from = std::max(from, m_range.location);
         to = std::min(to, end);
         if (from >= to)
             return;
+        if (k.isObject && (!k.attachment || !m_folder))
+            return;
+        if (!k.hasProps) {
+            k.props = charProps(k.format);
+            k.hasProps = true;
+        }
         if (k.isObject) {
-            if (!k.attachment || !m_folder)
-                return;
             // Each attachment character is its own piece.
             for (qsizetype at = from; at < to; ++at)
                 m_pieces.push_back({PieceKind::Attachment, at, 1, k.props, -1, paraIndex, k.attachment});

@@ -14,6 +14,9 @@
 #include <QStyle>
 #include <QTextCharFormat>
 #include <QTextDocument>
+#include <QTextImageFormat>
+#include <QPixmap>
+#include <QUrl>
 
 namespace text {
 
@@ -94,6 +97,28 @@ AttachmentPtr attachmentOf(const QTextCharFormat &format)
     if (v.metaType() != QMetaType::fromType<AttachmentPtr>())
         return nullptr;
     return v.value<AttachmentPtr>();
+}
+
+AttachmentPtr attachmentFromImageFormat(const QTextDocument *doc, const QTextImageFormat &f)
+{
+    const QVariant res = doc->resource(QTextDocument::ImageResource, QUrl(f.name()));
+    QImage image;
+    if (res.metaType() == QMetaType::fromType<QImage>())
+        image = res.value<QImage>();
+    else if (res.metaType() == QMetaType::fromType<QPixmap>())
+        image = res.value<QPixmap>().toImage();
+    else if (res.metaType() == QMetaType::fromType<QByteArray>())
+        image.loadFromData(res.toByteArray());
+    if (image.isNull())
+        return nullptr;
+    auto a = TextAttachment::fromImage(image, QStringLiteral("image.png"));
+    if (a && (f.width() > 0 || f.height() > 0)) {
+        auto m = std::const_pointer_cast<TextAttachment>(a);
+        const qreal w = f.width() > 0 ? f.width() : image.width() * (f.height() / std::max(1, image.height()));
+        const qreal h = f.height() > 0 ? f.height() : image.height() * (f.width() / std::max(1, image.width()));
+        m->setDisplaySize(QSizeF(w, h) / kUnitsPerPoint);
+    }
+    return a;
 }
 
 AttachmentRenderer::AttachmentRenderer(QObject *parent) : QObject(parent) {}

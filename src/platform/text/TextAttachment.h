@@ -16,6 +16,7 @@
 #include <mutex>
 
 class QTextDocument;
+class QTextImageFormat;
 
 namespace text {
 
@@ -55,6 +56,8 @@ using AttachmentPtr = std::shared_ptr<const TextAttachment>;
 
 // The attachment a character format carries, or nothing.
 AttachmentPtr attachmentOf(const QTextCharFormat &format);
+// An image that a document holds as a resource (HTML a view took in) as an attachment we can store.
+AttachmentPtr attachmentFromImageFormat(const QTextDocument *document, const QTextImageFormat &format);
 // The format of an attachment character: the base's attributes without a link, and the attachment.
 QTextCharFormat attachmentFormat(const AttachmentPtr &attachment, const QTextCharFormat &base = {});
 

@@ -30,29 +30,6 @@ bool isFrameMarker(QChar c)
     return c.unicode() == 0xfdd0 || c.unicode() == 0xfdd1;
 }
 
-// An image of a document made elsewhere (pasted HTML) becomes an attachment we can store.
-AttachmentPtr attachmentFromImage(const QTextDocument *doc, const QTextImageFormat &f)
-{
-    const QVariant res = doc->resource(QTextDocument::ImageResource, QUrl(f.name()));
-    QImage image;
-    if (res.metaType() == QMetaType::fromType<QImage>())
-        image = res.value<QImage>();
-    else if (res.metaType() == QMetaType::fromType<QPixmap>())
-        image = res.value<QPixmap>().toImage();
-    else if (res.metaType() == QMetaType::fromType<QByteArray>())
-        image.loadFromData(res.toByteArray());
-    if (image.isNull())
-        return nullptr;
-    auto a = TextAttachment::fromImage(image, QStringLiteral("image.png"));
-    if (a && (f.width() > 0 || f.height() > 0)) {
-        auto m = std::const_pointer_cast<TextAttachment>(a);
-        const qreal w = f.width() > 0 ? f.width() : image.width() * (f.height() / std::max(1, image.height()));
-        const qreal h = f.height() > 0 ? f.height() : image.height() * (f.width() / std::max(1, image.width()));
-        m->setDisplaySize(QSizeF(w, h) / kUnitsPerPoint);
-    }
-    return a;
-}
-
 }  // namespace
 
 TextStorage::TextStorage(QTextDocument *document) : m_doc(document) {}
@@ -132,15 +109,22 @@ std::vector<AttributeRun> TextStorage::attributeRuns(TextRange range) const
         else
             runs.push_back({{from, to - from}, f});
     };
-    for (QTextBlock block = m_doc->findBlock(int(range.location)); block.isValid() && block.position() < range.end();
-         block = block.next()) {
+    for (QTextBlock block = m_doc->findBlock(int(range.location)); block.isValid(); block = block.next()) {
+        // Positions are counted along: asking a fragment for its own walks the document's tree.
+        qsizetype pos = block.position();
+        if (pos >= range.end())
+            break;
+        const qsizetype separator = pos + block.length() - 1;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
-            add(frag.position(), frag.position() + frag.length(), frag.charFormat());
+            const qsizetype len = frag.length();
+            if (pos + len > range.location)
+                add(pos, pos + len, frag.charFormat());
+            pos += len;
         }
         const QTextBlock next = block.next();
         if (next.isValid())
-            add(next.position() - 1, next.position(), next.charFormat());
+            add(separator, separator + 1, next.charFormat());
     }
     return runs;
 }
@@ -412,22 +396,28 @@ void TextStorage::insertAt(const TextStorage &source, TextRange sourceRange, qsi
             c.insertText(pending, pendingFormat);
         pending.clear();
     };
-    for (; block.isValid() && block.position() < end; block = block.next()) {
+    for (; block.isValid(); block = block.next()) {
+        qsizetype pos = block.position();
+        if (pos >= end)
+            break;
+        const qsizetype separator = pos + block.length() - 1;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
-            const qsizetype from = std::max<qsizetype>(frag.position(), sourceRange.location);
-            const qsizetype to = std::min<qsizetype>(frag.position() + frag.length(), end);
+            const qsizetype fragStart = pos;
+            pos += frag.length();
+            const qsizetype from = std::max<qsizetype>(fragStart, sourceRange.location);
+            const qsizetype to = std::min<qsizetype>(pos, end);
             if (from >= to)
                 continue;
             QTextCharFormat f = frag.charFormat();
             if (f.isImageFormat()) {
                 flush();
-                const AttachmentPtr a = attachmentFromImage(src, f.toImageFormat());
+                const AttachmentPtr a = attachmentFromImageFormat(src, f.toImageFormat());
                 for (qsizetype k = from; k < to && a; ++k)
                     c.insertText(QString(QChar::ObjectReplacementCharacter), attachmentFormat(a, inheritable(f)));
                 continue;
             }
-            QString piece = frag.text().mid(from - frag.position(), to - from);
+            QString piece = frag.text().mid(from - fragStart, to - from);
             if (std::any_of(piece.begin(), piece.end(), isFrameMarker))
                 piece.removeIf(isFrameMarker);
             if (f != pendingFormat || f.objectType() != QTextFormat::NoObject)
@@ -438,7 +428,7 @@ void TextStorage::insertAt(const TextStorage &source, TextRange sourceRange, qsi
                 flush();
         }
         const QTextBlock next = block.next();
-        if (next.isValid() && next.position() - 1 >= sourceRange.location && next.position() - 1 < end) {
+        if (next.isValid() && separator >= sourceRange.location && separator < end) {
             flush();
             c.insertBlock(next.blockFormat(), next.charFormat());
         }

@@ -218,17 +218,19 @@ void TextViewSupport::refresh()
                 current.clear();
             };
             for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+                qsizetype pos = b.position();
                 for (auto it = b.begin(); !it.atEnd(); ++it) {
                     const QTextFragment frag = it.fragment();
                     const QString link = linkOf(frag.charFormat());
                     if (link != current)
-                        close(frag.position());
+                        close(pos);
                     if (!link.isEmpty() && start < 0) {
-                        start = frag.position();
+                        start = pos;
                         current = link;
                     }
+                    pos += frag.length();
                 }
-                close(b.position() + b.length() - 1);
+                close(pos);
             }
         }
         m_linksDirty = false;
