@@ -28,6 +28,9 @@
 MainController::MainController(QObject *parent) : QKSharedController(parent)
 {
     m_mainMenu = new MainMenu(this);
+    m_mainMenu->addItems(QStringLiteral("File"),
+                         {MenuItemSpec::item(QStringLiteral("New"), QStringLiteral("newDatafile:"), QStringLiteral("n"))},
+                         QStringLiteral("openDocument:"));
     for (const QKMainMenuAddition &addition : mainMenuAdditions())
         m_mainMenu->addItems(addition.menuName, addition.items, addition.beforeAction);
     registerActions();
@@ -62,6 +65,7 @@ MainController *MainController::mainController()
 
 void MainController::registerActions()
 {
+    addAction(QStringLiteral("newDatafile:"), [this](QObject *sender) { newDatafile(sender); });
     addAction(QStringLiteral("openDocument:"),
               [](QObject *sender) { DocumentController::sharedDocumentController().openDocument(sender); });
     addAction(QStringLiteral("quit:"), [this](QObject *sender) { quit(sender); });
@@ -112,7 +116,9 @@ void MainController::finishLaunchingStuff()
     setLastDatafileClosing(false);
 
     openLaunchPaths();
-    // The previous session and the auto-open list come here with the editor's issue.
+    if (defaults.boolForKey(QStringLiteral("RestorePreviousSession")))
+        restorePreviousSession();
+    autoOpenDatafiles();
 
     auto &center = NotificationCenter::defaultCenter();
     center.addObserver(this, QStringLiteral("MultifileFIndClosed"), nullptr, [](const Notification &) {});

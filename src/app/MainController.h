@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
@@ -91,6 +92,31 @@ public:
     void resetDatafilesFolder(QObject *sender = nullptr);
     void revealDatafilesFolderInFinder(QObject *sender = nullptr);
 
+    // ---- the previous session and the auto-open list
+    // Stores "PreviousSessionList": for each open datafile that has a file, its
+    // file URL and the identifier of the record its window shows ("" for none).
+    // With no datafile open the key is removed.
+    void saveCurrentSession();
+    // Opens the datafiles of the stored session, each showing its stored record.
+    // A datafile that cannot be opened is only logged.
+    void restorePreviousSession();
+    // Opens the datafiles of "AutoOpenDatafilePaths", unless datafiles are open
+    // already and the previous session is not restored.
+    void autoOpenDatafiles();
+
+    // ---- new datafiles
+    // File > New: the New Datafile sheet on the window of an unshown host datafile.
+    void newDatafile(QObject *sender = nullptr);
+    // The sheet's OK: a new datafile with the sheet's fields and one record,
+    // shown, then the Save panel for its name and place.
+    void newDatafileDidEnd(QWidget *sheetWindow, int returnCode, const QVariant &contextInfo);
+    // The untitled datafile an import fills: fields from the names (none for an
+    // empty list), the freeform text's name when one is given, one record, shown
+    // as the main window; not saved. draftName is what its Save panel proposes.
+    void createNewImportedDatafile(const QStringList &fieldNames, const QString &textName, const QString &draftName);
+    // One field definition per name: a new identifier, the name, the width 150.
+    static plist::ArrayPtr arrayForFieldNames(const QStringList &names);
+
     // ---- the application's windows
     // Closes the Datafile Hot Keys window when it is open and makes a new one.
     void startDatafileHotKeys(QObject *sender = nullptr);
@@ -129,6 +155,10 @@ private:
     void showTransitionNotice();
     void updateMenuHost();
     void lastDocumentClosed();
+    // An untitled desktop datafile, registered, its window made; null when the platform cannot make it.
+    DatafileDocument *makeUntitledDatafile(const std::function<void(DatafileDocument *)> &beforeWindow = {});
+    // Closes the unshown datafile that carried the New Datafile sheet.
+    void closeNewDatafileHost(DatafileDocument *host);
     QList<DatafileDocument *> datafileDocuments() const;
     static bool hasUnsavedChanges(DatafileDocument *document);
     void insertMainMenuItems(const QString &menuName, const QList<MenuItemSpec> &items,

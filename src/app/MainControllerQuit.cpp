@@ -31,7 +31,7 @@ void MainController::quit(QObject *)
 void MainController::finishQuittingStuff()
 {
     QKSharedController::finishQuittingStuff();
-    // The previous session is saved here once sessions come with the editor's issue.
+    saveCurrentSession();
 }
 
 void MainController::terminate()

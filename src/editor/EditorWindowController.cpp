@@ -53,12 +53,32 @@ QList<MenuItemSpec> recordsMenuItems()
     };
 }
 
+QList<EditorWindowController::ActionInstaller> &actionInstallers()
+{
+    static QList<EditorWindowController::ActionInstaller> installers;
+    return installers;
+}
+
 }  // namespace
+
+void EditorWindowController::addActionInstaller(ActionInstaller installer)
+{
+    if (installer)
+        actionInstallers().append(std::move(installer));
+}
+
+void EditorWindowController::addWindowAction(const QString &action, Responder::Handler handler,
+                                             Responder::Validator validator)
+{
+    addAction(action, std::move(handler), std::move(validator));
+}
 
 EditorWindowController::EditorWindowController(DatafileDocument *document) : WindowController(static_cast<QObject *>(nullptr)),
                                                                               m_document(document)
 {
     registerActions();
+    for (const ActionInstaller &install : std::as_const(actionInstallers()))
+        install(this);
     // The closing steps run before the document lets go of this controller.
     connect(this, &WindowController::windowWillClose, this, [this](WindowController *) { windowWillClose(); });
     connect(&WindowTracker::shared(), &WindowTracker::mainWindowChanged, this, [this](QWidget *main) {

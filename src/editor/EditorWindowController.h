@@ -18,6 +18,7 @@
 //   EditorWindowControllerShownRecord.cpp loading, write-back, marks, status line
 //   EditorWindowControllerMaintenance.cpp empty records, duplicates, deleted fields
 //   EditorWindowControllerRecords.cpp     navigation and moving records, viewed-record history
+//   EditorWindowControllerRecordSheets.*  the Go To Record, Move Record and Combine Files sheets
 //   EditorWindowControllerSplitter.cpp    splitter, frames, progress sheet, record info
 //   EditorWindowControllerSync.cpp        synchronisation state
 
@@ -32,6 +33,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class DatafileDocument;
@@ -67,6 +69,13 @@ public:
     // Makes every datafile document open its editor window through this class.
     // The application calls it once at start.
     static void registerWithDocuments();
+
+    // The commands of other folders (record, field, search commands) join every
+    // window's responder chain: each installer runs for every new window
+    // controller, and adds its actions with addWindowAction.
+    using ActionInstaller = std::function<void(EditorWindowController *controller)>;
+    static void addActionInstaller(ActionInstaller installer);
+    void addWindowAction(const QString &action, Responder::Handler handler, Responder::Validator validator = {});
 
     // ---- window life
     void setIsClone(bool clone) override;

@@ -9,6 +9,7 @@
 #include "DatafileSettingsData.h"
 #include "EditorStatusBar.h"
 #include "EditorTableController.h"
+#include "EditorTableView.h"
 #include "FreeformTextView.h"
 #include "Strings.h"
 #include "SubsetSortedData.h"
@@ -212,7 +213,9 @@ void EditorWindowController::loadRecordAtIndex(qint64 index)
     } else {
         _privateLoadValidatedRecord(record);
     }
-    insertInViewedRecordList(record);
+    // Only a record that is shown goes into the history.
+    if (record && record == g_currentRecord)
+        insertInViewedRecordList(record);
 }
 
 void EditorWindowController::loadRecord(const RecordDataPtr &record)
@@ -245,8 +248,12 @@ void EditorWindowController::_privateLoadValidatedRecord(const RecordDataPtr &re
     m_freeformTextView->setReadOnly(g_isClone);
     // 6.
     g_currentRecord = record;
-    if (m_editorTableController)
+    if (m_editorTableController) {
         m_editorTableController->reload();
+        ZVTableView *list = m_editorTableController->listTableView();
+        if (settings()->mode() == QLatin1String("List") && list && list->model())
+            list->scrollTo(list->model()->index(int(indexOfCurrentRecord()), 0));
+    }
     // 7.
     m_freeformTextView->setCaretLocation(0);
     // 8.

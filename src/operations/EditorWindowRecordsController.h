@@ -44,6 +44,9 @@ public:
     static void installActions(EditorWindowController *windowController, const EditorWindowActionAdder &add);
     // The Records menu's items for these commands.
     static QList<MenuItemSpec> menuItems();
+    // Adds these items and the field commands' items to the main menu's Records
+    // menu (once; later calls do nothing).
+    static void registerMenuItems();
     // Whether the command may be chosen now (the menus' and toolbars' validation).
     static bool validateAction(EditorWindowController *windowController, const QString &action);
 

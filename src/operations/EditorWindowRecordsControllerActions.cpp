@@ -4,7 +4,9 @@
 #include "EditorWindowRecordsController.h"
 
 #include "EditorWindowController.h"
+#include "EditorWindowFieldsController.h"
 #include "MenuItem.h"
+#include "QKSharedController.h"
 #include "Strings.h"
 #include "SubsetSortedData.h"
 
@@ -71,4 +73,14 @@ QList<MenuItemSpec> EditorWindowRecordsController::menuItems()
         S::item(localizedString(QStringLiteral("Delete Record")), kDeleteRecord, QStringLiteral("-")),
         S::item(localizedString(QStringLiteral("Delete All Selected Records...")), kDeleteAllSelectedRecords),
     };
+}
+
+void EditorWindowRecordsController::registerMenuItems()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    QKSharedController::addMainMenuItems(QStringLiteral("Records"),
+                                         menuItems() + EditorWindowFieldsController::menuItems());
 }

@@ -189,7 +189,6 @@ bool ModifyFieldsTableModel::canDropMimeData(const QMimeData *data, Qt::DropActi
 bool ModifyFieldsTableModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                                           const QModelIndex &parent)
 {
-    qDebug() << "DROPMIME" << action << row << column << parent;
     if (!canDropMimeData(data, action, row, column, parent))
         return false;
     const std::optional<plist::Value> read = plist::readXml(data->data(pasteboardType));

@@ -9,6 +9,7 @@
 #include "Timer.h"
 #include "WindowFrame.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -218,6 +219,36 @@ private Q_SLOTS:
         const QString identifier = d->value(QStringLiteral("Identifier")).toString();
         QCOMPARE(identifier, identifier.toUpper());
         QCOMPARE(identifier.size(), 36);
+    }
+
+    void sizeWarning_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("message");  // empty: no warning
+        QTest::newRow("a byte under 1 GB") << qint64(1073741823) << QString();
+        QTest::newRow("1 GB") << qint64(1073741824) << QStringLiteral("This datafile is over 1 GB in size.");
+        QTest::newRow("1.5 GB") << qint64(1610612736) << QStringLiteral("This datafile is over 1 GB in size.");
+        QTest::newRow("over 1.5 GB") << qint64(1610612737) << QStringLiteral("This datafile is over 1.5 GB in size.");
+    }
+    void sizeWarning()
+    {
+        QFETCH(qint64, size);
+        QFETCH(QString, message);
+        TestDriver driver;
+        EditorWindowController *wc = editorOf(openDatafile(
+            writeDatafile(m_dir.filePath(QStringLiteral("w.nv3")), twoRecords())));
+        // A sparse file of that size stands for the datafile on disk.
+        QFile big(m_dir.filePath(QStringLiteral("big.nv3")));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(size));
+        big.close();
+        wc->document()->setFileURL(big.fileName());
+        if (!message.isEmpty())
+            driver.answerAlertButton(QStringLiteral("OK"), message);
+        wc->warnWhenTooLarge();
+        QCOMPARE(driver.alerts().size(), message.isEmpty() ? 0 : 1);
+        QVERIFY(driver.unexpected().isEmpty());
+        QFile::remove(big.fileName());
     }
 
     void timersDieWithTheWindow()

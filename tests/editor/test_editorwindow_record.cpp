@@ -6,6 +6,7 @@
 
 #include "ActionRouter.h"
 #include "FreeformTextView.h"
+#include "NotificationCenter.h"
 #include "text/AttributedString.h"
 #include "text/Rtfd.h"
 
@@ -357,6 +358,49 @@ private Q_SLOTS:
         applySelection(wc, spec);
         QCOMPARE(wc->emptyFieldList(), (QList<qint64>{1, 2}));
         QVERIFY(wc->isEmpty(wc->recordForIdentifier(recordId(2))) == false);  // it has its text
+    }
+
+    void recordListNotifications()
+    {
+        TestDriver driver;
+        EditorWindowController *wc = open(records({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+        DatafileDocument *doc = wc->document();
+        NotificationCenter &center = NotificationCenter::defaultCenter();
+        const RecordDataPtr added = RecordData::record();
+        doc->datafileRecords()->setRecordForIdentifier(added, added->identifier());
+        const auto info = [](std::initializer_list<std::pair<const char *, QString>> pairs) {
+            auto d = plist::Dictionary::make();
+            for (const auto &[key, value] : pairs)
+                d->insert(QString::fromLatin1(key), plist::Value(value));
+            return d;
+        };
+
+        // Another document's notification is none of this window's business.
+        int other = 0;
+        center.post(QStringLiteral("DidAddRecordNotification"), &other,
+                    info({{"NewIdentifier", added->identifier()}, {"AfterIdentifier", recordId(1)}}));
+        QCOMPARE(wc->catalog()->count(), 3);
+        center.post(QStringLiteral("DidAddRecordNotification"), doc,
+                    info({{"NewIdentifier", added->identifier()}, {"AfterIdentifier", recordId(1)}}));
+        QCOMPARE(wc->catalog()->selectedIdentifierAtIndex(1), added->identifier());
+        QCOMPARE(wc->selectedRecordCount(), qint64(4));
+
+        center.post(QStringLiteral("WillDeleteRecordNotification"), doc, info({{"Identifier", recordId(2)}}));
+        QCOMPARE(wc->indexOfRecordWithIdentifier(recordId(2)), QKNotFound);
+        QCOMPARE(wc->selectedRecordCount(), qint64(3));
+
+        QVERIFY(!doc->isDocumentEdited());
+        center.post(QStringLiteral("DatafileFieldFormatChangedNotification"), doc);
+        QVERIFY(doc->isDocumentEdited());
+
+        // After a revert the window takes the document's new catalog and shows its first record.
+        wc->loadRecordAtIndex(2);
+        doc->setDatafileCatalog(SubsetSortedData::catalogWithSortedArrayOfRecordsCriteria(
+            plist::Array::make(), doc->datafileRecords(), nullptr));
+        center.post(QStringLiteral("RevertedDatafileWindow"), doc);
+        QVERIFY(wc->catalog() == doc->datafileCatalog());
+        QCOMPARE(wc->indexOfCurrentRecord(), qint64(0));
+        QCOMPARE(wc->currentRecord()->identifier(), wc->catalog()->selectedIdentifierAtIndex(0));
     }
 
     void aCloneWindowWritesNothing()

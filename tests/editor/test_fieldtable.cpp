@@ -325,13 +325,13 @@ private Q_SLOTS:
         // A value read from the file with a line break is only cleaned when typed into.
         TestDriver driver;
         Datafile spec = people();
-        spec.records[0].values[1] = QStringLiteral("Oslo\nNorway");
+        spec.records[0].values[1] = QStringLiteral("Oslo\r\nNorway");
         EditorWindowController *wc = openPeople(driver, spec);
         EditorTableController *tc = wc->editorTableController();
         const RecordDataPtr ann = wc->currentRecord();
         clickCell(tc->basicTableView(), 1, 1);
         QTest::keyClick(tc->fieldEditor(), Qt::Key_Tab);
-        QCOMPARE(fieldValue(ann, 1), QStringLiteral("Oslo\nNorway"));
+        QCOMPARE(fieldValue(ann, 1), QStringLiteral("Oslo\r\nNorway"));
         QVERIFY(!wc->document()->isDocumentEdited());
     }
 

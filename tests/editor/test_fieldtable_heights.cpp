@@ -142,20 +142,6 @@ private Q_SLOTS:
         QCOMPARE(fieldValue(wc->currentRecord(), 0), QStringLiteral("short"));
     }
 
-    void narrowTmp()
-    {
-        TestDriver driver;
-        EditorWindowController *wc = openWrapping(true, true, 0, QStringLiteral("short"));
-        EditorTableController *tc = wc->editorTableController();
-        ZVTableView *table = tc->basicTableView();
-        table->horizontalHeader()->resizeSection(0, table->viewport()->width() - 27);
-        clickCell(table, 0, 1);
-        FieldEditor *editor = tc->fieldEditor();
-        QTest::keyClick(editor, Qt::Key_End);
-        QTest::keyClicks(editor, QStringLiteral(" ab c"));
-        qDebug() << "TMP" << editor->string() << table->rowHeight(0) << tc->isEditing();
-    }
-
     void wrappingWithoutLiveWaitsForTheCommand()
     {
         TestDriver driver;

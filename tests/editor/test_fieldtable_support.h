@@ -159,11 +159,15 @@ inline void clickCell(QAbstractItemView *table, int row, int column)
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellCenter(table, row, column));
 }
 
+// The second click lands on whatever the first put there (the field editor, say).
 inline void doubleClickCell(QAbstractItemView *table, int row, int column)
 {
     const QPoint at = cellCenter(table, row, column);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+    QWidget *target = table->viewport()->childAt(at);
+    if (!target)
+        target = table->viewport();
+    QTest::mouseDClick(target, Qt::LeftButton, {}, target->mapFrom(table->viewport(), at));
 }
 
 inline QString fieldValue(const RecordDataPtr &record, int field)

@@ -290,6 +290,25 @@ private Q_SLOTS:
         QVERIFY(!forward.validate());
     }
 
+    void commandsOfOtherFoldersJoinTheWindow()
+    {
+        TestDriver driver;
+        static int performed = 0;
+        EditorWindowController::addActionInstaller([](EditorWindowController *controller) {
+            controller->addWindowAction(
+                QStringLiteral("someOtherCommand:"), [](QObject *) { ++performed; },
+                [controller](ValidatedItem &) { return !controller->nowSyncing(); });
+        });
+        EditorWindowController *wc = open(fiveRecords());
+        QVERIFY(send(wc, "someOtherCommand:"));
+        QCOMPARE(performed, 1);
+        MenuItem item(QStringLiteral("Other"), QStringLiteral("someOtherCommand:"));
+        wc->showWindow();
+        QVERIFY(item.validate());
+        wc->setNowSyncing(true);
+        QVERIFY(!item.validate());
+    }
+
     void historyRemovalKeepsTheFirstEntry()
     {
         TestDriver driver;

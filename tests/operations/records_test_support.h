@@ -5,6 +5,7 @@
 // menu item sends them (asking their validation first), and a look at a
 // written datafile through Python's plistlib, an independent reader.
 
+#include "ActionRouter.h"
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "DocumentController.h"
@@ -41,7 +42,6 @@ inline QString recordId(int i)
 struct RecordSpec {
     QStringList values;  // one per field; an empty string stores nothing
     QString text;
-    bool selected = true;
 };
 
 struct DatafileSpec {
@@ -79,8 +79,9 @@ inline QString writeDatafile(const QString &path, const DatafileSpec &spec)
         records->insert(recordId(i + 1), plist::Value(record));
         auto entry = plist::Dictionary::make();
         entry->insert(QStringLiteral("Identifier"), plist::Value(recordId(i + 1)));
-        entry->insert(QStringLiteral("CurrentlySelected"), plist::Value(r.selected));
-        entry->insert(QStringLiteral("PreviouslySelected"), plist::Value(r.selected));
+        // A datafile opens with every record selected: subsets are made with selectOnly().
+        entry->insert(QStringLiteral("CurrentlySelected"), plist::Value(true));
+        entry->insert(QStringLiteral("PreviouslySelected"), plist::Value(true));
         catalog->append(plist::Value(entry));
     }
     auto root = plist::Dictionary::make();
@@ -132,23 +133,30 @@ inline void registerEditor()
 }
 
 // Sends a record or field command as its menu item would: only when its
-// validation enables it. Answers whether it was enabled.
+// validation enables it. Answers whether it was enabled. Through the window's
+// responder chain once the window registers the command, else straight from
+// the commands' own table.
 inline bool perform(EditorWindowController *wc, const QString &action)
 {
+    struct Item : ValidatedItem {
+        QString name;
+        QString action() const override { return name; }
+        int tag() const override { return 0; }
+        QString title() const override { return QString(); }
+        void setTitle(const QString &) override {}
+        QObject *itemObject() const override { return nullptr; }
+    } item;
+    item.name = action;
+    if (static_cast<Responder *>(wc)->respondsToAction(action)) {
+        if (!ActionRouter::validateItem(item, wc->window()))
+            return false;
+        return ActionRouter::sendAction(action, nullptr, wc->window());
+    }
     QList<EditorWindowAction> all = EditorWindowRecordsController::actions(wc);
     all += EditorWindowFieldsController::actions(wc);
     for (const EditorWindowAction &a : std::as_const(all)) {
         if (a.name != action)
             continue;
-        struct Item : ValidatedItem {
-            QString name;
-            QString action() const override { return name; }
-            int tag() const override { return 0; }
-            QString title() const override { return QString(); }
-            void setTitle(const QString &) override {}
-            QObject *itemObject() const override { return nullptr; }
-        } item;
-        item.name = action;
         if (a.validator && !a.validator(item))
             return false;
         a.handler(nullptr);

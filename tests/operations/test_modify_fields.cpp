@@ -105,8 +105,13 @@ bool dropRows(QTableView *view, const QList<int> &rows, int target)
         at = QPoint(view->viewport()->width() / 2, view->viewport()->height() - 2);
     }
     QDropEvent drop(at, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    qDebug() << "DROP" << at << drop.dropAction() << view->model()->canDropMimeData(data.get(), drop.dropAction(), -1, -1, QModelIndex()) << view->viewport()->rect() << view->indexAt(at) << view->viewport()->acceptDrops() << view->acceptDrops() << view->isEnabled();
-    QApplication::sendEvent(view->viewport(), &drop);
+    // The application delivers drops only during a drag of the window system,
+    // which a headless test has none of: the table gets the drop as it would.
+    struct Access : QAbstractItemView {
+        using QAbstractItemView::dropEvent;
+    };
+    const auto deliver = &Access::dropEvent;
+    (view->*deliver)(&drop);
     return drop.isAccepted();
 }
 
