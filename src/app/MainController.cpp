@@ -29,7 +29,7 @@ MainController::MainController(QObject *parent) : QKSharedController(parent)
 {
     m_mainMenu = new MainMenu(this);
     m_mainMenu->addItems(QStringLiteral("File"),
-                         {MenuItemSpec::item(QStringLiteral("New"), QStringLiteral("newDatafile:"), QStringLiteral("n"))},
+                         {MenuItemSpec::item(QStringLiteral("New..."), QStringLiteral("newDatafile:"), QStringLiteral("n"))},
                          QStringLiteral("openDocument:"));
     for (const QKMainMenuAddition &addition : mainMenuAdditions())
         m_mainMenu->addItems(addition.menuName, addition.items, addition.beforeAction);

@@ -89,7 +89,8 @@ void MainController::restorePreviousSession()
             continue;
         const QString path = pathOfFileURL(urlText);
         if (path.isEmpty()) {
-            logOpenFailure(QUrl(urlText).path(), localizedString(QStringLiteral("The file does not exist.")));
+            const QString named = QUrl(urlText).path();
+            logOpenFailure(named, Document::couldNotOpenMessage(QFileInfo(named).fileName()));
             continue;
         }
         DocumentController::sharedDocumentController().openDocumentWithContentsOfURLDisplay(

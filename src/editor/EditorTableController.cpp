@@ -489,11 +489,5 @@ QMenu *EditorTableController::tableViewMenuForTableColumnRow(QAbstractItemView *
 
 QString EditorTableController::cleanedTypedText(const QString &text)
 {
-    QString cleaned = text;
-    for (QChar &c : cleaned) {
-        const char16_t u = c.unicode();
-        if (u == u'\n' || u == u'\r' || u == u'\t' || u == 0x2028 || u == 0x2029)
-            c = QChar(u' ');
-    }
-    return cleaned;
+    return FieldEditor::cleanedText(text);
 }

@@ -233,12 +233,13 @@ void EditorTableController::controlTextDidChange(FieldEditor *fieldEditor)
     // 1. and 2. Line breaks and tabs become spaces in place: the length stays, so does the selection.
     const text::TextRange range = fieldEditor->selectedRange();
     const QString raw = fieldEditor->document()->toRawText();
-    if (cleanedTypedText(raw) != raw) {
+    const QString cleaned = cleanedTypedText(raw);
+    if (cleaned != raw) {
         FieldEditor::ProgrammaticEdit guard(fieldEditor);
         QTextCursor c(fieldEditor->document());
         c.joinPreviousEditBlock();
         for (qsizetype i = 0; i < raw.size(); ++i) {
-            if (cleanedTypedText(QString(raw.at(i))) == QString(raw.at(i)))
+            if (raw.at(i) == cleaned.at(i))
                 continue;
             c.setPosition(int(i));
             c.setPosition(int(i) + 1, QTextCursor::KeepAnchor);

@@ -14,9 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-namespace {
-
-QString cleanedText(QString text)
+QString FieldEditor::cleanedText(QString text)
 {
     for (QChar &c : text) {
         const char16_t u = c.unicode();
@@ -25,8 +23,6 @@ QString cleanedText(QString text)
     }
     return text;
 }
-
-}  // namespace
 
 FieldEditor::FieldEditor(QWidget *parent) : QTextEdit(parent)
 {
@@ -37,6 +33,8 @@ FieldEditor::FieldEditor(QWidget *parent) : QTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     document()->setDocumentMargin(1);
+    // The text stays where the cell drew it.
+    setViewportMargins(2, 0, 0, 0);
     setUndoRedoEnabled(true);
     m_support = new text::TextViewSupport(this);
     connect(document(), &QTextDocument::contentsChange, this, &FieldEditor::documentContentsChanged);

@@ -33,6 +33,9 @@ public:
     };
 
     explicit FieldEditor(QWidget *parent = nullptr);
+
+    // Line feed, carriage return, tab, U+2028 and U+2029 become spaces (the length stays).
+    static QString cleanedText(QString text);
     ~FieldEditor() override;
 
     // Asked before every user edit; a false answer refuses it.

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QSplitterHandle>
@@ -249,6 +250,26 @@ private Q_SLOTS:
         QCOMPARE(driver.alerts().size(), message.isEmpty() ? 0 : 1);
         QVERIFY(driver.unexpected().isEmpty());
         QFile::remove(big.fileName());
+    }
+
+    void findBoxFontSize_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("20") << 20 << 20;
+        QTest::newRow("48 is cut to 36") << 48 << 36;
+    }
+    void findBoxFontSize()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, shown);
+        TestDriver driver;
+        DatafileSpec spec = twoRecords();
+        spec.settings->insert(QStringLiteral("FindBoxFontSize"), plist::Value(qint64(stored)));
+        EditorWindowController *wc = editorOf(openDatafile(
+            writeDatafile(m_dir.filePath(QStringLiteral("fb%1.nv3").arg(stored)), spec)));
+        QCOMPARE(wc->searchField()->font().pointSize(), shown);
+        QVERIFY(wc->searchField()->height() >= QFontMetrics(wc->searchField()->font()).height());
     }
 
     void timersDieWithTheWindow()

@@ -6,11 +6,15 @@
 
 #include "ActionRouter.h"
 #include "FreeformTextView.h"
+#include "MenuItem.h"
 #include "NotificationCenter.h"
+#include "QKSharedController.h"
+#include "WindowTracker.h"
 #include "text/AttributedString.h"
 #include "text/Rtfd.h"
 
 #include <QAbstractButton>
+#include <QMenu>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -46,6 +50,25 @@ QByteArray redRtfd(const QString &string)
     format.setFontPointSize(20);
     text::AttributedString styled(string, format);
     return text::writeRtfd(styled);
+}
+
+// The application controller's part the window uses: the shared Sort Tasks menu.
+class SortTasksApplication : public QKSharedController {
+public:
+    SortTasksApplication() { setApplicationDelegate(this); }
+    ~SortTasksApplication() override { setApplicationDelegate(nullptr); }
+    QMenu *sortTasksMenu() const override { return const_cast<QMenu *>(&menu); }
+    QMenu menu;
+};
+
+plist::DictionaryPtr sortTask(bool descending)
+{
+    auto task = plist::Dictionary::make();
+    task->insert(QStringLiteral("SortPrimaryFieldIdentifier"), plist::Value(fieldId(1)));
+    task->insert(QStringLiteral("SortCompareSelector"), plist::Value(qint64(1)));
+    task->insert(QStringLiteral("QKSortDescending"), plist::Value(descending));
+    task->insert(QStringLiteral("DataFormat"), plist::Value(qint64(1)));
+    return task;
 }
 
 }  // namespace
@@ -401,6 +424,51 @@ private Q_SLOTS:
         QVERIFY(wc->catalog() == doc->datafileCatalog());
         QCOMPARE(wc->indexOfCurrentRecord(), qint64(0));
         QCOMPARE(wc->currentRecord()->identifier(), wc->catalog()->selectedIdentifierAtIndex(0));
+    }
+
+    void sortTasks_data()
+    {
+        QTest::addColumn<bool>("option");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("tasksLeft");
+        QTest::newRow("choosing runs the task") << false << "C,B,A" << "a task,Backwards";
+        QTest::newRow("option-choosing removes it") << true << "B,A,C" << "a task";
+    }
+    void sortTasks()
+    {
+        QFETCH(bool, option);
+        QFETCH(QString, order);
+        QFETCH(QString, tasksLeft);
+        TestDriver driver;
+        SortTasksApplication application;
+        DatafileSpec spec = records({QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")});
+        auto tasks = plist::Dictionary::make();
+        tasks->insert(QStringLiteral("Backwards"), plist::Value(sortTask(true)));
+        tasks->insert(QStringLiteral("a task"), plist::Value(sortTask(false)));
+        spec.settings->insert(QStringLiteral("SortTaskDict"), plist::Value(tasks));
+        EditorWindowController *wc = open(spec);
+        QStringList titles;
+        for (QAction *action : application.menu.actions())
+            titles.append(action->text());
+        // Sorted by name, case folded.
+        QCOMPARE(titles, (QStringList{QStringLiteral("a task"), QStringLiteral("Backwards")}));
+        QCOMPARE(application.menu.actions().at(1)->toolTip(),
+                 QStringLiteral("Hold down option key to remove this sort task."));
+
+        wc->loadRecordAtIndex(2);
+        WindowTracker::shared().setCurrentEventModifiers(option ? Qt::AltModifier : Qt::NoModifier);
+        static_cast<MenuItem *>(application.menu.actions().at(1))->perform();
+        WindowTracker::shared().setCurrentEventModifiers(Qt::NoModifier);
+        QStringList now;
+        for (qint64 i = 0; i < wc->selectedRecordCount(); ++i)
+            now.append(wc->recordAtIndex(i)->fields()->value(fieldId(1)).toString());
+        QCOMPARE(now.join(QLatin1Char(',')), order);
+        QStringList left = wc->settings()->sortTasksList()->keys();
+        left.sort(Qt::CaseInsensitive);
+        QCOMPARE(left.join(QLatin1Char(',')), tasksLeft);
+        QCOMPARE(application.menu.actions().size(), int(left.size()));
+        QCOMPARE(wc->document()->isDocumentEdited(), !option);
+        QCOMPARE(wc->indexOfCurrentRecord(), option ? qint64(2) : qint64(0));
     }
 
     void aCloneWindowWritesNothing()

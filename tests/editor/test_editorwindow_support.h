@@ -129,7 +129,7 @@ inline EditorWindowController *editorOf(DatafileDocument *document)
     return qobject_cast<EditorWindowController *>(document->windowControllers().first());
 }
 
-// A datafile always opens with every record selected: records whose spec is not
+// A datafile always opens with every record selected: records marked not
 // selected are omitted afterwards, as a selection command does.
 inline void applySelection(EditorWindowController *wc, const DatafileSpec &spec)
 {

@@ -77,6 +77,16 @@ StoredRtfd StoredRtfd::load(const QByteArray &data)
     return s;
 }
 
+StoredRtfd StoredRtfd::loadInto(const QByteArray &data, QTextDocument *document)
+{
+    StoredRtfd s;
+    s.m_data = data;
+    if (data.isEmpty())
+        return s;
+    s.m_state = readRtfd(data, document, &s.m_attributes) ? State::Readable : State::Unreadable;
+    return s;
+}
+
 QByteArray StoredRtfd::dataToStore(const TextStorage &shown, bool textEdited) const
 {
     if (m_state == State::Unreadable && !textEdited)

@@ -45,6 +45,9 @@ public:
     enum class State { Empty, Readable, Unreadable };
 
     static StoredRtfd load(const QByteArray &data);
+    // The same, reading readable data straight into a view's document (left as it is
+    // otherwise), which spares a copy; text() then stays empty.
+    static StoredRtfd loadInto(const QByteArray &data, QTextDocument *document);
 
     State state() const { return m_state; }
     bool isReadable() const { return m_state == State::Readable; }

@@ -47,7 +47,7 @@ void verifyChecks(const AttributedString &s, const QStringList &checks)
     }
 }
 
-const char kCocoaHeader[] =
+const char kPlatformHeader[] =
     "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2639\n\\cocoatextscaling0\\cocoaplatform0"
     "{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;\\f1\\fswiss\\fcharset0 Helvetica-Bold;\\f2\\fnil\\fcharset0 Menlo-Regular;}\n"
     "{\\colortbl;\\red255\\green255\\blue255;\\red251\\green2\\blue7;\\red0\\green0\\blue233;\\red255\\green255\\blue0;}\n"
@@ -55,9 +55,9 @@ const char kCocoaHeader[] =
     "\\paperw11900\\paperh16840\\margl1440\\margr1440\\vieww11520\\viewh8400\\viewkind0\n"
     "\\pard\\tx566\\tx1133\\tx1700\\tx2267\\pardirnatural\\partightenfactor0\n\n\\f0\\fs24 \\cf0 ";
 
-QByteArray cocoa(const char *body)
+QByteArray platformRtf(const char *body)
 {
-    return QByteArray(kCocoaHeader) + body + "}";
+    return QByteArray(kPlatformHeader) + body + "}";
 }
 
 }  // namespace
@@ -73,26 +73,26 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("checks");
 
         QTest::newRow("fonts and faces")
-            << cocoa("Hello \\f1\\b bold\\f0\\b0  and \\f2\\fs22 code")
+            << platformRtf("Hello \\f1\\b bold\\f0\\b0  and \\f2\\fs22 code")
             << QStringLiteral("Hello bold and code")
             << QStringList{QStringLiteral("Hello|font=Helvetica size=12 !bold !ps=Helvetica-Bold"),
                            QStringLiteral("bold|font=Helvetica ps=Helvetica-Bold bold"),
                            QStringLiteral("code|font=Menlo ps=Menlo-Regular size=11 !bold")};
         QTest::newRow("code page and unicode escapes")
-            << cocoa("caf\\'e9 \\'80 \\'93q\\'94 \\uc0\\u8364 \\u55357 \\u56832  {\\uc1\\u261 ? \\u-3913 ?}|{\\uc2\\u26085 xx}!")
+            << platformRtf("caf\\'e9 \\'80 \\'93q\\'94 \\uc0\\u8364 \\u55357 \\u56832  {\\uc1\\u261 ? \\u-3913 ?}|{\\uc2\\u26085 xx}!")
             << QStringLiteral("caf\u00e9 \u20ac \u201cq\u201d \u20ac\U0001F600 \u0105 \uf0b7|\u65e5!")
             << QStringList{};
         QTest::newRow("paragraphs by backslash-newline")
-            << cocoa("one\\\ntwo\\\n\\\nfour")
+            << platformRtf("one\\\ntwo\\\n\\\nfour")
             << QStringLiteral("one\ntwo\n\nfour") << QStringList{};
         QTest::newRow("colours, expanded table and background across a paragraph end")
-            << cocoa("\\cf2 red\\cf3  blue\\cf0  plain \\cb4 marked\\\nline\\cb0  off")
+            << platformRtf("\\cf2 red\\cf3  blue\\cf0  plain \\cb4 marked\\\nline\\cb0  off")
             << QStringLiteral("red blue plain marked\nline off")
             << QStringList{QStringLiteral("red|fg=#ffff2600"), QStringLiteral("blue|fg=#ff0000e9"),
                            QStringLiteral("plain|!fg=#ffff2600 !fg=#ff0000e9"), QStringLiteral("marked\nline|bg=#ffffff00"),
                            QStringLiteral("off|!bg=#ffffff00")};
         QTest::newRow("character styles")
-            << cocoa("\\ul u\\ulnone  \\uldb d\\ulnone  \\strike s\\strike0  \\super sup\\nosupersub  \\sub b\\nosupersub "
+            << platformRtf("\\ul u\\ulnone  \\uldb d\\ulnone  \\strike s\\strike0  \\super sup\\nosupersub  \\sub b\\nosupersub "
                      " \\up6 r\\up0  \\expnd-2\\expndtw-10\\kerning0 k\\expnd0\\expndtw0\\kerning1  "
                      "\\shad\\shadx40\\shady-40\\shadr20\\shadc2 h\\shad0  \\i i\\i0  end")
             << QStringLiteral("u d s sup b r k h i end")
@@ -102,11 +102,11 @@ private Q_SLOTS:
                            QStringLiteral("i|italic"),
                            QStringLiteral("end|!underline=1 !strike !super !sub !italic !kerning=0 !spacing=-10")};
         QTest::newRow("special characters")
-            << cocoa("a\\tab b\\line c\\~d\\-e\\_f\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet\\page g\\{\\}\\\\")
+            << platformRtf("a\\tab b\\line c\\~d\\-e\\_f\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet\\page g\\{\\}\\\\")
             << QStringLiteral("a\tb\u2028c\u00a0d\u00ade\u2011f\u2014\u2013\u2018\u2019\u201c\u201d\u2022\fg{}\\")
             << QStringList{};
         QTest::newRow("links of each kind")
-            << cocoa("{\\field{\\*\\fldinst{HYPERLINK \"uuid://6F9619FF-8B86-D011-B42D-00C04FC964FF\"}}{\\fldrslt record}} "
+            << platformRtf("{\\field{\\*\\fldinst{HYPERLINK \"uuid://6F9619FF-8B86-D011-B42D-00C04FC964FF\"}}{\\fldrslt record}} "
                      "{\\field{\\*\\fldinst{HYPERLINK \"tel://+1-555-1234\"}}{\\fldrslt \\cf3 \\ul \\ulc3 call}}\\cf0  "
                      "{\\field{\\*\\fldinst {HYPERLINK }{\"file:///tmp/a%20b/My File.txt\"}}{\\fldrslt file}} "
                      "{\\field{\\fldinst HYPERLINK http://www.example.com/?a=1&b=2}{\\fldrslt web}} "
@@ -121,21 +121,21 @@ private Q_SLOTS:
                            QStringLiteral("path|link=C:\\dir\\x.doc"), QStringLiteral("mark|link=#part2"),
                            QStringLiteral("7|!link="), QStringLiteral("after|!link= !underline=1")};
         QTest::newRow("unknown words and destinations are skipped")
-            << cocoa("\\foo \\bar12 {\\*\\baz {deep {x}} y}text{\\stylesheet{\\s1 Normal;}}{\\*\\blob\\bin4 }}}}}\\}\\unknownword more")
+            << platformRtf("\\foo \\bar12 {\\*\\baz {deep {x}} y}text{\\stylesheet{\\s1 Normal;}}{\\*\\blob\\bin4 }}}}}\\}\\unknownword more")
             << QStringLiteral("text}more") << QStringList{};
         QTest::newRow("binary data is skipped by count")
-            << cocoa("a\\bin3 {{}b{\\*\\x\\bin2 }}}c")
+            << platformRtf("a\\bin3 {{}b{\\*\\x\\bin2 }}}c")
             << QStringLiteral("abc") << QStringList{};
-        QTest::newRow("plain keeps the link") << cocoa("{\\field{\\*\\fldinst{HYPERLINK \"http://a.b/\"}}{\\fldrslt \\b x\\plain y}}")
+        QTest::newRow("plain keeps the link") << platformRtf("{\\field{\\*\\fldinst{HYPERLINK \"http://a.b/\"}}{\\fldrslt \\b x\\plain y}}")
                                               << QStringLiteral("xy")
                                               << QStringList{QStringLiteral("x|bold link=http://a.b/"),
                                                              QStringLiteral("y|!bold link=http://a.b/")};
         QTest::newRow("attachment named without its folder")
-            << cocoa("see {{\\NeXTGraphic Pasted Graphic.tiff \\width2400 \\height1800 \\appleattachmentpadding0\n}\xac} here")
+            << platformRtf("see {{\\NeXTGraphic Pasted Graphic.tiff \\width2400 \\height1800 \\appleattachmentpadding0\n}\xac} here")
             << QStringLiteral("see \ufffc here")
             << QStringList{QStringLiteral("\ufffc|attachment=Pasted display=120x90")};
         QTest::newRow("attachment without a placeholder character")
-            << cocoa("a{{\\NeXTGraphic x.png}}b")
+            << platformRtf("a{{\\NeXTGraphic x.png}}b")
             << QStringLiteral("a\ufffcb") << QStringList{QStringLiteral("\ufffc|attachment=x.png")};
         QTest::newRow("Mac Roman")
             << QByteArray("{\\rtf1\\mac\\deff0{\\fonttbl\\f0\\fnil Geneva;}\\f0 \\'8e\\'a5\\'d2}") << QStringLiteral("\u00e9\u2022\u201c")
@@ -169,7 +169,7 @@ private Q_SLOTS:
 
     void paragraphFormats()
     {
-        const auto s = attributedStringFromRtf(cocoa(
+        const auto s = attributedStringFromRtf(platformRtf(
             "first\\\n\\pard\\tx560\\tqr\\tx2880\\tqc\\tx4320\\tqdec\\tx5000\\li720\\fi-360\\ri180\\sb120\\sa240\\qc\\pardirnatural\\partightenfactor0\n"
             "centred\\\n\\pard\\qj\\sl288\\slmult1\\pardeftab560 justified\\\n\\pard\\qr\\rtlpar\\slleading40\\slminimum300\\slmaximum400 right\\\n"
             "\\pard\\ql left"));
@@ -341,7 +341,7 @@ private Q_SLOTS:
     {
         const QList<QByteArray> seeds = {fixture(QStringLiteral("libreoffice-table-image.rtf")),
                                          fixture(QStringLiteral("pandoc-styles.rtf")),
-                                         cocoa("{\\field{\\*\\fldinst{HYPERLINK \"x\"}}{\\fldrslt y}}{{\\NeXTGraphic a.png}\xac}\\uc1\\u300 ?")};
+                                         platformRtf("{\\field{\\*\\fldinst{HYPERLINK \"x\"}}{\\fldrslt y}}{{\\NeXTGraphic a.png}\xac}\\uc1\\u300 ?")};
         QRandomGenerator rng(20240601);
         for (const QByteArray &seed : seeds) {
             QVERIFY(!seed.isEmpty());

@@ -126,6 +126,21 @@ private Q_SLOTS:
         QCOMPARE(back->string(), shown.string());
     }
 
+    // Loading straight into a view: readable data replaces the view's text, unreadable data leaves it.
+    void loadIntoAView()
+    {
+        QTextDocument view;
+        view.setPlainText(QStringLiteral("previous record"));
+        const StoredRtfd readable = StoredRtfd::loadInto(writeRtfd(AttributedString(QStringLiteral("hi"), helvetica())), &view);
+        QVERIFY(readable.isReadable());
+        QCOMPARE(TextStorage(&view).string(), QStringLiteral("hi"));
+        const QByteArray foreign = folderWithText("not rtf");
+        const StoredRtfd unreadable = StoredRtfd::loadInto(foreign, &view);
+        QVERIFY(unreadable.isUnreadable());
+        QCOMPARE(TextStorage(&view).string(), QStringLiteral("hi"));
+        QCOMPARE(unreadable.dataToStore(TextStorage(&view), false), foreign);
+    }
+
     // Readable data is written from the text shown, with the document attributes it came with.
     void readableDataKeepsDocumentAttributes()
     {
