@@ -149,7 +149,8 @@ void MainController::newDatafileDidEnd(QWidget *sheetWindow, int returnCode, con
     const plist::ArrayPtr fields = QKArrayCategories::deepCopy(*sheetFields);
 
     DatafileDocument *document =
-        makeUntitledDatafile([fields](DatafileDocument *d) { d->datafileSettings()->setFields(fields); });
+        makeUntitledDatafile();
+    if (document) document->datafileSettings()->setFields(fields);
     if (!document)
         return;
     EditorWindowController *editor = editorOf(document);

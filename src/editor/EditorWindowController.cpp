@@ -6,6 +6,8 @@
 #include "EditorSplitter.h"
 #include "EditorStatusBar.h"
 #include "EditorTableController.h"
+#include "EditorWindowFieldsController.h"
+#include "EditorWindowRecordsController.h"
 #include "FreeformTextView.h"
 #include "MenuItem.h"
 #include "QKSharedController.h"
@@ -102,6 +104,16 @@ void EditorWindowController::registerWithDocuments()
     if (!menuAdded) {
         menuAdded = true;
         QKSharedController::addMainMenuItems(QStringLiteral("Records"), recordsMenuItems());
+        EditorWindowRecordsController::registerMenuItems();
+        // The record and field commands live beside the window; every new window gets them.
+        addActionInstaller([](EditorWindowController *controller) {
+            const EditorWindowActionAdder add = [controller](const QString &name, Responder::Handler handler,
+                                                             Responder::Validator validator) {
+                controller->addWindowAction(name, std::move(handler), std::move(validator));
+            };
+            EditorWindowRecordsController::installActions(controller, add);
+            EditorWindowFieldsController::installActions(controller, add);
+        });
     }
 }
 
