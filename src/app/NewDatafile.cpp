@@ -149,8 +149,7 @@ void MainController::newDatafileDidEnd(QWidget *sheetWindow, int returnCode, con
     const plist::ArrayPtr fields = QKArrayCategories::deepCopy(*sheetFields);
 
     DatafileDocument *document =
-        makeUntitledDatafile();
-    if (document) document->datafileSettings()->setFields(fields);
+        makeUntitledDatafile([fields](DatafileDocument *d) { d->datafileSettings()->setFields(fields); });
     if (!document)
         return;
     EditorWindowController *editor = editorOf(document);

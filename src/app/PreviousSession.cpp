@@ -42,7 +42,7 @@ void logOpenFailure(const QString &what, const QString &errorText)
 // The local path of a file URL ("file:///..." or "file://localhost/..."); empty for any other URL.
 QString pathOfFileURL(const QString &text)
 {
-    const QUrl url(text, QUrl::StrictMode);
+    const QUrl url(text);
     if (!url.isValid() || url.scheme() != QLatin1String("file"))
         return QString();
     if (!url.host().isEmpty() && url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)

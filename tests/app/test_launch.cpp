@@ -421,13 +421,13 @@ private Q_SLOTS:
         auto window = std::make_unique<QMainWindow>();
         QMenuBar *bar = controller.installMainMenu(window.get());
         QKSharedController::addMainMenuItems(QStringLiteral("File"),
-                                             {MenuItemSpec::item(QStringLiteral("New..."), QStringLiteral("newDatafile:"),
+                                             {MenuItemSpec::item(QStringLiteral("Import CSV..."), QStringLiteral("importCSV:"),
                                                                  QStringLiteral("n"))},
                                              QStringLiteral("openDocument:"));
         QMenu *file = controller.mainMenu()->menuNamed(QStringLiteral("File"));
         auto *first = qobject_cast<MenuItem *>(file->actions().first());
         QVERIFY(first);
-        QCOMPARE(first->actionName(), QStringLiteral("newDatafile:"));
+        QCOMPARE(first->actionName(), QStringLiteral("importCSV:"));
         QKSharedController::addMainMenuItems(QStringLiteral("Format"), {MenuItemSpec::item("Bold", "toggleBold:")});
         QStringList titles;
         for (QAction *a : bar->actions())
