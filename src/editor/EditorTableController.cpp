@@ -8,6 +8,7 @@
 #include "EditorWindowController.h"
 #include "FieldEditor.h"
 #include "FieldTableDelegate.h"
+#include "ListViewSortMenu.h"
 #include "Log.h"
 #include "NotificationCenter.h"
 #include "QKStringMeasuringCategories.h"
@@ -15,8 +16,10 @@
 #include "UserDefaults.h"
 
 #include <QHeaderView>
-#include <QMenu>
 #include <QEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QSysInfo>
 #include <QTextDocument>
 
@@ -52,6 +55,8 @@ EditorTableController::EditorTableController(EditorWindowController *windowContr
     : QObject(windowController), m_editorWindowController(windowController)
 {
     buildTables();
+    ListViewSortMenu::installActions(windowController);
+    m_sortMenu = ListViewSortMenu::makeSortMenu(windowController, m_listTableView);
 }
 
 EditorTableController::~EditorTableController()
@@ -159,6 +164,14 @@ void EditorTableController::buildTables()
     m_listTableView->setWordWrap(false);
     m_listTableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_listTableView->verticalHeader()->setMinimumSectionSize(1);
+    QHeaderView *listHeader = m_listTableView->horizontalHeader();
+    // Which modifier keys a header click had is read from its press.
+    listHeader->viewport()->installEventFilter(this);
+    connect(listHeader, &QHeaderView::sectionPressed, this, [this](int section) {
+        tableViewMouseDownInHeaderOfTableColumn(m_listTableView, columnAt(m_listTableView, section));
+    });
+    connect(listHeader, &QHeaderView::sectionResized, this,
+            [this](int section) { tableViewColumnDidResize(columnAt(m_listTableView, section)); });
 
     m_modeTabView->addWidget(m_basicTableView);
     m_modeTabView->addWidget(m_listTableView);
@@ -167,6 +180,9 @@ void EditorTableController::buildTables()
 
 bool EditorTableController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonPress && m_listTableView &&
+        watched == m_listTableView->horizontalHeader()->viewport())
+        m_headerPressModifiers = static_cast<QMouseEvent *>(event)->modifiers();
     if (event->type() == QEvent::Resize && m_basicTableView && watched == m_basicTableView->viewport() &&
         valueColumnWidth() != m_wrappedWidth)
         refreshRowHeights(m_basicTableView);
@@ -212,6 +228,7 @@ void EditorTableController::setupListTable()
         return;
     // Columns are rebuilt: the cell being edited keeps its text.
     endEditing();
+    const QScopedValueRollback<bool> building(m_buildingListColumns, true);
     const auto s = m_editorWindowController->settings();
     const double scale = m_editorWindowController->currentScale();
     const bool alternating = useAlternatingColors();

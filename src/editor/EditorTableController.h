@@ -21,6 +21,7 @@
 //   EditorTableController.cpp          set-up, mode, reload, data source
 //   EditorTableControllerEditing.cpp   starting and ending editing, clicks, text movements, typing
 //   EditorTableControllerHeights.cpp   row height, field font, wrapped row heights
+//   EditorTableControllerList.cpp      the List table: showing the selected record, fitting and storing widths
 
 #include "EditorTableView.h"
 #include "FieldEditor.h"
@@ -123,6 +124,20 @@ public:
     void textDidEndEditing(int movement);
     QMenu *tableViewMenuForTableColumnRow(QAbstractItemView *table, int column, int row) override;
 
+    // ---- the List table's column widths
+    // A click on a column header: the modifier keys held decide which widths are fitted.
+    void tableViewMouseDownInHeaderOfTableColumn(ZVTableView *table, const QKTableColumnPtr &column);
+    // The column as wide as its header text (nothing with fewer than two columns).
+    void adjustColumnWidthToHeaderContent(ZVTableView *table, const QKTableColumnPtr &column);
+    // The column as wide as its widest cell (nothing with fewer than two columns).
+    void adjustColumnWidthToFieldContent(ZVTableView *table, const QKTableColumnPtr &column);
+    // A field column widened to its header text when narrower; the text column becomes 300 wide.
+    void adjustColumnWidthToLargerOfFieldOrHeaderContent(ZVTableView *table, const QKTableColumnPtr &column);
+    void adjustAllColumnsToMaximumContent();
+    void adjustAllColumnsToLargerOfFieldOrHeaderContent();
+    // A List column's width changed: it is stored in the settings (in List view only).
+    void tableViewColumnDidResize(const QKTableColumnPtr &column);
+
     // ---- actions
     // Starts editing the selected row of the current table (after a selection, a
     // search hit or a record command).
@@ -191,6 +206,16 @@ private:
     void commitAndClose(int movement);
     void applyPendingEditorState();
     void logShouldEdit() const;
+    // The List table's share of selection changes: the selected row's record is shown.
+    void listTableSelectionDidChange();
+    QList<QKTableColumnPtr> listColumns() const;
+    double fittedMinimumWidth() const;
+    double fittedPadding() const;
+    void setListColumnWidth(const QKTableColumnPtr &column, double width);
+    // The field definition's "Width"; false when no definition has that identifier.
+    bool setFieldDefinitionWidth(const QString &identifier, double width);
+    void storeFieldWidth(const QString &identifier, double width);
+    void markViewSettingsChanged();
 
     QPointer<EditorWindowController> m_editorWindowController;
     quint64 m_currentField = NoField;
@@ -216,6 +241,10 @@ private:
     bool m_editorChanged = false;
     bool m_ending = false;
     bool m_inSelectionChange = false;
+    // While the List columns are rebuilt their widths come from the settings: nothing is stored.
+    bool m_buildingListColumns = false;
+    // The modifier keys of the last press on the List table's header.
+    Qt::KeyboardModifiers m_headerPressModifiers;
     // What the next opened editor selects: -1 the caret at the click (or the end), 1 all, 0 keep.
     int m_pendingSelect = 0;
     QPoint m_pendingClick{-1, -1};

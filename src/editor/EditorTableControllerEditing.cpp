@@ -220,8 +220,9 @@ void EditorTableController::tableViewSelectionDidChange(ZVTableView *table)
             return;
         tableViewHit(nullptr);
         updateLineWrapping(nullptr);
+        return;
     }
-    // The List table's selection showing its record comes with the List view.
+    listTableSelectionDidChange();
 }
 
 // ---- typing

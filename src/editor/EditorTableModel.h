@@ -25,6 +25,7 @@ public:
     void setCellFont(const QFont &font) { m_cellFont = font; }
     QFont cellFont() const { return m_cellFont; }
     void setHeaderFont(const QFont &font) { m_headerFont = font; }
+    QFont headerFont() const { return m_headerFont; }
 
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;

@@ -425,9 +425,19 @@ private Q_SLOTS:
                                                                  QStringLiteral("n"))},
                                              QStringLiteral("openDocument:"));
         QMenu *file = controller.mainMenu()->menuNamed(QStringLiteral("File"));
-        auto *first = qobject_cast<MenuItem *>(file->actions().first());
+        MenuItem *first = nullptr;
+        MenuItem *next = nullptr;
+        const QList<QAction *> fileItems = file->actions();
+        for (qsizetype i = 0; i + 1 < fileItems.size(); ++i) {
+            auto *item = qobject_cast<MenuItem *>(fileItems.at(i));
+            if (item && item->actionName() == QLatin1String("importCSV:")) {
+                first = item;
+                next = qobject_cast<MenuItem *>(fileItems.at(i + 1));
+            }
+        }
         QVERIFY(first);
-        QCOMPARE(first->actionName(), QStringLiteral("importCSV:"));
+        QVERIFY(next);
+        QCOMPARE(next->actionName(), QStringLiteral("openDocument:"));
         QKSharedController::addMainMenuItems(QStringLiteral("Format"), {MenuItemSpec::item("Bold", "toggleBold:")});
         QStringList titles;
         for (QAction *a : bar->actions())
