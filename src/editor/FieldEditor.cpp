@@ -1,12 +1,9 @@
 #include "FieldEditor.h"
 
 #include "QKTextViewCategories.h"
-#include "text/TextViewSupport.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -24,7 +21,7 @@ QString FieldEditor::cleanedText(QString text)
     return text;
 }
 
-FieldEditor::FieldEditor(QWidget *parent) : QTextEdit(parent)
+FieldEditor::FieldEditor(QWidget *parent) : GatedTextEdit(parent)
 {
     setObjectName(QStringLiteral("fieldEditor"));
     setAcceptRichText(false);
@@ -36,28 +33,11 @@ FieldEditor::FieldEditor(QWidget *parent) : QTextEdit(parent)
     // The text stays where the cell drew it.
     setViewportMargins(2, 0, 0, 0);
     setUndoRedoEnabled(true);
-    m_support = new text::TextViewSupport(this);
-    connect(document(), &QTextDocument::contentsChange, this, &FieldEditor::documentContentsChanged);
 }
 
 FieldEditor::~FieldEditor()
 {
     Q_EMIT aboutToBeDestroyed();
-}
-
-FieldEditor::ProgrammaticEdit::ProgrammaticEdit(FieldEditor *editor) : m_editor(editor)
-{
-    ++m_editor->m_programmatic;
-}
-
-FieldEditor::ProgrammaticEdit::~ProgrammaticEdit()
-{
-    --m_editor->m_programmatic;
-}
-
-bool FieldEditor::editingAllowed() const
-{
-    return !isReadOnly() && (!m_gate || m_gate());
 }
 
 QString FieldEditor::string() const
@@ -97,41 +77,8 @@ void FieldEditor::setWrapsLines(bool wraps)
     setWordWrapMode(wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
 }
 
-void FieldEditor::documentContentsChanged(int position, int removed, int added)
+bool FieldEditor::isEditingPlainKey(const QKeyEvent *event) const
 {
-    Q_UNUSED(position);
-    if (m_programmatic > 0 || (removed == 0 && added == 0))
-        return;
-    Q_EMIT textDidChange();
-}
-
-bool FieldEditor::isEditingKey(const QKeyEvent *event)
-{
-    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll))
-        return false;
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_Meta:
-    case Qt::Key_Escape:
-        return false;
-    default:
-        break;
-    }
-    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
-        return event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut) ||
-               event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo) ||
-               event->matches(QKeySequence::DeleteEndOfWord) || event->matches(QKeySequence::DeleteStartOfWord);
-    }
     return !event->text().isEmpty() || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
 }
 
@@ -176,7 +123,7 @@ bool FieldEditor::event(QEvent *event)
             return true;
         }
     }
-    return QTextEdit::event(event);
+    return GatedTextEdit::event(event);
 }
 
 void FieldEditor::keyPressEvent(QKeyEvent *event)
@@ -187,30 +134,17 @@ void FieldEditor::keyPressEvent(QKeyEvent *event)
         Q_EMIT textDidEndEditing(movement);
         return;
     }
-    if (isEditingKey(event) && !editingAllowed()) {
-        event->accept();
-        return;
-    }
-    QTextEdit::keyPressEvent(event);
+    GatedTextEdit::keyPressEvent(event);
 }
 
-void FieldEditor::inputMethodEvent(QInputMethodEvent *event)
+bool FieldEditor::acceptsMimeData(const QMimeData *source) const
 {
-    if (!editingAllowed()) {
-        event->accept();
-        return;
-    }
-    QTextEdit::inputMethodEvent(event);
+    return source && source->hasText();
 }
 
-bool FieldEditor::canInsertFromMimeData(const QMimeData *source) const
+void FieldEditor::insertAcceptedMimeData(const QMimeData *source)
 {
-    return editingAllowed() && source && source->hasText();
-}
-
-void FieldEditor::insertFromMimeData(const QMimeData *source)
-{
-    if (!editingAllowed() || !source || !source->hasText())
+    if (!source || !source->hasText())
         return;
     // Plain text only, and never a line break: one cell holds one line.
     textCursor().insertText(cleanedText(source->text()));
@@ -222,22 +156,13 @@ void FieldEditor::dragEnterEvent(QDragEnterEvent *event)
         event->ignore();
         return;
     }
-    QTextEdit::dragEnterEvent(event);
-}
-
-void FieldEditor::dropEvent(QDropEvent *event)
-{
-    if (!editingAllowed()) {
-        event->ignore();
-        return;
-    }
-    QTextEdit::dropEvent(event);
+    GatedTextEdit::dragEnterEvent(event);
 }
 
 void FieldEditor::mousePressEvent(QMouseEvent *event)
 {
     m_pressPosition = event->position().toPoint();
-    QTextEdit::mousePressEvent(event);
+    GatedTextEdit::mousePressEvent(event);
 }
 
 void FieldEditor::mouseReleaseEvent(QMouseEvent *event)
@@ -246,7 +171,7 @@ void FieldEditor::mouseReleaseEvent(QMouseEvent *event)
     const bool click = event->button() == Qt::LeftButton && m_pressPosition.x() >= 0 &&
                        (at - m_pressPosition).manhattanLength() < QApplication::startDragDistance();
     m_pressPosition = QPoint(-1, -1);
-    QTextEdit::mouseReleaseEvent(event);
+    GatedTextEdit::mouseReleaseEvent(event);
     if (!click || textCursor().hasSelection())
         return;
     const QString link = anchorAt(at);

@@ -8,17 +8,10 @@
 // refuses typing while its gate says no. Links in its text are drawn as links;
 // clicking one is reported.
 
+#include "GatedTextEdit.h"
 #include "text/TextAttributes.h"
 
-#include <QTextEdit>
-
-#include <functional>
-
-namespace text {
-class TextViewSupport;
-}
-
-class FieldEditor : public QTextEdit {
+class FieldEditor : public GatedTextEdit {
     Q_OBJECT
 public:
     // How editing ended (the platform's text movement codes).
@@ -38,9 +31,7 @@ public:
     static QString cleanedText(QString text);
     ~FieldEditor() override;
 
-    // Asked before every user edit; a false answer refuses it.
-    void setEditingGate(std::function<bool()> gate) { m_gate = std::move(gate); }
-    bool editingAllowed() const;
+    using ProgrammaticEdit = GatedTextEdit::ProgrammaticEdit;
 
     // The text, every character as it is (no-break spaces, line separators).
     QString string() const;
@@ -52,23 +43,7 @@ public:
     // Long values wrap at the cell's width (the Basic view's value column) or scroll on one line.
     void setWrapsLines(bool wraps);
 
-    text::TextViewSupport *support() const { return m_support; }
-
-    // Changes made while one is alive are the window's own.
-    class ProgrammaticEdit {
-    public:
-        explicit ProgrammaticEdit(FieldEditor *editor);
-        ~ProgrammaticEdit();
-        ProgrammaticEdit(const ProgrammaticEdit &) = delete;
-        ProgrammaticEdit &operator=(const ProgrammaticEdit &) = delete;
-
-    private:
-        FieldEditor *m_editor;
-    };
-
 Q_SIGNALS:
-    // The user changed the text.
-    void textDidChange();
     // A key asked to end editing with that movement.
     void textDidEndEditing(int movement);
     // A link in the text was clicked (its raw target and the character clicked).
@@ -79,21 +54,15 @@ Q_SIGNALS:
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void inputMethodEvent(QInputMethodEvent *event) override;
-    bool canInsertFromMimeData(const QMimeData *source) const override;
-    void insertFromMimeData(const QMimeData *source) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool isEditingPlainKey(const QKeyEvent *event) const override;
+    bool acceptsMimeData(const QMimeData *source) const override;
+    void insertAcceptedMimeData(const QMimeData *source) override;
 
 private:
-    void documentContentsChanged(int position, int removed, int added);
     int movementForKey(const QKeyEvent *event) const;
-    static bool isEditingKey(const QKeyEvent *event);
 
-    std::function<bool()> m_gate;
-    text::TextViewSupport *m_support = nullptr;
-    int m_programmatic = 0;
     QPoint m_pressPosition{-1, -1};
 };

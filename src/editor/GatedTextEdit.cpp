@@ -1,0 +1,127 @@
+#include "GatedTextEdit.h"
+
+#include "text/TextViewSupport.h"
+
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextDocument>
+
+GatedTextEdit::GatedTextEdit(QWidget *parent) : QTextEdit(parent)
+{
+    m_support = new text::TextViewSupport(this);
+    connect(document(), &QTextDocument::contentsChange, this, &GatedTextEdit::documentContentsChanged);
+}
+
+GatedTextEdit::~GatedTextEdit() = default;
+
+GatedTextEdit::ProgrammaticEdit::ProgrammaticEdit(GatedTextEdit *view) : m_view(view)
+{
+    ++m_view->m_programmatic;
+}
+
+GatedTextEdit::ProgrammaticEdit::~ProgrammaticEdit()
+{
+    --m_view->m_programmatic;
+}
+
+bool GatedTextEdit::editingAllowed() const
+{
+    return !isReadOnly() && (!m_gate || m_gate());
+}
+
+void GatedTextEdit::documentContentsChanged(int position, int removed, int added)
+{
+    Q_UNUSED(position);
+    // Typing, pasting, dropping, undo and styling all arrive here; the window's
+    // own changes are wrapped in a ProgrammaticEdit.
+    if (m_programmatic > 0 || (removed == 0 && added == 0))
+        return;
+    Q_EMIT textDidChange();
+}
+
+bool GatedTextEdit::isEditingKey(const QKeyEvent *event) const
+{
+    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_Escape:
+        return false;
+    default:
+        break;
+    }
+    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
+        return event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut) ||
+               event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo) ||
+               event->matches(QKeySequence::DeleteEndOfWord) || event->matches(QKeySequence::DeleteStartOfWord);
+    }
+    return isEditingPlainKey(event);
+}
+
+bool GatedTextEdit::isEditingPlainKey(const QKeyEvent *event) const
+{
+    Q_UNUSED(event);
+    return true;
+}
+
+void GatedTextEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (isEditingKey(event) && !editingAllowed()) {
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void GatedTextEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!editingAllowed()) {
+        event->accept();
+        return;
+    }
+    QTextEdit::inputMethodEvent(event);
+}
+
+bool GatedTextEdit::canInsertFromMimeData(const QMimeData *source) const
+{
+    return editingAllowed() && acceptsMimeData(source);
+}
+
+void GatedTextEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (!editingAllowed())
+        return;
+    insertAcceptedMimeData(source);
+}
+
+bool GatedTextEdit::acceptsMimeData(const QMimeData *source) const
+{
+    return QTextEdit::canInsertFromMimeData(source);
+}
+
+void GatedTextEdit::insertAcceptedMimeData(const QMimeData *source)
+{
+    QTextEdit::insertFromMimeData(source);
+}
+
+void GatedTextEdit::dropEvent(QDropEvent *event)
+{
+    if (!editingAllowed()) {
+        event->ignore();
+        return;
+    }
+    QTextEdit::dropEvent(event);
+}

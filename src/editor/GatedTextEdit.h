@@ -1,0 +1,66 @@
+#pragma once
+
+// A text view that tells the user's edits from the window's own and refuses the
+// user's while its gate says no. Typing, input methods, pasting and dropping all
+// go through the gate; the window wraps its own changes in a ProgrammaticEdit so
+// that only the user's reach textDidChange.
+
+#include <QTextEdit>
+
+#include <functional>
+
+namespace text {
+class TextViewSupport;
+}
+
+class GatedTextEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit GatedTextEdit(QWidget *parent = nullptr);
+    ~GatedTextEdit() override;
+
+    // Asked before every user edit; a false answer refuses it (the text stays).
+    void setEditingGate(std::function<bool()> gate) { m_gate = std::move(gate); }
+    bool editingAllowed() const;
+
+    text::TextViewSupport *support() const { return m_support; }
+
+    // Changes made while one is alive are the window's own, not the user's.
+    class ProgrammaticEdit {
+    public:
+        explicit ProgrammaticEdit(GatedTextEdit *view);
+        ~ProgrammaticEdit();
+        ProgrammaticEdit(const ProgrammaticEdit &) = delete;
+        ProgrammaticEdit &operator=(const ProgrammaticEdit &) = delete;
+
+    private:
+        GatedTextEdit *m_view;
+    };
+    bool inProgrammaticEdit() const { return m_programmatic > 0; }
+
+Q_SIGNALS:
+    // The user changed the text.
+    void textDidChange();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) final;
+    bool canInsertFromMimeData(const QMimeData *source) const final;
+    void insertFromMimeData(const QMimeData *source) final;
+    void dropEvent(QDropEvent *event) final;
+
+    // Whether a key that is neither a shortcut nor a movement changes the text.
+    virtual bool isEditingPlainKey(const QKeyEvent *event) const;
+    // Pasting and dropping, asked only once the gate allows editing.
+    virtual bool acceptsMimeData(const QMimeData *source) const;
+    virtual void insertAcceptedMimeData(const QMimeData *source);
+
+    bool isEditingKey(const QKeyEvent *event) const;
+
+private:
+    void documentContentsChanged(int position, int removed, int added);
+
+    std::function<bool()> m_gate;
+    text::TextViewSupport *m_support = nullptr;
+    int m_programmatic = 0;
+};
