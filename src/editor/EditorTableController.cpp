@@ -8,6 +8,8 @@
 #include "EditorWindowController.h"
 #include "FieldEditor.h"
 #include "FieldTableDelegate.h"
+#include "ListViewColumnWidths.h"
+#include "ListViewItemDelegate.h"
 #include "ListViewSortMenu.h"
 #include "Log.h"
 #include "NotificationCenter.h"
@@ -115,7 +117,10 @@ ZVTableView *EditorTableController::makeTable(const QString &name, bool basic)
         table->setHorizontalHeader(new ColumnHeaderViewController(table));
     auto *model = new EditorTableModel(this, table);
     table->setModel(model);
-    table->setItemDelegate(new FieldTableDelegate(this, table));
+    if (basic)
+        table->setItemDelegate(new FieldTableDelegate(this, table));
+    else
+        table->setItemDelegate(new ListViewItemDelegate(this, table));
     table->setIsBasicView(basic);
     TableContextMenu::setMenuDelegate(table, this);
     connect(table, &ZVTableView::singleClicked, this, [this] { singleClicked(); });
@@ -252,12 +257,13 @@ void EditorTableController::setupListTable()
         QKTableViewCategories::addTableColumnWithIdentifier(
             m_listTableView, definition->string(DatafileFieldKey::identifier),
             definition->string(DatafileFieldKey::name), true, true,
-            definition->value(DatafileFieldKey::width).toReal(0.0));
+            ListViewColumnWidths::usableColumnWidth(definition->value(DatafileFieldKey::width).toReal(0.0)));
     }
     const QKTableColumnPtr textColumn =
         QKTableViewCategories::addTableColumnWithIdentifier(m_listTableView, TextColumnIdentifier, s->textName(), false,
                                                             true, 3000);
-    const double textWidth = fields->isEmpty() ? 3000.0 : double(s->textColumnWidth()) * scale;
+    const double textWidth =
+        fields->isEmpty() ? 3000.0 : ListViewColumnWidths::usableColumnWidth(double(s->textColumnWidth()) * scale);
     if (textColumn) {
         textColumn->width = int(std::lround(textWidth));
         m_listTableView->horizontalHeader()->resizeSection(listModel->indexOfColumn(textColumn), textColumn->width);

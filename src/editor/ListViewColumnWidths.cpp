@@ -24,6 +24,13 @@ HeaderClick headerClickForModifiers(Qt::KeyboardModifiers modifiers)
                               modifiers.testFlag(Qt::ShiftModifier), modifiers.testFlag(Qt::ControlModifier));
 }
 
+double usableColumnWidth(double stored)
+{
+    if (std::isnan(stored))
+        return 0.0;
+    return std::clamp(stored, 0.0, 3000.0);
+}
+
 double minimumFittedWidth(double headerPointSize)
 {
     return 2.0 * headerPointSize;

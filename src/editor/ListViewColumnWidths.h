@@ -26,6 +26,10 @@ HeaderClick headerClickForKeys(bool option, bool control, bool shift, bool comma
 // The same from Qt's modifiers: Option is Alt, Control is Meta, Command is Ctrl.
 HeaderClick headerClickForModifiers(Qt::KeyboardModifiers modifiers);
 
+// A width read from a datafile, as a column can have it: from 0 to 3000 (nothing that
+// is not a number gives 0).
+double usableColumnWidth(double stored);
+
 // The smallest width a fitted column gets: twice the header font's point size.
 double minimumFittedWidth(double headerPointSize);
 // The room left beside a fitted text: half the fields font size, rounded down.
