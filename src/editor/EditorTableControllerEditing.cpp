@@ -199,6 +199,9 @@ void EditorTableController::singleClicked()
         editColumnRow(table, 1, table->clickedRow(), true);
     else
         editColumnRow(table, table->clickedColumn(), table->clickedRow(), false);
+    // In List view the clicked column is the field that the field keys and the view switch start from.
+    if (!isBasic(table) && isEditing())
+        m_currentField = quint64(table->clickedColumn());
 }
 
 void EditorTableController::doubleClicked()

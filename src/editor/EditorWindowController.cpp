@@ -104,6 +104,9 @@ void EditorWindowController::registerWithDocuments()
     if (!menuAdded) {
         menuAdded = true;
         QKSharedController::addMainMenuItems(QStringLiteral("Records"), recordsMenuItems());
+        QKSharedController::addMainMenuItems(
+            QStringLiteral("View"), {MenuItemSpec::item(localizedString(QStringLiteral("Switch View")),
+                                                        QStringLiteral("switchView:"), QStringLiteral("V"))});
         EditorWindowRecordsController::registerMenuItems();
         // The record and field commands live beside the window; every new window gets them.
         addActionInstaller([](EditorWindowController *controller) {

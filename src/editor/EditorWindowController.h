@@ -242,6 +242,13 @@ public:
     QString currentViewFrame() const;
     void setCurrentViewFrame(const QString &frame);
     void setupSplitterView();
+    // Switches between Basic and List view ("switchView:").
+    void switchView(QObject *sender = nullptr);
+    // Applies the current view's stored frame and keeps the window on its screen.
+    void applyViewFrame();
+    void keepWindowOnScreen();
+    // A view setting changed: the settings are written on close (not in a clone).
+    void markViewSettingChanged();
     void changeSplitViewForNewFBDatafile();
     // The splitter's delegate.
     void splitViewDidResizeSubviews();

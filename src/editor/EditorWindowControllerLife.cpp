@@ -66,6 +66,10 @@ void EditorWindowController::registerActions()
               everyRecordSelected);
     addAction(QStringLiteral("moveAfterRecordNumber:"), [this](QObject *s) { moveAfterRecordNumber(s); },
               everyRecordSelected);
+    addAction(QStringLiteral("switchView:"), [this](QObject *s) { switchView(s); }, [this](ValidatedItem &) {
+        auto fields = settings() ? settings()->fields() : nullptr;
+        return !g_nowSyncing && fields && !fields->isEmpty();
+    });
     addAction(QStringLiteral("sortTasksListHit:"), [this](QObject *s) { sortTasksListHit(qobject_cast<MenuItem *>(s)); },
               notSyncing);
 }

@@ -96,22 +96,7 @@ void EditorWindowController::prepare()
         setCurrentViewFrame(WindowFrame::frameStringOfWindow(w));
     else
         WindowFrame::setFrameFromString(w, frame);
-    if (QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        QRect rect = w->geometry();
-        bool changed = false;
-        if (rect.width() > available.width()) {
-            rect.setWidth(available.width());
-            rect.moveLeft(available.left());
-            changed = true;
-        }
-        if (rect.height() > available.height()) {
-            rect.setHeight(available.height());
-            changed = true;
-        }
-        if (changed)
-            WindowFrame::setFrame(w, rect);
-    }
+    keepWindowOnScreen();
     // 9. Splitter.
     g_preparing = false;
     g_splitViewPrefsSet = false;
