@@ -5,6 +5,7 @@
 //
 //   bench_catalog [--records N] [--runs N] [--only WORD]  (WORD: text, number, dates, name, select, find)
 
+#include "BenchSupport.h"
 #include "DatafileRecordsData.h"
 #include "QKSortTerm.h"
 #include "RecordData.h"
@@ -27,45 +28,10 @@
 
 namespace {
 
-const char *const words[] = {
-    "the",  "of",   "and",    "to",      "in",      "is",     "you",      "that",    "it",      "he",    "was",
-    "for",  "on",   "are",    "as",      "with",    "his",    "they",     "at",      "be",      "this",  "have",
-    "from", "or",   "one",    "had",     "by",      "word",   "but",      "not",     "what",    "all",   "were",
-    "we",   "when", "your",   "can",     "said",    "there",  "use",      "an",      "each",    "which", "she",
-    "do",   "how",  "their",  "if",      "will",    "up",     "other",    "about",   "out",     "many",  "then",
-    "them", "these", "so",    "some",    "her",     "would",  "make",     "like",    "him",     "into",  "time",
-    "has",  "look", "two",    "more",    "write",   "go",     "see",      "number",  "no",      "way",   "could",
-    "people", "my", "than",   "first",   "water",   "been",   "call",     "who",     "oil",     "its",   "now",
-    "find", "long", "down",   "day",     "did",     "get",    "come",     "made",    "may",     "part",  "telephone",
-    "address", "street", "meeting", "Tuesday", "invoice", "birthday", "garden", "recipe", "\u00e9t\u00e9",
-    "caf\u00e9", "M\u00fcller", "na\u00efve",
-};
-constexpr int wordCount = int(sizeof words / sizeof *words);
 const char *const firstNames[] = {"Jane", "John", "Ann", "Bob", "Zoe", "Luis", "Mei", "Omar", "Ida", "Karl"};
 const char *const lastNames[] = {"Doe", "Smith", "Lee", "Stone", "Adams", "Garcia", "Chen", "Haddad", "Berg", "Kowalski"};
 const char *const titles[] = {"Dr. ", "Mr. ", "Ms. ", "", "", "", "Rev. Dr. "};
 const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-QString sentence(std::mt19937_64 &rng, int n)
-{
-    QString s;
-    for (int i = 0; i < n; ++i) {
-        if (i)
-            s += QLatin1Char(' ');
-        s += QString::fromUtf8(words[rng() % wordCount]);
-    }
-    return s;
-}
-
-QString uuid(std::mt19937_64 &rng)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    QString s(36, QChar(u'-'));
-    for (int i = 0; i < 36; ++i)
-        if (i != 8 && i != 13 && i != 18 && i != 23)
-            s[i] = QLatin1Char(hex[rng() % 16]);
-    return s;
-}
 
 struct Bench {
     int records = 100000;
@@ -82,7 +48,7 @@ struct Bench {
     {
         std::mt19937_64 rng(20240601);
         for (int f = 0; f < 10; ++f) {
-            fieldIds.append(uuid(rng));
+            fieldIds.append(bench::uuid(rng));
             auto definition = plist::Dictionary::make();
             definition->insert(QStringLiteral("Identifier"), plist::Value(fieldIds.last()));
             definition->insert(QStringLiteral("Name"), plist::Value(QStringLiteral("Field %1").arg(f)));
@@ -91,10 +57,10 @@ struct Bench {
         auto entries = plist::Array::make();
         for (int i = 0; i < records; ++i) {
             RecordDataPtr record = RecordData::record();
-            const QString identifier = uuid(rng);
+            const QString identifier = bench::uuid(rng);
             record->setIdentifier(identifier);
             const plist::DictionaryPtr fields = record->fields();
-            fields->insert(fieldIds[0], plist::Value(sentence(rng, 2 + int(rng() % 3))));
+            fields->insert(fieldIds[0], plist::Value(bench::sentence(rng, 2 + int(rng() % 3), bench::manyWords)));
             fields->insert(fieldIds[1], plist::Value(QStringLiteral("%1.%2").arg(qint64(rng() % 2000000) - 1000000).arg(int(rng() % 100), 2, 10, QLatin1Char('0'))));
             fields->insert(fieldIds[2], plist::Value(QStringLiteral("%1 %2 %3 %4:%5:%6")
                                                          .arg(1 + rng() % 28)
@@ -104,11 +70,11 @@ struct Bench {
                                                          .arg(rng() % 60, 2, 10, QLatin1Char('0'))
                                                          .arg(rng() % 60, 2, 10, QLatin1Char('0'))));
             for (int f = 3; f < 10; ++f)
-                fields->insert(fieldIds[f], plist::Value(sentence(rng, 1 + int(rng() % 4))));
+                fields->insert(fieldIds[f], plist::Value(bench::sentence(rng, 1 + int(rng() % 4), bench::manyWords)));
             const QString name = QString::fromLatin1(titles[rng() % 7]) + QLatin1String(firstNames[rng() % 10])
                                  + QLatin1Char(' ') + QLatin1String(lastNames[rng() % 10]);
             record->setTextString(name + QStringLiteral("\n%1 Main St\nSpringfield IL %2\n\n").arg(rng() % 999).arg(10000 + rng() % 89999)
-                                  + sentence(rng, 40));
+                                  + bench::sentence(rng, 40, bench::manyWords));
             collection->setRecordForIdentifier(record, identifier);
             entries->append(plist::Value(SubsetSortedData::catalogDictionaryWithIdentifier(identifier)));
         }
@@ -120,16 +86,7 @@ struct Bench {
     template<class F>
     double best(F &&work, const std::function<void()> &prepare = nullptr)
     {
-        double bestMs = 1e300;
-        for (int r = 0; r < runs; ++r) {
-            if (prepare)
-                prepare();
-            QElapsedTimer timer;
-            timer.start();
-            work();
-            bestMs = std::min(bestMs, double(timer.nsecsElapsed()) / 1e6);
-        }
-        return bestMs;
+        return bench::bestOf(runs, std::forward<F>(work), prepare);
     }
 
     void report(const char *what, double ms, double floorMs, double goal)

@@ -4,6 +4,7 @@
 //
 //   bench_datafile_io [--records N] [--keep FILE]
 
+#include "BenchSupport.h"
 #include "plist/PropertyList.h"
 
 #include <QByteArray>
@@ -31,39 +32,6 @@ using namespace plist;
 
 namespace {
 
-const char *const words[] = {
-    "the", "of", "and", "to", "in", "is", "you", "that", "it", "he", "was", "for", "on", "are", "as", "with", "his",
-    "they", "at", "be", "this", "have", "from", "or", "one", "had", "by", "word", "but", "not", "what", "all", "were",
-    "we", "when", "your", "can", "said", "there", "use", "an", "each", "which", "she", "do", "how", "their", "if",
-    "will", "up", "other", "about", "out", "many", "then", "them", "these", "so", "some", "her", "would", "make",
-    "like", "him", "into", "time", "has", "look", "two", "more", "write", "go", "see", "number", "no", "way", "could",
-    "people", "my", "than", "first", "water", "been", "call", "who", "oil", "its", "now", "find", "long", "down",
-    "day", "did", "get", "come", "made", "may", "part", "telephone", "address", "street", "meeting", "Tuesday",
-    "invoice", "birthday", "garden", "recipe", "\u00e9t\u00e9", "caf\u00e9", "M\u00fcller", "na\u00efve",
-};
-constexpr int wordCount = int(sizeof words / sizeof *words);
-
-QString uuid(std::mt19937_64 &rng)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    QString s(36, QChar(u'-'));
-    for (int i = 0; i < 36; ++i)
-        if (i != 8 && i != 13 && i != 18 && i != 23)
-            s[i] = QLatin1Char(hex[rng() % 16]);
-    return s;
-}
-
-QString sentence(std::mt19937_64 &rng, int n)
-{
-    QString s;
-    for (int i = 0; i < n; ++i) {
-        if (i)
-            s += QLatin1Char(i % 12 == 0 ? '\n' : ' ');
-        s += QString::fromUtf8(words[rng() % wordCount]);
-    }
-    return s;
-}
-
 // The datafile's shape: "Settings", "Records" (the fifteen record keys), "Catalog".
 Value makeDatafile(int records)
 {
@@ -72,7 +40,7 @@ Value makeDatafile(int records)
     auto fields = Array::make();
     QStringList fieldIds;
     for (int f = 0; f < 10; ++f) {
-        const QString id = uuid(rng);
+        const QString id = bench::uuid(rng);
         fieldIds << id;
         auto def = Dictionary::make();
         def->insert(QStringLiteral("Identifier"), Value(id));
@@ -95,14 +63,14 @@ Value makeDatafile(int records)
     catalog->reserve(records);
     const double base = 7.0e8;
     for (int r = 0; r < records; ++r) {
-        const QString id = uuid(rng);
+        const QString id = bench::uuid(rng);
         auto rec = Dictionary::make();
         auto values = Dictionary::make();
         for (int f = 0; f < 10; ++f)
-            values->insert(fieldIds[f], Value(sentence(rng, 1 + int(rng() % 3))));
+            values->insert(fieldIds[f], Value(bench::sentence(rng, 1 + int(rng() % 3), bench::manyWords, 12)));
         const Value created(Date{base + double(rng() % 100000000)});
         rec->insert(QStringLiteral("RecordIdentifier"), Value(id));
-        rec->insert(QStringLiteral("RecordName"), Value(sentence(rng, 2)));
+        rec->insert(QStringLiteral("RecordName"), Value(bench::sentence(rng, 2, bench::manyWords, 12)));
         rec->insert(QStringLiteral("NeedsSync"), Value(false));
         rec->insert(QStringLiteral("IsSum"), Value(false));
         rec->insert(QStringLiteral("RecordLocked"), Value(r % 17 == 0));
@@ -114,7 +82,7 @@ Value makeDatafile(int records)
         rec->insert(QStringLiteral("RecordModifiedBy"), Value(QStringLiteral("Jo Smith")));
         rec->insert(QStringLiteral("RecordViewedBy"), Value(QStringLiteral("Jo Smith")));
         rec->insert(QStringLiteral("Fields"), Value(values));
-        rec->insert(QStringLiteral("TextString"), Value(sentence(rng, 40)));
+        rec->insert(QStringLiteral("TextString"), Value(bench::sentence(rng, 40, bench::manyWords, 12)));
         rec->insert(QStringLiteral("TextRTFD"), Value(QByteArray()));
         all->appendUnchecked(id, Value(rec));
         auto entry = Dictionary::make();
@@ -149,17 +117,11 @@ void spit(const char *path, const char *data, size_t size)
     }
 }
 
-// The high-water mark of this process's own memory. (ru_maxrss of a spawned child
-// would also count the parent's high-water mark.)
+// The high-water mark of this process's own memory.
 double peakMB()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
+    const long kb = bench::peakMemoryKB();
+    return kb < 0 ? 0 : double(kb) / 1024.0;
 }
 
 // The child side: one operation; its time in seconds and its peak memory on stdout.

@@ -12,7 +12,7 @@
 #include "EditorTableController.h"
 #include "EditorWindowController.h"
 #include "MenuItem.h"
-#include "plist/PropertyList.h"
+#include "BenchSupport.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -26,103 +26,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace {
-
-const char *const words[] = {"the",    "of",      "and",     "to",        "in",      "meeting", "address",
-                             "street", "invoice", "garden",  "birthday",  "recipe",  "Tuesday", "caf\u00e9",
-                             "M\u00fcller", "telephone", "number", "water", "people", "first"};
-constexpr int wordCount = int(sizeof words / sizeof *words);
-
-QString uuid(std::mt19937_64 &rng)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    QString s(36, QChar(u'-'));
-    for (int i = 0; i < 36; ++i)
-        if (i != 8 && i != 13 && i != 18 && i != 23)
-            s[i] = QLatin1Char(hex[rng() % 16]);
-    return s;
-}
-
-QString sentence(std::mt19937_64 &rng, int n)
-{
-    QString s;
-    for (int i = 0; i < n; ++i) {
-        if (i)
-            s += QLatin1Char(' ');
-        s += QString::fromUtf8(words[rng() % wordCount]);
-    }
-    return s;
-}
-
-void writeDatafile(const QString &path, int records)
-{
-    std::mt19937_64 rng(11);
-    auto settings = plist::Dictionary::make();
-    auto fields = plist::Array::make();
-    QStringList fieldIds;
-    for (const char *name : {"Name", "Street", "City", "Phone", "Email"}) {
-        auto d = plist::Dictionary::make();
-        fieldIds.append(uuid(rng));
-        d->insert(QStringLiteral("Identifier"), plist::Value(fieldIds.last()));
-        d->insert(QStringLiteral("Name"), plist::Value(QString::fromLatin1(name)));
-        d->insert(QStringLiteral("Width"), plist::Value(150.0));
-        fields->append(plist::Value(d));
-    }
-    settings->insert(QStringLiteral("Fields"), plist::Value(fields));
-    settings->insert(QStringLiteral("Mode"), plist::Value(QStringLiteral("List")));
-    auto all = plist::Dictionary::make();
-    auto catalog = plist::Array::make();
-    const plist::Date now = plist::Date::now();
-    for (int i = 0; i < records; ++i) {
-        const QString id = uuid(rng);
-        auto r = plist::Dictionary::make();
-        r->insert(QStringLiteral("RecordIdentifier"), plist::Value(id));
-        auto values = plist::Dictionary::make();
-        for (const QString &f : std::as_const(fieldIds))
-            values->insert(f, plist::Value(sentence(rng, 2 + int(rng() % 3))));
-        r->insert(QStringLiteral("Fields"), plist::Value(values));
-        // Several lines: the text column shows the first.
-        r->insert(QStringLiteral("TextString"),
-                  plist::Value(sentence(rng, 10 + int(rng() % 40)) + QLatin1Char('\n') + sentence(rng, 40)));
-        r->insert(QStringLiteral("TextRTFD"), plist::Value(QByteArray()));
-        r->insert(QStringLiteral("RecordCreatedDate"), plist::Value(now));
-        r->insert(QStringLiteral("RecordModifiedDate"), plist::Value(now));
-        r->insert(QStringLiteral("RecordViewedDate"), plist::Value(now));
-        all->insert(id, plist::Value(r));
-        auto entry = plist::Dictionary::make();
-        entry->insert(QStringLiteral("Identifier"), plist::Value(id));
-        entry->insert(QStringLiteral("CurrentlySelected"), plist::Value(true));
-        entry->insert(QStringLiteral("PreviouslySelected"), plist::Value(true));
-        catalog->append(plist::Value(entry));
-    }
-    auto root = plist::Dictionary::make();
-    root->insert(QStringLiteral("Settings"), plist::Value(settings));
-    root->insert(QStringLiteral("Records"), plist::Value(all));
-    root->insert(QStringLiteral("Catalog"), plist::Value(catalog));
-    QString error;
-    if (!plist::writeXmlFile(path, plist::Value(root), &error))
-        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(error));
-}
-
-long peakMemoryKB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-double msSince(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 // The right-click menu of a cell, as the table opens it.
 QMenu *sortMenuOfCell(QAbstractItemView *table, int row, int column)
@@ -151,7 +59,7 @@ double sortFromMenu(QAbstractItemView *table, int column, const QString &action)
     chosen->trigger();
     table->viewport()->repaint();
     QApplication::processEvents();
-    return msSince(timer);
+    return bench::msSince(timer);
 }
 
 }  // namespace
@@ -174,7 +82,11 @@ int main(int argc, char *argv[])
 
     const QString path = keep.isEmpty() ? dir.filePath(QStringLiteral("bench.nv3")) : keep;
     if (!QFile::exists(path))
-        writeDatafile(path, records);
+        bench::writeDatafile(path, records, {11, QStringLiteral("List"), [](std::mt19937_64 &rng) {
+                                                 // Several lines: the text column shows the first.
+                                                 return bench::sentence(rng, 10 + int(rng() % 40), bench::fewWords)
+                                                        + QLatin1Char('\n') + bench::sentence(rng, 40, bench::fewWords);
+                                             }});
     std::printf("datafile: %d records, %.1f MB\n", records, double(QFile(path).size()) / 1e6);
 
     DatafileDocument::registerDocumentTypes();
@@ -190,7 +102,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     doc->setFileURL(path);
-    const double readMs = msSince(timer);
+    const double readMs = bench::msSince(timer);
     timer.restart();
     doc->makeWindowControllers();
     doc->showWindows();
@@ -199,7 +111,7 @@ int main(int argc, char *argv[])
     ZVTableView *list = tc->listTableView();
     list->viewport()->repaint();
     QApplication::processEvents();
-    const double windowMs = msSince(timer);
+    const double windowMs = bench::msSince(timer);
     if (tc->currentTableViewName() != EditorTableController::ListMode) {
         std::fprintf(stderr, "the window did not open in List view\n");
         return 1;
@@ -225,11 +137,11 @@ int main(int argc, char *argv[])
         bar->setValue(std::min(bar->maximum(), bar->value() + step));
         list->viewport()->repaint();
         QApplication::processEvents();
-        pages.push_back(msSince(one));
+        pages.push_back(bench::msSince(one));
         if (bar->value() >= bar->maximum())
             break;
     }
-    const double scrollMs = msSince(timer);
+    const double scrollMs = bench::msSince(timer);
     std::vector<double> sorted = pages;
     std::sort(sorted.begin(), sorted.end());
     const double mean = scrollMs / double(pages.size());
@@ -251,8 +163,8 @@ int main(int argc, char *argv[])
     // ---- Option-click on a header: the column fitted to its widest cell
     timer.restart();
     tc->adjustColumnWidthToFieldContent(list, qobject_cast<QKTableDataModel *>(list->model())->columns().at(0));
-    std::printf("fit:    %8.1f ms, Name to its widest of %d cells\n", msSince(timer), list->model()->rowCount());
-    std::printf("peak memory: %.1f MB\n", double(peakMemoryKB()) / 1024.0);
+    std::printf("fit:    %8.1f ms, Name to its widest of %d cells\n", bench::msSince(timer), list->model()->rowCount());
+    std::printf("peak memory: %.1f MB\n", double(bench::peakMemoryKB()) / 1024.0);
     doc->close();
     delete doc;
     return 0;

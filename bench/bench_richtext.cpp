@@ -8,6 +8,7 @@
 //
 //   bench_richtext [--bytes N] [--runs N]
 
+#include "BenchSupport.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Rtf.h"
 #include "platform/text/Rtfd.h"
@@ -94,18 +95,6 @@ text::AttributedString styledText(qsizetype targetBytes, int styledPercent)
     return s;
 }
 
-double bestOf(int runs, const std::function<void()> &work)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -130,7 +119,7 @@ int main(int argc, char *argv[])
         const QByteArray rtfd = text::writeRtfd(styled);
         std::printf("\n%s styled text: %lld characters, %zu attribute runs; RTF %lld bytes\n", label,
                     (long long)plain.size(), styled.attributeRuns().size(), (long long)rtf.size());
-        const double floor = bestOf(runs, [&] {
+        const double floor = bench::bestOf(runs, [&] {
             QTextDocument doc;
             doc.setUndoRedoEnabled(false);
             doc.setPlainText(plain);
@@ -151,7 +140,7 @@ int main(int argc, char *argv[])
         };
         std::printf("%-52s %9.2f ms   (floor: setPlainText of the same text)\n", "plain text into a QTextDocument", floor);
         for (const Row &row : rows) {
-            const double ms = bestOf(runs, row.work);
+            const double ms = bench::bestOf(runs, row.work);
             std::printf("%-52s %9.2f ms   %5.2fx the floor\n", row.name, ms, ms / floor);
         }
     }

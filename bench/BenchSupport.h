@@ -1,0 +1,153 @@
+// What the benchmarks share: synthetic record text and datafiles, timing and
+// peak memory. Header-only; every bench is one executable of its own.
+#pragma once
+
+#include "plist/PropertyList.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <span>
+
+namespace bench {
+
+// A short list: field values and texts of an address book.
+inline constexpr const char *fewWords[] = {
+    "the",    "of",      "and",    "to",       "in",      "meeting", "address",
+    "street", "invoice", "garden", "birthday", "recipe",  "Tuesday", "caf\u00e9",
+    "M\u00fcller", "telephone", "number", "water", "people", "first"};
+
+// A longer list of common words, with a few that are not ASCII.
+inline constexpr const char *manyWords[] = {
+    "the", "of", "and", "to", "in", "is", "you", "that", "it", "he", "was", "for", "on", "are", "as", "with", "his",
+    "they", "at", "be", "this", "have", "from", "or", "one", "had", "by", "word", "but", "not", "what", "all", "were",
+    "we", "when", "your", "can", "said", "there", "use", "an", "each", "which", "she", "do", "how", "their", "if",
+    "will", "up", "other", "about", "out", "many", "then", "them", "these", "so", "some", "her", "would", "make",
+    "like", "him", "into", "time", "has", "look", "two", "more", "write", "go", "see", "number", "no", "way", "could",
+    "people", "my", "than", "first", "water", "been", "call", "who", "oil", "its", "now", "find", "long", "down",
+    "day", "did", "get", "come", "made", "may", "part", "telephone", "address", "street", "meeting", "Tuesday",
+    "invoice", "birthday", "garden", "recipe", "\u00e9t\u00e9", "caf\u00e9", "M\u00fcller", "na\u00efve",
+};
+
+// An identifier in the form records and fields use.
+inline QString uuid(std::mt19937_64 &rng)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QString s(36, QChar(u'-'));
+    for (int i = 0; i < 36; ++i)
+        if (i != 8 && i != 13 && i != 18 && i != 23)
+            s[i] = QLatin1Char(hex[rng() % 16]);
+    return s;
+}
+
+// n words from the list; with lineEvery > 0, a line break in place of every
+// lineEvery-th space.
+inline QString sentence(std::mt19937_64 &rng, int n, std::span<const char *const> words, int lineEvery = 0)
+{
+    QString s;
+    for (int i = 0; i < n; ++i) {
+        if (i)
+            s += QLatin1Char(lineEvery > 0 && i % lineEvery == 0 ? '\n' : ' ');
+        s += QString::fromUtf8(words[rng() % words.size()]);
+    }
+    return s;
+}
+
+// A datafile of five address fields and a freeform text per record.
+struct DatafileShape {
+    unsigned seed = 7;
+    QString mode = QStringLiteral("Basic");
+    // The freeform text of one record.
+    std::function<QString(std::mt19937_64 &)> text;
+};
+
+inline void writeDatafile(const QString &path, int records, const DatafileShape &shape)
+{
+    std::mt19937_64 rng(shape.seed);
+    auto settings = plist::Dictionary::make();
+    auto fields = plist::Array::make();
+    QStringList fieldIds;
+    for (const char *name : {"Name", "Street", "City", "Phone", "Email"}) {
+        auto d = plist::Dictionary::make();
+        fieldIds.append(uuid(rng));
+        d->insert(QStringLiteral("Identifier"), plist::Value(fieldIds.last()));
+        d->insert(QStringLiteral("Name"), plist::Value(QString::fromLatin1(name)));
+        d->insert(QStringLiteral("Width"), plist::Value(150.0));
+        fields->append(plist::Value(d));
+    }
+    settings->insert(QStringLiteral("Fields"), plist::Value(fields));
+    settings->insert(QStringLiteral("Mode"), plist::Value(shape.mode));
+    auto all = plist::Dictionary::make();
+    auto catalog = plist::Array::make();
+    const plist::Date now = plist::Date::now();
+    for (int i = 0; i < records; ++i) {
+        const QString id = uuid(rng);
+        auto r = plist::Dictionary::make();
+        r->insert(QStringLiteral("RecordIdentifier"), plist::Value(id));
+        auto values = plist::Dictionary::make();
+        for (const QString &f : std::as_const(fieldIds))
+            values->insert(f, plist::Value(sentence(rng, 2 + int(rng() % 3), fewWords)));
+        r->insert(QStringLiteral("Fields"), plist::Value(values));
+        r->insert(QStringLiteral("TextString"), plist::Value(shape.text(rng)));
+        r->insert(QStringLiteral("TextRTFD"), plist::Value(QByteArray()));
+        r->insert(QStringLiteral("RecordCreatedDate"), plist::Value(now));
+        r->insert(QStringLiteral("RecordModifiedDate"), plist::Value(now));
+        r->insert(QStringLiteral("RecordViewedDate"), plist::Value(now));
+        all->insert(id, plist::Value(r));
+        auto entry = plist::Dictionary::make();
+        entry->insert(QStringLiteral("Identifier"), plist::Value(id));
+        entry->insert(QStringLiteral("CurrentlySelected"), plist::Value(true));
+        entry->insert(QStringLiteral("PreviouslySelected"), plist::Value(true));
+        catalog->append(plist::Value(entry));
+    }
+    auto root = plist::Dictionary::make();
+    root->insert(QStringLiteral("Settings"), plist::Value(settings));
+    root->insert(QStringLiteral("Records"), plist::Value(all));
+    root->insert(QStringLiteral("Catalog"), plist::Value(catalog));
+    QString error;
+    if (!plist::writeXmlFile(path, plist::Value(root), &error))
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(error));
+}
+
+// The high-water mark of this process's memory (VmHWM), or -1 where unknown.
+// (ru_maxrss of a spawned child would also count its parent's high-water mark.)
+inline long peakMemoryKB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+inline double msSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The fastest of runs runs of work, in ms; prepare, if given, runs untimed before each.
+template<class F>
+double bestOf(int runs, F &&work, const std::function<void()> &prepare = nullptr)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, msSince(timer));
+    }
+    return best;
+}
+
+}  // namespace bench
