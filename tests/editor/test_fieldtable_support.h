@@ -5,6 +5,7 @@
 // the field editor of that window, and clicks on cells.
 
 #include "DatafileDocument.h"
+#include "DatafileFixtures.h"
 #include "DatafileSettingsData.h"
 #include "DocumentController.h"
 #include "EditorTableController.h"
@@ -49,51 +50,25 @@ struct Datafile {
 
 inline QString write(const QString &path, const Datafile &spec)
 {
-    auto settings = spec.settings;
-    auto fields = plist::Array::make();
+    QList<plist::DictionaryPtr> fields;
     for (int f = 0; f < spec.fields.size(); ++f) {
-        auto d = plist::Dictionary::make();
-        d->insert(QStringLiteral("Identifier"), plist::Value(fieldId(f + 1)));
-        d->insert(QStringLiteral("Name"), plist::Value(spec.fields.at(f).name));
-        d->insert(QStringLiteral("Width"), plist::Value(120.0));
+        auto d = datafilefixtures::fieldDictionary(fieldId(f + 1), spec.fields.at(f).name, 120.0);
         d->insert(QStringLiteral("Show"), plist::Value(spec.fields.at(f).shown));
-        fields->append(plist::Value(d));
+        fields.append(d);
     }
-    settings->insert(QStringLiteral("Fields"), plist::Value(fields));
-    if (!settings->contains(QStringLiteral("Mode")))
-        settings->insert(QStringLiteral("Mode"), plist::Value(QStringLiteral("Basic")));
-    auto records = plist::Dictionary::make();
-    auto catalog = plist::Array::make();
+    QList<datafilefixtures::CatalogRecord> records;
     for (int i = 0; i < spec.records.size(); ++i) {
         const Record &r = spec.records.at(i);
-        auto d = plist::Dictionary::make();
-        d->insert(QStringLiteral("RecordIdentifier"), plist::Value(recordId(i + 1)));
         auto values = plist::Dictionary::make();
         for (int f = 0; f < r.values.size(); ++f)
             if (!r.values.at(f).isNull())
                 values->insert(fieldId(f + 1), plist::Value(r.values.at(f)));
-        d->insert(QStringLiteral("Fields"), plist::Value(values));
-        d->insert(QStringLiteral("TextString"), plist::Value(r.text));
+        auto d = datafilefixtures::recordDictionary(recordId(i + 1), values, r.text);
         d->insert(QStringLiteral("RecordLocked"), plist::Value(r.locked));
-        const plist::Date when = plist::Date::fromUnixSeconds(1600000000.0 + i);
-        d->insert(QStringLiteral("RecordCreatedDate"), plist::Value(when));
-        d->insert(QStringLiteral("RecordModifiedDate"), plist::Value(when));
-        d->insert(QStringLiteral("RecordViewedDate"), plist::Value(when));
-        records->insert(recordId(i + 1), plist::Value(d));
-        auto entry = plist::Dictionary::make();
-        entry->insert(QStringLiteral("Identifier"), plist::Value(recordId(i + 1)));
-        entry->insert(QStringLiteral("CurrentlySelected"), plist::Value(r.selected));
-        entry->insert(QStringLiteral("PreviouslySelected"), plist::Value(r.selected));
-        catalog->append(plist::Value(entry));
+        datafilefixtures::setRecordDates(d, 1600000000.0 + i);
+        records.append({d, r.selected});
     }
-    auto root = plist::Dictionary::make();
-    root->insert(QStringLiteral("Settings"), plist::Value(settings));
-    root->insert(QStringLiteral("Records"), plist::Value(records));
-    root->insert(QStringLiteral("Catalog"), plist::Value(catalog));
-    QString error;
-    if (!plist::writeXmlFile(path, plist::Value(root), &error))
-        qWarning("cannot write %s: %s", qPrintable(path), qPrintable(error));
-    return path;
+    return datafilefixtures::writeDatafile(path, spec.settings, fields, records);
 }
 
 // The usual datafile: three fields (the last hidden in List view), three records.
@@ -114,20 +89,13 @@ inline void registerEditor()
     if (done)
         return;
     done = true;
-    DatafileDocument::registerDocumentTypes();
-    EditorWindowController::registerWithDocuments();
+    datafilefixtures::registerEditor();
 }
 
 // Opens the file as File > Open does; the window is shown and made active.
 inline EditorWindowController *open(const QString &path)
 {
-    Document *opened = nullptr;
-    DocumentController::sharedDocumentController().openDocumentWithContentsOfURLDisplay(
-        path, true, [&opened](Document *document, bool, const QString &) { opened = document; });
-    auto *doc = qobject_cast<DatafileDocument *>(opened);
-    if (!doc || doc->windowControllers().isEmpty())
-        return nullptr;
-    auto *wc = qobject_cast<EditorWindowController *>(doc->windowControllers().first());
+    auto *wc = datafilefixtures::editorOf(datafilefixtures::openDatafile(path));
     if (wc) {
         QWidget *w = wc->window();
         w->activateWindow();
@@ -139,9 +107,7 @@ inline EditorWindowController *open(const QString &path)
 
 inline void closeAll(TestDriver &driver)
 {
-    for (Document *document : DocumentController::sharedDocumentController().documents())
-        document->close();
-    driver.processDeferredDeletes();
+    datafilefixtures::closeAllDocuments(driver);
 }
 
 inline QString cell(QAbstractItemView *table, int row, int column)

@@ -7,6 +7,7 @@
 
 #include "ActionRouter.h"
 #include "DatafileDocument.h"
+#include "DatafileFixtures.h"
 #include "DatafileSettingsData.h"
 #include "DocumentController.h"
 #include "EditorTableController.h"
@@ -30,14 +31,12 @@
 
 namespace recordstest {
 
-inline QString fieldId(int i)
-{
-    return QStringLiteral("0F1E1D00-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
-}
-inline QString recordId(int i)
-{
-    return QStringLiteral("0A1B1C00-0000-4000-9000-%1").arg(i, 12, 10, QLatin1Char('0'));
-}
+using datafilefixtures::closeAllDocuments;
+using datafilefixtures::editorOf;
+using datafilefixtures::fieldId;
+using datafilefixtures::openDatafile;
+using datafilefixtures::recordId;
+using datafilefixtures::registerEditor;
 
 struct RecordSpec {
     QStringList values;  // one per field; an empty string stores nothing
@@ -50,48 +49,22 @@ struct DatafileSpec {
     plist::DictionaryPtr settings = plist::Dictionary::make();  // extra settings keys
 };
 
+// A datafile opens with every record selected: subsets are made with selectOnly().
 inline QString writeDatafile(const QString &path, const DatafileSpec &spec)
 {
-    auto settings = spec.settings ? spec.settings : plist::Dictionary::make();
-    auto fields = plist::Array::make();
-    for (int f = 0; f < spec.fieldNames.size(); ++f) {
-        auto d = plist::Dictionary::make();
-        d->insert(QStringLiteral("Identifier"), plist::Value(fieldId(f + 1)));
-        d->insert(QStringLiteral("Name"), plist::Value(spec.fieldNames.at(f)));
-        d->insert(QStringLiteral("Width"), plist::Value(150.0));
-        fields->append(plist::Value(d));
-    }
-    settings->insert(QStringLiteral("Fields"), plist::Value(fields));
-    if (!settings->contains(QStringLiteral("Mode")))
-        settings->insert(QStringLiteral("Mode"), plist::Value(QStringLiteral("Basic")));
-    auto records = plist::Dictionary::make();
-    auto catalog = plist::Array::make();
+    QList<plist::DictionaryPtr> fields;
+    for (int f = 0; f < spec.fieldNames.size(); ++f)
+        fields.append(datafilefixtures::fieldDictionary(fieldId(f + 1), spec.fieldNames.at(f), 150.0));
+    QList<datafilefixtures::CatalogRecord> records;
     for (int i = 0; i < spec.records.size(); ++i) {
         const RecordSpec &r = spec.records.at(i);
-        auto record = plist::Dictionary::make();
-        record->insert(QStringLiteral("RecordIdentifier"), plist::Value(recordId(i + 1)));
         auto values = plist::Dictionary::make();
         for (int f = 0; f < r.values.size(); ++f)
             if (!r.values.at(f).isEmpty())
                 values->insert(fieldId(f + 1), plist::Value(r.values.at(f)));
-        record->insert(QStringLiteral("Fields"), plist::Value(values));
-        record->insert(QStringLiteral("TextString"), plist::Value(r.text));
-        records->insert(recordId(i + 1), plist::Value(record));
-        auto entry = plist::Dictionary::make();
-        entry->insert(QStringLiteral("Identifier"), plist::Value(recordId(i + 1)));
-        // A datafile opens with every record selected: subsets are made with selectOnly().
-        entry->insert(QStringLiteral("CurrentlySelected"), plist::Value(true));
-        entry->insert(QStringLiteral("PreviouslySelected"), plist::Value(true));
-        catalog->append(plist::Value(entry));
+        records.append({datafilefixtures::recordDictionary(recordId(i + 1), values, r.text), true});
     }
-    auto root = plist::Dictionary::make();
-    root->insert(QStringLiteral("Settings"), plist::Value(settings));
-    root->insert(QStringLiteral("Records"), plist::Value(records));
-    root->insert(QStringLiteral("Catalog"), plist::Value(catalog));
-    QString error;
-    if (!plist::writeXmlFile(path, plist::Value(root), &error))
-        qWarning("cannot write %s: %s", qPrintable(path), qPrintable(error));
-    return path;
+    return datafilefixtures::writeDatafile(path, spec.settings, fields, records);
 }
 
 // Records named by the value of their first field, in the given field.
@@ -102,34 +75,6 @@ inline DatafileSpec namedRecords(const QStringList &names, const QStringList &fi
     for (const QString &name : names)
         spec.records.append(RecordSpec{{name}, QString()});
     return spec;
-}
-
-inline DatafileDocument *openDatafile(const QString &path)
-{
-    Document *opened = nullptr;
-    DocumentController::sharedDocumentController().openDocumentWithContentsOfURLDisplay(
-        path, true, [&opened](Document *document, bool, const QString &) { opened = document; });
-    return qobject_cast<DatafileDocument *>(opened);
-}
-
-inline EditorWindowController *editorOf(DatafileDocument *document)
-{
-    if (!document || document->windowControllers().isEmpty())
-        return nullptr;
-    return qobject_cast<EditorWindowController *>(document->windowControllers().first());
-}
-
-inline void closeAllDocuments(TestDriver &driver)
-{
-    for (Document *document : DocumentController::sharedDocumentController().documents())
-        document->close();
-    driver.processDeferredDeletes();
-}
-
-inline void registerEditor()
-{
-    DatafileDocument::registerDocumentTypes();
-    EditorWindowController::registerWithDocuments();
 }
 
 // Sends a record or field command as its menu item would: only when its
