@@ -1,5 +1,6 @@
 #include "DatafilesFolder.h"
 
+#include "QKFilePathStringCategories.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -21,11 +22,7 @@ QString withoutTrailingSlash(QString path)
 
 QString expandTilde(const QString &path)
 {
-    if (path == QLatin1String("~"))
-        return QDir::homePath();
-    if (path.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
+    return QKFilePathStringCategories::expandTilde(path);
 }
 
 QString abbreviateWithTilde(const QString &path)
@@ -75,23 +72,7 @@ QString folderURLForPath(const QString &path)
 
 QString pathForFileURL(const QString &url)
 {
-    if (url.startsWith(QLatin1Char('/')) || url.startsWith(QLatin1Char('~')))
-        return withoutTrailingSlash(expandTilde(url));
-    if (!url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-        return QString();
-    QString rest = url.mid(5);
-    if (rest.startsWith(QLatin1String("//"))) {
-        rest = rest.mid(2);
-        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
-        const QString host = slash < 0 ? rest : rest.left(slash);
-        if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
-            return QString();
-        rest = slash < 0 ? QStringLiteral("/") : rest.mid(slash);
-    }
-    if (!rest.startsWith(QLatin1Char('/')))
-        return QString();
-    const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(rest.toUtf8()));
-    return withoutTrailingSlash(path);
+    return QKFilePathStringCategories::pathForFileURL(url);
 }
 
 void migrateDatafilesFolderPath(UserDefaults &defaults)

@@ -156,4 +156,45 @@ QString validatedFilePath(const QString &path)
     return validated.endsWith(QLatin1Char('/')) ? validated + name : validated + QLatin1Char('/') + name;
 }
 
+QString expandTilde(const QString &path)
+{
+    if (path == QLatin1String("~"))
+        return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+namespace {
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+}  // namespace
+
+QString pathForFileURL(const QString &url)
+{
+    if (url.startsWith(QLatin1Char('/')) || url.startsWith(QLatin1Char('~')))
+        return withoutTrailingSlash(expandTilde(url));
+    if (!url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return QString();
+    QString rest = url.mid(5);
+    if (rest.startsWith(QLatin1String("//"))) {
+        rest = rest.mid(2);
+        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+        const QString host = slash < 0 ? rest : rest.left(slash);
+        if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+            return QString();
+        rest = slash < 0 ? QStringLiteral("/") : rest.mid(slash);
+    }
+    if (!rest.startsWith(QLatin1Char('/')))
+        return QString();
+    const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(rest.toUtf8()));
+    return withoutTrailingSlash(path);
+}
+
 }  // namespace QKFilePathStringCategories

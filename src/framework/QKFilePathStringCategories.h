@@ -28,4 +28,12 @@ QString validatedFilePath(const QString &path);
 // of ".", ".." and doubled "/".
 QString stringByStandardizingPath(const QString &path);
 
+// "~" or "~/..." at the start turned into the user's home folder; nothing else changes.
+QString expandTilde(const QString &path);
+// The local path a file URL names ("file://localhost/..." or "file:///...",
+// percent escapes decoded), a plain absolute path or a "~" path as it stands
+// ("~" expanded), without a final "/"; empty for another machine's file or
+// anything that is not a path.
+QString pathForFileURL(const QString &url);
+
 }  // namespace QKFilePathStringCategories

@@ -7,6 +7,7 @@
 #include "DocumentController.h"
 #include "FilePanel.h"
 #include "Log.h"
+#include "QKFilePathStringCategories.h"
 #include "NotificationCenter.h"
 #include "Strings.h"
 #include "SubsetSortedData.h"
@@ -16,9 +17,7 @@
 #include "plist/AtomicFile.h"
 #include "plist/PropertyList.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 
 const QString DatafileDocument::desktopTypeName = QStringLiteral("Norvane Pro Datafile");
 const QString DatafileDocument::mobileTypeName = QStringLiteral("Norvane Mobile Datafile");
@@ -314,11 +313,8 @@ void DatafileDocument::saveDocumentAs(QObject *sender)
 
 bool DatafileDocument::prepareSavePanel(SavePanel &panel)
 {
-    QString folder = UserDefaults::standardUserDefaults().URLForKey(QStringLiteral("DatafilesFolderURL"));
-    if (folder.startsWith(QStringLiteral("file://")))
-        folder = QUrl(folder).toLocalFile();
-    if (folder.startsWith(QLatin1Char('~')))
-        folder = QDir::homePath() + folder.mid(1);
+    const QString folder = QKFilePathStringCategories::pathForFileURL(
+        UserDefaults::standardUserDefaults().URLForKey(QStringLiteral("DatafilesFolderURL")));
     if (!folder.isEmpty()) {
         const QString canonical = QFileInfo(folder).canonicalFilePath();
         panel.setDirectory(canonical.isEmpty() ? folder : canonical);

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QUrl>
 
 namespace {
 
@@ -31,15 +30,6 @@ QString timeFormatWithSeconds(const QLocale &locale)
         format.append(c);
     }
     return format.simplified();
-}
-
-QString expandTilde(const QString &path)
-{
-    if (path == QLatin1String("~"))
-        return QDir::homePath();
-    if (path.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
 }
 
 // Nothing in a title may lead out of the Backups folder.
@@ -94,18 +84,7 @@ QString DatafileBackup::backupFileName(const QString &title, const QString &exte
 
 QString DatafileBackup::localPathForURL(const QString &url)
 {
-    if (url.startsWith(QLatin1Char('/')) || url.startsWith(QLatin1Char('~')))
-        return expandTilde(url);
-    if (!url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-        return QString();
-    QUrl parsed(url);
-    // "file://localhost/..." names a local file as "file:///..." does.
-    if (parsed.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        parsed.setHost(QString());
-    // Another machine's file is none of ours.
-    if (!parsed.isLocalFile() || !parsed.host().isEmpty())
-        return QString();
-    return parsed.toLocalFile();
+    return QKFilePathStringCategories::pathForFileURL(url);
 }
 
 QString DatafileBackup::datafilesFolderPath()
