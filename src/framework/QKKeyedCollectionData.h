@@ -144,6 +144,12 @@ public:
         auto found = m_index.constFind(identifier);
         return found == m_index.constEnd() ? nullptr : found.value()->second;
     }
+    // The same without taking a share of it: for long loops that only read.
+    const Record *borrowedRecordForIdentifier(const QString &identifier) const
+    {
+        auto found = m_index.constFind(identifier);
+        return found == m_index.constEnd() ? nullptr : found.value()->second.get();
+    }
 
     // Each record's own identifier, in the given order (records that are null are left out).
     QStringList identifiersForRecords(const QList<RecordPtr> &records) const

@@ -1,5 +1,7 @@
 #include "QKSortTermsData.h"
 
+#include "platform/ParallelPieces.h"
+
 #include <QStringView>
 
 #include <algorithm>
@@ -168,7 +170,7 @@ std::vector<qsizetype> QKSortKeys::sortedOrder()
     std::vector<qsizetype> order;
     order.reserve(size_t(count()));
     if (!d->texts) {
-        std::sort(d->numbers.begin(), d->numbers.end(), [](const NumberKey &a, const NumberKey &b) {
+        parallel::sort(d->numbers, [](const NumberKey &a, const NumberKey &b) {
             return a.number < b.number || (a.number == b.number && a.position < b.position);
         });
         for (const NumberKey &key : d->numbers)
@@ -176,9 +178,9 @@ std::vector<qsizetype> QKSortKeys::sortedOrder()
         return order;
     }
     if (d->caseSensitive)
-        std::sort(d->keys.begin(), d->keys.end(), textKeyLess<Qt::CaseSensitive>);
+        parallel::sort(d->keys, textKeyLess<Qt::CaseSensitive>);
     else
-        std::sort(d->keys.begin(), d->keys.end(), textKeyLess<Qt::CaseInsensitive>);
+        parallel::sort(d->keys, textKeyLess<Qt::CaseInsensitive>);
     for (const TextKey &key : d->keys)
         order.push_back(key.position);
     return order;

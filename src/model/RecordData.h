@@ -23,6 +23,9 @@ public:
     // empty and is replaced by a real dictionary here, so writes into it are kept.
     // A field without an entry is empty.
     plist::DictionaryPtr fields() const;
+    // The fields dictionary without making one: null while the record has none.
+    // Only reads, so threads may share it.
+    const plist::Dictionary *existingFields() const { return m_fields.dictionaryIf(); }
     // Stores the dictionary itself (nothing stores an empty one).
     void setFields(const plist::DictionaryPtr &fields);
 

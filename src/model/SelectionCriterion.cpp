@@ -145,7 +145,7 @@ QString SelectionCriterion::fieldValue(const RecordData *record) const
 {
     if (!record)
         return QString();
-    const plist::DictionaryPtr fields = record->fields();
+    const plist::Dictionary *fields = record->existingFields();
     const plist::Value *value = fields ? fields->find_ptr(m_fieldIdentifier) : nullptr;
     return value ? value->toString() : QString();
 }
@@ -178,7 +178,7 @@ bool SelectionCriterion::testText(const RecordData *record) const
     } else if (m_basedOn == Criteria::WholeRecord) {
         result = record && found(record->textString());
         if (!result && record && m_kind != Kind::BeginsWith) {
-            const plist::DictionaryPtr fields = record->fields();
+            const plist::Dictionary *fields = record->existingFields();
             for (const QString &identifier : m_fieldList) {
                 const plist::Value *value = fields ? fields->find_ptr(identifier) : nullptr;
                 if (value && found(value->toString())) {

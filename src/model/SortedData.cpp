@@ -1,6 +1,7 @@
 #include "SortedData.h"
 
 #include "FieldTextReading.h"
+#include "platform/ParallelPieces.h"
 #include "QKSortTermsData.h"
 #include "SortedDataTermContext.h"
 #include "UserDefaults.h"
@@ -80,21 +81,47 @@ QString utcDateTerm(const plist::Date &date)
     return term;
 }
 
+// Below this many entries per thread the threads cost more than they save.
+constexpr size_t kTermsPerWorker = 4096;
+
+// Whether the terms of these identifiers read a record's address block.
+bool readsAddressBlock(const QString &identifier, const SortCriteriaData &criteria)
+{
+    if (identifier == kPostal)
+        return true;
+    if (identifier == kName)
+        return criteria.nameLineNumber() == SortCriteriaData::LastLineOfAddressBlock;
+    if (identifier == kWord)
+        return criteria.wordLineOffset() == SortCriteriaData::FromTopOfAddressBlock
+               || criteria.wordLineOffset() == SortCriteriaData::FromBottomOfAddressBlock;
+    return false;
+}
+
 bool isPseudoField(const QString &identifier)
 {
     return identifier.isEmpty() || identifier == kText || identifier == kCreatedDate || identifier == kModifiedDate
            || identifier == kAllFields || identifier == kName || identifier == kWord || identifier == kPostal;
 }
 
+// Reads only (a record without a fields dictionary holds no field), so the
+// sort's workers may call it side by side.
+const QString *borrowedFieldValue(const RecordData *record, const QString &identifier)
+{
+    const plist::Dictionary *fields = record ? record->existingFields() : nullptr;
+    const plist::Value *value = fields ? fields->find_ptr(identifier) : nullptr;
+    return value ? value->stringIf() : nullptr;
+}
+
+std::optional<QString> fieldValue(const RecordData *record, const QString &identifier)
+{
+    if (const QString *text = borrowedFieldValue(record, identifier))
+        return *text;
+    return std::nullopt;
+}
+
 std::optional<QString> fieldValue(const RecordDataPtr &record, const QString &identifier)
 {
-    if (!record)
-        return std::nullopt;
-    const plist::DictionaryPtr fields = record->fields();
-    const plist::Value *value = fields ? fields->find_ptr(identifier) : nullptr;
-    if (!value || !value->isString())
-        return std::nullopt;
-    return value->toString();
+    return fieldValue(record.get(), identifier);
 }
 
 }  // namespace
@@ -228,7 +255,7 @@ bool SortedData::sortEntries(QStringList *selectedIdentifiers)
     const bool secondaryIsField = !isPseudoField(secondary);
 
     TermContext context = termContext(*criteria);
-    if (kind == SortCriteriaData::AllFieldsKind) {
+    if (kind == SortCriteriaData::AllFieldsKind || primary == kAllFields || secondary == kAllFields) {
         context.fieldIdentifiers = fieldListIdentifiers();
         context.fieldIdentifiersRead = true;
     }
@@ -237,55 +264,92 @@ bool SortedData::sortEntries(QStringList *selectedIdentifiers)
     const QString missingDate = QStringLiteral("01/01/0100");
 
     const qsizetype count = m_sortedArray->size();
+    const QList<plist::Value> &entries = std::as_const(m_sortedArray->items());
+    // The terms by kind: numbers while the sort is by numbers alone, else texts.
+    const bool byNumber = pseudoField == nullptr && secondary.isEmpty() && kind == SortCriteriaData::NumberKind;
+    std::vector<double> numberTerms(byNumber ? size_t(count) : 0);
+    std::vector<QString> textTerms(byNumber ? 0 : size_t(count));
+    // Borrowed from the entries, which stay where they are while the sort moves
+    // the values that hold them.
+    std::vector<const QString *> identifiers(selectedIdentifiers ? size_t(count) : 0);
+    std::vector<char> selected(selectedIdentifiers ? size_t(count) : 0);
+    const QString noIdentifier = QStringLiteral("");
+    const bool needsShare = pseudoField || !primaryIsField || (!secondary.isEmpty() && !secondaryIsField);
+
+    const auto gather = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const plist::Dictionary *dictionary = entries[qsizetype(i)].dictionaryIf();
+            const plist::Value *stored = dictionary ? dictionary->find_ptr(kIdentifier) : nullptr;
+            const QString *storedIdentifier = stored ? stored->stringIf() : nullptr;
+            const QString &identifier = storedIdentifier ? *storedIdentifier : noIdentifier;
+            if (selectedIdentifiers) {
+                const plist::Value *flag = dictionary ? dictionary->find_ptr(kCurrentlySelected) : nullptr;
+                selected[i] = flag && flag->boolReading().value_or(false);
+                identifiers[i] = &identifier;
+            }
+            // Field values are read in place; only the pseudo fields need the record itself.
+            const RecordData *borrowed = m_records ? m_records->borrowedRecordForIdentifier(identifier) : nullptr;
+            const RecordDataPtr record = needsShare && m_records ? m_records->recordForIdentifier(identifier) : nullptr;
+
+            if (pseudoField) {
+                textTerms[i] = termForFieldRecord(*pseudoField, record, context).value_or(QStringLiteral(""));
+                continue;
+            }
+            if (byNumber) {
+                if (primaryIsField) {
+                    const QString *text = borrowedFieldValue(borrowed, primary);
+                    numberTerms[i] = !text ? numbers.numberOrZero(missingNumber)
+                                           : (text->isEmpty() ? -400000000.0 : numbers.numberOrZero(*text));
+                } else {
+                    const std::optional<QString> held = termForFieldRecord(primary, record, context);
+                    numberTerms[i] = !held ? numbers.numberOrZero(missingNumber)
+                                           : (held->isEmpty() ? -400000000.0 : numbers.numberOrZero(*held));
+                }
+                continue;
+            }
+            std::optional<QString> held =
+                primaryIsField ? fieldValue(borrowed, primary) : termForFieldRecord(primary, record, context);
+            QString text;
+            if (held) {
+                text = std::move(*held);
+            } else if (kind == SortCriteriaData::NumberKind) {
+                text = missingNumber;
+            } else if (kind == SortCriteriaData::StandardDateKind || kind == SortCriteriaData::EmailDateKind) {
+                text = missingDate;
+            } else {
+                text = QStringLiteral("");
+            }
+            if (!secondary.isEmpty()) {
+                text.append(QLatin1Char('\t'));
+                text.append((secondaryIsField ? fieldValue(borrowed, secondary)
+                                              : termForFieldRecord(secondary, record, context))
+                                .value_or(QString()));
+                textTerms[i] = std::move(text);
+            } else if (kind == SortCriteriaData::StandardDateKind) {
+                textTerms[i] = reassembledStandardDateString(text);
+            } else if (kind == SortCriteriaData::EmailDateKind) {
+                textTerms[i] = reassembledEmailDateString(text);
+            } else {
+                textTerms[i] = std::move(text);
+            }
+        }
+    };
+    // The terms are worked out side by side, except where they read the
+    // document's address blocks, which are built on the document's own thread.
+    const bool readsAddressBlocks =
+        hasDocument()
+        && (pseudoField ? readsAddressBlock(*pseudoField, *criteria)
+                        : readsAddressBlock(primary, *criteria) || readsAddressBlock(secondary, *criteria));
+    parallel::forPieces(size_t(count), readsAddressBlocks ? size_t(count) + 1 : kTermsPerWorker, gather);
+
     QKSortKeys terms(caseSensitive);
     terms.reserve(count);
-    std::vector<QString> identifiers;
-    std::vector<char> selected;
-    if (selectedIdentifiers) {
-        identifiers.reserve(size_t(count));
-        selected.reserve(size_t(count));
-    }
-    for (const plist::Value &entry : std::as_const(m_sortedArray->items())) {
-        const plist::DictionaryPtr dictionary = entry.toDictionary();
-        const plist::Value *stored = dictionary ? dictionary->find_ptr(kIdentifier) : nullptr;
-        const QString identifier = stored && stored->isString() ? stored->toString() : QStringLiteral("");
-        const RecordDataPtr record = m_records ? m_records->recordForIdentifier(identifier) : nullptr;
-        if (selectedIdentifiers) {
-            const plist::Value *flag = dictionary ? dictionary->find_ptr(kCurrentlySelected) : nullptr;
-            selected.push_back(flag && flag->boolReading().value_or(false));
-            identifiers.push_back(identifier);
-        }
-
-        if (pseudoField) {
-            terms.addString(termForFieldRecord(*pseudoField, record, context).value_or(QStringLiteral("")));
-            continue;
-        }
-        std::optional<QString> held =
-            primaryIsField ? fieldValue(record, primary) : termForFieldRecord(primary, record, context);
-        QString text;
-        if (held) {
-            text = std::move(*held);
-        } else if (kind == SortCriteriaData::NumberKind) {
-            text = missingNumber;
-        } else if (kind == SortCriteriaData::StandardDateKind || kind == SortCriteriaData::EmailDateKind) {
-            text = missingDate;
-        } else {
-            text = QStringLiteral("");
-        }
-        if (!secondary.isEmpty()) {
-            text.append(QLatin1Char('\t'));
-            text.append((secondaryIsField ? fieldValue(record, secondary) : termForFieldRecord(secondary, record, context))
-                            .value_or(QString()));
+    if (byNumber) {
+        for (double number : numberTerms)
+            terms.addNumber(number);
+    } else {
+        for (QString &text : textTerms)
             terms.addString(std::move(text));
-        } else if (kind == SortCriteriaData::NumberKind) {
-            terms.addNumber(text.isEmpty() ? -400000000.0 : numbers.numberOrZero(text));
-        } else if (kind == SortCriteriaData::StandardDateKind) {
-            terms.addString(reassembledStandardDateString(text));
-        } else if (kind == SortCriteriaData::EmailDateKind) {
-            terms.addString(reassembledEmailDateString(text));
-        } else {
-            terms.addString(std::move(text));
-        }
     }
 
     std::vector<qsizetype> order = terms.sortedOrder();
@@ -293,18 +357,27 @@ bool SortedData::sortEntries(QStringList *selectedIdentifiers)
         std::reverse(order.begin(), order.end());
     // The entries are moved, not copied: no entry is touched again.
     QList<plist::Value> &items = m_sortedArray->items();
-    QList<plist::Value> sorted;
-    sorted.reserve(count);
-    for (qsizetype position : order)
-        sorted.append(std::move(items[position]));
+    QList<plist::Value> sorted(count);
+    plist::Value *moved = sorted.data();
+    plist::Value *unsorted = items.data();
+    parallel::forPieces(size_t(count), kTermsPerWorker, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            moved[i] = std::move(unsorted[order[i]]);
+    });
     items = std::move(sorted);
     if (selectedIdentifiers) {
-        QStringList list;
-        list.reserve(count);
+        std::vector<const QString *> chosen;
+        chosen.reserve(size_t(count));
         for (qsizetype position : order) {
             if (selected[size_t(position)])
-                list.append(std::move(identifiers[size_t(position)]));
+                chosen.push_back(identifiers[size_t(position)]);
         }
+        QStringList list(qsizetype(chosen.size()));
+        QString *out = list.data();
+        parallel::forPieces(chosen.size(), kTermsPerWorker, [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                out[i] = *chosen[i];
+        });
         *selectedIdentifiers = std::move(list);
     }
     return true;

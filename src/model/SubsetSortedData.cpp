@@ -1,5 +1,7 @@
 #include "SubsetSortedData.h"
 
+#include "platform/ParallelPieces.h"
+
 namespace {
 
 const QString kIdentifier = QStringLiteral("Identifier");
@@ -102,8 +104,9 @@ bool SubsetSortedData::isSelectedIdentifier(const QString &identifier) const
 
 void SubsetSortedData::setSelection(QStringList &&identifiers)
 {
-    m_selectedIdentifiers = std::move(identifiers);
+    QStringList old = std::exchange(m_selectedIdentifiers, std::move(identifiers));
     selectionChanged();
+    parallel::release(old);
 }
 
 void SubsetSortedData::selectionChanged()

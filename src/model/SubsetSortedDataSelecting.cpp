@@ -5,6 +5,7 @@
 
 #include "NotificationCenter.h"
 #include "SelectionCriterion.h"
+#include "platform/ParallelPieces.h"
 
 #include <utility>
 #include <vector>
@@ -13,6 +14,9 @@ namespace {
 
 const QString kCurrentlySelected = QStringLiteral("CurrentlySelected");
 const QString kPreviouslySelected = QStringLiteral("PreviouslySelected");
+
+// Below this many records per thread the threads cost more than they save.
+constexpr size_t kTestsPerWorker = 2048;
 
 bool flag(const plist::Dictionary &entry, const QString &key)
 {
@@ -85,31 +89,33 @@ bool SubsetSortedData::selectWithCriteriaFromOmitted(const SubsetSortCriteriaDat
         criteria->treatAsPopup2(), fieldList, numbers);
     const DatafileRecordsDataPtr collection = records();
 
-    // The selection list is collected on the way, as rebuilding it from the flags would.
+    // The records are tested side by side (tests only read); the flags and the
+    // selection list are then written in order, as rebuilding the list would.
+    const QList<plist::Value> &items = std::as_const(m_sortedArray->items());
+    std::vector<char> chosen(size_t(items.size()), 0);
+    if (!selectAllRecords) {
+        parallel::forPieces(chosen.size(), kTestsPerWorker, [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) {
+                const plist::Dictionary *entry = items[qsizetype(i)].dictionaryIf();
+                if (!entry || flag(*entry, kCurrentlySelected) == fromOmitted)
+                    continue;
+                const RecordDataPtr record = collection ? collection->recordForIdentifier(identifierOfEntry(items[qsizetype(i)])) : nullptr;
+                const bool first = criterion1.test(record);
+                chosen[i] = !second ? first : andSelect ? (first && criterion2.test(record)) : (first || criterion2.test(record));
+            }
+        });
+    }
     QStringList selected;
-    selected.reserve(m_sortedArray->size());
-    for (const plist::Value &value : std::as_const(m_sortedArray->items())) {
-        const plist::DictionaryPtr entry = value.toDictionary();
+    selected.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const plist::DictionaryPtr entry = items[i].toDictionary();
         if (!entry)
             continue;
         const bool old = flag(*entry, kCurrentlySelected);
-        bool now = old;
-        QString identifier = identifierOfEntry(value);
-        if (selectAllRecords) {
-            now = true;
-        } else if (old != fromOmitted) {
-            const RecordDataPtr record = collection ? collection->recordForIdentifier(identifier) : nullptr;
-            const bool first = criterion1.test(record);
-            if (second) {
-                const bool other = criterion2.test(record);
-                now = andSelect ? (first && other) : (first || other);
-            } else {
-                now = first;
-            }
-        }
+        const bool now = selectAllRecords || (old != fromOmitted ? bool(chosen[size_t(i)]) : old);
         setFlags(*entry, now, old);
         if (now)
-            selected.append(std::move(identifier));
+            selected.append(identifierOfEntry(items[i]));
     }
     setSelection(std::move(selected));
 
@@ -133,29 +139,25 @@ bool SubsetSortedData::selectForFindCaseSensitive(const QStringList &terms, bool
     const qsizetype size = m_sortedArray->size();
     std::vector<std::pair<plist::Value, plist::Value>> saved;
     saved.reserve(size_t(size));
-    QStringList selected;
-    for (const plist::Value &value : std::as_const(m_sortedArray->items())) {
-        const plist::DictionaryPtr entry = value.toDictionary();
-        if (!entry) {
-            saved.emplace_back();
-            continue;
-        }
-        saved.emplace_back(entry->value(kCurrentlySelected), entry->value(kPreviouslySelected));
-        const bool old = saved.back().first.boolReading().value_or(false);
-        bool holdsAll = false;
-        QString identifier;
-        if (old) {
-            identifier = identifierOfEntry(value);
-            const RecordDataPtr record = collection ? collection->recordForIdentifier(identifier) : nullptr;
+    // Whether each record holds every term, tested side by side (tests only read).
+    const QList<plist::Value> &items = std::as_const(m_sortedArray->items());
+    std::vector<char> holding(size_t(size), 0);
+    parallel::forPieces(size_t(size), kTestsPerWorker, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const plist::Dictionary *entry = items[qsizetype(i)].dictionaryIf();
+            if (!entry || !flag(*entry, kCurrentlySelected))
+                continue;
+            const RecordDataPtr record = collection ? collection->recordForIdentifier(identifierOfEntry(items[qsizetype(i)])) : nullptr;
             const QString text = record ? record->textString() : QString();
-            const plist::DictionaryPtr fields = record ? record->fields() : nullptr;
-            holdsAll = true;
+            const plist::Dictionary *fields = record ? record->existingFields() : nullptr;
+            bool holdsAll = true;
             for (const QString &term : terms) {
                 bool holds = !term.isEmpty() && text.indexOf(term, 0, cs) >= 0;
                 if (!holds && !term.isEmpty() && fields) {
                     for (const QString &field : fieldList) {
                         const plist::Value *stored = fields->find_ptr(field);
-                        if (stored && stored->isString() && stored->toString().indexOf(term, 0, cs) >= 0) {
+                        const QString *value = stored ? stored->stringIf() : nullptr;
+                        if (value && value->indexOf(term, 0, cs) >= 0) {
                             holds = true;
                             break;
                         }
@@ -166,10 +168,22 @@ bool SubsetSortedData::selectForFindCaseSensitive(const QStringList &terms, bool
                     break;
                 }
             }
+            holding[i] = holdsAll;
         }
+    });
+    QStringList selected;
+    for (qsizetype i = 0; i < size; ++i) {
+        const plist::DictionaryPtr entry = items[i].toDictionary();
+        if (!entry) {
+            saved.emplace_back();
+            continue;
+        }
+        saved.emplace_back(entry->value(kCurrentlySelected), entry->value(kPreviouslySelected));
+        const bool old = saved.back().first.boolReading().value_or(false);
+        const bool holdsAll = old && holding[size_t(i)];
         setFlags(*entry, holdsAll, old);
         if (holdsAll)
-            selected.append(std::move(identifier));
+            selected.append(identifierOfEntry(items[i]));
     }
     if (selected.isEmpty()) {
         for (qsizetype i = 0; i < size; ++i) {

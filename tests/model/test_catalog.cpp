@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "NotificationCenter.h"
+#include "SortCriteriaData.h"
 #include "SubsetSortCriteriaData.h"
 #include "plist/PropertyList.h"
 #include "test_catalog_support.h"
@@ -497,6 +498,111 @@ private Q_SLOTS:
 
         catalog.rebuildCatalog(true);
         QCOMPARE(entryIdentifiers(catalog), (QStringList{"r3", "r2", "r1", "r0"}));
+    }
+
+    // Long catalogs are sorted and selected by several threads: a catalog of many
+    // copies of four records must come out as the four do, copy by copy.
+    void longCatalogsWorkLikeShortOnes_data()
+    {
+        QTest::addColumn<qint64>("kind");
+        QTest::addColumn<QString>("secondary");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QStringList>("values");  // F1 of the four records; "<missing>": none
+        QTest::addColumn<QStringList>("texts");
+        const QStringList texts = {"Dr. Ann Lee\n1 Main St", "bob stone", "Ann Lee", "Zoe Adams\nsomewhere"};
+        // Four different terms: equal ones would interleave the copies.
+        QTest::newRow("text descending") << qint64(SortCriteriaData::TextKind) << QString() << true
+                                         << QStringList{"pear", "Apple", "banana", missing} << texts;
+        QTest::newRow("number") << qint64(SortCriteriaData::NumberKind) << QString() << false
+                                << QStringList{"10", "-2.5", "", missing} << texts;
+        QTest::newRow("number with a secondary field") << qint64(SortCriteriaData::NumberKind) << F2 << false
+                                                       << QStringList{"10", "-2.5", "10", missing} << texts;
+        QTest::newRow("standard dates") << qint64(SortCriteriaData::StandardDateKind) << QString() << false
+                                        << QStringList{"5 Jan 2007", "12/25/1999", "junk", missing} << texts;
+        QTest::newRow("name") << qint64(SortCriteriaData::NameKind) << QString() << false
+                              << QStringList{"a", "b", "c", "d"} << texts;
+    }
+    void longCatalogsWorkLikeShortOnes()
+    {
+        QFETCH(qint64, kind);
+        QFETCH(QString, secondary);
+        QFETCH(bool, descending);
+        QFETCH(QStringList, values);
+        QFETCH(QStringList, texts);
+        constexpr int copies = 5000;
+        const QStringList seconds = {"b", "a", "a", "c"};
+        Datafile shortOne, longOne;
+        shortOne.fieldIdentifiers = longOne.fieldIdentifiers = {F1, F2};
+        QStringList longOrder;
+        for (int copy = 0; copy < copies; ++copy) {
+            for (int i = 0; i < 4; ++i) {
+                const QString identifier = QStringLiteral("r%1-%2").arg(i).arg(copy);
+                longOne.add(identifier, texts.at(i), {{F1, values.at(i)}, {F2, seconds.at(i)}});
+                longOrder.append(identifier);
+            }
+        }
+        for (int i = 0; i < 4; ++i)
+            shortOne.add(QStringLiteral("r%1").arg(i), texts.at(i), {{F1, values.at(i)}, {F2, seconds.at(i)}});
+
+        const auto criteria = [&] {
+            auto sort = SortCriteriaData::criteria();
+            sort->setPrimaryFieldIdentifier(F1);
+            sort->setSecondaryFieldIdentifier(secondary);
+            sort->setCompareSelector(kind);
+            sort->setDescending(descending);
+            return sort;
+        };
+        SubsetSortedDataPtr shortCatalog = shortOne.catalog(numbered(4));
+        shortCatalog->setCriteria(criteria());
+        QVERIFY(shortCatalog->sort());
+        SubsetSortedDataPtr longCatalog = longOne.catalog(longOrder);
+        // Some records left out, so that the selection list has gaps.
+        for (int copy = 0; copy < copies; copy += 3)
+            longCatalog->entryAtIndex(copy * 4 + 1)->insert(QStringLiteral("CurrentlySelected"), Value(false));
+        longCatalog->rebuildSelectedIdentifiers();
+        longCatalog->setCriteria(criteria());
+        QVERIFY(longCatalog->sort());
+
+        // Each record of the short order, copy by copy (copies in reverse when descending).
+        QStringList expected, expectedSelected;
+        for (const QString &shortIdentifier : entryIdentifiers(*shortCatalog)) {
+            const int i = shortIdentifier.mid(1).toInt();
+            for (int n = 0; n < copies; ++n) {
+                const int copy = descending ? copies - 1 - n : n;
+                const QString identifier = QStringLiteral("r%1-%2").arg(i).arg(copy);
+                expected.append(identifier);
+                if (!(i == 1 && copy % 3 == 0))
+                    expectedSelected.append(identifier);
+            }
+        }
+        QCOMPARE(entryIdentifiers(*longCatalog), expected);
+        QCOMPARE(longCatalog->selectedIdentifiers(), expectedSelected);
+
+        // Selecting by criteria and by find terms: the same records of every copy.
+        auto selection = SubsetSortCriteriaData::criteria();
+        selection->setSelectAllRecords(false);
+        selection->setBasedOnIdentifier1(F2);
+        selection->setWherePopup1(SubsetSortCriteriaData::TextIs);
+        selection->setWhereField1(QStringLiteral("a"));
+        selection->setOrSelect(true);
+        selection->setBasedOnPopup2(SubsetSortCriteriaData::FreeformText);
+        selection->setWherePopup2(SubsetSortCriteriaData::Contains);
+        selection->setWhereField2(QStringLiteral("zoe"));
+        QVERIFY(longCatalog->selectWithCriteriaFromOmitted(selection, false));
+        QStringList chosen;
+        for (const QString &identifier : expectedSelected) {
+            if (!identifier.startsWith(QLatin1String("r0-")))
+                chosen.append(identifier);
+        }
+        QCOMPARE(longCatalog->selectedIdentifiers(), chosen);
+        QVERIFY(longCatalog->selectForFindCaseSensitive({QStringLiteral("ann"), QStringLiteral("lee")}, false));
+        QStringList found;
+        for (const QString &identifier : chosen) {
+            if (identifier.startsWith(QLatin1String("r2-")))
+                found.append(identifier);
+        }
+        QCOMPARE(longCatalog->selectedIdentifiers(), found);
+        QCOMPARE(longCatalog->countSelected(), qsizetype(copies));
     }
 
     void surviveWritingAndReading()

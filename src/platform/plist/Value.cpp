@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace plist {
 
@@ -319,11 +320,21 @@ static constexpr size_t kLinearSearchLimit = 12;
 
 void Dictionary::buildIndex() const
 {
+    static std::mutex building;
+    const std::lock_guard<std::mutex> lock(building);
+    if (m_indexed.load(std::memory_order_acquire))
+        return;
     m_index.clear();
     m_index.reserve(qsizetype(m_entries.size()));
     for (size_t i = 0; i < m_entries.size(); ++i)
         m_index.insert(m_entries[i].first, qsizetype(i));
-    m_indexed = true;
+    m_indexed.store(true, std::memory_order_release);
+}
+
+void Dictionary::dropIndex()
+{
+    m_indexed.store(false, std::memory_order_relaxed);
+    m_index.clear();
 }
 
 qsizetype Dictionary::find(const QString &key) const
@@ -334,7 +345,7 @@ qsizetype Dictionary::find(const QString &key) const
                 return qsizetype(i);
         return -1;
     }
-    if (!m_indexed)
+    if (!m_indexed.load(std::memory_order_acquire))
         buildIndex();
     auto it = m_index.constFind(key);
     return it == m_index.constEnd() ? -1 : it.value();
@@ -379,7 +390,7 @@ void Dictionary::insert(QString &&key, Value v)
 
 void Dictionary::appendUnchecked(QString key, Value v)
 {
-    if (m_indexed)
+    if (m_indexed.load(std::memory_order_relaxed))
         m_index.insert(key, qsizetype(m_entries.size()));
     m_entries.emplace_back(std::move(key), std::move(v));
 }
@@ -421,7 +432,7 @@ void Dictionary::collapseDuplicateKeys()
                 m_index.insert(m_entries[i].first, qsizetype(i));
             }
         }
-        m_indexed = true;
+        m_indexed.store(true, std::memory_order_relaxed);
     }
     if (dropped.empty())
         return;
@@ -430,8 +441,7 @@ void Dictionary::collapseDuplicateKeys()
         if (!dropped[i])
             m_entries[out++] = std::move(m_entries[i]);
     m_entries.resize(out);
-    m_indexed = false;
-    m_index.clear();
+    dropIndex();
 }
 
 bool Dictionary::remove(const QString &key)
@@ -440,16 +450,14 @@ bool Dictionary::remove(const QString &key)
     if (i < 0)
         return false;
     m_entries.erase(m_entries.begin() + i);
-    m_indexed = false;
-    m_index.clear();
+    dropIndex();
     return true;
 }
 
 void Dictionary::clear()
 {
     m_entries.clear();
-    m_index.clear();
-    m_indexed = false;
+    dropIndex();
 }
 
 QStringList Dictionary::keys() const

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -85,6 +86,14 @@ public:
     QByteArray toData(const QByteArray &fallback = QByteArray()) const;
     ArrayPtr toArray() const;            // null when not an array
     DictionaryPtr toDictionary() const;  // null when not a dictionary
+    // Borrowed, for hot loops that only read: null when not of that kind; valid
+    // while this value is neither changed nor destroyed.
+    const QString *stringIf() const { return std::get_if<QString>(&m_v); }
+    const Dictionary *dictionaryIf() const
+    {
+        auto p = std::get_if<DictionaryPtr>(&m_v);
+        return p ? p->get() : nullptr;
+    }
 
     // The platform's readings of numbers and strings (NSNumber/NSString boolValue,
     // intValue, floatValue). Nothing for other kinds.
@@ -151,6 +160,16 @@ public:
     using Entry = std::pair<QString, Value>;
 
     Dictionary() = default;
+    Dictionary(const Dictionary &other) : m_entries(other.m_entries) {}
+    Dictionary(Dictionary &&other) noexcept : m_entries(std::move(other.m_entries)) { other.dropIndex(); }
+    Dictionary &operator=(const Dictionary &other)
+    {
+        if (this != &other) {
+            m_entries = other.m_entries;
+            dropIndex();
+        }
+        return *this;
+    }
     static DictionaryPtr make() { return std::make_shared<Dictionary>(); }
     // For readers: takes the entries as they stand (see collapseDuplicateKeys for repeated keys).
     static DictionaryPtr fromEntries(std::vector<Entry> entries);
@@ -188,10 +207,13 @@ public:
 private:
     qsizetype find(const QString &key) const;
     void buildIndex() const;
+    void dropIndex();
 
     std::vector<Entry> m_entries;
-    mutable QHash<QString, qsizetype> m_index;  // built once the dictionary grows past a few keys
-    mutable bool m_indexed = false;
+    // Built once the dictionary grows past a few keys, on the first lookup; readers
+    // on several threads may race to build it, so building is guarded.
+    mutable QHash<QString, qsizetype> m_index;
+    mutable std::atomic<bool> m_indexed = false;
 };
 
 bool operator==(const Array &a, const Array &b);
