@@ -4,9 +4,11 @@
 //
 // Two texts: a busy one (a change of style every dozen characters or so) and a
 // plainer one (a few bold words and links per paragraph). Reading costs about one
-// QTextCursor insertion per run of equal attributes, so the busy text is the hard case.
+// change of attributes in the QTextDocument per run, so the busy text is the hard
+// case; a second line shows what Qt alone takes for those changes.
 //
-//   bench_richtext [--bytes N] [--runs N]
+//   bench_richtext [--bytes N] [--runs N] [--only WORDS] [--text busy|plainer]
+//   (--only: the rows whose name holds WORDS)
 
 #include "BenchSupport.h"
 #include "platform/text/AttributedString.h"
@@ -15,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -103,23 +106,30 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qsizetype target = 1 << 20;
-    int runs = 5;
+    int repeats = 5;
+    QString only, kind;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--bytes"))
             target = args.at(i + 1).toLongLong();
         else if (args.at(i) == QLatin1String("--runs"))
-            runs = std::max(1, args.at(i + 1).toInt());
+            repeats = std::max(1, args.at(i + 1).toInt());
+        else if (args.at(i) == QLatin1String("--only"))
+            only = args.at(i + 1);
+        else if (args.at(i) == QLatin1String("--text"))
+            kind = args.at(i + 1);
     }
 
     for (const auto &[label, percent] : {std::pair{"busy", 15}, std::pair{"plainer", 2}}) {
+        if (!kind.isEmpty() && kind != QLatin1String(label))
+            continue;
         const text::AttributedString styled = styledText(target, percent);
         const QString plain = styled.string();
         const QByteArray rtf = text::writeRtf(styled);
         const QByteArray rtfd = text::writeRtfd(styled);
         std::printf("\n%s styled text: %lld characters, %zu attribute runs; RTF %lld bytes\n", label,
                     (long long)plain.size(), styled.attributeRuns().size(), (long long)rtf.size());
-        const double floor = bench::bestOf(runs, [&] {
+        const double floor = bench::bestOf(repeats, [&] {
             QTextDocument doc;
             doc.setUndoRedoEnabled(false);
             doc.setPlainText(plain);
@@ -138,9 +148,31 @@ int main(int argc, char *argv[])
                  (void)text::writeRtfd(*s);
              }},
         };
+        // What Qt itself takes to build the styled document, without any reading:
+        // the text at once, then the formats of the runs that differ from the first.
+        const std::vector<text::AttributeRun> runs = styled.attributeRuns();
+        const double qtAlone = bench::bestOf(repeats, [&] {
+            QTextDocument doc;
+            doc.setUndoRedoEnabled(false);
+            QTextCursor cursor(&doc);
+            cursor.beginEditBlock();
+            cursor.insertText(plain, runs.front().format);
+            for (const text::AttributeRun &run : runs) {
+                if (run.format == runs.front().format)
+                    continue;
+                cursor.setPosition(int(run.range.location));
+                cursor.setPosition(int(run.range.end()), QTextCursor::KeepAnchor);
+                cursor.setCharFormat(run.format);
+            }
+            cursor.endEditBlock();
+        });
         std::printf("%-52s %9.2f ms   (floor: setPlainText of the same text)\n", "plain text into a QTextDocument", floor);
+        std::printf("%-52s %9.2f ms   %5.2fx the floor (Qt alone: a bound on reading)\n",
+                    "the same text, then the runs' ready formats", qtAlone, qtAlone / floor);
         for (const Row &row : rows) {
-            const double ms = bench::bestOf(runs, row.work);
+            if (!only.isEmpty() && !QLatin1String(row.name).contains(only))
+                continue;
+            const double ms = bench::bestOf(repeats, row.work);
             std::printf("%-52s %9.2f ms   %5.2fx the floor\n", row.name, ms, ms / floor);
         }
     }

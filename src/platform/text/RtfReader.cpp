@@ -72,10 +72,8 @@ void Reader::run()
         latinText(start, m_p - start);
     }
     flushBytes();
-    flushText();
-    QTextBlockFormat last = blockFormat(m_blockHasText ? m_lastTextPara : m_st.para);
-    if (last != m_currentBlockFormat)
-        m_cursor.setBlockFormat(last);
+    m_blockFormats.back() = blockFormat(m_blockHasText ? m_lastTextPara : m_st.para);
+    writeDocument();
     m_cursor.endEditBlock();
     if (m_attrs) {
         for (const auto &i : m_info)

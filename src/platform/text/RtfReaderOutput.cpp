@@ -7,7 +7,11 @@
 #include "RtfReaderState.h"
 #include "TextAttachment.h"
 
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace text {
 
@@ -17,19 +21,53 @@ namespace {
 
 constexpr qsizetype kMaximumNameLength = 1024;
 constexpr qsizetype kMaximumInstructionLength = 65536;
-constexpr size_t kFormatCacheSize = 16;
 
 }  // namespace
 
 bool Reader::startText()
 {
-    if (!m_pending.isEmpty() && !(m_pendingState == m_st.ch))
-        flushText();
-    if (m_pending.isEmpty())
-        m_pendingState = m_st.ch;
+    startRun(m_st.ch);
     m_lastTextPara = m_st.para;
     m_blockHasText = true;
     return true;
+}
+
+void Reader::startRun(const CharState &ch)
+{
+    if (m_runOpen && m_runState == ch)
+        return;
+    m_runs.push_back({m_out.size(), formatSlot(ch)});
+    m_runState = ch;
+    m_runOpen = true;
+}
+
+// Every character the document would take as a paragraph break becomes one
+// separator ("\r\n" one, as the document reads them), so positions here are
+// positions there; each starts a paragraph like the one it ends.
+void Reader::appendText(QStringView s)
+{
+    const auto isBreak = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u'\n' || u == u'\r' || u == QChar::ParagraphSeparator || u == 0xfdd0 || u == 0xfdd1;
+    };
+    if (std::none_of(s.begin(), s.end(), [&](QChar c) { return c.isNull() || isBreak(c); })) {
+        m_out += s;
+        return;
+    }
+    for (QChar c : s) {
+        if (c.isNull())
+            continue;
+        if (!isBreak(c)) {
+            m_out += c;
+            continue;
+        }
+        if (c == u'\n' && m_carriageReturnAt >= 0 && m_carriageReturnAt == m_out.size() - 1)
+            continue;
+        if (c == u'\r')
+            m_carriageReturnAt = m_out.size();
+        m_out += QChar(QChar::ParagraphSeparator);
+        m_blockFormats.push_back(m_blockFormats.back());
+    }
 }
 
 void Reader::latinText(const char *s, qsizetype n)
@@ -39,7 +77,7 @@ void Reader::latinText(const char *s, qsizetype n)
         return;
     }
     startText();
-    m_pending.append(QLatin1StringView(s, n));
+    m_out.append(QLatin1StringView(s, n));
 }
 
 void Reader::text(QStringView s)
@@ -58,14 +96,7 @@ void Reader::text(QStringView s)
                 return;
         }
         startText();
-        if (s.contains(QChar(0))) {
-            for (QChar c : s) {
-                if (!c.isNull())
-                    m_pending += c;
-            }
-        } else {
-            m_pending += s;
-        }
+        appendText(s);
         return;
     case Destination::FontTable:
     case Destination::ColorTable:
@@ -165,27 +196,56 @@ void Reader::flushBytes()
     text(decoded);
 }
 
-QTextCharFormat Reader::formatFor(const CharState &ch)
+int Reader::addFormat(const QTextCharFormat &format)
 {
-    if (!m_formatCache.empty() && m_formatCache.back().first == ch)
-        return m_formatCache.back().second;
-    for (const auto &entry : m_formatCache) {
-        if (entry.first == ch)
-            return entry.second;
-    }
-    QTextCharFormat f = charFormat(ch, fontFor(ch.font), m_tables);
-    if (m_formatCache.size() >= kFormatCacheSize)
-        m_formatCache.erase(m_formatCache.begin());
-    m_formatCache.emplace_back(ch, f);
-    return f;
+    m_formats.push_back(format);
+    return int(m_formats.size()) - 1;
 }
 
-void Reader::flushText()
+int Reader::formatSlot(const CharState &ch)
 {
-    if (m_pending.isEmpty())
-        return;
-    m_cursor.insertText(m_pending, formatFor(m_pendingState));
-    m_pending.clear();
+    const auto [found, added] = m_formatCache.try_emplace(ch, 0);
+    if (added)
+        found->second = addFormat(charFormat(ch, fontFor(ch.font), m_tables));
+    return found->second;
+}
+
+// The text goes in at once with the attributes most of it has; then the other
+// runs and the paragraphs get theirs. That is far cheaper than inserting run by
+// run, which makes the document look up each run's attributes and its place.
+void Reader::writeDocument()
+{
+    const QTextBlockFormat first = m_doc->begin().blockFormat();
+    if (!m_out.isEmpty() && !m_runs.empty()) {
+        const auto endOf = [&](size_t run) { return run + 1 < m_runs.size() ? m_runs[run + 1].start : m_out.size(); };
+        std::vector<qsizetype> covered(m_formats.size(), 0);
+        for (size_t run = 0; run < m_runs.size(); ++run)
+            covered[size_t(m_runs[run].slot)] += endOf(run) - m_runs[run].start;
+        const int base = int(std::max_element(covered.begin(), covered.end()) - covered.begin());
+        m_cursor.insertText(m_out, m_formats[size_t(base)]);
+        std::vector<char> likeBase(m_formats.size());
+        for (size_t slot = 0; slot < m_formats.size(); ++slot)
+            likeBase[slot] = int(slot) == base || (covered[slot] > 0 && m_formats[slot] == m_formats[size_t(base)]);
+        for (size_t run = 0; run < m_runs.size(); ++run) {
+            const qsizetype start = m_runs[run].start, end = endOf(run);
+            if (likeBase[size_t(m_runs[run].slot)] || start >= end)
+                continue;
+            m_cursor.setPosition(int(start));
+            m_cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+            m_cursor.setCharFormat(m_formats[size_t(m_runs[run].slot)]);
+        }
+    }
+    QTextBlock block = m_doc->begin();
+    for (const QTextBlockFormat &format : m_blockFormats) {
+        if (!block.isValid())
+            break;
+        if (format != first) {
+            m_cursor.setPosition(block.position());
+            m_cursor.setBlockFormat(format);
+        }
+        block = block.next();
+    }
+    m_cursor.movePosition(QTextCursor::End);
 }
 
 void Reader::paragraph()
@@ -200,22 +260,12 @@ void Reader::paragraph()
         m_lastPara = m_st.para;
         m_lastParaFormat = blockFormat(m_st.para);
     }
-    const QTextBlockFormat &bf = m_lastParaFormat;
-    if (bf == m_currentBlockFormat && (m_pending.isEmpty() || m_pendingState == m_st.ch)) {
-        // Same paragraph attributes, same character attributes: the separator joins the
-        // pending text, and Qt makes the new paragraph like the current one.
-        if (m_pending.isEmpty())
-            m_pendingState = m_st.ch;
-        m_pending += QChar(QChar::ParagraphSeparator);
-        m_blockHasText = false;
-        return;
-    }
-    flushText();
-    if (bf != m_currentBlockFormat)
-        m_cursor.setBlockFormat(bf);
-    // The next paragraph most likely has the same attributes; set again at its end when not.
-    m_cursor.insertBlock(bf, formatFor(m_st.ch));
-    m_currentBlockFormat = bf;
+    // The paragraph that ends takes these attributes; the next most likely has
+    // the same, and gets its own at its end when not.
+    m_blockFormats.back() = m_lastParaFormat;
+    startRun(m_st.ch);
+    m_out += QChar(QChar::ParagraphSeparator);
+    m_blockFormats.push_back(m_lastParaFormat);
     m_blockHasText = false;
 }
 
@@ -223,7 +273,6 @@ void Reader::emitAttachment(int graphic)
 {
     if (graphic < 0 || size_t(graphic) >= m_graphics.size())
         return;
-    flushText();
     const Graphic &g = m_graphics[size_t(graphic)];
     const QString name = g.name.trimmed();
     const FileWrapper *file = m_folder && FileWrapper::isValidName(name) ? m_folder->child(name) : nullptr;
@@ -231,9 +280,7 @@ void Reader::emitAttachment(int graphic)
     a->setMissing(!file);
     if (g.width > 0 && g.height > 0)
         a->setDisplaySize(QSizeF(g.width / 20.0, g.height / 20.0));
-    m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), attachmentFormat(a, formatFor(m_st.ch)));
-    m_lastTextPara = m_st.para;
-    m_blockHasText = true;
+    appendAttachment(attachmentFormat(a, m_formats[size_t(formatSlot(m_st.ch))]));
 }
 
 void Reader::emitPicture(int picture)
@@ -241,12 +288,19 @@ void Reader::emitPicture(int picture)
     const Picture &p = m_pictures[size_t(picture)];
     if (!p.format || p.bytes.isEmpty())
         return;
-    flushText();
     const QString name = QStringLiteral("image %1.%2").arg(++m_pictureCount).arg(QLatin1String(p.format));
     auto a = std::make_shared<TextAttachment>(FileWrapper::regularFile(p.bytes), name);
     if (p.goalWidth > 0 && p.goalHeight > 0)
         a->setDisplaySize(QSizeF(p.goalWidth * p.scaleX / 100.0 / 20.0, p.goalHeight * p.scaleY / 100.0 / 20.0));
-    m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), attachmentFormat(a, formatFor(m_st.ch)));
+    appendAttachment(attachmentFormat(a, m_formats[size_t(formatSlot(m_st.ch))]));
+}
+
+// An attachment character is a run of its own.
+void Reader::appendAttachment(const QTextCharFormat &format)
+{
+    m_runs.push_back({m_out.size(), addFormat(format)});
+    m_runOpen = false;
+    m_out += QChar(QChar::ObjectReplacementCharacter);
     m_lastTextPara = m_st.para;
     m_blockHasText = true;
 }

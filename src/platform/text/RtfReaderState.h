@@ -16,6 +16,7 @@
 #include <QTextOption>
 
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class QTextDocument;
@@ -59,6 +60,19 @@ struct CharState {
     int link = -1;        // index of the link address
 
     friend bool operator==(const CharState &, const CharState &) = default;
+};
+
+struct CharStateHash {
+    size_t operator()(const CharState &c) const noexcept
+    {
+        const int fields[] = {c.font, c.halfPoints, c.bold | c.italic << 1 | c.strike << 2 | c.shadow << 3 | c.hasExpansion << 4,
+                              int(c.underline), c.underlineColor, c.strikeColor, c.foreground, c.background, c.vertical,
+                              c.up, c.expansionTwips, c.kerning, c.shadowX, c.shadowY, c.shadowBlur, c.shadowColor, c.link};
+        size_t h = 1469598103934665603ull;
+        for (int f : fields)
+            h = (h ^ size_t(unsigned(f))) * 1099511628211ull;
+        return h;
+    }
 };
 
 struct ParaState {
@@ -181,18 +195,22 @@ private:
     void text(QChar c) { text(QStringView(&c, 1)); }
     void latinText(const char *s, qsizetype n);
     bool startText();
+    void startRun(const CharState &ch);
+    void appendText(QStringView s);
     void flushBytes();
-    void flushText();
+    void writeDocument();
     void paragraph();
     void emitAttachment(int graphic);
     void emitPicture(int picture);
+    void appendAttachment(const QTextCharFormat &format);
     void commitFont();
     void commitColor();
     void commitExpandedColor();
     void tableText(QStringView s);
     const FontEntry *fontFor(int index) const;
     int codepage() const;
-    QTextCharFormat formatFor(const CharState &ch);
+    int formatSlot(const CharState &ch);
+    int addFormat(const QTextCharFormat &format);
 
     const char *m_p;
     const char *m_end;
@@ -229,14 +247,26 @@ private:
 
     QByteArray m_bytes;
     CodepageDecoder m_decoder;
-    QString m_pending;
-    CharState m_pendingState;
+    // What the document gets, collected first and written at the end: the text
+    // with a paragraph separator ending each paragraph, the runs of equal
+    // character attributes, and the attributes of each paragraph.
+    struct Run {
+        qsizetype start;
+        int slot;  // in m_formats
+    };
+    QString m_out;
+    std::vector<Run> m_runs;
+    bool m_runOpen = false;  // text that follows with m_runState joins the last run
+    CharState m_runState;
+    qsizetype m_carriageReturnAt = -1;  // the separator a "\r" became: a "\n" right after it joins it
+    std::vector<QTextCharFormat> m_formats;
+    std::vector<QTextBlockFormat> m_blockFormats{QTextBlockFormat()};
     ParaState m_lastTextPara;
     bool m_blockHasText = false;
-    QTextBlockFormat m_currentBlockFormat;
     ParaState m_lastPara;
     QTextBlockFormat m_lastParaFormat;
-    std::vector<std::pair<CharState, QTextCharFormat>> m_formatCache;
+    // The slot of each character state met since the tables last changed.
+    std::unordered_map<CharState, int, CharStateHash> m_formatCache;
 };
 
 }  // namespace text::rtf

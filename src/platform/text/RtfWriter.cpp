@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextImageFormat>
 
+#include <charconv>
 #include <cmath>
 
 namespace text {
@@ -277,7 +278,8 @@ void Writer::collect()
         bool isObject = false;
     };
     std::vector<Known> known;
-    auto lookup = [&](int index, const QTextCharFormat &f) -> Known & {
+    // The format itself is asked for only the first time its index comes up.
+    auto lookup = [&](int index, const auto &formatOf) -> Known & {
         if (index < 0)
             index = 0;
         if (size_t(index) >= known.size())
@@ -286,6 +288,7 @@ void Writer::collect()
         if (k.done)
             return k;
         k.done = true;
+        const QTextCharFormat f = formatOf();
         k.isObject = f.objectType() != QTextFormat::NoObject;
         if (k.isObject) {
             k.attachment = attachmentOf(f);
@@ -337,13 +340,13 @@ void Writer::collect()
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
             const qsizetype len = frag.length();
-            add(pos, pos + len, false, lookup(frag.charFormatIndex(), frag.charFormat()), paraIndex);
+            add(pos, pos + len, false, lookup(frag.charFormatIndex(), [&] { return frag.charFormat(); }), paraIndex);
             pos += len;
         }
         const QTextBlock next = block.next();
         if (next.isValid()) {
             const qsizetype at = blockStart + block.length() - 1;
-            add(at, at + 1, true, lookup(next.charFormatIndex(), next.charFormat()), paraIndex);
+            add(at, at + 1, true, lookup(next.charFormatIndex(), [&] { return next.charFormat(); }), paraIndex);
         }
     }
 }
@@ -359,7 +362,9 @@ void Writer::word(const char *w, int param)
 {
     m_out += '\\';
     m_out += w;
-    m_out += QByteArray::number(param);
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, param);
+    m_out.append(digits, written.ptr - digits);
     m_needsDelimiter = true;
 }
 
@@ -638,7 +643,8 @@ QByteArray Writer::run()
 {
     m_usedNames.insert(QStringLiteral("TXT.rtf"));
     collect();
-    m_out.reserve(m_range.length * 11 / 10 + 1024);
+    // Room for the text, a few words per piece and the tables, so the output grows once or never.
+    m_out.reserve(m_range.length * 11 / 10 + qsizetype(m_pieces.size()) * 12 + 4096);
     header();
     int openLink = -1;
     std::vector<CharProps> savedChar;

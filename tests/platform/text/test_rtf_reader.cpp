@@ -300,6 +300,8 @@ private Q_SLOTS:
                                          << QStringLiteral("aBcd");
         QTest::newRow("binary past the end") << QByteArray("{\\rtf1 a\\bin999999999 bc}") << QStringLiteral("a");
         QTest::newRow("unbalanced closing") << QByteArray("{\\rtf1 a}}}b") << QStringLiteral("a");
+        QTest::newRow("line breaks in escapes are paragraphs, CR LF one, across a style change too")
+            << QByteArray("{\\rtf1\\uc0 a\\u13\\u10 b\\u10 c\\u13 d\\u13 {\\b\\u10 e}}") << QStringLiteral("a\nb\nc\nd\ne");
         QTest::newRow("nul bytes") << QByteArray("{\\rtf1 a\0b\\u0  c}", 17) << QStringLiteral("abc");
         QTest::newRow("field without result") << QByteArray("{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"x\"}} y}") << QStringLiteral(" y");
         QTest::newRow("result outside a field") << QByteArray("{\\rtf1 {\\fldrslt hidden} y}") << QStringLiteral(" y");
