@@ -143,6 +143,10 @@ int main(int argc, char *argv[])
             {"write RTF", [&] { (void)text::writeRtf(styled); }},
             {"read RTFD data", [&] { (void)text::attributedStringFromRtfd(rtfd); }},
             {"write RTFD data", [&] { (void)text::writeRtfd(styled); }},
+            {"copy into another document (a record shown)", [&] {
+                 QTextDocument view;
+                 styled.copyInto(&view);
+             }},
             {"read + write RTFD (a record's load and write-back)", [&] {
                  const auto s = text::attributedStringFromRtfd(rtfd);
                  (void)text::writeRtfd(*s);

@@ -1,5 +1,6 @@
 #include "AttributedString.h"
 
+#include <QHash>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -373,7 +374,9 @@ AttributedString TextStorage::attributedSubstring(TextRange range) const
 
 // Copies characters, attributes and paragraphs from another document. A
 // paragraph that the insertion starts takes the source's paragraph attributes;
-// one it continues keeps its own, as typing into it would.
+// one it continues keeps its own, as typing into it would. The characters go in
+// at once with the attributes most of them have, then the other runs and the new
+// paragraphs get theirs: far cheaper for the document than inserting run by run.
 void TextStorage::insertAt(const TextStorage &source, TextRange sourceRange, qsizetype at)
 {
     sourceRange = source.clamped(sourceRange);
@@ -388,14 +391,33 @@ void TextStorage::insertAt(const TextStorage &source, TextRange sourceRange, qsi
         c.setBlockFormat(block.blockFormat());
     if (at == 0 && length() == 0)
         c.setBlockCharFormat(block.charFormat());
-    const qsizetype end = sourceRange.end();
-    QString pending;
-    QTextCharFormat pendingFormat;
-    auto flush = [&] {
-        if (!pending.isEmpty())
-            c.insertText(pending, pendingFormat);
-        pending.clear();
+
+    struct Run {
+        qsizetype start;
+        int index;  // the source's format index; -1 for an attachment's own format
+        QTextCharFormat format;
     };
+    QString text;
+    std::vector<Run> runs;
+    std::vector<QTextBlockFormat> paragraphs;  // of each paragraph the insertion starts
+    QHash<int, qsizetype> covered;
+    // Each format of the source is asked for once.
+    QHash<int, QTextCharFormat> formats;
+    auto formatOf = [&](int index, const auto &ask) -> const QTextCharFormat & {
+        auto found = formats.find(index);
+        if (found == formats.end())
+            found = formats.insert(index, ask());
+        return found.value();
+    };
+    auto addRun = [&](int index, const QTextCharFormat &format) {
+        if (runs.empty() || runs.back().index != index || index < 0)
+            runs.push_back({text.size(), index, format});
+    };
+    const qsizetype end = sourceRange.end();
+    // Most of the source: its characters copied once; a little of it: fragment by fragment.
+    const bool most = sourceRange.length * 4 >= source.length();
+    const QString raw = most ? src->toRawText() : QString();
+    text.reserve(sourceRange.length);
     for (; block.isValid(); block = block.next()) {
         qsizetype pos = block.position();
         if (pos >= end)
@@ -409,31 +431,82 @@ void TextStorage::insertAt(const TextStorage &source, TextRange sourceRange, qsi
             const qsizetype to = std::min<qsizetype>(pos, end);
             if (from >= to)
                 continue;
-            QTextCharFormat f = frag.charFormat();
+            const int index = frag.charFormatIndex();
+            const QTextCharFormat &f = formatOf(index, [&] { return frag.charFormat(); });
             if (f.isImageFormat()) {
-                flush();
                 const AttachmentPtr a = attachmentFromImageFormat(src, f.toImageFormat());
-                for (qsizetype k = from; k < to && a; ++k)
-                    c.insertText(QString(QChar::ObjectReplacementCharacter), attachmentFormat(a, inheritable(f)));
+                if (!a)
+                    continue;
+                addRun(-1, attachmentFormat(a, inheritable(f)));
+                text += QString(to - from, QChar::ObjectReplacementCharacter);
                 continue;
             }
-            QString piece = frag.text().mid(from - fragStart, to - from);
-            if (std::any_of(piece.begin(), piece.end(), isFrameMarker))
-                piece.removeIf(isFrameMarker);
-            if (f != pendingFormat || f.objectType() != QTextFormat::NoObject)
-                flush();
-            pendingFormat = f;
-            pending += piece;
-            if (f.objectType() != QTextFormat::NoObject)
-                flush();
+            QString fragmentText;
+            if (!most)
+                fragmentText = frag.text();
+            const QStringView piece = most ? QStringView(raw).mid(from, to - from)
+                                           : QStringView(fragmentText).mid(from - fragStart, to - from);
+            const qsizetype markers = std::count_if(piece.begin(), piece.end(), isFrameMarker);
+            if (markers == piece.size())
+                continue;
+            addRun(f.objectType() != QTextFormat::NoObject ? -1 : index, f);
+            if (runs.back().index >= 0)
+                covered[index] += piece.size() - markers;
+            if (markers == 0) {
+                text += piece;
+            } else {
+                for (QChar ch : piece) {
+                    if (!isFrameMarker(ch))
+                        text += ch;
+                }
+            }
         }
         const QTextBlock next = block.next();
         if (next.isValid() && separator >= sourceRange.location && separator < end) {
-            flush();
-            c.insertBlock(next.blockFormat(), next.charFormat());
+            const int index = next.charFormatIndex();
+            addRun(index, formatOf(index, [&] { return next.charFormat(); }));
+            covered[index] += 1;
+            text += QChar(QChar::ParagraphSeparator);
+            paragraphs.push_back(next.blockFormat());
         }
     }
-    flush();
+    if (text.isEmpty()) {
+        c.endEditBlock();
+        return;
+    }
+    int base = runs.front().index;
+    for (auto it = covered.cbegin(); it != covered.cend(); ++it) {
+        if (base < 0 || it.value() > covered.value(base))
+            base = it.key();
+    }
+    QTextCharFormat baseFormat = runs.front().format;
+    for (const Run &run : runs) {
+        if (run.index == base) {
+            baseFormat = run.format;
+            break;
+        }
+    }
+    const QTextBlock first = m_doc->findBlock(int(at));
+    c.insertText(text, baseFormat);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const qsizetype from = runs[i].start, to = i + 1 < runs.size() ? runs[i + 1].start : text.size();
+        if ((runs[i].index == base && base >= 0) || from >= to)
+            continue;
+        c.setPosition(int(at + from));
+        c.setPosition(int(at + to), QTextCursor::KeepAnchor);
+        c.setCharFormat(runs[i].format);
+    }
+    QTextBlock paragraph = first;
+    for (const QTextBlockFormat &format : paragraphs) {
+        paragraph = paragraph.next();
+        if (!paragraph.isValid())
+            break;
+        if (paragraph.blockFormat() != format) {
+            c.setPosition(paragraph.position());
+            c.setBlockFormat(format);
+        }
+    }
+    c.setPosition(int(at + text.size()));
     c.endEditBlock();
 }
 

@@ -203,6 +203,17 @@ private Q_SLOTS:
         QVERIFY(AttributedString(s).isEqual(s));
         s.append(moved);
         QCOMPARE(s.string(), QStringLiteral("one two\nthreetwo\nthree"));
+
+        // A little of a long text, across a change of attributes and a paragraph end.
+        AttributedString longText(QString(60, QLatin1Char('a')), fmt());
+        longText.appendString(QStringLiteral("red\nb"), red());
+        longText.appendString(QString(60, QLatin1Char('c')), fmt());
+        const AttributedString piece = longText.attributedSubstring({58, 8});
+        QCOMPARE(piece.string(), QStringLiteral("aared\nbc"));
+        QVERIFY(piece.attributesAtIndex(1).foreground().color() != QColor(255, 0, 0));
+        QCOMPARE(piece.attributesAtIndex(2).foreground().color(), QColor(255, 0, 0));
+        QCOMPARE(piece.attributesAtIndex(5).foreground().color(), QColor(255, 0, 0));  // the separator
+        QVERIFY(piece.attributesAtIndex(7).foreground().color() != QColor(255, 0, 0));
     }
 
     // Links keep their raw address: QUrl would lower-case "uuid://" identifiers and
