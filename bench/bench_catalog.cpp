@@ -102,7 +102,8 @@ struct Bench {
         return collection->recordForIdentifier(SortedData::identifierOfEntry(initialOrder->at(i)));
     }
 
-    void sortBench(const char *what, const SortCriteriaDataPtr &criteria, const std::function<QKSortTerm(const RecordDataPtr &)> &key)
+    void sortBench(const char *what, const SortCriteriaDataPtr &criteria, const QString &field,
+                   const std::function<QKSortTerm(const RecordDataPtr &)> &key)
     {
         const double ms = best([&] { catalog->sort(); },
                                [&] {
@@ -119,6 +120,18 @@ struct Bench {
             else
                 texts.push_back(term.text());
         }
+        // What the floor leaves out and no sort can: going to each record for what
+        // its key is made of (the field's value, or the freeform text), on one thread.
+        qsizetype touched = 0;
+        const double walkMs = best([&] {
+            for (qsizetype i = 0; i < initialOrder->size(); ++i) {
+                const RecordData *record = collection->borrowedRecordForIdentifier(SortedData::identifierOfEntry(initialOrder->at(i)));
+                const plist::Dictionary *fields = record ? record->existingFields() : nullptr;
+                const plist::Value *value = fields && !field.isEmpty() ? fields->find_ptr(field) : nullptr;
+                const QString *text = value ? value->stringIf() : nullptr;
+                touched += text ? text->size() : (record ? record->textString().size() : 0);
+            }
+        });
         double floorMs = 0;
         if (!numbers.empty()) {
             std::vector<double> work;
@@ -128,6 +141,8 @@ struct Bench {
             floorMs = best([&] { std::stable_sort(work.begin(), work.end()); }, [&] { work = texts; });
         }
         report(what, ms, floorMs, 2.0);
+        std::printf("  (going to each record's key alone, on one thread: %.1f ms, %.2fx the floor; %lld)\n", walkMs,
+                    walkMs / floorMs, qlonglong(touched % 10));
     }
 
     void run()
@@ -136,20 +151,20 @@ struct Bench {
         auto byText = SortCriteriaData::criteria();
         byText->setPrimaryFieldIdentifier(F0);
         if (wanted("text"))
-            sortBench("sort by a text field", byText, [&](const RecordDataPtr &r) { return QKSortTerm(r->fields()->string(F0)); });
+            sortBench("sort by a text field", byText, F0, [&](const RecordDataPtr &r) { return QKSortTerm(r->fields()->string(F0)); });
 
         auto byNumber = SortCriteriaData::criteria();
         byNumber->setPrimaryFieldIdentifier(F1);
         byNumber->setCompareSelector(SortCriteriaData::NumberKind);
         if (wanted("number"))
-            sortBench("sort by a number field", byNumber,
+            sortBench("sort by a number field", byNumber, F1,
                   [&](const RecordDataPtr &r) { return QKSortTerm(r->fields()->string(F1).toDouble()); });
 
         auto byDate = SortCriteriaData::criteria();
         byDate->setPrimaryFieldIdentifier(F2);
         byDate->setCompareSelector(SortCriteriaData::StandardDateKind);
         if (wanted("dates"))
-            sortBench("sort by standard dates", byDate, [&](const RecordDataPtr &r) {
+            sortBench("sort by standard dates", byDate, F2, [&](const RecordDataPtr &r) {
             return QKSortTerm(SortedData::reassembledStandardDateString(r->fields()->string(F2)));
         });
 
@@ -157,7 +172,7 @@ struct Bench {
         byName->setCompareSelector(SortCriteriaData::NameKind);
         catalog->setCriteria(byName);
         if (wanted("name"))
-            sortBench("sort by name", byName, [&](const RecordDataPtr &r) { return QKSortTerm(catalog->nameOnLine(r)); });
+            sortBench("sort by name", byName, QString(), [&](const RecordDataPtr &r) { return QKSortTerm(catalog->nameOnLine(r)); });
 
         // Select by two criteria: field 0 contains "garden" or the text contains "telephone".
         auto selection = SubsetSortCriteriaData::criteria();
