@@ -605,6 +605,37 @@ private Q_SLOTS:
         QCOMPARE(longCatalog->countSelected(), qsizetype(copies));
     }
 
+    // The date and number tests side by side over a long catalog.
+    void longCatalogsSelectByDatesAndNumbers()
+    {
+        constexpr int count = 20000;
+        Datafile datafile;
+        datafile.fieldIdentifiers = {F1, F2};
+        const QStringList dates = {"Jan 5, 2007", "Dec 25, 1999", "someday", "Mar 1, 2001"};
+        QStringList order, expected;
+        for (int i = 0; i < count; ++i) {
+            const QString identifier = QStringLiteral("r%1").arg(i);
+            const QString date = dates.at(i % 4);
+            const QString number = QString::number(i % 10);
+            datafile.add(identifier, QString(), {{F1, date}, {F2, number}});
+            order.append(identifier);
+            if ((i % 4 == 0 || i % 4 == 3) && i % 10 < 5)
+                expected.append(identifier);
+        }
+        SubsetSortedDataPtr catalog = datafile.catalog(order);
+        auto selection = SubsetSortCriteriaData::criteria();
+        selection->setSelectAllRecords(false);
+        selection->setBasedOnIdentifier1(F1);
+        selection->setWherePopup1(SubsetSortCriteriaData::IsLaterThan);
+        selection->setWhereField1(QStringLiteral("Jan 1, 2000"));
+        selection->setAndSelect(true);
+        selection->setBasedOnIdentifier2(F2);
+        selection->setWherePopup2(SubsetSortCriteriaData::IsLessThan);
+        selection->setWhereField2(QStringLiteral("5"));
+        QVERIFY(catalog->selectWithCriteriaFromOmitted(selection, false));
+        QCOMPARE(catalog->selectedIdentifiers(), expected);
+    }
+
     void surviveWritingAndReading()
     {
         // A datafile's catalog as another writer stores it.
