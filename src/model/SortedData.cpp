@@ -366,19 +366,35 @@ bool SortedData::sortEntries(QStringList *selectedIdentifiers)
     });
     items = std::move(sorted);
     if (selectedIdentifiers) {
-        std::vector<const QString *> chosen;
-        chosen.reserve(size_t(count));
-        for (qsizetype position : order) {
-            if (selected[size_t(position)])
-                chosen.push_back(identifiers[size_t(position)]);
-        }
-        QStringList list(qsizetype(chosen.size()));
-        QString *out = list.data();
-        parallel::forPieces(chosen.size(), kTermsPerWorker, [&](size_t from, size_t to) {
-            for (size_t i = from; i < to; ++i)
-                out[i] = *chosen[i];
+        // In pieces of the new order: how many are selected in each, then each
+        // piece's identifiers from where the pieces before it end.
+        const size_t pieces = std::clamp<size_t>(size_t(count) / kTermsPerWorker, 1, 64);
+        const auto bound = [&](size_t piece) { return size_t(count) * piece / pieces; };
+        std::vector<size_t> starts(pieces + 1, 0);
+        parallel::forPieces(pieces, 1, [&](size_t from, size_t to) {
+            for (size_t piece = from; piece < to; ++piece) {
+                for (size_t i = bound(piece); i < bound(piece + 1); ++i)
+                    starts[piece + 1] += selected[size_t(order[i])] ? 1 : 0;
+            }
         });
-        *selectedIdentifiers = std::move(list);
+        for (size_t piece = 0; piece < pieces; ++piece)
+            starts[piece + 1] += starts[piece];
+        // The list handed in is written over where it has the right length (a sort
+        // selects the same records): no new list to make, no old one to let go of.
+        QStringList &list = *selectedIdentifiers;
+        if (list.size() != qsizetype(starts.back()) || !list.isDetached())
+            list = QStringList(qsizetype(starts.back()));
+        QString *out = list.data();
+        parallel::forPieces(pieces, 1, [&](size_t from, size_t to) {
+            for (size_t piece = from; piece < to; ++piece) {
+                size_t at = starts[piece];
+                for (size_t i = bound(piece); i < bound(piece + 1); ++i) {
+                    const size_t position = size_t(order[i]);
+                    if (selected[position])
+                        out[at++] = *identifiers[position];
+                }
+            }
+        });
     }
     return true;
 }

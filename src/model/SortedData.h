@@ -104,7 +104,8 @@ public:
 protected:
     // The sort; with a list given, also the identifiers of the entries whose
     // "CurrentlySelected" is set, in the new order (what rebuilding the selection
-    // list would give), without a second walk over the entries.
+    // list would give), without a second walk over the entries. The list's old
+    // contents are replaced.
     bool sortEntries(QStringList *selectedIdentifiers);
 
     // A record's freeform address block; empty without a document.

@@ -206,7 +206,8 @@ void SubsetSortedData::omitIdentifierRebuild(const QString &identifier, bool reb
 
 bool SubsetSortedData::sort()
 {
-    QStringList selected;
+    // The selection list itself is handed over, to be written over in the new order.
+    QStringList selected = std::exchange(m_selectedIdentifiers, QStringList());
     const bool sorted = sortEntries(&selected);
     setSelection(std::move(selected));
     return sorted;

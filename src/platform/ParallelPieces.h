@@ -10,7 +10,7 @@
 
 namespace parallel {
 
-// Calls work(from, to) over [0, count) in consecutive pieces: on up to eight
+// Calls work(from, to) over [0, count) in consecutive pieces: on up to sixteen
 // threads, the calling one among them, when every thread gets at least
 // minimumPerThread items; otherwise once, on this thread. Returns when every
 // piece is done. A piece may read what the others read and write only what
@@ -19,7 +19,7 @@ template<typename Work>
 void forPieces(size_t count, size_t minimumPerThread, Work &&work)
 {
     const size_t wanted = std::min<size_t>(
-        {size_t(std::max(1u, std::thread::hardware_concurrency())), 8, count / std::max<size_t>(minimumPerThread, 1)});
+        {size_t(std::max(1u, std::thread::hardware_concurrency())), 16, count / std::max<size_t>(minimumPerThread, 1)});
     if (wanted < 2) {
         if (count)
             work(size_t(0), count);
@@ -42,14 +42,33 @@ void forPieces(size_t count, size_t minimumPerThread, Work &&work)
 }
 
 
+// How many of the first range's items come first in the first d items of the
+// merge of two sorted ranges (the first range's items first among equals).
+template<typename Iterator, typename Less>
+size_t mergeSplit(Iterator a, size_t m, Iterator b, size_t n, size_t d, Less &less)
+{
+    size_t low = d > n ? d - n : 0, high = std::min(d, m);
+    while (low < high) {
+        const size_t i = (low + high) / 2;
+        // a[i] goes before b[d - i - 1] unless b's is less: then more of a belongs in front.
+        if (!less(b[ptrdiff_t(d - i - 1)], a[ptrdiff_t(i)]))
+            low = i + 1;
+        else
+            high = i;
+    }
+    return low;
+}
+
 // std::sort on several threads for long ranges: pieces sorted side by side, then
-// merged pairwise. Stable only when less() is a total order, as std::sort.
+// merged pairwise, each merge itself shared out. Stable only when less() is a
+// total order, as std::sort.
 template<typename T, typename Less>
 void sort(std::vector<T> &items, Less less, size_t minimumPerThread = 16384)
 {
     const size_t count = items.size();
+    const size_t threads = std::max(1u, std::thread::hardware_concurrency());
     size_t pieces = 1;
-    while (pieces < 8 && count / (pieces * 2) >= minimumPerThread && pieces * 2 <= std::thread::hardware_concurrency())
+    while (pieces < 16 && count / (pieces * 2) >= minimumPerThread && pieces * 2 <= threads)
         pieces *= 2;
     if (pieces < 2) {
         std::sort(items.begin(), items.end(), less);
@@ -66,15 +85,20 @@ void sort(std::vector<T> &items, Less less, size_t minimumPerThread = 16384)
     std::vector<T> *source = &items, *target = &buffer;
     for (size_t width = 1; width < pieces; width *= 2) {
         const size_t merges = pieces / (width * 2);
-        forPieces(merges, 1, [&](size_t from, size_t to) {
-            for (size_t merge = from; merge < to; ++merge) {
+        const size_t parts = std::max<size_t>(1, pieces / merges);  // of each merge, one per thread
+        forPieces(merges * parts, 1, [&](size_t from, size_t to) {
+            for (size_t task = from; task < to; ++task) {
+                const size_t merge = task / parts, part = task % parts;
                 const size_t first = bounds[merge * width * 2], middle = bounds[merge * width * 2 + width],
                              last = bounds[merge * width * 2 + width * 2];
-                std::merge(std::make_move_iterator(source->begin() + ptrdiff_t(first)),
-                           std::make_move_iterator(source->begin() + ptrdiff_t(middle)),
-                           std::make_move_iterator(source->begin() + ptrdiff_t(middle)),
-                           std::make_move_iterator(source->begin() + ptrdiff_t(last)),
-                           target->begin() + ptrdiff_t(first), less);
+                const auto a = source->begin() + ptrdiff_t(first), b = source->begin() + ptrdiff_t(middle);
+                const size_t m = middle - first, n = last - middle;
+                const size_t outFrom = (m + n) * part / parts, outTo = (m + n) * (part + 1) / parts;
+                const size_t i0 = mergeSplit(a, m, b, n, outFrom, less), i1 = mergeSplit(a, m, b, n, outTo, less);
+                std::merge(std::make_move_iterator(a + ptrdiff_t(i0)), std::make_move_iterator(a + ptrdiff_t(i1)),
+                           std::make_move_iterator(b + ptrdiff_t(outFrom - i0)),
+                           std::make_move_iterator(b + ptrdiff_t(outTo - i1)),
+                           target->begin() + ptrdiff_t(first + outFrom), less);
             }
         });
         std::swap(source, target);
