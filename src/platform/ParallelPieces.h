@@ -3,6 +3,7 @@
 // Shares a long loop over independent items out to a few threads.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <system_error>
 #include <thread>
@@ -14,33 +15,37 @@ namespace parallel {
 // threads, the calling one among them, when every thread gets at least
 // minimumPerThread items; otherwise once, on this thread. Returns when every
 // piece is done. A piece may read what the others read and write only what
-// belongs to its own items; work must not throw.
+// belongs to its own items; work must not throw. There are a few pieces a
+// thread, each taken by whichever thread is free, so that a thread the system
+// holds back does not hold up the rest.
 template<typename Work>
 void forPieces(size_t count, size_t minimumPerThread, Work &&work)
 {
-    const size_t wanted = std::min<size_t>(
+    const size_t threads = std::min<size_t>(
         {size_t(std::max(1u, std::thread::hardware_concurrency())), 16, count / std::max<size_t>(minimumPerThread, 1)});
-    if (wanted < 2) {
+    if (threads < 2) {
         if (count)
             work(size_t(0), count);
         return;
     }
-    const auto from = [&](size_t piece) { return count * piece / wanted; };
+    const size_t pieces = std::min(count, threads * 4);
+    std::atomic<size_t> next = 0;
+    const auto takePieces = [&] {
+        for (size_t piece; (piece = next.fetch_add(1)) < pieces;)
+            work(count * piece / pieces, count * (piece + 1) / pieces);
+    };
     std::vector<std::thread> workers;
-    workers.reserve(wanted - 1);
+    workers.reserve(threads - 1);
     try {
-        for (size_t piece = 1; piece < wanted; ++piece)
-            workers.emplace_back([&work, &from, piece] { work(from(piece), from(piece + 1)); });
+        for (size_t thread = 1; thread < threads; ++thread)
+            workers.emplace_back(takePieces);
     } catch (const std::system_error &) {
-        // No more threads to be had: the pieces that did not start run here.
+        // No more threads to be had: those there are, and this one, take every piece.
     }
-    work(from(0), from(1));
-    for (size_t piece = workers.size() + 1; piece < wanted; ++piece)
-        work(from(piece), from(piece + 1));
+    takePieces();
     for (std::thread &worker : workers)
         worker.join();
 }
-
 
 // How many of the first range's items come first in the first d items of the
 // merge of two sorted ranges (the first range's items first among equals).

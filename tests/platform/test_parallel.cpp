@@ -35,7 +35,7 @@ private Q_SLOTS:
         for (int i = 0; i < count; ++i)
             QCOMPARE(seen[size_t(i)].load(), 1);
         QCOMPARE(emptyPieces.load(), 0);
-        QVERIFY(pieces <= 16);
+        QVERIFY(pieces <= 64);
         if (count < 2 * minimumPerThread)
             QCOMPARE(pieces.load(), count ? 1 : 0);
     }
