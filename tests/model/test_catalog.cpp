@@ -560,8 +560,11 @@ private Q_SLOTS:
         for (int copy = 0; copy < copies; copy += 3)
             longCatalog->entryAtIndex(copy * 4 + 1)->insert(QStringLiteral("CurrentlySelected"), Value(false));
         longCatalog->rebuildSelectedIdentifiers();
+        const QStringList before = longCatalog->selectedIdentifiers();  // a copy someone holds
+        const QStringList beforeCopy(before.cbegin(), before.cend());
         longCatalog->setCriteria(criteria());
         QVERIFY(longCatalog->sort());
+        QCOMPARE(before, beforeCopy);
 
         // Each record of the short order, copy by copy (copies in reverse when descending).
         QStringList expected, expectedSelected;
