@@ -287,24 +287,24 @@ bool SortedData::sortEntries(QStringList *selectedIdentifiers)
                 selected[i] = flag && flag->boolReading().value_or(false);
                 identifiers[i] = &identifier;
             }
-            // Field values are read in place; only the pseudo fields need the record itself.
-            const RecordData *borrowed = m_records ? m_records->borrowedRecordForIdentifier(identifier) : nullptr;
+            // Field values are read in place; only the pseudo fields need a share of the record.
             const RecordDataPtr record = needsShare && m_records ? m_records->recordForIdentifier(identifier) : nullptr;
+            const RecordData *borrowed =
+                needsShare ? record.get() : m_records ? m_records->borrowedRecordForIdentifier(identifier) : nullptr;
 
             if (pseudoField) {
                 textTerms[i] = termForFieldRecord(*pseudoField, record, context).value_or(QStringLiteral(""));
                 continue;
             }
             if (byNumber) {
-                if (primaryIsField) {
-                    const QString *text = borrowedFieldValue(borrowed, primary);
-                    numberTerms[i] = !text ? numbers.numberOrZero(missingNumber)
-                                           : (text->isEmpty() ? -400000000.0 : numbers.numberOrZero(*text));
-                } else {
-                    const std::optional<QString> held = termForFieldRecord(primary, record, context);
-                    numberTerms[i] = !held ? numbers.numberOrZero(missingNumber)
-                                           : (held->isEmpty() ? -400000000.0 : numbers.numberOrZero(*held));
-                }
+                std::optional<QString> held;
+                const QString *text = nullptr;
+                if (primaryIsField)
+                    text = borrowedFieldValue(borrowed, primary);
+                else if ((held = termForFieldRecord(primary, record, context)))
+                    text = &*held;
+                numberTerms[i] = !text ? numbers.numberOrZero(missingNumber)
+                                       : (text->isEmpty() ? -400000000.0 : numbers.numberOrZero(*text));
                 continue;
             }
             std::optional<QString> held =

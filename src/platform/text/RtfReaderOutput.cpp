@@ -7,8 +7,6 @@
 #include "RtfReaderState.h"
 #include "TextAttachment.h"
 
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -36,7 +34,7 @@ void Reader::startRun(const CharState &ch)
 {
     if (m_runOpen && m_runState == ch)
         return;
-    m_runs.push_back({m_out.size(), formatSlot(ch)});
+    m_out.startRun(formatSlot(ch));
     m_runState = ch;
     m_runOpen = true;
 }
@@ -51,21 +49,21 @@ void Reader::appendText(QStringView s)
         return u == u'\n' || u == u'\r' || u == QChar::ParagraphSeparator || u == 0xfdd0 || u == 0xfdd1;
     };
     if (std::none_of(s.begin(), s.end(), [&](QChar c) { return c.isNull() || isBreak(c); })) {
-        m_out += s;
+        m_out.text += s;
         return;
     }
     for (QChar c : s) {
         if (c.isNull())
             continue;
         if (!isBreak(c)) {
-            m_out += c;
+            m_out.text += c;
             continue;
         }
-        if (c == u'\n' && m_carriageReturnAt >= 0 && m_carriageReturnAt == m_out.size() - 1)
+        if (c == u'\n' && m_carriageReturnAt >= 0 && m_carriageReturnAt == m_out.text.size() - 1)
             continue;
         if (c == u'\r')
-            m_carriageReturnAt = m_out.size();
-        m_out += QChar(QChar::ParagraphSeparator);
+            m_carriageReturnAt = m_out.text.size();
+        m_out.text += QChar(QChar::ParagraphSeparator);
         m_blockFormats.push_back(m_blockFormats.back());
     }
 }
@@ -77,7 +75,7 @@ void Reader::latinText(const char *s, qsizetype n)
         return;
     }
     startText();
-    m_out.append(QLatin1StringView(s, n));
+    m_out.text.append(QLatin1StringView(s, n));
 }
 
 void Reader::text(QStringView s)
@@ -196,56 +194,21 @@ void Reader::flushBytes()
     text(decoded);
 }
 
-int Reader::addFormat(const QTextCharFormat &format)
-{
-    m_formats.push_back(format);
-    return int(m_formats.size()) - 1;
-}
-
 int Reader::formatSlot(const CharState &ch)
 {
     const auto [found, added] = m_formatCache.try_emplace(ch, 0);
     if (added)
-        found->second = addFormat(charFormat(ch, fontFor(ch.font), m_tables));
+        found->second = m_out.addFormat(charFormat(ch, fontFor(ch.font), m_tables));
     return found->second;
 }
 
-// The text goes in at once with the attributes most of it has; then the other
-// runs and the paragraphs get theirs. That is far cheaper than inserting run by
-// run, which makes the document look up each run's attributes and its place.
 void Reader::writeDocument()
 {
-    const QTextBlockFormat first = m_doc->begin().blockFormat();
-    if (!m_out.isEmpty() && !m_runs.empty()) {
-        const auto endOf = [&](size_t run) { return run + 1 < m_runs.size() ? m_runs[run + 1].start : m_out.size(); };
-        std::vector<qsizetype> covered(m_formats.size(), 0);
-        for (size_t run = 0; run < m_runs.size(); ++run)
-            covered[size_t(m_runs[run].slot)] += endOf(run) - m_runs[run].start;
-        const int base = int(std::max_element(covered.begin(), covered.end()) - covered.begin());
-        m_cursor.insertText(m_out, m_formats[size_t(base)]);
-        std::vector<char> likeBase(m_formats.size());
-        for (size_t slot = 0; slot < m_formats.size(); ++slot)
-            likeBase[slot] = int(slot) == base || (covered[slot] > 0 && m_formats[slot] == m_formats[size_t(base)]);
-        for (size_t run = 0; run < m_runs.size(); ++run) {
-            const qsizetype start = m_runs[run].start, end = endOf(run);
-            if (likeBase[size_t(m_runs[run].slot)] || start >= end)
-                continue;
-            m_cursor.setPosition(int(start));
-            m_cursor.setPosition(int(end), QTextCursor::KeepAnchor);
-            m_cursor.setCharFormat(m_formats[size_t(m_runs[run].slot)]);
-        }
-    }
-    QTextBlock block = m_doc->begin();
-    for (const QTextBlockFormat &format : m_blockFormats) {
-        if (!block.isValid())
-            break;
-        if (format != first) {
-            m_cursor.setPosition(block.position());
-            m_cursor.setBlockFormat(format);
-        }
-        block = block.next();
-    }
-    m_cursor.movePosition(QTextCursor::End);
+    // The first paragraph is there already; the others come with the text.
+    if (m_cursor.blockFormat() != m_blockFormats.front())
+        m_cursor.setBlockFormat(m_blockFormats.front());
+    m_out.paragraphs.assign(m_blockFormats.begin() + 1, m_blockFormats.end());
+    insertStyledRuns(m_cursor, m_out);
 }
 
 void Reader::paragraph()
@@ -264,7 +227,7 @@ void Reader::paragraph()
     // the same, and gets its own at its end when not.
     m_blockFormats.back() = m_lastParaFormat;
     startRun(m_st.ch);
-    m_out += QChar(QChar::ParagraphSeparator);
+    m_out.text += QChar(QChar::ParagraphSeparator);
     m_blockFormats.push_back(m_lastParaFormat);
     m_blockHasText = false;
 }
@@ -280,7 +243,7 @@ void Reader::emitAttachment(int graphic)
     a->setMissing(!file);
     if (g.width > 0 && g.height > 0)
         a->setDisplaySize(QSizeF(g.width / 20.0, g.height / 20.0));
-    appendAttachment(attachmentFormat(a, m_formats[size_t(formatSlot(m_st.ch))]));
+    appendAttachment(attachmentFormat(a, m_out.formats[size_t(formatSlot(m_st.ch))]));
 }
 
 void Reader::emitPicture(int picture)
@@ -292,15 +255,15 @@ void Reader::emitPicture(int picture)
     auto a = std::make_shared<TextAttachment>(FileWrapper::regularFile(p.bytes), name);
     if (p.goalWidth > 0 && p.goalHeight > 0)
         a->setDisplaySize(QSizeF(p.goalWidth * p.scaleX / 100.0 / 20.0, p.goalHeight * p.scaleY / 100.0 / 20.0));
-    appendAttachment(attachmentFormat(a, m_formats[size_t(formatSlot(m_st.ch))]));
+    appendAttachment(attachmentFormat(a, m_out.formats[size_t(formatSlot(m_st.ch))]));
 }
 
 // An attachment character is a run of its own.
 void Reader::appendAttachment(const QTextCharFormat &format)
 {
-    m_runs.push_back({m_out.size(), addFormat(format)});
+    m_out.startRun(m_out.addFormat(format));
     m_runOpen = false;
-    m_out += QChar(QChar::ObjectReplacementCharacter);
+    m_out.text += QChar(QChar::ObjectReplacementCharacter);
     m_lastTextPara = m_st.para;
     m_blockHasText = true;
 }

@@ -4,6 +4,7 @@
 
 #include "DocumentAttributes.h"
 #include "RtfCodepages.h"
+#include "StyledRuns.h"
 #include "TextAttributes.h"
 
 #include <QColor>
@@ -210,7 +211,6 @@ private:
     const FontEntry *fontFor(int index) const;
     int codepage() const;
     int formatSlot(const CharState &ch);
-    int addFormat(const QTextCharFormat &format);
 
     const char *m_p;
     const char *m_end;
@@ -249,23 +249,17 @@ private:
     CodepageDecoder m_decoder;
     // What the document gets, collected first and written at the end: the text
     // with a paragraph separator ending each paragraph, the runs of equal
-    // character attributes, and the attributes of each paragraph.
-    struct Run {
-        qsizetype start;
-        int slot;  // in m_formats
-    };
-    QString m_out;
-    std::vector<Run> m_runs;
+    // character attributes, and (in m_blockFormats) the attributes of each paragraph.
+    StyledRuns m_out;
     bool m_runOpen = false;  // text that follows with m_runState joins the last run
     CharState m_runState;
     qsizetype m_carriageReturnAt = -1;  // the separator a "\r" became: a "\n" right after it joins it
-    std::vector<QTextCharFormat> m_formats;
     std::vector<QTextBlockFormat> m_blockFormats{QTextBlockFormat()};
     ParaState m_lastTextPara;
     bool m_blockHasText = false;
     ParaState m_lastPara;
     QTextBlockFormat m_lastParaFormat;
-    // The slot of each character state met since the tables last changed.
+    // The format (in m_out) of each character state met since the tables last changed.
     std::unordered_map<CharState, int, CharStateHash> m_formatCache;
 };
 

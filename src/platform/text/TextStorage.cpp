@@ -1,4 +1,5 @@
 #include "AttributedString.h"
+#include "StyledRuns.h"
 
 #include <QHash>
 #include <QTextBlock>
@@ -374,9 +375,8 @@ AttributedString TextStorage::attributedSubstring(TextRange range) const
 
 // Copies characters, attributes and paragraphs from another document. A
 // paragraph that the insertion starts takes the source's paragraph attributes;
-// one it continues keeps its own, as typing into it would. The characters go in
-// at once with the attributes most of them have, then the other runs and the new
-// paragraphs get theirs: far cheaper for the document than inserting run by run.
+// one it continues keeps its own, as typing into it would. The characters are
+// gathered first and go in at once (see insertStyledRuns).
 void TextStorage::insertAt(const TextStorage &source, TextRange sourceRange, qsizetype at)
 {
     sourceRange = source.clamped(sourceRange);
@@ -392,27 +392,16 @@ void TextStorage::insertAt(const TextStorage &source, TextRange sourceRange, qsi
     if (at == 0 && length() == 0)
         c.setBlockCharFormat(block.charFormat());
 
-    struct Run {
-        qsizetype start;
-        int index;  // the source's format index; -1 for an attachment's own format
-        QTextCharFormat format;
-    };
-    QString text;
-    std::vector<Run> runs;
-    std::vector<QTextBlockFormat> paragraphs;  // of each paragraph the insertion starts
-    QHash<int, qsizetype> covered;
-    // Each format of the source is asked for once.
-    QHash<int, QTextCharFormat> formats;
-    auto formatOf = [&](int index, const auto &ask) -> const QTextCharFormat & {
-        auto found = formats.find(index);
-        if (found == formats.end())
-            found = formats.insert(index, ask());
+    StyledRuns styled;
+    // The source's formats by index, each asked for once and kept once.
+    QHash<int, int> formatOfIndex;
+    auto formatFor = [&](int index, const auto &ask) {
+        auto found = formatOfIndex.constFind(index);
+        if (found == formatOfIndex.constEnd())
+            found = formatOfIndex.insert(index, styled.addFormat(ask()));
         return found.value();
     };
-    auto addRun = [&](int index, const QTextCharFormat &format) {
-        if (runs.empty() || runs.back().index != index || index < 0)
-            runs.push_back({text.size(), index, format});
-    };
+    QString &text = styled.text;
     const qsizetype end = sourceRange.end();
     // Most of the source: its characters copied once; a little of it: fragment by fragment.
     const bool most = sourceRange.length * 4 >= source.length();
@@ -431,13 +420,13 @@ void TextStorage::insertAt(const TextStorage &source, TextRange sourceRange, qsi
             const qsizetype to = std::min<qsizetype>(pos, end);
             if (from >= to)
                 continue;
-            const int index = frag.charFormatIndex();
-            const QTextCharFormat &f = formatOf(index, [&] { return frag.charFormat(); });
+            const int format = formatFor(frag.charFormatIndex(), [&] { return frag.charFormat(); });
+            const QTextCharFormat f = styled.formats[size_t(format)];
             if (f.isImageFormat()) {
                 const AttachmentPtr a = attachmentFromImageFormat(src, f.toImageFormat());
                 if (!a)
                     continue;
-                addRun(-1, attachmentFormat(a, inheritable(f)));
+                styled.startRun(styled.addFormat(attachmentFormat(a, inheritable(f))));
                 text += QString(to - from, QChar::ObjectReplacementCharacter);
                 continue;
             }
@@ -449,9 +438,8 @@ void TextStorage::insertAt(const TextStorage &source, TextRange sourceRange, qsi
             const qsizetype markers = std::count_if(piece.begin(), piece.end(), isFrameMarker);
             if (markers == piece.size())
                 continue;
-            addRun(f.objectType() != QTextFormat::NoObject ? -1 : index, f);
-            if (runs.back().index >= 0)
-                covered[index] += piece.size() - markers;
+            // Other objects are runs of their own, as attachments are.
+            styled.startRun(f.objectType() != QTextFormat::NoObject ? styled.addFormat(f) : format);
             if (markers == 0) {
                 text += piece;
             } else {
@@ -463,50 +451,12 @@ void TextStorage::insertAt(const TextStorage &source, TextRange sourceRange, qsi
         }
         const QTextBlock next = block.next();
         if (next.isValid() && separator >= sourceRange.location && separator < end) {
-            const int index = next.charFormatIndex();
-            addRun(index, formatOf(index, [&] { return next.charFormat(); }));
-            covered[index] += 1;
+            styled.startRun(formatFor(next.charFormatIndex(), [&] { return next.charFormat(); }));
             text += QChar(QChar::ParagraphSeparator);
-            paragraphs.push_back(next.blockFormat());
+            styled.paragraphs.push_back(next.blockFormat());
         }
     }
-    if (text.isEmpty()) {
-        c.endEditBlock();
-        return;
-    }
-    int base = runs.front().index;
-    for (auto it = covered.cbegin(); it != covered.cend(); ++it) {
-        if (base < 0 || it.value() > covered.value(base))
-            base = it.key();
-    }
-    QTextCharFormat baseFormat = runs.front().format;
-    for (const Run &run : runs) {
-        if (run.index == base) {
-            baseFormat = run.format;
-            break;
-        }
-    }
-    const QTextBlock first = m_doc->findBlock(int(at));
-    c.insertText(text, baseFormat);
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const qsizetype from = runs[i].start, to = i + 1 < runs.size() ? runs[i + 1].start : text.size();
-        if ((runs[i].index == base && base >= 0) || from >= to)
-            continue;
-        c.setPosition(int(at + from));
-        c.setPosition(int(at + to), QTextCursor::KeepAnchor);
-        c.setCharFormat(runs[i].format);
-    }
-    QTextBlock paragraph = first;
-    for (const QTextBlockFormat &format : paragraphs) {
-        paragraph = paragraph.next();
-        if (!paragraph.isValid())
-            break;
-        if (paragraph.blockFormat() != format) {
-            c.setPosition(paragraph.position());
-            c.setBlockFormat(format);
-        }
-    }
-    c.setPosition(int(at + text.size()));
+    insertStyledRuns(c, styled);
     c.endEditBlock();
 }
 
