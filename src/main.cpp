@@ -1,5 +1,5 @@
+#include "app/CommandFolders.h"
 #include "app/MainController.h"
-#include "editor/EditorWindowController.h"
 #include "platform/Timer.h"
 
 #include <QApplication>
@@ -12,7 +12,7 @@ int main(int argc, char **argv)
     // The menu window and the datafile windows decide when the application ends.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    EditorWindowController::registerWithDocuments();
+    registerCommandFolders();
     MainController controller;
     controller.setLaunchPaths(app.arguments().mid(1));
     QObject::connect(&controller, &MainController::shouldQuit, &app, &QApplication::quit, Qt::QueuedConnection);

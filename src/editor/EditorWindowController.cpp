@@ -6,8 +6,6 @@
 #include "EditorSplitter.h"
 #include "EditorStatusBar.h"
 #include "EditorTableController.h"
-#include "EditorWindowFieldsController.h"
-#include "EditorWindowRecordsController.h"
 #include "FreeformTextView.h"
 #include "MenuItem.h"
 #include "QKSharedController.h"
@@ -107,16 +105,6 @@ void EditorWindowController::registerWithDocuments()
         QKSharedController::addMainMenuItems(
             QStringLiteral("View"), {MenuItemSpec::item(localizedString(QStringLiteral("Switch View")),
                                                         QStringLiteral("switchView:"), QStringLiteral("V"))});
-        EditorWindowRecordsController::registerMenuItems();
-        // The record and field commands live beside the window; every new window gets them.
-        addActionInstaller([](EditorWindowController *controller) {
-            const EditorWindowActionAdder add = [controller](const QString &name, Responder::Handler handler,
-                                                             Responder::Validator validator) {
-                controller->addWindowAction(name, std::move(handler), std::move(validator));
-            };
-            EditorWindowRecordsController::installActions(controller, add);
-            EditorWindowFieldsController::installActions(controller, add);
-        });
     }
 }
 

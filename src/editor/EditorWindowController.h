@@ -72,7 +72,9 @@ public:
 
     // The commands of other folders (record, field, search commands) join every
     // window's responder chain: each installer runs for every new window
-    // controller, and adds its actions with addWindowAction.
+    // controller, and adds its actions with addWindowAction. A folder adds its
+    // installer from its one registration function, which the application calls
+    // at start; the editor never includes a command folder.
     using ActionInstaller = std::function<void(EditorWindowController *controller)>;
     static void addActionInstaller(ActionInstaller installer);
     void addWindowAction(const QString &action, Responder::Handler handler, Responder::Validator validator = {});

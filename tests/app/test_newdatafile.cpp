@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 #include "TestDriver.h"
 
+#include "app/CommandFolders.h"
 #include "app/MainController.h"
 #include "app/MainMenu.h"
 #include "app/NewDatafileSheetController.h"
@@ -139,7 +140,7 @@ private Q_SLOTS:
     {
         apptest::resetDefaults();
         DatafileDocument::registerDocumentTypes();
-        EditorWindowController::registerWithDocuments();
+        registerCommandFolders();
         m_dir = std::make_unique<QTemporaryDir>();
         m_driver = std::make_unique<TestDriver>();
         UserDefaults::standardUserDefaults().setObjectForKey(plist::Value("Seen"), QStringLiteral("TransitionGuideSeen"));

@@ -6,6 +6,7 @@
 #include "AppTestSupport.h"
 #include "TestDriver.h"
 
+#include "app/CommandFolders.h"
 #include "app/MainController.h"
 #include "app/MainMenu.h"
 #include "editor/EditorStatusBar.h"
@@ -156,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(pathOf(QStringLiteral("First.nv3")), pathOf(QStringLiteral("Second Datafile.nv3"))));
         QVERIFY(QFile::link(pathOf(QStringLiteral("First.nv3")), pathOf(QStringLiteral("Link.nv3"))));
         DatafileDocument::registerDocumentTypes();
-        EditorWindowController::registerWithDocuments();
+        registerCommandFolders();
     }
     void init()
     {

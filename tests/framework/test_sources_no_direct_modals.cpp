@@ -117,7 +117,7 @@ QString offence(const QString &line)
 
 QString sourceRoot()
 {
-    return QDir(QFINDTESTDATA("../../src")).absolutePath();
+    return QStringLiteral(NORVANE_SOURCE_DIR);
 }
 
 }  // namespace

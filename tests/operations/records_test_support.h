@@ -15,6 +15,7 @@
 #include "EditorWindowFieldsController.h"
 #include "EditorWindowRecordsController.h"
 #include "FieldEditor.h"
+#include "OperationsRegistration.h"
 #include "SubsetSortedData.h"
 #include "TestDriver.h"
 #include "TestSupport.h"
@@ -36,7 +37,13 @@ using datafilefixtures::editorOf;
 using datafilefixtures::fieldId;
 using datafilefixtures::openDatafile;
 using datafilefixtures::recordId;
-using datafilefixtures::registerEditor;
+
+// The editor with the record and field commands joined, as the application has it.
+inline void registerEditor()
+{
+    datafilefixtures::registerEditor();
+    registerOperations();
+}
 
 struct RecordSpec {
     QStringList values;  // one per field; an empty string stores nothing

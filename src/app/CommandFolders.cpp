@@ -1,0 +1,10 @@
+#include "CommandFolders.h"
+
+#include "editor/EditorWindowController.h"
+#include "operations/OperationsRegistration.h"
+
+void registerCommandFolders()
+{
+    EditorWindowController::registerWithDocuments();
+    registerOperations();
+}

@@ -1,0 +1,128 @@
+// The folders of src/ depend downward only: platform <- framework <- model <-
+// editor <- command folders <- app. The editor is the hub the command folders
+// reach the model through, so it never includes one of them; they join the
+// application through their registration functions, which app/ calls.
+
+#include "TestSupport.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+namespace {
+
+const QString kSources = QStringLiteral(NORVANE_SOURCE_DIR);
+
+// What each folder may include besides itself.
+QHash<QString, QStringList> allowedFolders()
+{
+    const QStringList platform{QStringLiteral("platform"), QStringLiteral("platform/plist")};
+    const QStringList model = platform + QStringList{QStringLiteral("framework"), QStringLiteral("model")};
+    const QStringList editor = model + QStringList{QStringLiteral("platform/text"), QStringLiteral("editor")};
+    return {
+        {QStringLiteral("platform/plist"), {QStringLiteral("platform/plist")}},
+        {QStringLiteral("platform/text"), {QStringLiteral("platform/text"), QStringLiteral("platform/plist")}},
+        {QStringLiteral("platform"), platform},
+        {QStringLiteral("framework"), platform + QStringList{QStringLiteral("framework")}},
+        {QStringLiteral("model"), model},
+        {QStringLiteral("editor"), editor},
+        {QStringLiteral("search"), editor + QStringList{QStringLiteral("search")}},
+        {QStringLiteral("operations"), editor + QStringList{QStringLiteral("operations")}},
+        {QStringLiteral("exchange"), editor + QStringList{QStringLiteral("operations"), QStringLiteral("exchange")}},
+        {QStringLiteral("sync"), editor + QStringList{QStringLiteral("operations"), QStringLiteral("sync")}},
+    };
+}
+
+QString folderOf(const QString &relativePath)
+{
+    const qsizetype slash = relativePath.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : relativePath.left(slash);
+}
+
+struct Sources {
+    QStringList files;                       // relative to src/
+    QHash<QString, QStringList> headerHomes;  // "Strings.h" -> {"platform"}
+};
+
+Sources scanSources()
+{
+    Sources sources;
+    QDirIterator it(kSources, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(kSources.size() + 1);
+        sources.files.append(relative);
+        if (relative.endsWith(QLatin1String(".h")))
+            sources.headerHomes[relative.mid(relative.lastIndexOf(QLatin1Char('/')) + 1)].append(folderOf(relative));
+    }
+    sources.files.sort();
+    return sources;
+}
+
+// The folder an include names: "operations/X.h" and "text/Rtfd.h" by their path,
+// "X.h" by where a header of that name lives (the including folder first).
+QString includedFolder(const Sources &sources, const QString &from, const QString &include)
+{
+    const qsizetype slash = include.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        const QString dir = include.left(slash);
+        if (QFile::exists(kSources + QLatin1Char('/') + include))
+            return dir;
+        if (QFile::exists(kSources + QLatin1String("/platform/") + include))
+            return QStringLiteral("platform/") + dir;
+        return from;  // a path into the including folder's own subfolders
+    }
+    const QStringList homes = sources.headerHomes.value(include);
+    if (homes.isEmpty() || homes.contains(from))
+        return from;
+    return homes.first();
+}
+
+}  // namespace
+
+class TestSourcesLayering : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void foldersIncludeOnlyWhatTheyBuildOn()
+    {
+        const Sources sources = scanSources();
+        QVERIFY2(sources.files.size() > 50, qPrintable(QStringLiteral("no sources under ") + kSources));
+        const QHash<QString, QStringList> allowed = allowedFolders();
+        const QRegularExpression includeLine(QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+)\""));
+        QStringList violations;
+        for (const QString &file : sources.files) {
+            const QString from = folderOf(file);
+            if (!allowed.contains(from))
+                continue;  // app/ and main.cpp may include every folder
+            QFile f(kSources + QLatin1Char('/') + file);
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+            int lineNumber = 0;
+            for (const QByteArray &line : f.readAll().split('\n')) {
+                ++lineNumber;
+                const auto match = includeLine.match(QString::fromUtf8(line));
+                if (!match.hasMatch())
+                    continue;
+                const QString target = includedFolder(sources, from, match.captured(1));
+                // The framework's styled-text helpers are header-only: they build into
+                // the code that includes them, which links the text layer.
+                const bool headerOnlyTextHelper = from == QLatin1String("framework") &&
+                                                  file.endsWith(QLatin1String(".h")) &&
+                                                  target == QLatin1String("platform/text");
+                if (!allowed.value(from).contains(target) && !headerOnlyTextHelper)
+                    violations.append(QStringLiteral("%1:%2 includes %3 (%4)")
+                                          .arg(file)
+                                          .arg(lineNumber)
+                                          .arg(match.captured(1), target));
+            }
+        }
+        QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));
+    }
+};
+
+NORVANE_TEST_MAIN(TestSourcesLayering)
+#include "test_sources_layering.moc"
