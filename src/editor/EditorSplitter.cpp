@@ -58,9 +58,9 @@ private:
     bool m_dragging = false;
 };
 
-QWidget *makeBox(const QString &name)
+QWidget *makeBox(const QString &name, QWidget *parent)
 {
-    auto *box = new QWidget;
+    auto *box = new QWidget(parent);
     box->setObjectName(name);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -74,8 +74,8 @@ EditorSplitter::EditorSplitter(QWidget *parent) : QSplitter(Qt::Vertical, parent
 {
     setObjectName(QStringLiteral("splitterView"));
     setChildrenCollapsible(false);
-    m_topBox = makeBox(QStringLiteral("splitterTopBox"));
-    m_bottomBox = makeBox(QStringLiteral("splitterBottomBox"));
+    m_topBox = makeBox(QStringLiteral("splitterTopBox"), this);
+    m_bottomBox = makeBox(QStringLiteral("splitterBottomBox"), this);
     // Explicit minimums, so that the panes' contents do not decide the limits.
     m_topBox->setMinimumHeight(1);
     m_bottomBox->setMinimumHeight(kMinimumBottomHeight);

@@ -31,8 +31,12 @@ EditorStatusBar::EditorStatusBar(QWidget *parent) : QWidget(parent)
     m_selectionButton = makeButton(QStringLiteral("selectionButton"), this);
     m_scaleInfo = new QLabel(this);
     m_scaleInfo->setObjectName(QStringLiteral("scaleInfo"));
+    m_editingRefusedInfo = new QLabel(this);
+    m_editingRefusedInfo->setObjectName(QStringLiteral("editingRefusedInfo"));
+    m_editingRefusedInfo->hide();
     layout->addWidget(m_lockButton);
     layout->addWidget(m_recordNumberButton);
+    layout->addWidget(m_editingRefusedInfo);
     layout->addStretch(1);
     layout->addWidget(m_selectionButton);
     layout->addWidget(m_scaleInfo);
@@ -76,4 +80,11 @@ void EditorStatusBar::setLockImage(const QString &imageName)
     m_lockButton->setIcon(icon);
     m_lockButton->setText(icon.isNull() ? (locked ? localizedString(QStringLiteral("Locked")) : localizedString(QStringLiteral("Unlocked"))) : QString());
     m_lockButton->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+}
+
+void EditorStatusBar::setEditingRefusedReason(const QString &reason)
+{
+    m_editingRefusedInfo->setText(reason);
+    m_editingRefusedInfo->setVisible(!reason.isEmpty());
+    m_lockButton->setToolTip(reason);
 }

@@ -53,10 +53,10 @@ QString stringValue(const plist::Value &value)
 
 }  // namespace
 
-EditorTableController::EditorTableController(EditorWindowController *windowController)
+EditorTableController::EditorTableController(EditorWindowController *windowController, QWidget *tablesParent)
     : QObject(windowController), m_editorWindowController(windowController)
 {
-    buildTables();
+    buildTables(tablesParent);
     ListViewSortMenu::installActions(windowController);
     m_sortMenu = ListViewSortMenu::makeSortMenu(windowController, m_listTableView);
 }
@@ -69,11 +69,6 @@ EditorTableController::~EditorTableController()
             table->setTableViewController(nullptr);
         }
     }
-    // Tables that were never put into a window go with their controller.
-    if (m_modeTabView && !m_modeTabView->parent())
-        delete m_modeTabView.data();
-    if (m_fieldEditor && !m_fieldEditor->parent())
-        delete m_fieldEditor.data();
 }
 
 EditorWindowController *EditorTableController::theEditorWindowController() const
@@ -130,13 +125,14 @@ ZVTableView *EditorTableController::makeTable(const QString &name, bool basic)
     return table;
 }
 
-void EditorTableController::buildTables()
+void EditorTableController::buildTables(QWidget *tablesParent)
 {
     TableContextMenu::install();
-    m_modeTabView = new QStackedWidget;
+    m_modeTabView = new QStackedWidget(tablesParent);
     m_modeTabView->setObjectName(QStringLiteral("modeTabView"));
 
-    m_fieldEditor = new FieldEditor;
+    // Hidden here until a cell is edited: the table that edits takes it.
+    m_fieldEditor = new FieldEditor(m_modeTabView);
     m_fieldEditor->hide();
     connect(m_fieldEditor, &FieldEditor::aboutToBeDestroyed, this, [this] {
         m_fieldEditor.clear();
@@ -477,7 +473,8 @@ bool EditorTableController::controlTextShouldBeginEditing() const
 {
     if (!m_editorWindowController)
         return false;
-    if (m_editorWindowController->isClone() || m_editorWindowController->nowSyncing())
+    if (m_editorWindowController->isClone() || m_editorWindowController->nowSyncing() ||
+        !m_editorWindowController->editsCanBeSaved())
         return false;
     const RecordDataPtr record = m_editingRecord ? m_editingRecord : m_editorWindowController->currentRecord();
     return !(record && record->recordLocked());

@@ -63,7 +63,9 @@ public:
     static constexpr int IntercellWidth = 3;
     static constexpr int IntercellHeight = 2;
 
-    explicit EditorTableController(EditorWindowController *windowController);
+    // The tables and the field editor are made as children of tablesParent (the
+    // window's pane that shows them), so the window owns them from the start.
+    EditorTableController(EditorWindowController *windowController, QWidget *tablesParent);
     ~EditorTableController() override;
 
     // ---- set-up and access
@@ -115,7 +117,8 @@ public:
                                            qint64 row) const;
     // In pixels; Basic rows grow with wrapped values when the datafile asks for it.
     int tableViewHeightOfRow(const ZVTableView *table, qint64 row) const;
-    // No typing in a clone window, while synchronising, or into a locked record.
+    // No typing in a clone window, while synchronising, where edits cannot be saved, or
+    // into a locked record.
     bool controlTextShouldBeginEditing() const;
     // The field editor's text changed by the user: clean it, re-wrap, mark the record.
     void controlTextDidChange(FieldEditor *fieldEditor);
@@ -188,7 +191,7 @@ protected:
 
 private:
     friend class FieldTableDelegate;
-    void buildTables();
+    void buildTables(QWidget *tablesParent);
     ZVTableView *makeTable(const QString &name, bool basic);
     EditorTableModel *modelOf(const ZVTableView *table) const;
     void setupBasicTable();
@@ -224,7 +227,7 @@ private:
     QFont m_fieldFont;
     std::unique_ptr<QTextDocument> m_fakeColumn;
 
-    // Widgets live with the window once it holds them; the pointers clear when they go.
+    // Widgets of the window; the pointers clear when they go.
     QPointer<QStackedWidget> m_modeTabView;
     QPointer<ZVTableView> m_basicTableView;
     QPointer<ZVTableView> m_listTableView;

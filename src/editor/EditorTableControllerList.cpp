@@ -35,6 +35,9 @@ void EditorTableController::listTableSelectionDidChange()
         }
         row = 0;
     }
+    // Showing the shown record again would replace what was typed into it.
+    if (recordForRow(row) == m_editorWindowController->currentRecord())
+        m_editorWindowController->updateCurrentRecord();
     m_editorWindowController->autoSaveChanges(false);
     m_editorWindowController->loadRecordAtIndex(row);
     if (m_editorWindowController->currentRecordNumberOfFields() == 0)

@@ -40,6 +40,16 @@ void ZVTableView::setTableViewController(EditorTableController *controller)
     m_isBasicView = controller && controller->currentTableViewName() == EditorTableController::BasicMode;
 }
 
+EditorTableController *ZVTableView::tableController() const
+{
+    return m_tableController.data();
+}
+
+EditorWindowController *ZVTableView::windowController() const
+{
+    return m_windowController.data();
+}
+
 bool ZVTableView::mayOpenLink(const QString &link)
 {
     const qsizetype colon = link.indexOf(QLatin1Char(':'));
@@ -69,6 +79,8 @@ bool ZVTableView::textViewClickedOnLinkAtIndex(FieldEditor *textView, const QStr
         if (!m_windowController)
             return true;
         const RecordDataPtr record = m_windowController->recordForIdentifier(link.mid(kRecordLinkPrefix.size()));
+        // A link to the shown record shows it again: what was typed goes into it first.
+        m_windowController->updateCurrentRecord();
         m_windowController->loadRecord(record);
         if (record)
             m_windowController->insertInViewedRecordList(record);

@@ -8,6 +8,7 @@
 //
 // Editing is the controller's: the view starts no editing by itself.
 
+#include <QPointer>
 #include <QTableView>
 
 class EditorTableController;
@@ -23,8 +24,8 @@ public:
     // The window controller becomes the controller's; the Basic flag follows the
     // controller's current mode until setIsBasicView corrects it.
     void setTableViewController(EditorTableController *controller);
-    EditorTableController *tableController() const { return m_tableController; }
-    EditorWindowController *windowController() const { return m_windowController; }
+    EditorTableController *tableController() const;
+    EditorWindowController *windowController() const;
     void setIsBasicView(bool basic) { m_isBasicView = basic; }
     bool isBasicView() const { return m_isBasicView; }
 
@@ -65,8 +66,8 @@ private:
     void setClicked(const QPoint &position);
     void clearClicked();
 
-    EditorTableController *m_tableController = nullptr;
-    EditorWindowController *m_windowController = nullptr;
+    QPointer<EditorTableController> m_tableController;
+    QPointer<EditorWindowController> m_windowController;
     bool m_isBasicView = false;
     int m_clickedRow = -1;
     int m_clickedColumn = -1;

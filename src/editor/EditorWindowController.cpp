@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -135,7 +136,7 @@ void EditorWindowController::buildWindow()
     m_splitterView = new EditorSplitter(central);
     layout->addWidget(m_splitterView, 1);
 
-    m_editorTableController = new EditorTableController(this);
+    m_editorTableController = new EditorTableController(this, m_splitterView->topBox());
     m_splitterView->topBox()->layout()->addWidget(m_editorTableController->modeTabView());
 
     m_freeformTextView = new FreeformTextView(m_splitterView->bottomBox());
@@ -236,6 +237,36 @@ QString EditorWindowController::windowTitleForDocumentDisplayName(const QString 
 
 // ---- outlets
 
+FreeformTextView *EditorWindowController::freeformTextView() const
+{
+    return m_freeformTextView.data();
+}
+
+QLineEdit *EditorWindowController::searchField() const
+{
+    return m_searchField.data();
+}
+
+EditorSplitter *EditorWindowController::splitterView() const
+{
+    return m_splitterView.data();
+}
+
+EditorStatusBar *EditorWindowController::statusBar() const
+{
+    return m_statusBar.data();
+}
+
+QLabel *EditorWindowController::scaleInfo() const
+{
+    return m_scaleInfo.data();
+}
+
+EditorProgressSheet *EditorWindowController::progressPanel() const
+{
+    return m_progressPanel.data();
+}
+
 QWidget *EditorWindowController::splitterTopBox() const
 {
     return m_splitterView ? m_splitterView->topBox() : nullptr;
@@ -306,7 +337,7 @@ bool EditorWindowController::searchFieldAreaActive() const
 bool EditorWindowController::freeformTextAreaActive() const
 {
     QWidget *focus = firstResponderOf(windowIfLoaded());
-    return focus && (focus == m_freeformTextView || focus == m_freeformTextView->viewport());
+    return focus && m_freeformTextView && (focus == m_freeformTextView || focus == m_freeformTextView->viewport());
 }
 
 bool EditorWindowController::fieldTextActive() const

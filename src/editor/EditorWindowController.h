@@ -127,22 +127,22 @@ public:
     bool hasClone() const;
     bool hasSyncID() const;
 
-    // ---- outlets
+    // ---- outlets (null once the window is gone)
     QMainWindow *mainWindow();
     EditorTableController *editorTableController() const { return m_editorTableController; }
-    FreeformTextView *freeformTextView() const { return m_freeformTextView; }
+    FreeformTextView *freeformTextView() const;
     // The find box.
-    QLineEdit *searchField() const { return m_searchField; }
-    EditorSplitter *splitterView() const { return m_splitterView; }
+    QLineEdit *searchField() const;
+    EditorSplitter *splitterView() const;
     QWidget *splitterTopBox() const;
     QWidget *splitterBottomBox() const;
     QWidget *freeformScrollView() const;
-    EditorStatusBar *statusBar() const { return m_statusBar; }
+    EditorStatusBar *statusBar() const;
     QAbstractButton *recordNumberButton() const;
     QAbstractButton *selectionButton() const;
     QAbstractButton *recordLockedButton() const;
-    QLabel *scaleInfo() const { return m_scaleInfo; }
-    EditorProgressSheet *progressPanel() const { return m_progressPanel; }
+    QLabel *scaleInfo() const;
+    EditorProgressSheet *progressPanel() const;
     QProgressBar *progressBar() const;
     void setProgressBar(QProgressBar *bar);
     QLabel *progressMessage() const;
@@ -212,9 +212,16 @@ public:
     void setDatafileChanged();
     void autoSaveChanges(bool force);
     bool canSaveChanges() const override { return g_canSaveChanges; }
-    void remoteSetCanSaveChanges(bool canSave) { g_canSaveChanges = canSave; }
+    void remoteSetCanSaveChanges(bool canSave);
     // The password gate: runs once per window.
     void setCanSaveChanges();
+    // Whether an edit made now could be saved from this window. Every editor of the
+    // window (cells and the freeform text) refuses edits otherwise: an edit that can
+    // never be saved would be lost without a word.
+    bool editsCanBeSaved() const;
+    // Why edits are refused, as the status line says it; empty when they can be saved
+    // (a clone window refuses edits for its own reason and says nothing).
+    QString savingRefusedReason() const;
     bool lockedOnOpening() const { return g_lockedOnOpening; }
 
     // ---- status line
@@ -338,6 +345,8 @@ private:
     // The common steps of the navigation commands around a load.
     void leaveRecordFor(qint64 target);
     void scheduleClose();
+    // The lock button and the status line: the record shown locked, or edits refused.
+    void showLockState(const RecordDataPtr &shown);
 
     // ---- state
     std::shared_ptr<SubsetSortedData> g_catalog;
@@ -374,13 +383,15 @@ private:
     QPointer<EditorWindowController> g_remoteWindowController;
 
     // ---- outlets
+    // A child of this controller, made with it.
     EditorTableController *m_editorTableController = nullptr;
-    FreeformTextView *m_freeformTextView = nullptr;
-    QLineEdit *m_searchField = nullptr;
-    EditorSplitter *m_splitterView = nullptr;
-    EditorStatusBar *m_statusBar = nullptr;
-    QLabel *m_scaleInfo = nullptr;
-    EditorProgressSheet *m_progressPanel = nullptr;
+    // The window's widgets: the window owns them, and they clear when it goes.
+    QPointer<FreeformTextView> m_freeformTextView;
+    QPointer<QLineEdit> m_searchField;
+    QPointer<EditorSplitter> m_splitterView;
+    QPointer<EditorStatusBar> m_statusBar;
+    QPointer<QLabel> m_scaleInfo;
+    QPointer<EditorProgressSheet> m_progressPanel;
 
     QPointer<DatafileDocument> m_document;
     // The shown record's RTFD as loaded; kept as it came while unreadable and unedited.

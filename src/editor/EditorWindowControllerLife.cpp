@@ -7,6 +7,7 @@
 #include "Alert.h"
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
+#include "EditorStatusBar.h"
 #include "EditorTableController.h"
 #include "FreeformTextView.h"
 #include "Log.h"
@@ -199,11 +200,7 @@ void EditorWindowController::windowDidBecomeMain()
         refreshFromMainWindow();
     else if (m_freeformTextView)
         m_freeformTextView->setReadOnly(false);
-    if (QKSharedController *app = QKSharedController::mainController()) {
-        if (MenuItem *saveAs = app->saveAsMenuItem())
-            saveAs->setTitle(localizedString(isMobile() ? QStringLiteral("Save As Norvane Pro Datafile...")
-                                                        : QStringLiteral("Save As Norvane Mobile Datafile...")));
-    }
+    // The Save As item keeps its own title: it saves this datafile as its own type.
     // The timer dies with the window.
     Timer::performAfterDelay(1.0, this, [this] { setCanSaveChanges(); });
     setupSortTasksMenu();
@@ -254,9 +251,42 @@ void EditorWindowController::setCanSaveChanges()
     if (g_isClone)
         return;
     // A datafile with a password may save once the password prompt accepted it.
-    if (!settings()->password().isEmpty())
+    if (settings()->password().isEmpty())
+        g_canSaveChanges = true;
+    showLockState(g_currentRecord);
+}
+
+void EditorWindowController::remoteSetCanSaveChanges(bool canSave)
+{
+    g_canSaveChanges = canSave;
+    showLockState(g_currentRecord);
+}
+
+bool EditorWindowController::editsCanBeSaved() const
+{
+    if (g_isClone)
+        return false;
+    if (g_canSaveChanges)
+        return true;
+    // Until the gate has run no window may save; one without a password will.
+    return !g_passwordChecked && settings()->password().isEmpty();
+}
+
+QString EditorWindowController::savingRefusedReason() const
+{
+    if (g_isClone || editsCanBeSaved())
+        return QString();
+    return localizedString(QStringLiteral("This datafile has a password: changes to it cannot be saved."));
+}
+
+void EditorWindowController::showLockState(const RecordDataPtr &shown)
+{
+    if (!m_statusBar)
         return;
-    g_canSaveChanges = true;
+    const QString reason = savingRefusedReason();
+    const bool locked = !reason.isEmpty() || (shown && shown->recordLocked());
+    m_statusBar->setLockImage(locked ? QStringLiteral("TB_C_recordlocked") : QStringLiteral("TB_C_recordunlocked"));
+    m_statusBar->setEditingRefusedReason(reason);
 }
 
 // ---- closing

@@ -227,6 +227,10 @@ void EditorWindowController::sortTasksListHit(MenuItem *item)
     const plist::DictionaryPtr task = tasks ? tasks->dictionary(name) : nullptr;
     if (!task || !g_catalog)
         return;
+    // The shown record may sort to the first place and be shown again: what was
+    // typed into it goes into it first.
+    endEditing();
+    updateCurrentRecord();
     g_catalog->setCriteria(SortCriteriaData::criteriaWithDictionary(task));
     g_catalog->setDocument(document());
     g_catalog->sort();

@@ -233,13 +233,12 @@ void EditorWindowController::loadCurrentRecord()
 
 void EditorWindowController::_privateLoadValidatedRecord(const RecordDataPtr &record)
 {
-    if (!record)
+    // Without its window nothing can be shown.
+    if (!record || !m_freeformTextView)
         return;
     m_loadingRecord = true;
     // 1.
-    if (m_statusBar)
-        m_statusBar->setLockImage(record->recordLocked() ? QStringLiteral("TB_C_recordlocked")
-                                                         : QStringLiteral("TB_C_recordunlocked"));
+    showLockState(record);
     // 2. The record being left is written back.
     saveIfDifferentRecord(record);
     // 3. and 4.
@@ -431,14 +430,14 @@ void EditorWindowController::reloadStatusBar()
 
 bool EditorWindowController::textShouldBeginEditing() const
 {
-    if (g_isClone || g_nowSyncing)
+    if (g_isClone || g_nowSyncing || !editsCanBeSaved())
         return false;
     return !(g_currentRecord && g_currentRecord->recordLocked());
 }
 
 bool EditorWindowController::textViewShouldChangeText() const
 {
-    return !g_nowSyncing && !g_isClone;
+    return !g_nowSyncing && !g_isClone && editsCanBeSaved();
 }
 
 void EditorWindowController::textDidChange()
