@@ -5,10 +5,9 @@
 // in steps of 100 / file count.
 
 #include <QDialog>
+#include <QLabel>
 #include <QPointer>
-
-class QLabel;
-class QProgressBar;
+#include <QProgressBar>
 
 class EditorProgressSheet : public QDialog {
     Q_OBJECT
@@ -42,8 +41,9 @@ protected:
 private:
     void begin();
 
-    QLabel *m_progressMessage = nullptr;
-    QProgressBar *m_progressBar = nullptr;
+    // Its own, or ones a job put in their place; they clear when they go.
+    QPointer<QLabel> m_progressMessage;
+    QPointer<QProgressBar> m_progressBar;
     QPointer<QWidget> m_parentWindow;
     double m_totalIncrements = 0.0;
     bool m_up = false;
