@@ -8,7 +8,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +21,99 @@ namespace AtomicFile {
 namespace {
 
 std::atomic<qint64> g_diskFullAfter{-1};
+
+std::mutex g_hookMutex;
+std::function<void(const QString &)> g_temporaryFileReady;
+
+// The temporary files this process is writing. Their locks keep other processes
+// away; within one process a lock may not (flock on some network file systems
+// falls back to per-process locks), so the cleaner also asks here. One mutex
+// makes a writer's registering and a cleaner's removing take turns.
+std::mutex g_activeMutex;
+std::set<QByteArray> g_active;
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// "." name "." then lower-case letters and digits (the random part) then ".tmp".
+bool isTemporaryName(const char *name, const QByteArray &prefix)
+{
+    const size_t n = std::strlen(name);
+    const size_t p = size_t(prefix.size());
+    if (n <= p + 4 || std::memcmp(name, prefix.constData(), p) != 0 || std::memcmp(name + n - 4, ".tmp", 4) != 0)
+        return false;
+    for (const char *c = name + p; c < name + n - 4; ++c) {
+        if (!((*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'z')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files of earlier writes of the file that no writer holds
+// any more: their writer was killed before it could rename or remove them.
+void removeLeftovers(const QByteArray &folder, const QByteArray &fileName)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const QByteArray prefix = '.' + fileName + '.';
+    QList<QByteArray> found;
+    while (const dirent *e = ::readdir(dir)) {
+        if (isTemporaryName(e->d_name, prefix))
+            found.append(folder + '/' + e->d_name);
+    }
+    ::closedir(dir);
+    for (const QByteArray &path : found) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held, named;
+        {
+            std::lock_guard lock(g_activeMutex);
+            if (!g_active.count(path) && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)
+                && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0 && sameFile(held, named))
+                ::unlink(path.constData());
+        }
+        ::close(fd);
+    }
+}
+
+// Makes and locks a new temporary file; -1 (errno set) when none could be made.
+int makeTemporaryFile(const QByteArray &folder, const QByteArray &fileName, QByteArray &temp)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = folder + "/." + fileName + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        // A cleaner may have taken the new file for a leftover before it was locked:
+        // then it is (or is about to be) gone, and another name is tried.
+        bool mine = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (mine) {
+            std::lock_guard lock(g_activeMutex);
+            struct stat held, named;
+            mine = ::fstat(fd, &held) == 0 && ::lstat(temp.constData(), &named) == 0 && sameFile(held, named);
+            if (mine)
+                g_active.insert(temp);
+        }
+        if (mine)
+            return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+void forgetTemporaryFile(const QByteArray &temp)
+{
+    std::lock_guard lock(g_activeMutex);
+    g_active.erase(temp);
+}
 
 // write(2) that goes on after partial writes and interruptions, and that the
 // test seam can make fail with ENOSPC once enough bytes went out.
@@ -80,6 +177,12 @@ void simulateDiskFullAfter(qint64 bytes)
     g_diskFullAfter.store(bytes);
 }
 
+void onTemporaryFileReady(std::function<void(const QString &)> hook)
+{
+    std::lock_guard lock(g_hookMutex);
+    g_temporaryFileReady = std::move(hook);
+}
+
 bool write(const QString &path, const QByteArray &data, QString *error)
 {
     return write(path, QList<QByteArray>{data}, error);
@@ -115,24 +218,33 @@ bool write(const QString &path, const QList<QByteArray> &pieces, QString *error)
 
     // A hidden name that no file browser or datafile list shows, in the same folder
     // so that the rename cannot cross file systems.
+    const QByteArray nativeName = QFile::encodeName(targetInfo.fileName());
+    removeLeftovers(nativeFolder, nativeName);
     QByteArray temp;
-    int fd = -1;
     int err = 0;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = nativeFolder + "/." + QFile::encodeName(targetInfo.fileName()) + '.'
-            + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    const int fd = makeTemporaryFile(nativeFolder, nativeName, temp);
     if (fd < 0) {
         if (error)
             *error = failure(path, errno);
         return false;
     }
+    // Unlocked only once the temporary file is renamed or removed.
+    struct Held {
+        const QByteArray &temp;
+        ~Held() { forgetTemporaryFile(temp); }
+    } held{temp};
+    {
+        std::function<void(const QString &)> hook;
+        {
+            std::lock_guard lock(g_hookMutex);
+            hook = g_temporaryFileReady;
+        }
+        if (hook)
+            hook(QFile::decodeName(temp));
+    }
     auto abandon = [&](int code) {
-        ::close(fd);
         ::unlink(temp.constData());
+        ::close(fd);
         if (error)
             *error = failure(path, code);
         return false;
@@ -146,9 +258,15 @@ bool write(const QString &path, const QList<QByteArray> &pieces, QString *error)
     }
     if (::fsync(fd) != 0)
         return abandon(errno);
+    // Closing reports the last write errors of some file systems; a second
+    // descriptor keeps the lock until the rename is done.
+    const int lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lockFd < 0)
+        return abandon(errno);
     if (::close(fd) != 0) {
         err = errno;
         ::unlink(temp.constData());
+        ::close(lockFd);
         if (error)
             *error = failure(path, err);
         return false;
@@ -156,10 +274,12 @@ bool write(const QString &path, const QList<QByteArray> &pieces, QString *error)
     if (::rename(temp.constData(), nativeTarget.constData()) != 0) {
         err = errno;
         ::unlink(temp.constData());
+        ::close(lockFd);
         if (error)
             *error = failure(path, err);
         return false;
     }
+    ::close(lockFd);
     // The rename itself reaches the disk with the folder. Some file systems cannot
     // sync a folder; the new file is in place either way.
     const int dirFd = ::open(nativeFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -4,9 +4,15 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // Writes a file so that a reader, or a crash at any moment, sees either the old
 // file or the new one, never a torn one: a temporary file in the same folder,
 // flushed to disk, renamed over the target, then the folder synced.
+//
+// A writer holds a lock on its temporary file until the rename; a temporary file
+// beside the target that nobody holds is what a killed save left behind, and the
+// next write of the same file removes it.
 namespace AtomicFile {
 
 // False (and a text for the user in *error) when the file could not be written; the old file is then intact.
@@ -20,5 +26,9 @@ QString reasonText(int err);
 // Tests only: every later write fails as on a full disk once this many bytes of
 // the file are written (-1: never).
 void simulateDiskFullAfter(qint64 bytes);
+// Tests only: called by every later write with the path of its temporary file,
+// once that file is made and locked and before anything is written into it
+// (nothing: no call).
+void onTemporaryFileReady(std::function<void(const QString &temporaryPath)> hook);
 
 }  // namespace AtomicFile

@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QTemporaryDir>
+
+#include <thread>
 
 #include <csignal>
 #include <fcntl.h>
@@ -31,12 +34,64 @@ QStringList leftovers(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(QStringLiteral(".tmp"));
 }
 
+// A child process that starts saving `path` and stops once its temporary file is
+// made; it finishes the save when `go` gets a byte, and exits 0 when that save
+// succeeded. `*temp` is the path of its temporary file.
+struct StoppedWriter {
+    pid_t pid = -1;
+    int go = -1;
+    QString temp;
+};
+
+bool startStoppedWriter(const QString &path, const QByteArray &contents, StoppedWriter *writer)
+{
+    int report[2], go[2];
+    if (::pipe(report) != 0 || ::pipe(go) != 0)
+        return false;
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        ::close(report[0]);
+        ::close(go[1]);
+        AtomicFile::onTemporaryFileReady([&](const QString &temp) {
+            const QByteArray line = QFile::encodeName(temp) + '\n';
+            char byte;
+            if (::write(report[1], line.constData(), size_t(line.size())) != line.size() || ::read(go[0], &byte, 1) != 1)
+                ::_exit(5);
+        });
+        ::_exit(AtomicFile::write(path, contents) ? 0 : 6);
+    }
+    ::close(report[1]);
+    ::close(go[0]);
+    QByteArray line;
+    char c;
+    while (::read(report[0], &c, 1) == 1 && c != '\n')
+        line += c;
+    ::close(report[0]);
+    writer->pid = pid;
+    writer->go = go[1];
+    writer->temp = QFile::decodeName(line);
+    return !line.isEmpty();
+}
+
+int exitStatus(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace
 
 class TestAtomicFile : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { AtomicFile::simulateDiskFullAfter(-1); }
+    void cleanup()
+    {
+        AtomicFile::simulateDiskFullAfter(-1);
+        AtomicFile::onTemporaryFileReady(nullptr);
+    }
 
     void writesNewFileAndReplacesOldKeepingItsMode()
     {
@@ -192,6 +247,97 @@ private Q_SLOTS:
                 QFile::remove(dir.filePath(name));
         }
         qInfo("old file seen %d times, new file %d times", sawA, sawB);
+    }
+
+    void laterSaveRemovesWhatKilledSavesLeft()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Datafile.nv3"));
+        QVERIFY(put(path, "old"));
+        // Each killed save leaves its temporary file; the next save takes away the
+        // one before, so they never pile up.
+        for (int i = 0; i < 3; ++i) {
+            StoppedWriter killed;
+            QVERIFY(startStoppedWriter(path, QByteArray(200000, 'k'), &killed));
+            ::kill(killed.pid, SIGKILL);
+            QCOMPARE(exitStatus(killed.pid), -1);
+            ::close(killed.go);
+            QCOMPARE(leftovers(dir.path()), QStringList{QFileInfo(killed.temp).fileName()});
+        }
+        // One of an earlier version, which took no lock.
+        QVERIFY(put(dir.filePath(QStringLiteral(".Datafile.nv3.3kf9zq1.tmp")), QByteArray(200000, 'o')));
+        const QStringList unrelated{QStringLiteral(".Other.nv3.3kf9zq1.tmp"), QStringLiteral("Datafile.nv3.3kf9zq1.tmp"),
+                                    QStringLiteral(".Datafile.nv3.3k-9zq1.tmp"), QStringLiteral(".Datafile.nv3.tmp"),
+                                    QStringLiteral(".Datafile.nv3.x.tmp.keep")};
+        for (const QString &name : unrelated)
+            QVERIFY(put(dir.filePath(name), "someone else's"));
+        QCOMPARE(leftovers(dir.path()).size(), 2 + unrelated.size());
+
+        QString error;
+        QVERIFY2(AtomicFile::write(path, "new", &error), qPrintable(error));
+        QCOMPARE(contents(path), QByteArray("new"));
+        QStringList expected = unrelated;
+        expected.sort();
+        QStringList now = leftovers(dir.path());
+        now.sort();
+        QCOMPARE(now, expected);
+    }
+
+    void runningWriterKeepsItsTemporaryFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Datafile.nv3"));
+        QVERIFY(put(path, "old"));
+        StoppedWriter other;
+        QVERIFY(startStoppedWriter(path, "from the other process", &other));
+        QString error;
+        QVERIFY2(AtomicFile::write(path, "from this process", &error), qPrintable(error));
+        QVERIFY2(QFileInfo::exists(other.temp), qPrintable(other.temp));
+        QCOMPARE(::write(other.go, "g", 1), ssize_t(1));
+        ::close(other.go);
+        QCOMPARE(exitStatus(other.pid), 0);
+        QCOMPARE(contents(path), QByteArray("from the other process"));
+        QCOMPARE(leftovers(dir.path()), QStringList());
+    }
+
+    void writerOnAnotherThreadKeepsItsTemporaryFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Datafile.nv3"));
+        QVERIFY(put(path, "old"));
+        QSemaphore ready, go;
+        QString workerTemp;
+        std::thread::id workerId;
+        AtomicFile::onTemporaryFileReady([&](const QString &temp) {
+            if (std::this_thread::get_id() != workerId)
+                return;
+            workerTemp = temp;
+            ready.release();
+            go.acquire();
+        });
+        bool workerSaved = false;
+        std::thread worker;
+        {
+            // The worker's id is known before it can reach the hook.
+            QSemaphore started;
+            worker = std::thread([&] {
+                started.acquire();
+                workerSaved = AtomicFile::write(path, "from the worker");
+            });
+            workerId = worker.get_id();
+            started.release();
+            ready.acquire();
+        }
+        QString error;
+        const bool saved = AtomicFile::write(path, "from the main thread", &error);
+        const bool kept = QFileInfo::exists(workerTemp);
+        go.release();
+        worker.join();
+        QVERIFY2(saved, qPrintable(error));
+        QVERIFY2(kept, qPrintable(workerTemp));
+        QVERIFY(workerSaved);
+        QCOMPARE(contents(path), QByteArray("from the worker"));
+        QCOMPARE(leftovers(dir.path()), QStringList());
     }
 };
 
