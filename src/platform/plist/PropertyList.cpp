@@ -16,11 +16,14 @@
 
 namespace plist {
 
-std::optional<Value> read(const QByteArray &data, QString *error)
+std::optional<Value> read(const QByteArray &data, QString *error, ReadNotes *notes)
 {
-    if (data.startsWith("bplist"))
+    if (data.startsWith("bplist")) {
+        if (notes)
+            *notes = ReadNotes();
         return readBinary(data, error);
-    return readXml(data, error);
+    }
+    return readXml(data, error, notes);
 }
 
 namespace {
@@ -71,8 +74,10 @@ qsizetype readInPieces(int fd, QByteArray &data)
 
 }  // namespace
 
-std::optional<Value> readFile(const QString &path, QString *error)
+std::optional<Value> readFile(const QString &path, QString *error, ReadNotes *notes)
 {
+    if (notes)
+        *notes = ReadNotes();
     auto failed = [&](int err) -> std::optional<Value> {
         if (error)
             *error = QStringLiteral("The file \u201C%1\u201D could not be opened because %2.")
@@ -111,7 +116,7 @@ std::optional<Value> readFile(const QString &path, QString *error)
     ::close(fd);
     data.resize(used);
     QString reason;
-    auto value = read(data, &reason);
+    auto value = read(data, &reason, notes);
     if (!value && error)
         *error = QStringLiteral("The file \u201C%1\u201D could not be opened. %2").arg(QFileInfo(path).fileName(), reason);
     return value;

@@ -20,8 +20,20 @@ namespace plist {
 // the writers refuse deeper (or self-containing) values.
 inline constexpr int maxNestingDepth = 64;
 
-// Parses an XML property list. Nothing (and the reason in *error) when the data is not one.
-std::optional<Value> readXml(const QByteArray &data, QString *error = nullptr);
+// What a reader had to make of input that it could not take as it stands.
+struct ReadNotes {
+    // Bytes that are no character in the data's encoding were read as a substitute
+    // character (U+FFFD): writing the value back does not give those bytes again.
+    bool replacedCharacters = false;
+    // Two keys of one dictionary that differ in the data became equal that way,
+    // and only the last of them was kept.
+    bool collidingKeys = false;
+};
+
+// Parses an XML property list in UTF-8, in UTF-16 or UTF-32 (by byte-order mark
+// or shape) or in the encoding its XML declaration names. Nothing (and the reason
+// in *error) when the data is not one or its encoding cannot be decoded.
+std::optional<Value> readXml(const QByteArray &data, QString *error = nullptr, ReadNotes *notes = nullptr);
 // The platform's XML layout: header, doctype, tab indentation, dictionary keys sorted.
 // Empty when the value nests deeper than maxNestingDepth.
 QByteArray writeXml(const Value &root);
@@ -36,10 +48,10 @@ std::optional<Value> readBinary(const QByteArray &data, QString *error = nullptr
 QByteArray writeBinary(const Value &root);
 
 // Either form, told apart by the data's first bytes.
-std::optional<Value> read(const QByteArray &data, QString *error = nullptr);
+std::optional<Value> read(const QByteArray &data, QString *error = nullptr, ReadNotes *notes = nullptr);
 
 // Reads a file in either form.
-std::optional<Value> readFile(const QString &path, QString *error = nullptr);
+std::optional<Value> readFile(const QString &path, QString *error = nullptr, ReadNotes *notes = nullptr);
 // Writes a file as XML, atomically (see AtomicFile).
 bool writeXmlFile(const QString &path, const Value &root, QString *error = nullptr);
 

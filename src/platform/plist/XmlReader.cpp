@@ -7,7 +7,10 @@
 #include "Encoding.h"
 #include "PropertyList.h"
 #include "Tuning.h"
+#include "XmlEncoding.h"
 #include "XmlScanning.h"
+
+#include <QSet>
 
 #include <algorithm>
 #include <cstring>
@@ -35,11 +38,16 @@ public:
     {
     }
 
-    std::optional<Value> run(QString *error)
+    std::optional<Value> run(QString *error, ReadNotes *notes)
     {
         Value root;
-        if (parseDocument(root))
+        if (parseDocument(root)) {
+            if (notes) {
+                notes->replacedCharacters = notes->replacedCharacters || replacedCharacters();
+                notes->collidingKeys = notes->collidingKeys || m_collidingKeys;
+            }
             return root;
+        }
         if (error)
             *error = errorText();
         return std::nullopt;
@@ -52,6 +60,7 @@ private:
         QString key;
         std::uint64_t keyHash;
         bool hasKey;
+        bool keyReplaced = false;  // the key had bytes that are no UTF-8
     };
 
     bool parseDocument(Value &root)
@@ -122,12 +131,13 @@ private:
                 switch (t.tag) {
                 case Tag::Dict:
                 case Tag::Array:
+                    // An empty container is as deep as a full one: the writer counts it so.
+                    if (m_frames.size() + size_t(m_depthOffset) >= size_t(maxNestingDepth))
+                        return fail("nested too deeply");
                     if (t.selfClosing) {
                         v = t.tag == Tag::Dict ? Value(Dictionary::make()) : Value(Array::make());
                         break;
                     }
-                    if (m_frames.size() + size_t(m_depthOffset) >= size_t(maxNestingDepth))
-                        return fail("nested too deeply");
                     m_frames.push_back(Frame{t.tag, t.tag == Tag::Dict ? m_entries.size() : m_items.size(), QString(), 0, false});
                     haveValue = false;
                     // The root of a datafile has three children; its big containers are one level down.
@@ -141,7 +151,9 @@ private:
                     if (!t.selfClosing && !readContent(Tag::Key, text))
                         return false;
                     Frame &f = m_frames.back();
+                    const size_t replacedBefore = m_keys.replacements();
                     f.key = m_keys.get(text, &f.keyHash);
+                    f.keyReplaced = m_keys.replacements() != replacedBefore;
                     f.hasKey = true;
                     haveValue = false;
                     break;
@@ -163,6 +175,9 @@ private:
                 } else {
                     if (!f.hasKey)
                         return fail("value without a <key>");
+                    if (f.keyReplaced)
+                        m_replacedKeys.push_back(m_entries.size());
+                    f.keyReplaced = false;
                     m_entries.emplace_back(std::move(f.key), std::move(v));
                     m_hashes.push_back(f.keyHash);
                     f.key = QString();
@@ -187,12 +202,18 @@ private:
         if (f.tag == Tag::Dict) {
             if (f.hasKey)
                 return fail("<key> without a value");
+            const bool repeats = mayRepeat(f.begin);
+            if (!m_replacedKeys.empty() && m_replacedKeys.back() >= f.begin) {
+                if (repeats)
+                    noteCollisions(f.begin);
+                while (!m_replacedKeys.empty() && m_replacedKeys.back() >= f.begin)
+                    m_replacedKeys.pop_back();
+            }
             const size_t n = m_entries.size() - f.begin;
             std::vector<Dictionary::Entry> entries;
             entries.reserve(n);
             entries.insert(entries.end(), std::make_move_iterator(m_entries.begin() + std::ptrdiff_t(f.begin)),
                            std::make_move_iterator(m_entries.end()));
-            const bool repeats = mayRepeat(f.begin);
             m_entries.resize(f.begin);
             m_hashes.resize(f.begin);
             auto d = Dictionary::fromEntries(std::move(entries));
@@ -226,6 +247,31 @@ private:
         std::vector<std::uint64_t> sorted(h, h + n);
         std::sort(sorted.begin(), sorted.end());
         return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+    }
+
+    // Whether a key of the dictionary now closing that lost bytes in decoding now
+    // equals another of its keys: two entries the file keeps apart would become one.
+    void noteCollisions(size_t begin)
+    {
+        QSet<QString> replaced;
+        for (auto i = m_replacedKeys.rbegin(); i != m_replacedKeys.rend() && *i >= begin; ++i)
+            replaced.insert(m_entries[*i].first);
+        QSet<QString> seen;
+        for (size_t i = begin; i < m_entries.size(); ++i) {
+            const QString &key = m_entries[i].first;
+            if (!replaced.contains(key))
+                continue;
+            if (seen.contains(key)) {
+                m_collidingKeys = true;
+                return;
+            }
+            seen.insert(key);
+        }
+    }
+
+    bool replacedCharacters() const
+    {
+        return m_replacedCharacters || m_keys.replacements() > 0 || m_values.replacements() > 0;
     }
 
     // A large container written in the platform's layout is cut, between two of its
@@ -304,7 +350,11 @@ private:
             if (!good)
                 return;
         for (auto &piece : pieces) {
+            m_replacedCharacters = m_replacedCharacters || piece->replacedCharacters();
+            m_collidingKeys = m_collidingKeys || piece->m_collidingKeys;
             if (isDict) {
+                for (size_t i : piece->m_replacedKeys)
+                    m_replacedKeys.push_back(m_entries.size() + i);
                 m_entries.insert(m_entries.end(), std::make_move_iterator(piece->m_entries.begin()),
                                  std::make_move_iterator(piece->m_entries.end()));
                 m_hashes.insert(m_hashes.end(), piece->m_hashes.begin(), piece->m_hashes.end());
@@ -603,9 +653,11 @@ private:
                     m_p = end + 1;
                 } else {
                     cp = 0xFFFD;
+                    m_replacedCharacters = true;
                 }
             } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                 cp = 0xFFFD;
+                m_replacedCharacters = true;
             }
             appendUtf8(m_buffer, cp);
         } else {
@@ -678,29 +730,39 @@ private:
     std::vector<Dictionary::Entry> m_entries;
     std::vector<std::uint64_t> m_hashes;
     std::vector<Value> m_items;
+    // The entries (on m_entries) whose keys lost bytes in decoding, in order.
+    std::vector<size_t> m_replacedKeys;
+    bool m_replacedCharacters = false;
+    bool m_collidingKeys = false;
     int m_depthOffset = 0;  // levels above the range a piece reader parses
     bool m_chunk = false;
 };
 
 }  // namespace
 
-std::optional<Value> readXml(const QByteArray &data, QString *error)
+std::optional<Value> readXml(const QByteArray &data, QString *error, ReadNotes *notes)
 {
-    // Another encoding than UTF-8 announces itself with a byte-order mark.
-    if (data.size() >= 2 && ((uchar(data[0]) == 0xFF && uchar(data[1]) == 0xFE) || (uchar(data[0]) == 0xFE && uchar(data[1]) == 0xFF))) {
-        const bool little = uchar(data[0]) == 0xFF;
-        QString text;
-        text.resize((data.size() - 2) / 2);
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const uchar a = uchar(data[2 + 2 * i]), b = uchar(data[3 + 2 * i]);
-            text[i] = QChar(little ? char16_t(a | b << 8) : char16_t(a << 8 | b));
-        }
-        const QByteArray utf8 = text.toUtf8();
+    if (notes)
+        *notes = ReadNotes();
+    QByteArray utf8;
+    bool replaced = false;
+    QString reason;
+    switch (xml::decodeToUtf8(data, &utf8, &replaced, &reason)) {
+    case xml::Decoding::Refused:
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    case xml::Decoding::Converted: {
+        if (notes)
+            notes->replacedCharacters = replaced;
         XmlReader reader(utf8.constData(), utf8.constData() + utf8.size());
-        return reader.run(error);
+        return reader.run(error, notes);
+    }
+    case xml::Decoding::AsItStands:
+        break;
     }
     XmlReader reader(data.constData(), data.constData() + data.size());
-    return reader.run(error);
+    return reader.run(error, notes);
 }
 
 }  // namespace plist

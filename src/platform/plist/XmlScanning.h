@@ -106,11 +106,13 @@ public:
     }
 
     // The shared string of a text, and in *hash (when asked) a hash that is equal
-    // for equal strings.
+    // for equal strings. An empty text is an empty string, never a null one.
     QString get(std::string_view s, std::uint64_t *hash = nullptr)
     {
+        if (s.empty())
+            s = std::string_view("", 0);
         if (!hash && s.size() > m_maxLength)
-            return QString::fromUtf8(s.data(), qsizetype(s.size()));
+            return decoded(s);
         std::uint64_t h = 14695981039346656037ull;
         unsigned char high = 0;
         for (unsigned char c : s) {
@@ -120,7 +122,7 @@ public:
         if (high & 0x80) {
             // Different bytes can decode to the same text (malformed UTF-8 becomes
             // U+FFFD), so the hash that finds repeated keys is taken of the text.
-            QString text = QString::fromUtf8(s.data(), qsizetype(s.size()));
+            QString text = decoded(s);
             if (hash) {
                 h = 0x9E3779B97F4A7C15ull;
                 for (QChar c : text)
@@ -147,14 +149,33 @@ public:
         return slot.string;
     }
 
+    // How many texts so far had bytes that are no UTF-8 (each became U+FFFD).
+    size_t replacements() const { return m_replacements; }
+
 private:
     static constexpr size_t maxSlots = 4096;
+
+    QString decoded(std::string_view s)
+    {
+        QString text = QString::fromUtf8(s.data(), qsizetype(s.size()));
+        // A U+FFFD that the bytes do not spell out stands for bytes that were lost.
+        if (text.contains(QChar(0xFFFD))) {
+            qsizetype spelled = 0;
+            for (size_t at = 0; (at = s.find("\xEF\xBF\xBD", at)) != std::string_view::npos; at += 3)
+                ++spelled;
+            if (text.count(QChar(0xFFFD)) != spelled)
+                ++m_replacements;
+        }
+        return text;
+    }
+
     struct Slot {
         std::uint64_t hash = 0;
         QString string;
     };
     size_t m_maxLength;
     size_t m_mask = 0;
+    size_t m_replacements = 0;
     std::vector<Slot> m_slots;
 };
 

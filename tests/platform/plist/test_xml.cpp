@@ -186,6 +186,12 @@ private Q_SLOTS:
         QTest::newRow("unterminated comment") << QByteArray("<!-- <plist><true/></plist>");
         QTest::newRow("unterminated attribute") << QByteArray("<plist version=\"1.0><true/></plist>");
         QTest::newRow("65 levels") << wrap(nested(maxNestingDepth + 1));
+        QTest::newRow("65 levels, the last one <array/>")
+            << wrap(QByteArray("<array>").repeated(maxNestingDepth) + "<array/>" + QByteArray("</array>").repeated(maxNestingDepth));
+        QTest::newRow("65 levels, the last one <dict/>")
+            << wrap(QByteArray("<array>").repeated(maxNestingDepth) + "<dict/>" + QByteArray("</array>").repeated(maxNestingDepth));
+        QTest::newRow("an encoding that is not known") << QByteArray("<?xml version=\"1.0\" encoding=\"x-no-such\"?><plist><true/></plist>");
+        QTest::newRow("UTF-16 declared in ASCII") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?><plist><true/></plist>");
         QTest::newRow("200000 levels") << wrap(nested(200000));
         QTest::newRow("deep dicts") << wrap(QByteArray("<dict><key>k</key>").repeated(100000));
     }
@@ -205,6 +211,112 @@ private Q_SLOTS:
         // One level more than the reader takes: the writer refuses it too.
         auto outer = Array::make({*v});
         QVERIFY(writeXml(Value(outer)).isEmpty());
+    }
+
+    // plistlib writes an empty list as <array/>: at the deepest level the writer
+    // takes it reads, one level deeper it is refused, like a full one.
+    void emptyContainersCountForDepth_data()
+    {
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("at the limit") << maxNestingDepth << true;
+        QTest::newRow("one level more") << maxNestingDepth + 1 << false;
+    }
+    void emptyContainersCountForDepth()
+    {
+        QFETCH(int, levels);
+        QFETCH(bool, readable);
+        QByteArray out, err;
+        const int rc = testsupport::runPython(QStringLiteral(
+            "import plistlib, sys\n"
+            "v = {}\n"
+            "for i in range(int(sys.argv[1]) - 1):\n"
+            "    v = [v]\n"
+            "sys.stdout.buffer.write(plistlib.dumps(v, fmt=plistlib.FMT_XML))\n"), {QString::number(levels)}, &out, &err);
+        QVERIFY2(rc == 0, err.constData());
+        QVERIFY(out.contains("<dict/>"));
+        QString error;
+        const auto v = readXml(out, &error);
+        QCOMPARE(bool(v), readable);
+        if (v)
+            QVERIFY(!writeXml(*v).isEmpty());
+        else
+            QVERIFY2(error.contains(QStringLiteral("nested too deeply")), qPrintable(error));
+    }
+
+    void readsTheDeclaredEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("expected");
+        const QByteArray body = "<plist version=\"1.0\"><string>caf\xe9 \xa4</string></plist>";
+        QTest::newRow("ISO-8859-1") << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body << QStringLiteral("caf\u00e9 \u00a4");
+        QTest::newRow("single quotes and spaces") << "<?xml version='1.0' encoding = 'latin1' ?>" + body << QStringLiteral("caf\u00e9 \u00a4");
+        QTest::newRow("ISO-8859-15") << "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>" + body << QStringLiteral("caf\u00e9 \u20ac");
+        QTest::newRow("windows-1252") << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><plist><string>\x80 \x93x\x94</string></plist>")
+                                      << QStringLiteral("\u20ac \u201cx\u201d");
+        QTest::newRow("byte-order mark wins over the declaration")
+            << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><string>caf\xC3\xA9</string></plist>")
+            << QStringLiteral("caf\u00e9");
+        const QString utf16 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><plist><string>\u00e9\U0001F600</string></plist>");
+        QTest::newRow("UTF-16 without a byte-order mark")
+            << QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2) << QStringLiteral("\u00e9\U0001F600");
+        QTest::newRow("UTF-32 with a byte-order mark")
+            << QByteArray("\xFF\xFE\0\0", 4) + [&] {
+                   QByteArray bytes;
+                   for (char32_t c : utf16.toUcs4())
+                       bytes.append(reinterpret_cast<const char *>(&c), 4);
+                   return bytes;
+               }()
+            << QStringLiteral("\u00e9\U0001F600");
+    }
+    void readsTheDeclaredEncoding()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, expected);
+        QString error;
+        ReadNotes notes;
+        auto v = readXml(xml, &error, &notes);
+        QVERIFY2(v, qPrintable(error));
+        QCOMPARE(v->toString(), expected);
+        QVERIFY(!notes.replacedCharacters);
+        // Written in UTF-8, every character comes back.
+        QCOMPARE(readXml(writeXml(*v))->toString(), expected);
+    }
+
+    void notesWhatReadingReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<bool>("colliding");
+        QTest::newRow("ASCII") << wrap("<dict><key>a</key><string>b</string></dict>") << false << false;
+        QTest::newRow("U+FFFD written out as such") << wrap("<dict><key>\xEF\xBF\xBD</key><string>\xEF\xBF\xBD</string></dict>") << false << false;
+        QTest::newRow("a key written twice") << wrap("<dict><key>a</key><true/><key>a</key><false/></dict>") << false << false;
+        QTest::newRow("a byte that is no UTF-8 in a value") << wrap("<string>caf\xe9</string>") << true << false;
+        QTest::newRow("a long value") << wrap("<string>" + QByteArray(100, 'x') + "\xC3</string>") << true << false;
+        QTest::newRow("a byte that is no UTF-8 in a key") << wrap("<dict><key>caf\xe9</key><true/></dict>") << true << false;
+        QTest::newRow("a lone surrogate reference") << wrap("<string>&#xD800;</string>") << true << false;
+        const QString lone = QStringLiteral("<string>") + QChar(0xD800) + QStringLiteral("</string>");
+        QTest::newRow("a lone surrogate in UTF-16")
+            << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(lone.utf16()), lone.size() * 2) << true << false;
+        QTest::newRow("a byte the declared encoding lacks")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><plist><string>\x82\xa0\xff</string></plist>") << true << false;
+        QTest::newRow("keys that read alike")
+            << wrap("<dict><key>F\xb1</key><integer>1</integer><key>G</key><true/><key>F\xc2</key><integer>2</integer></dict>") << true << true;
+        QTest::newRow("a key that reads like one written out")
+            << wrap("<dict><key>F\xEF\xBF\xBD</key><integer>1</integer><key>F\xc2</key><integer>2</integer></dict>") << true << true;
+        QTest::newRow("keys that read alike in different dictionaries")
+            << wrap("<array><dict><key>F\xb1</key><true/></dict><dict><key>F\xc2</key><true/></dict></array>") << true << false;
+    }
+    void notesWhatReadingReplaced()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(bool, replaced);
+        QFETCH(bool, colliding);
+        QString error;
+        ReadNotes notes;
+        QVERIFY2(readXml(xml, &error, &notes), qPrintable(error));
+        QCOMPARE(notes.replacedCharacters, replaced);
+        QCOMPARE(notes.collidingKeys, colliding);
     }
 
     void everyTruncationIsRefused()

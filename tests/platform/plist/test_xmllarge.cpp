@@ -165,6 +165,37 @@ private Q_SLOTS:
         QVERIFY(!error.isEmpty());
     }
 
+    // What the pieces had to replace, and keys that became equal in different
+    // pieces, reach the notes of the whole.
+    void notesCrossThePieces_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<bool>("colliding");
+        QTest::newRow("as written") << m_xml << false << false;
+        const qsizetype recordsAt = m_xml.indexOf("<key>Records</key>");
+        const qsizetype firstRecord = m_xml.indexOf("\n\t\t<key>", recordsAt);
+        const qsizetype recordsEnd = m_xml.indexOf("\n\t</dict>", recordsAt);
+        QByteArray lostByte = m_xml;
+        lostByte.replace("Name 1500 \xC3\xA9", "Name 1500 \xE9");
+        QTest::newRow("a byte that is no UTF-8") << lostByte << true << false;
+        QByteArray twins = m_xml;
+        twins.insert(recordsEnd, "\n\t\t<key>A\xC2</key>\n\t\t<string>last</string>");
+        twins.insert(firstRecord, "\n\t\t<key>A\xB1</key>\n\t\t<string>first</string>");
+        QTest::newRow("keys far apart that read alike") << twins << true << true;
+    }
+    void notesCrossThePieces()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(bool, replaced);
+        QFETCH(bool, colliding);
+        QString error;
+        ReadNotes notes;
+        QVERIFY2(readXml(xml, &error, &notes), qPrintable(error));
+        QCOMPARE(notes.replacedCharacters, replaced);
+        QCOMPARE(notes.collidingKeys, colliding);
+    }
+
     void fileRoundTripAtTheRealThresholds()
     {
         const size_t readBytes = tuning::parallelReadBytes, writeChildren = tuning::parallelWriteChildren;
