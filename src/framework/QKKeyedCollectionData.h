@@ -45,9 +45,10 @@ public:
         return collection;
     }
 
-    // Adds a record of class S for every key of the dictionary, under that key.
-    // A value that is not a dictionary is not a record and is skipped. A record
-    // dictionary without a string "RecordIdentifier" takes its key as identifier.
+    // Adds a record of class S for every key of the dictionary, under that key,
+    // the empty key included (a file may hold one). A value that is not a
+    // dictionary is not a record and is skipped. A record dictionary without a
+    // string "RecordIdentifier" takes its key as identifier.
     template<class S = R>
     void initWithDictionaryForClass(const plist::DictionaryPtr &dictionary)
     {
@@ -62,7 +63,15 @@ public:
             plist::DictionaryPtr recordDictionary = value.toDictionary();
             if (!recordDictionary)
                 continue;
-            setRecordForIdentifier(QKKeyedRecordData::makeWithDictionary<S>(recordDictionary, key), key);
+            auto record = QKKeyedRecordData::makeWithDictionary<S>(recordDictionary, key);
+            if (key.isEmpty()) {
+                const QString empty = QStringLiteral("");
+                if (!QKKeyedRecordData::holdsIdentifier(*recordDictionary))
+                    record->setIdentifier(empty);
+                store(record, empty);
+            } else {
+                store(record, key);
+            }
         }
     }
 
@@ -85,40 +94,21 @@ public:
     {
         if (!record || identifier.isEmpty())
             return;
-        auto found = m_index.find(identifier);
-        if (found != m_index.end()) {
-            auto position = found.value();
-            forgetIdentity(position);
-            position->second = record;
-            noteIdentity(position);
-            return;
-        }
-        m_entries.emplace_back(identifier, record);
-        auto position = std::prev(m_entries.end());
-        m_index.insert(identifier, position);
-        noteIdentity(position);
+        store(record, identifier);
     }
 
     void removeRecordForIdentifier(const QString &identifier)
     {
-        if (identifier.isEmpty())
-            return;
-        auto found = m_index.find(identifier);
-        if (found == m_index.end())
-            return;
-        auto position = found.value();
-        m_index.erase(found);
-        forgetIdentity(position);
-        m_entries.erase(position);
+        if (!identifier.isEmpty())
+            erase(identifier);
     }
 
-    // Removes the entry that identifierForRecord() finds; nothing when the record
-    // is not in this collection.
+    // Removes the entry that identifierForRecord() finds (also one under the empty
+    // key that a file held); nothing when the record is not in this collection.
     void removeRecord(const RecordPtr &record)
     {
-        const QString identifier = identifierForRecord(record);
-        if (!identifier.isNull())
-            removeRecordForIdentifier(identifier);
+        if (record && m_identities.contains(record.get()))
+            erase(identifierForRecord(record));
     }
 
     // The first key (in the collection's order) holding this very record; a null
@@ -220,6 +210,33 @@ public:
 
 private:
     using Position = typename Entries::iterator;
+
+    void store(const RecordPtr &record, const QString &identifier)
+    {
+        auto found = m_index.find(identifier);
+        if (found != m_index.end()) {
+            auto position = found.value();
+            forgetIdentity(position);
+            position->second = record;
+            noteIdentity(position);
+            return;
+        }
+        m_entries.emplace_back(identifier, record);
+        auto position = std::prev(m_entries.end());
+        m_index.insert(identifier, position);
+        noteIdentity(position);
+    }
+
+    void erase(const QString &identifier)
+    {
+        auto found = m_index.find(identifier);
+        if (found == m_index.end())
+            return;
+        auto position = found.value();
+        m_index.erase(found);
+        forgetIdentity(position);
+        m_entries.erase(position);
+    }
 
     void clear()
     {

@@ -45,6 +45,26 @@ const QString kSettings = QStringLiteral("Settings");
 const QString kRecords = QStringLiteral("Records");
 const QString kCatalog = QStringLiteral("Catalog");
 
+// The records the collection loads: every value that is a dictionary.
+qsizetype loadableRecordCount(const plist::Dictionary &records)
+{
+    qsizetype count = 0;
+    for (const auto &[key, value] : records)
+        if (value.isDictionary())
+            ++count;
+    return count;
+}
+
+// The entries the catalog takes: every entry that is a dictionary.
+qsizetype catalogEntryCount(const plist::Array &catalog)
+{
+    qsizetype count = 0;
+    for (const auto &entry : catalog)
+        if (entry.isDictionary())
+            ++count;
+    return count;
+}
+
 }  // namespace
 
 DatafileDocument::DatafileDocument(QObject *parent)
@@ -127,9 +147,16 @@ bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString
     m_isMobile = typeName == mobileTypeName;
 
     QString reason;
-    auto root = plist::readFile(path, &reason);
+    plist::ReadNotes notes;
+    auto root = plist::readFile(path, &reason, &notes);
     if (!root || !root->isDictionary()) {
         Log::system(QStringLiteral("Unable to read %1: %2").arg(path, reason.isEmpty() ? QStringLiteral("not a datafile") : reason));
+        return false;
+    }
+    // Reading never merges records (or fields): keys that only undecodable bytes
+    // kept apart would lose one of them, so the file is left as it is.
+    if (notes.collidingKeys) {
+        Log::system(QStringLiteral("Unable to read %1: two keys differ only in bytes that are not UTF-8").arg(path));
         return false;
     }
     auto rootDictionary = root->toDictionary();
@@ -149,11 +176,7 @@ bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString
         return false;
 
     auto records = DatafileRecordsData::collectionWithDictionaryForClass<RecordData>(recordsDictionary);
-    qsizetype catalogEntries = 0;
-    for (const auto &entry : *catalog)
-        if (entry.isDictionary())
-            ++catalogEntries;
-    if (records->count() != catalogEntries) {
+    if (loadableRecordCount(*recordsDictionary) != catalogEntryCount(*catalog)) {
         const QString fileName = QFileInfo(path).fileName();
         catalog = rebuildCatalogFromRecordsCatalogFileName(recordsDictionary, catalog, fileName);
     }
@@ -163,6 +186,7 @@ bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString
     m_datafileCatalog = SubsetSortedData::catalogWithSortedArrayOfRecordsCriteria(catalog, m_datafileRecords, m_datafileSettings->criteria());
     installCatalogFieldList();
     m_datafileSettings->setDatafileSettingsDidChange(false);
+    m_readReplacedCharacters = notes.replacedCharacters;
     Q_UNUSED(error);
     return true;
 }
@@ -171,14 +195,8 @@ plist::ArrayPtr DatafileDocument::rebuildCatalogFromRecordsCatalogFileName(const
                                                                           const plist::ArrayPtr &catalog,
                                                                           const QString &fileName)
 {
-    qsizetype catalogEntries = 0;
-    for (const auto &entry : *catalog)
-        if (entry.isDictionary())
-            ++catalogEntries;
-    qsizetype recordCount = 0;
-    for (const auto &[key, value] : *records)
-        if (value.isDictionary())
-            ++recordCount;
+    const qsizetype catalogEntries = catalogEntryCount(*catalog);
+    const qsizetype recordCount = loadableRecordCount(*records);
 
     Alert alert;
     alert.setMessageText(Strings::localizedFormat(QStringLiteral("%@ shows %U records, but actually contains %U."),
@@ -326,6 +344,15 @@ bool DatafileDocument::prepareSavePanel(SavePanel &panel)
 bool DatafileDocument::saveToURL(const QString &path, const QString &typeName, SaveOperation operation,
                                  std::function<void(bool)> completion)
 {
+    if (operation == SaveOperation::Save) {
+        return Document::saveToURL(path, typeName, operation, [this, completion](bool saved) {
+            // The file now holds what the document holds, every character of it.
+            if (saved)
+                m_readReplacedCharacters = false;
+            if (completion)
+                completion(saved);
+        });
+    }
     if (operation != SaveOperation::SaveAs)
         return Document::saveToURL(path, typeName, operation, std::move(completion));
 
@@ -340,6 +367,8 @@ bool DatafileDocument::saveToURL(const QString &path, const QString &typeName, S
             if (!syncID.isEmpty())
                 m_datafileSettings->setSyncID(syncID);
             m_openedReadOnly = wasReadOnly;
+        } else {
+            m_readReplacedCharacters = false;
         }
         if (completion)
             completion(saved);
@@ -387,14 +416,20 @@ void DatafileDocument::updateSettingsOnly()
     bool markUnchanged = true;
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         // Nothing on disk to put the settings into.
+    } else if (m_readReplacedCharacters) {
+        // Writing it back would put substitutes where the file holds bytes that
+        // could not be read; only a save the user asks for does that.
+        Log::system(QStringLiteral("The settings of %1 are not written: it holds characters that could not be read").arg(path));
+        markUnchanged = false;
     } else if (isDocumentEdited()) {
-        auto disk = plist::readFile(path);
+        plist::ReadNotes notes;
+        auto disk = plist::readFile(path, nullptr, &notes);
         auto diskRoot = disk ? disk->toDictionary() : nullptr;
         auto diskRecords = diskRoot ? diskRoot->dictionary(kRecords) : nullptr;
         auto diskSettings = diskRoot ? diskRoot->dictionary(kSettings) : nullptr;
         const bool newerFormat = diskSettings && diskSettings->value(QStringLiteral("DataFormat")).int32Reading().value_or(1) > 1;
-        if (!diskRecords || newerFormat) {
-            // An unreadable or newer file is never overwritten.
+        if (!diskRecords || newerFormat || notes.replacedCharacters || notes.collidingKeys) {
+            // An unreadable, newer or no longer faithfully readable file is never overwritten.
             markUnchanged = false;
         } else {
             auto settings = m_datafileSettings->dictionary()->mutableCopy();

@@ -69,6 +69,9 @@ public:
     void setIsMobile(bool flag) { m_isMobile = flag; }
     bool correctedCatalog() const { return m_correctedCatalog; }
     void setCorrectedCatalog(bool flag) { m_correctedCatalog = flag; }
+    // The last read put substitutes for bytes of the file it could not decode; the
+    // write on close leaves such a file alone until the user saves it.
+    bool readReplacedCharacters() const { return m_readReplacedCharacters; }
 
     std::shared_ptr<DatafileSettingsData> datafileSettings() const { return m_datafileSettings; }
     void setDatafileSettings(std::shared_ptr<DatafileSettingsData> settings);
@@ -98,6 +101,7 @@ private:
     bool m_updatingSettingsOnly = false;
     bool m_isMobile = false;
     bool m_correctedCatalog = false;
+    bool m_readReplacedCharacters = false;
     std::shared_ptr<DatafileSettingsData> m_datafileSettings;
     DatafileRecordsDataPtr m_datafileRecords;
     std::shared_ptr<SubsetSortedData> m_datafileCatalog;

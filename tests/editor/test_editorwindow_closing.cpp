@@ -1,0 +1,75 @@
+// What closing the editor window writes of a datafile that was only looked at:
+// the settings that opening changed, unless the file holds bytes that reading
+// could not decode (writing them back would replace them for good).
+
+#include "test_editorwindow_support.h"
+
+using namespace editortest;
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool put(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+class TestEditorWindowClosing : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        registerEditor();
+    }
+    void cleanup()
+    {
+        TestDriver driver;
+        closeAllDocuments(driver);
+    }
+
+    void closingAfterOnlyLooking_data()
+    {
+        QTest::addColumn<QByteArray>("name");  // the first record's name as stored
+        QTest::addColumn<bool>("written");
+        QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9") << true;
+        QTest::newRow("a byte that is no UTF-8") << QByteArray("caf\xE9") << false;
+    }
+    void closingAfterOnlyLooking()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, written);
+        TestDriver driver;
+        DatafileSpec spec;
+        spec.fieldNames = {QStringLiteral("Name")};
+        spec.records = {RecordSpec{{QStringLiteral("FIRSTNAME")}, QStringLiteral("one")},
+                        RecordSpec{{QStringLiteral("B")}, QStringLiteral("two")}};
+        const QString path = writeDatafile(m_dir.filePath(QStringLiteral("looked-at.nv3")), spec);
+        QByteArray bytes = contents(path);
+        QVERIFY(bytes.contains("<string>FIRSTNAME</string>"));
+        bytes.replace("<string>FIRSTNAME</string>", "<string>" + name + "</string>");
+        QVERIFY(put(path, bytes));
+
+        EditorWindowController *wc = editorOf(openDatafile(path));
+        QVERIFY2(wc, qPrintable(path));
+        passGate(driver);
+        wc->window()->close();
+        driver.processDeferredDeletes();
+        QCOMPARE(contents(path) != bytes, written);
+        QVERIFY(driver.unexpected().isEmpty());
+    }
+};
+
+NORVANE_TEST_MAIN(TestEditorWindowClosing)
+#include "test_editorwindow_closing.moc"
