@@ -102,8 +102,13 @@ void Reader::text(QStringView s)
         tableText(s);
         return;
     case Destination::FieldInstruction:
-        if (m_st.field >= 0 && m_fields[size_t(m_st.field)].instruction.size() < kMaximumInstructionLength)
-            m_fields[size_t(m_st.field)].instruction += s;
+        // A NUL ("\'00") is no part of a link address, as it is no part of the text.
+        if (m_st.field >= 0 && m_fields[size_t(m_st.field)].instruction.size() < kMaximumInstructionLength) {
+            QString &instruction = m_fields[size_t(m_st.field)].instruction;
+            for (QChar c : s)
+                if (!c.isNull())
+                    instruction += c;
+        }
         return;
     case Destination::Graphic:
         if (m_graphics[size_t(m_st.graphic)].name.size() < kMaximumNameLength)

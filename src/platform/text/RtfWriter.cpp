@@ -392,7 +392,8 @@ void Writer::escaped(QStringView s, bool inName)
                 break;
         }
         const char16_t c = s[i].unicode();
-        if (inName && c < 0x20)
+        // The reader drops a NUL however it is written: writing none keeps a second round trip the same.
+        if ((inName && c < 0x20) || c == 0)
             continue;
         if (c >= 0x20 && c < 0x7f) {
             if (inName && c == ';')

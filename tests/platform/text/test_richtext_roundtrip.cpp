@@ -237,6 +237,43 @@ private Q_SLOTS:
         QCOMPARE(rtfd ? writeRtfd(*back) : writeRtf(*back), first);
     }
 
+    // A NUL in a link address, however it came (hex byte 00 from a file, word u0 from an
+    // older write, or put there by a program), reads and writes as nothing, so a
+    // second round trip changes nothing.
+    void nulInALinkAddressReadsAndWritesAlike_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        const QByteArray head = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0\\fswiss Helvetica;}\\f0 ";
+        QTest::newRow("hex byte") << head + "{\\field{\\*\\fldinst{HYPERLINK \"http://a\\'00b/\"}}{\\fldrslt x}}}";
+        QTest::newRow("unicode word") << head + "{\\field{\\*\\fldinst{HYPERLINK \"http://a\\u0?b/\"}}{\\fldrslt x}}}";
+        QTest::newRow("hex byte in the text") << head + "y\\'00z{\\field{\\*\\fldinst{HYPERLINK \"http://ab/\"}}{\\fldrslt x}}}";
+    }
+    void nulInALinkAddressReadsAndWritesAlike()
+    {
+        QFETCH(QByteArray, rtf);
+        const auto read = attributedStringFromRtf(rtf);
+        QVERIFY(read);
+        QCOMPARE(read->links().size(), size_t(1));
+        QCOMPARE(read->links().front().address, QStringLiteral("http://ab/"));
+        const QByteArray first = writeRtf(*read);
+        QVERIFY2(!first.contains("\\u0?") && !first.contains("\\'00"), first.constData());
+        const auto again = attributedStringFromRtf(first);
+        QVERIFY(again);
+        QCOMPARE(again->links(), read->links());
+        QCOMPARE(writeRtf(*again), first);
+    }
+    void nulPutInALinkAddressIsNotWritten()
+    {
+        AttributedString s(QStringLiteral("link"), font(QStringLiteral("Helvetica"), 12));
+        s.addLink(QStringLiteral("http://a") + QChar(0) + QStringLiteral("b/"), TextRange{0, 4});
+        const QByteArray written = writeRtf(s);
+        QVERIFY2(!written.contains("\\u0?"), written.constData());
+        const auto back = attributedStringFromRtf(written);
+        QVERIFY(back);
+        QCOMPARE(back->links(), (std::vector<LinkRun>{{{0, 4}, QStringLiteral("http://ab/")}}));
+        QCOMPARE(writeRtf(*back), written);
+    }
+
     // RTF holds no attachments: writing drops them and nothing else.
     void rtfLeavesAttachmentsOut()
     {
