@@ -5,18 +5,16 @@
 // as the platform compares objects: property-list values, arrays and
 // dictionaries by content, other shared objects (records) by identity.
 
+#include "QKNotFound.h"
 #include "plist/Value.h"
 
 #include <QList>
 #include <QString>
 
-#include <limits>
 #include <memory>
 #include <type_traits>
 #include <utility>
 
-// The index that stands for "not found".
-inline constexpr qint64 QKNotFound = std::numeric_limits<qint64>::max();
 
 namespace QKArrayCategories {
 

@@ -4,16 +4,14 @@
 // The objects are property-list values; the array is a shared container, and
 // setSortedArray() keeps a one-level copy (the objects themselves are shared).
 
+#include "QKNotFound.h"
 #include "QKSortCriteriaData.h"
 #include "plist/Value.h"
 
 #include <QList>
 
-#include <limits>
 #include <memory>
 
-// The not-found answer of index queries.
-inline constexpr qint64 QKNotFound = std::numeric_limits<qint64>::max();
 
 class QKSortedData {
 public:

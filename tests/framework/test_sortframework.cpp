@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "Log.h"
+#include "QKArrayCategories.h"
 #include "QKSortCriteriaData.h"
 #include "QKSortTermsData.h"
 #include "QKSortedData.h"
@@ -250,6 +251,9 @@ private Q_SLOTS:
         QCOMPARE(sorted->indexOfObject(Value("w")), QKNotFound);
         QCOMPARE(sorted->indexOfObject(Value()), QKNotFound);
         QCOMPARE(QKNotFound, std::numeric_limits<qint64>::max());
+        // The list helpers answer the very same "not found" (this file includes both headers).
+        QCOMPARE(QKArrayCategories::indexOfObjectMatchingUsingKey(*given, Value("w"), QStringLiteral("Identifier")),
+                 sorted->indexOfObject(Value("w")));
         QCOMPARE(sorted->objectEnumerator().size(), 3);
 
         auto empty = QKSortedData::sortedData();
