@@ -1,5 +1,6 @@
 // The XML property-list reader on arbitrary bytes. Whatever it accepts must write
-// out, read back and write out again to the very same text, in both forms.
+// out, read back and write out again to the very same text, in both forms; what
+// we write reads back with nothing replaced and no keys merged.
 
 #include "plist/PropertyList.h"
 
@@ -15,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray once = plist::writeXml(*value);
     if (once.isEmpty())
         std::abort();
-    const auto again = plist::readXml(once);
-    if (!again || plist::writeXml(*again) != once)
+    plist::ReadNotes notes;
+    const auto again = plist::readXml(once, nullptr, &notes);
+    if (!again || plist::writeXml(*again) != once || notes.replacedCharacters || notes.collidingKeys)
         std::abort();
     const auto binary = plist::readBinary(plist::writeBinary(*value));
     if (!binary || plist::writeXml(*binary) != once)
