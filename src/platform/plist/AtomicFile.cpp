@@ -228,7 +228,7 @@ bool write(const QString &path, const QList<QByteArray> &pieces, QString *error)
             *error = failure(path, errno);
         return false;
     }
-    // Unlocked only once the temporary file is renamed or removed.
+    // Known to this process's cleaners until the temporary file is renamed or removed.
     struct Held {
         const QByteArray &temp;
         ~Held() { forgetTemporaryFile(temp); }

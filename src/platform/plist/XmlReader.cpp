@@ -148,12 +148,12 @@ private:
                     if (m_frames.empty() || m_frames.back().tag != Tag::Dict || m_frames.back().hasKey)
                         return fail("unexpected <key>");
                     std::string_view text;
+                    const size_t replacedBefore = m_keys.replacements() + m_replacedReferences;
                     if (!t.selfClosing && !readContent(Tag::Key, text))
                         return false;
                     Frame &f = m_frames.back();
-                    const size_t replacedBefore = m_keys.replacements();
                     f.key = m_keys.get(text, &f.keyHash);
-                    f.keyReplaced = m_keys.replacements() != replacedBefore;
+                    f.keyReplaced = m_keys.replacements() + m_replacedReferences != replacedBefore;
                     f.hasKey = true;
                     haveValue = false;
                     break;
@@ -271,7 +271,7 @@ private:
 
     bool replacedCharacters() const
     {
-        return m_replacedCharacters || m_keys.replacements() > 0 || m_values.replacements() > 0;
+        return m_replacedCharacters || m_replacedReferences > 0 || m_keys.replacements() > 0 || m_values.replacements() > 0;
     }
 
     // A large container written in the platform's layout is cut, between two of its
@@ -653,11 +653,11 @@ private:
                     m_p = end + 1;
                 } else {
                     cp = 0xFFFD;
-                    m_replacedCharacters = true;
+                    ++m_replacedReferences;
                 }
             } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                 cp = 0xFFFD;
-                m_replacedCharacters = true;
+                ++m_replacedReferences;
             }
             appendUtf8(m_buffer, cp);
         } else {
@@ -732,7 +732,8 @@ private:
     std::vector<Value> m_items;
     // The entries (on m_entries) whose keys lost bytes in decoding, in order.
     std::vector<size_t> m_replacedKeys;
-    bool m_replacedCharacters = false;
+    bool m_replacedCharacters = false;  // by a piece reader
+    size_t m_replacedReferences = 0;    // character references to lone surrogates
     bool m_collidingKeys = false;
     int m_depthOffset = 0;  // levels above the range a piece reader parses
     bool m_chunk = false;

@@ -304,6 +304,8 @@ private Q_SLOTS:
             << wrap("<dict><key>F\xb1</key><integer>1</integer><key>G</key><true/><key>F\xc2</key><integer>2</integer></dict>") << true << true;
         QTest::newRow("a key that reads like one written out")
             << wrap("<dict><key>F\xEF\xBF\xBD</key><integer>1</integer><key>F\xc2</key><integer>2</integer></dict>") << true << true;
+        QTest::newRow("keys of lone surrogate references")
+            << wrap("<dict><key>&#xD800;</key><integer>1</integer><key>&#xDC00;</key><integer>2</integer></dict>") << true << true;
         QTest::newRow("keys that read alike in different dictionaries")
             << wrap("<array><dict><key>F\xb1</key><true/></dict><dict><key>F\xc2</key><true/></dict></array>") << true << false;
     }
