@@ -6,22 +6,6 @@
 
 using namespace editortest;
 
-namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool put(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-}  // namespace
-
 class TestEditorWindowClosing : public QObject {
     Q_OBJECT
 
@@ -56,17 +40,17 @@ private Q_SLOTS:
         spec.records = {RecordSpec{{QStringLiteral("FIRSTNAME")}, QStringLiteral("one")},
                         RecordSpec{{QStringLiteral("B")}, QStringLiteral("two")}};
         const QString path = writeDatafile(m_dir.filePath(QStringLiteral("looked-at.nv3")), spec);
-        QByteArray bytes = contents(path);
+        QByteArray bytes = testsupport::fileContents(path);
         QVERIFY(bytes.contains("<string>FIRSTNAME</string>"));
         bytes.replace("<string>FIRSTNAME</string>", "<string>" + name + "</string>");
-        QVERIFY(put(path, bytes));
+        QVERIFY(testsupport::writeFileContents(path, bytes));
 
         EditorWindowController *wc = editorOf(openDatafile(path));
         QVERIFY2(wc, qPrintable(path));
         passGate(driver);
         wc->window()->close();
         driver.processDeferredDeletes();
-        QCOMPARE(contents(path) != bytes, written);
+        QCOMPARE(testsupport::fileContents(path) != bytes, written);
         QVERIFY(driver.unexpected().isEmpty());
     }
 };

@@ -41,17 +41,6 @@ if encoding:
 open(sys.argv[1], "wb").write(data)
 )");
 
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool put(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 // A small datafile in the XML our writer and the platform's share, from raw bytes
 // for the records: how a file with bytes that are no UTF-8 is made.
@@ -215,7 +204,7 @@ private Q_SLOTS:
         const QString path = writeWithPython(QStringLiteral("encoded.nv3"),
                                              QStringLiteral("records = {'R1': record('R1', %1)}\ncatalog = ['R1']\nencoding = ('%2', '%3')")
                                                  .arg(QStringLiteral("'") + name + QStringLiteral("'"), declared, codec));
-        QVERIFY2(!contents(path).contains(name.toUtf8()), "the fixture is not in the declared encoding");
+        QVERIFY2(!testsupport::fileContents(path).contains(name.toUtf8()), "the fixture is not in the declared encoding");
         auto doc = open(path);
         QVERIFY(doc);
         QCOMPARE(doc->datafileRecords()->recordForIdentifier(QStringLiteral("R1"))->name(), name);
@@ -241,11 +230,11 @@ private Q_SLOTS:
         const QString path = writeWithPython(QStringLiteral("undecodable.nv3"),
                                              QStringLiteral("records = {'R1': record('R1', 'caf\\u00e9')}\ncatalog = ['R1']\n"
                                                             "encoding = ('%1', 'latin-1')").arg(declared));
-        const QByteArray before = contents(path);
+        const QByteArray before = testsupport::fileContents(path);
         QVERIFY(before.contains(declared.toLatin1()));
         const QString failure = openFailure(path);
         QVERIFY2(failure.contains(QStringLiteral("The file is damaged or is not a datafile.")), qPrintable(failure));
-        QCOMPARE(contents(path), before);
+        QCOMPARE(testsupport::fileContents(path), before);
         QVERIFY2(driver.logLines().join(QLatin1Char('\n')).contains(declared), qPrintable(driver.logLines().join(QLatin1Char('\n'))));
     }
 
@@ -263,10 +252,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         TestDriver driver;
         const QString path = m_dir.filePath(QStringLiteral("colliding.nv3"));
-        QVERIFY(put(path, file));
+        QVERIFY(testsupport::writeFileContents(path, file));
         const QString failure = openFailure(path);
         QVERIFY2(failure.contains(QStringLiteral("The file is damaged or is not a datafile.")), qPrintable(failure));
-        QCOMPARE(contents(path), file);
+        QCOMPARE(testsupport::fileContents(path), file);
         QVERIFY(driver.unexpected().isEmpty());
     }
 
@@ -283,7 +272,7 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(QStringLiteral("latin1-bytes.nv3"));
         // A name in ISO-8859-1 in a file that says nothing of its encoding.
         const QByteArray file = datafileBytes(recordBytes("R1", "Caf\xE9") + recordBytes("R2", "plain"), entryBytes("R1") + entryBytes("R2"));
-        QVERIFY(put(path, file));
+        QVERIFY(testsupport::writeFileContents(path, file));
         auto doc = open(path);
         QVERIFY(doc);
         QVERIFY(doc->readReplacedCharacters());
@@ -295,7 +284,7 @@ private Q_SLOTS:
         if (edited)
             doc->updateChangeCount(Document::ChangeType::Done);
         doc->updateSettingsOnly();
-        QCOMPARE(contents(path), file);
+        QCOMPARE(testsupport::fileContents(path), file);
         QVERIFY(doc->datafileSettings()->datafileSettingsDidChange());
 
         // The user saves: then the file is written, and later closes write again.

@@ -20,6 +20,9 @@ QString fixturePath(const QString &name);
 QString python();
 // Runs a Python snippet with arguments; returns its exit code, fills stdout and stderr.
 int runPython(const QString &script, const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr);
+// A file's bytes ("<unreadable>" when it cannot be read), and a file made of given bytes.
+QByteArray fileContents(const QString &path);
+bool writeFileContents(const QString &path, const QByteArray &bytes);
 
 }  // namespace testsupport
 
