@@ -128,7 +128,8 @@ int main(int argc, char *argv[])
         const QByteArray rtf = text::writeRtf(styled);
         const QByteArray rtfd = text::writeRtfd(styled);
         std::printf("\n%s styled text: %lld characters, %zu attribute runs; RTF %lld bytes\n", label,
-                    (long long)plain.size(), styled.attributeRuns().size(), (long long)rtf.size());
+                    static_cast<long long>(plain.size()), styled.attributeRuns().size(),
+                    static_cast<long long>(rtf.size()));
         const double floor = bench::bestOf(repeats, [&] {
             QTextDocument doc;
             doc.setUndoRedoEnabled(false);

@@ -143,10 +143,10 @@ void MainController::applicationWillTerminate(std::function<void(bool)> done)
                 document->close();
         }
         DocumentClosing::closeInTurn(DocumentController::sharedDocumentController().documents(), self,
-                                     [done](bool allClosed) {
-                                         if (allClosed)
+                                     [done](bool everyClosed) {
+                                         if (everyClosed)
                                              NotificationCenter::defaultCenter().post(QStringLiteral("AllDatafilesClosed"));
-                                         done(allClosed);
+                                         done(everyClosed);
                                      });
     });
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <typeinfo>
 
 namespace QKObjectFoundationCategories {
@@ -36,7 +37,11 @@ void setToNilAllowed(std::optional<T> &out, const std::optional<T> &value, bool 
 template<class Class, class T>
 bool isReallySubclassOfClass(const T &object)
 {
-    return dynamic_cast<const Class *>(&object) != nullptr && typeid(object) != typeid(Class);
+    // Already a kind of Class by its static type: only the dynamic type decides.
+    if constexpr (std::is_base_of_v<Class, T>)
+        return typeid(object) != typeid(Class);
+    else
+        return dynamic_cast<const Class *>(&object) != nullptr && typeid(object) != typeid(Class);
 }
 
 }  // namespace QKObjectFoundationCategories

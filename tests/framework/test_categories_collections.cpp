@@ -278,6 +278,9 @@ private Q_SLOTS:
         QVERIFY(QKObjectFoundationCategories::isReallySubclassOfClass<Base>(derived));
         QVERIFY(!QKObjectFoundationCategories::isReallySubclassOfClass<Base>(base));
         QVERIFY(!QKObjectFoundationCategories::isReallySubclassOfClass<Derived>(base));
+        const Base &seenAsBase = derived;
+        QVERIFY(QKObjectFoundationCategories::isReallySubclassOfClass<Base>(seenAsBase));
+        QVERIFY(!QKObjectFoundationCategories::isReallySubclassOfClass<Derived>(seenAsBase));
 
         auto kept = std::make_shared<int>(1);
         std::shared_ptr<int> out = kept;

@@ -358,9 +358,9 @@ QByteArray base64Decode(const char *text, std::size_t size)
                     break;
                 const std::uint32_t v = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6
                     | std::uint32_t(d);
-                o[0] = (unsigned char)(v >> 16);
-                o[1] = (unsigned char)(v >> 8);
-                o[2] = (unsigned char)v;
+                o[0] = static_cast<unsigned char>(v >> 16);
+                o[1] = static_cast<unsigned char>(v >> 8);
+                o[2] = static_cast<unsigned char>(v);
                 o += 3;
                 in += 4;
             }
@@ -373,9 +373,9 @@ QByteArray base64Decode(const char *text, std::size_t size)
         acc = (acc << 6) | std::uint32_t(v);
         bits += 6;
         if (bits == 24) {
-            o[0] = (unsigned char)(acc >> 16);
-            o[1] = (unsigned char)(acc >> 8);
-            o[2] = (unsigned char)acc;
+            o[0] = static_cast<unsigned char>(acc >> 16);
+            o[1] = static_cast<unsigned char>(acc >> 8);
+            o[2] = static_cast<unsigned char>(acc);
             o += 3;
             acc = 0;
             bits = 0;
@@ -383,10 +383,10 @@ QByteArray base64Decode(const char *text, std::size_t size)
     }
     // A partial group: two characters give one byte, three give two.
     if (bits == 12) {
-        *o++ = (unsigned char)(acc >> 4);
+        *o++ = static_cast<unsigned char>(acc >> 4);
     } else if (bits == 18) {
-        *o++ = (unsigned char)(acc >> 10);
-        *o++ = (unsigned char)(acc >> 2);
+        *o++ = static_cast<unsigned char>(acc >> 10);
+        *o++ = static_cast<unsigned char>(acc >> 2);
     }
     const qsizetype length = qsizetype(o - reinterpret_cast<unsigned char *>(out.data()));
     if (length == 0)
