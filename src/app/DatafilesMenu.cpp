@@ -77,15 +77,15 @@ bool DatafilesMenuBuilder::isPackage(const QString &path)
 int DatafilesMenuBuilder::scanDirectoryIntoMenuAndArray(const QString &folderPath, QMenu *menu,
                                                         const plist::ArrayPtr &entries)
 {
-    m_enteredFolders.clear();
     m_usedKeyEquivalents.clear();
-    const QString canonical = QFileInfo(folderPath).canonicalFilePath();
-    if (!canonical.isEmpty())
-        m_enteredFolders.insert(canonical);
-    return scan(folderPath, menu, entries, 0);
+    QStringList ancestors;
+    if (const QString canonical = QFileInfo(folderPath).canonicalFilePath(); !canonical.isEmpty())
+        ancestors.append(canonical);
+    return scan(folderPath, menu, entries, ancestors);
 }
 
-int DatafilesMenuBuilder::scan(const QString &folderPath, QMenu *menu, const plist::ArrayPtr &entries, int depth)
+int DatafilesMenuBuilder::scan(const QString &folderPath, QMenu *menu, const plist::ArrayPtr &entries,
+                               const QStringList &ancestors)
 {
     QString listedPath = folderPath;
     QStringList names = sortedNames(folderPath);
@@ -131,14 +131,13 @@ int DatafilesMenuBuilder::scan(const QString &folderPath, QMenu *menu, const pli
         if (isPackage(resolved) || entryName.startsWith(QLatin1Char('.')))
             continue;
         const QString canonical = info.canonicalFilePath();
-        if (depth + 1 >= maximumDepth || (alias && m_enteredFolders.contains(canonical)))
+        if (ancestors.size() >= maximumDepth || ancestors.contains(canonical))
             continue;
-        m_enteredFolders.insert(canonical);
 
         auto *submenu = new QMenu(entryName, menu);
         menu->addMenu(submenu);
         auto items = plist::Array::make();
-        if (scan(resolved, submenu, items, depth + 1) == 0) {
+        if (scan(resolved, submenu, items, ancestors + QStringList{canonical}) == 0) {
             menu->removeAction(submenu->menuAction());
             delete submenu;
             continue;

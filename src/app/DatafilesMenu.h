@@ -6,10 +6,11 @@
 // A datafile is an entry that is not a folder whose extension is exactly "nv3"
 // or "nvm". A symbolic link stands for the platform's alias: it shows under its
 // own name and stands for its target. Hidden folders, packages and folders
-// without any datafile in their tree do not show. Each real folder is entered
-// through a link at most once per build, and the descent stops at a depth
-// limit, so a link to an ancestor cannot recurse forever. A key equivalent
-// goes to the first datafile that asks for it, so the key always opens one.
+// without any datafile in their tree do not show. A folder is never entered
+// again below itself (a link back to one of its own ancestors is a loop and
+// does not show), and the descent stops at a depth limit; any other link to a
+// folder shows, however often the folder is listed. A key equivalent goes to
+// the first datafile that asks for it, so the key always opens one.
 
 #include "platform/plist/Value.h"
 
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -46,11 +48,11 @@ public:
     static bool isPackage(const QString &path);
 
 private:
-    int scan(const QString &folderPath, QMenu *menu, const plist::ArrayPtr &entries, int depth);
+    // ancestors: the real paths of the folders the scan went through to reach folderPath, itself included.
+    int scan(const QString &folderPath, QMenu *menu, const plist::ArrayPtr &entries, const QStringList &ancestors);
 
     QPointer<QObject> m_target;
     KeyEquivalentLookup m_keyEquivalentForPath;
-    QSet<QString> m_enteredFolders;
     QSet<QString> m_usedKeyEquivalents;
 };
 

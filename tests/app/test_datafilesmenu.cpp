@@ -202,6 +202,41 @@ private Q_SLOTS:
         QCOMPARE(shown(), QStringLiteral("A[a; toB[b]]"));
     }
 
+    void linksThatAreNoLoopShow_data()
+    {
+        QTest::addColumn<QStringList>("files");  // under the Datafiles folder; "~/..." under elsewhere()
+        QTest::addColumn<QStringList>("links");  // "link -> target", placed the same way
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("two links to one folder")
+            << QStringList{"~/Folder/f.nv3"} << QStringList{"One -> ~/Folder", "Two -> ~/Folder"} << "One[f]; Two[f]";
+        QTest::newRow("a link to a folder listed before it")
+            << QStringList{"Shared/s.nv3"} << QStringList{"Work/ToShared -> Shared"} << "Shared[s]; Work[ToShared[s]]";
+        QTest::newRow("a link to a folder listed after it")
+            << QStringList{"Zed/z.nv3"} << QStringList{"Alpha/ToZed -> Zed"} << "Alpha[ToZed[z]]; Zed[z]";
+        // Up leads round to B, whose Inner is already in the chain: that one is the loop.
+        QTest::newRow("a loop through a real folder ends at that folder")
+            << QStringList{"A/a.nv3", "B/b.nv3", "B/Inner/i.nv3"} << QStringList{"A/ToInner -> B/Inner", "B/Inner/Up -> B"}
+            << "A[a; ToInner[i; Up[b]]]; B[b; Inner[i]]";
+    }
+    void linksThatAreNoLoopShow()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, links);
+        QFETCH(QString, expected);
+        const auto place = [this](const QString &path) {
+            return path.startsWith(QLatin1String("~/")) ? elsewhere() + path.mid(1) : root() + QLatin1Char('/') + path;
+        };
+        for (const QString &file : files)
+            touch(place(file));
+        for (const QString &spec : links) {
+            const QStringList parts = spec.split(QStringLiteral(" -> "));
+            QCOMPARE(parts.size(), 2);
+            link(place(parts.at(1)), place(parts.at(0)));
+        }
+        m_controller->setupDatafilesMenu();
+        QCOMPARE(shown(), expected);
+    }
+
     void depthLimit()
     {
         QString deep = root();
