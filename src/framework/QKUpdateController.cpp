@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -83,6 +84,7 @@ bool QKUpdateController::fetchVersionFile(std::function<void(plist::DictionaryPt
     m_done = std::move(done);
     m_body.clear();
     m_tooLarge = false;
+    m_timedOut = false;
     const QString url = versionFileURL();
     if (!isAllowedURL(url)) {
         Log::trace(QStringLiteral("Update check: refused address %1").arg(url));
@@ -93,9 +95,19 @@ bool QKUpdateController::fetchVersionFile(std::function<void(plist::DictionaryPt
         m_network = new QNetworkAccessManager(this);
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(m_timeoutMs);
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
+    if (!m_deadline) {
+        m_deadline = new QTimer(this);
+        m_deadline->setSingleShot(true);
+        connect(m_deadline, &QTimer::timeout, this, [this] {
+            if (!m_reply)
+                return;
+            m_timedOut = true;
+            m_reply->abort();
+        });
+    }
+    m_deadline->start(m_timeoutMs);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > maximumVersionFileSize) {
@@ -118,8 +130,11 @@ bool QKUpdateController::fetchVersionFile(std::function<void(plist::DictionaryPt
             m_body += reply->read(maximumVersionFileSize + 1 - m_body.size());
             m_tooLarge = m_body.size() > maximumVersionFileSize;
         }
+        m_deadline->stop();
         plist::DictionaryPtr result;
-        if (m_tooLarge) {
+        if (m_timedOut) {
+            Log::trace(QStringLiteral("Update check: no complete answer within %1 ms").arg(m_timeoutMs));
+        } else if (m_tooLarge) {
             Log::trace(QStringLiteral("Update check: the version file is too large"));
         } else if (reply->error() != QNetworkReply::NoError) {
             Log::trace(QStringLiteral("Update check: %1").arg(reply->errorString()));

@@ -6,7 +6,7 @@
 // The version file is a small property list; only "CurrentVersion" is read.
 // It is fetched without blocking the window: over HTTPS with the certificate
 // checked (plain HTTP only to this machine's loopback address), no redirects,
-// a time-out and a size cap. Whatever goes wrong, the answer is nothing.
+// an overall deadline and a size cap. Whatever goes wrong, the answer is nothing.
 
 #include "platform/plist/Value.h"
 
@@ -19,6 +19,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 class QKUpdateController : public QObject {
     Q_OBJECT
@@ -48,7 +49,9 @@ public:
     static std::optional<QString> currentVersionOf(const plist::DictionaryPtr &versionFile);
 
     static constexpr qint64 maximumVersionFileSize = 64 * 1024;
-    // How long a read may take, in milliseconds (15 s unless changed).
+    // How long a read may take from its start to its end, in milliseconds (15 s
+    // unless changed). A server that keeps sending, however slowly, is cut off
+    // then too, so a later check is never refused for long.
     int timeout() const { return m_timeoutMs; }
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
 
@@ -58,6 +61,8 @@ private:
 
     QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
+    QTimer *m_deadline = nullptr;
+    bool m_timedOut = false;
     QByteArray m_body;
     bool m_tooLarge = false;
     bool m_busy = false;

@@ -1,6 +1,6 @@
 // The update check on request, against a small HTTP server on this machine's
-// loopback address: a version file, the same version, garbage, silence, too
-// much, and the addresses it refuses.
+// loopback address: a version file, the same version, garbage, silence, a
+// server that never finishes, too much, and the addresses it refuses.
 
 #include "AppTestSupport.h"
 #include "TestDriver.h"
@@ -99,7 +99,20 @@ private:
             reply(socket, "404 Not Found", "no such file");
         else if (path == "redirect")
             reply(socket, "302 Found", QByteArray(), true, "Location: " + url(QStringLiteral("newer")).toUtf8() + "\r\n");
+        else if (path == "trickle")
+            trickle(socket);
         // "silence": never answers.
+    }
+
+    // A version file of 60,000 bytes, one byte every 50 ms: never silent for
+    // long, and an hour from its end.
+    void trickle(QTcpSocket *socket)
+    {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: 60000\r\n\r\n<");
+        auto *drip = new QTimer(socket);
+        QObject::connect(drip, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+        QObject::connect(socket, &QTcpSocket::disconnected, drip, &QTimer::stop);
+        drip->start(50);
     }
 
     QTcpServer m_server;
@@ -230,6 +243,26 @@ private Q_SLOTS:
         QVERIFY(waitUntilDone());
         QCOMPARE(m_server->requests(), 1);
         QVERIFY(m_driver->alerts().isEmpty());
+    }
+
+    void aSlowServerIsCutOffAtTheDeadline()
+    {
+        useVersionFile(QStringLiteral("trickle"));
+        MenuItem *check = m_controller->mainMenu()->itemWithAction(QStringLiteral("checkForUpdates:"));
+        QVERIFY(check);
+        check->trigger();
+        QVERIFY(waitUntilDone());
+        QVERIFY(m_driver->alerts().isEmpty());
+        QVERIFY2(m_driver->traceLines().contains(QStringLiteral("Update check: no complete answer within 300 ms")),
+                 qPrintable(m_driver->traceLines().join(QLatin1Char('\n'))));
+
+        // The next Check for Updates is not refused.
+        useVersionFile(QStringLiteral("newer"));
+        m_driver->answerAlertButton(QStringLiteral("Cancel"), QStringLiteral("Current version is: 5.3.7."));
+        check->trigger();
+        QVERIFY(waitUntilDone());
+        QCOMPARE(m_server->requests(), 2);
+        QCOMPARE(m_driver->alerts().size(), 1);
     }
 
     void allowedAddresses_data()
