@@ -135,7 +135,13 @@ void QKSheetController::recycle()
 bool QKSheetController::isInUse() const
 {
     QWidget *w = windowIfLoaded();
-    return m_inUse || (w && w->isVisible());
+    if (w && w->isVisible())
+        return true;
+    // A sheet whose window went away while it was up or waiting is never
+    // ended; it is free once the sheet layer no longer holds it.
+    if (m_isModal)
+        return m_inUse && w && Sheets::isSheet(w);
+    return m_inUse;
 }
 
 void QKSheetController::loadWindow()

@@ -248,6 +248,18 @@ int Sheets::queuedCount(QWidget *window)
     return n;
 }
 
+QList<QWidget *> Sheets::dialogsOfWindow(QWidget *window)
+{
+    QList<QWidget *> dialogs;
+    if (auto q = state().queues.value(window ? window->window() : nullptr)) {
+        for (const auto &e : q->entries) {
+            if (e->isDialog && e->dialog)
+                dialogs.append(e->dialog);
+        }
+    }
+    return dialogs;
+}
+
 bool Sheets::isSheet(QWidget *dialog)
 {
     QWidget *window = nullptr;

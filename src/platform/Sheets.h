@@ -30,6 +30,8 @@ public:
     // True while any sheet (dialog, alert or panel) is up on the window of widget.
     static bool hasSheet(QWidget *window);
     static int queuedCount(QWidget *window);
+    // The dialogs up or waiting on the window of widget, the one up first.
+    static QList<QWidget *> dialogsOfWindow(QWidget *window);
     static bool isSheet(QWidget *dialog);  // up or queued
 
     // For the modal layer: a sheet whose showing is done by start(finish); it ends

@@ -149,12 +149,11 @@ void WindowController::endSheetsOfWindow()
 {
     if (!m_window)
         return;
-    // A queued sheet starts when the one before ends; end those too.
-    for (int guard = 0; guard < 64; ++guard) {
-        QWidget *sheet = Sheets::attachedSheet(m_window);
-        if (!sheet || !Sheets::endSheet(sheet, 0))
-            break;
-    }
+    // The waiting ones first, so that none of them shows on the way out; an
+    // alert may be up in front of them, and ends by its own answer.
+    const QList<QWidget *> sheets = Sheets::dialogsOfWindow(m_window);
+    for (auto it = sheets.crbegin(); it != sheets.crend(); ++it)
+        Sheets::endSheet(*it, 0);
 }
 
 void WindowController::close()

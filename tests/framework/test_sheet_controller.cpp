@@ -4,6 +4,7 @@
 
 #include "QKSheetController.h"
 
+#include "platform/Alert.h"
 #include "platform/Log.h"
 #include "platform/Sheets.h"
 #include "platform/UserDefaults.h"
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -174,6 +176,55 @@ private Q_SLOTS:
         QVERIFY(driver.waitForIdle());
         QTest::mouseClick(waiting->cancelButton(), Qt::LeftButton);
         QVERIFY(driver.unexpected().isEmpty());
+    }
+
+    void sheetWaitingBehindAnAlertIsFreedWithItsWindow_data()
+    {
+        QTest::addColumn<bool>("closedByTheAnswer");  // else the window is destroyed while the alert is up
+        QTest::newRow("the alert's answer closes the window") << true;
+        QTest::newRow("the window is destroyed under the alert") << false;
+    }
+    void sheetWaitingBehindAnAlertIsFreedWithItsWindow()
+    {
+        QFETCH(bool, closedByTheAnswer);
+        TestDriver driver;
+        NameSheetDelegate delegate;
+        auto parent = std::make_unique<Parent>();
+        Alert question;
+        question.setMessageText(QStringLiteral("Do you want to save the changes?"));
+        question.addButtonWithTitle(QStringLiteral("Save"));
+        question.addButtonWithTitle(QStringLiteral("Don't Save"));
+        driver.answerAlertButton(QStringLiteral("Don't Save"));
+        QPointer<DocWindowController> owner = parent->controller;
+        question.beginSheetModalForWindow(parent->window(), [owner](int) {
+            if (owner)
+                owner->close();
+        });
+        NameSheet *waiting = QKSheetController::controller<NameSheet>();
+        waiting->beginNameSheet(parent->window(), &delegate);
+        QCOMPARE(Sheets::queuedCount(parent->window()), 1);
+        // Should it ever show, it stays up as a person would leave it.
+        driver.leaveSheetOpen();
+
+        if (!closedByTheAnswer)
+            delete parent->window();
+        QVERIFY(driver.waitForIdle());
+        parent.reset();
+        driver.processDeferredDeletes();
+
+        QCOMPARE(driver.sheets().size(), 0);
+        QVERIFY(delegate.ends.isEmpty());
+        QCOMPARE(driver.logLines().contains(QStringLiteral("NSModalResponseCancel")), closedByTheAnswer);
+        // Free again: the registry hands out the same controller, and it works on the next window.
+        QCOMPARE(QKSheetController::controller<NameSheet>(), waiting);
+        Parent next;
+        driver.clearRecords();
+        waiting->beginNameSheet(next.window(), &delegate);
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(driver.sheets().size(), 1);
+        QTest::keyClicks(waiting->nameField, QStringLiteral("Dora"));
+        QTest::mouseClick(waiting->okayButton(), Qt::LeftButton);
+        QCOMPARE(delegate.ends.size(), 1);
     }
 
     void cancelKeepsControlsAndCallsNothing()
