@@ -9,13 +9,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Norvane Pro"));
     QApplication::setOrganizationName(QStringLiteral("Norvane"));
-    // The menu window and the datafile windows decide when the application ends.
-    QApplication::setQuitOnLastWindowClosed(false);
-
     registerCommandFolders();
     MainController controller;
     controller.setLaunchPaths(app.arguments().mid(1));
-    QObject::connect(&controller, &MainController::shouldQuit, &app, &QApplication::quit, Qt::QueuedConnection);
     // Launching runs once the event loop has started, as the platform's does.
     Timer::performAfterDelay(0, &controller, [&controller] { controller.launch(); });
     return app.exec();

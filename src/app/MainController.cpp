@@ -27,6 +27,8 @@
 
 MainController::MainController(QObject *parent) : QKSharedController(parent)
 {
+    // The application ends when it quits, never because its last window closed.
+    QApplication::setQuitOnLastWindowClosed(false);
     m_mainMenu = new MainMenu(this);
     m_mainMenu->addItems(QStringLiteral("File"),
                          {MenuItemSpec::item(QStringLiteral("New..."), QStringLiteral("newDatafile:"), QStringLiteral("n"))},

@@ -127,8 +127,9 @@ public:
     // The Quit command: finishQuittingStuff(), then terminate().
     void quit(QObject *sender = nullptr);
     // The platform's terminate: asks applicationShouldTerminate(), closes every
-    // document (applicationWillTerminate) and, when all of them closed, emits
-    // shouldQuit(). A refusal anywhere leaves the application running.
+    // document (applicationWillTerminate) and, when all of them closed, ends the
+    // application's event loop. A refusal anywhere leaves the application
+    // running as before, ready for the next quit.
     void terminate();
     bool isTerminating() const { return m_terminating; }
     // True when the application may go on quitting; asks confirmQuit() when the
@@ -145,16 +146,13 @@ public:
     void closeAllReadOnlyDatafiles();
     bool applicationShouldTerminateAfterLastWindowClosed() const;
 
-Q_SIGNALS:
-    // Every document has closed and the application may end now.
-    void shouldQuit();
-
 private:
     void registerActions();
     void openLaunchPaths();
     void showTransitionNotice();
     void updateMenuHost();
     void lastDocumentClosed();
+    void endApplication();
     // An untitled desktop datafile, registered, its window made; null when the platform cannot make it.
     DatafileDocument *makeUntitledDatafile(const std::function<void(DatafileDocument *)> &beforeWindow = {});
     // Closes the unshown datafile that carried the New Datafile sheet.

@@ -5,7 +5,8 @@
 // the process would end under them. So terminating closes every document
 // first, one after another, and only when all of them have closed does the
 // application end. A cancelled save question abandons the quit with nothing
-// lost: the documents closed so far had nothing unsaved.
+// lost: the documents closed so far had nothing unsaved, and a later quit
+// starts afresh.
 
 #include "MainController.h"
 
@@ -52,8 +53,16 @@ void MainController::terminate()
             return;
         }
         UserDefaults::standardUserDefaults().synchronize();
-        Q_EMIT self->shouldQuit();
+        self->endApplication();
     });
+}
+
+void MainController::endApplication()
+{
+    // Every question has been answered; nothing may call the end off now. The
+    // toolkit's own quit would first close every window and give up at the
+    // first that stays open, as the menu window and a modeless sheet do.
+    QCoreApplication::exit(0);
 }
 
 bool MainController::applicationShouldTerminate()

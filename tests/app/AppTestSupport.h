@@ -1,7 +1,8 @@
 #pragma once
 
 // Shared pieces of the application shell's tests: fresh user defaults, a
-// stand-in datafile window, datafiles copied from the fixtures.
+// stand-in datafile window, datafiles copied from the fixtures, and the
+// application's event loop run as main() runs it.
 
 #include "TestSupport.h"
 
@@ -9,6 +10,7 @@
 #include "model/DatafileWindow.h"
 #include "platform/Document.h"
 #include "platform/DocumentController.h"
+#include "platform/Timer.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowController.h"
 
@@ -16,6 +18,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
 
 namespace apptest {
 
@@ -27,12 +32,12 @@ inline void resetDefaults()
     UserDefaults::resetStandardUserDefaults();
 }
 
-// A datafile written by Python's plistlib, copied to path.
-inline bool copyDatafile(const QString &path)
+// A datafile written by Python's plistlib (or another fixture), copied to path.
+inline bool copyDatafile(const QString &path, const QString &fixture = QStringLiteral("model/foreign.nv3"))
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile::remove(path);
-    return QFile::copy(testsupport::fixturePath(QStringLiteral("model/foreign.nv3")), path) &&
+    return QFile::copy(testsupport::fixturePath(fixture), path) &&
            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
@@ -70,6 +75,24 @@ inline void useTestWindows()
 {
     DatafileDocument::setWindowControllerFactory(
         [](DatafileDocument *document) -> WindowController * { return new TestDatafileWindow(document); });
+}
+
+// Runs the application's event loop as main() does, with act done on its first
+// turn and the timers that fall due firing as they would. True when the
+// application ended by itself; false when it still ran after timeoutMs (a
+// guard against a quit that never comes, not a measure of time).
+inline bool applicationEnds(const std::function<void()> &act, int timeoutMs = 10000)
+{
+    constexpr int stillRunning = 0x51;
+    QTimer::singleShot(0, qApp, act);
+    QTimer due;
+    QObject::connect(&due, &QTimer::timeout, qApp, [] { Timer::fireDueTimers(); });
+    due.start(5);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(stillRunning); });
+    guard.start(timeoutMs);
+    return QApplication::exec() == 0;
 }
 
 inline void closeAllDocuments()

@@ -14,7 +14,6 @@
 
 #include <QMenu>
 #include <QMenuBar>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -327,7 +326,6 @@ private Q_SLOTS:
         TestDriver driver;
         markNoticeSeen();
         MainController controller;
-        QSignalSpy quitting(&controller, &MainController::shouldQuit);
         controller.launch();
         driver.fireDueTimers();
         MenuHostWindow *host = controller.menuHostWindow();
@@ -351,8 +349,7 @@ private Q_SLOTS:
         QVERIFY(!close->validate());
 
         // Ctrl+Q quits, as a person would press it.
-        QTest::keyClick(host, Qt::Key_Q, Qt::ControlModifier);
-        QTRY_COMPARE(quitting.count(), 1);
+        QVERIFY(apptest::applicationEnds([host] { QTest::keyClick(host, Qt::Key_Q, Qt::ControlModifier); }));
         QVERIFY(driver.unexpected().isEmpty());
     }
 

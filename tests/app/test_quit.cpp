@@ -1,17 +1,23 @@
 // Quitting and Close All: the confirmation, the closing order (read-only
 // datafiles first, unchanged ones without a question, the rest with their save
 // question), a cancelled question abandoning the quit, and the items' validation.
+// A quit counts only when the application's event loop ends, as main() would
+// see it; and every state a person can quit from ends the application.
 
 #include "AppTestSupport.h"
+#include "DatafileFixtures.h"
 #include "TestDriver.h"
 
+#include "app/CommandFolders.h"
 #include "app/MainController.h"
 #include "app/MainMenu.h"
+#include "editor/FreeformTextView.h"
+#include "platform/MenuBuilder.h"
 #include "platform/MenuItem.h"
 #include "platform/NotificationCenter.h"
 
 #include <QCryptographicHash>
-#include <QSignalSpy>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,10 +27,7 @@ namespace {
 
 QByteArray digestOf(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
+    return QCryptographicHash::hash(testsupport::fileContents(path), QCryptographicHash::Sha1);
 }
 
 class ActionItem : public ValidatedItem {
@@ -94,16 +97,89 @@ class QuitTest : public QObject {
         return m_controller->mainMenu()->itemWithAction(QLatin1String(action));
     }
 
+    // The three-record datafile in a real editor window, shown, active and past
+    // the password gate (so it may save).
+    EditorWindowController *openInEditor(const QString &name)
+    {
+        EditorWindowController::registerWithDocuments();
+        const QString path = m_dir->filePath(name + QStringLiteral(".nv3"));
+        if (!apptest::copyDatafile(path, QStringLiteral("editor/three-records.nv3"))) {
+            qWarning("cannot copy the fixture to %s", qPrintable(path));
+            return nullptr;
+        }
+        EditorWindowController *wc = datafilefixtures::editorOf(datafilefixtures::openDatafile(path));
+        if (!wc) {
+            qWarning("%s did not open in an editor window", qPrintable(path));
+            return nullptr;
+        }
+        m_driver->advanceClock(1.1);
+        wc->showWindow();
+        if (!QTest::qWaitForWindowActive(wc->window()))
+            qWarning("the window of %s never became active", qPrintable(path));
+        return wc;
+    }
+
+    static void typeInto(EditorWindowController *wc, const QString &text)
+    {
+        FreeformTextView *view = wc->freeformTextView();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(view, text);
+    }
+
+    static void pressQuit(QWidget *window)
+    {
+        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    }
+
+    static bool fileHolds(const QString &path, const QString &text)
+    {
+        return testsupport::fileContents(path).contains(text.toUtf8());
+    }
+
+    // A cancelled quit is over once the application no longer waits for an answer.
+    bool quitAbandoned() const
+    {
+        return QTest::qWaitFor([this] { return !m_controller->isTerminating(); });
+    }
+
+    void quitBy(const QString &how, QWidget *window)
+    {
+        if (how == QLatin1String("Ctrl+Q")) {
+            pressQuit(window);
+        } else if (how == QLatin1String("menu item")) {
+            auto *main = qobject_cast<QMainWindow *>(window);
+            MenuItem *quit = main ? MenuBuilder::itemWithAction(main->menuBar(), QStringLiteral("quit:")) : nullptr;
+            QVERIFY(quit);
+            QVERIFY(quit->validate());
+            quit->trigger();
+        } else if (how == QLatin1String("close box")) {
+            window->close();
+        } else {
+            QFAIL("unknown way of quitting");
+        }
+    }
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // As main() does: the editor's and the command folders' menu items join
+        // every application controller made after this.
+        DatafileDocument::registerDocumentTypes();
+        registerCommandFolders();
+    }
     void init()
     {
         apptest::resetDefaults();
         apptest::useTestWindows();
         m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY2(m_dir->isValid(), qPrintable(m_dir->errorString()));
         m_driver = std::make_unique<TestDriver>();
         UserDefaults::standardUserDefaults().setObjectForKey(plist::Value("Seen"), QStringLiteral("TransitionGuideSeen"));
         m_controller = std::make_unique<MainController>();
-        m_controller->applicationDidFinishLaunching();
+        m_controller->launch();
+        m_driver->fireDueTimers();
+        QVERIFY(m_controller->menuHostWindow());
         m_events.clear();
         NotificationCenter::defaultCenter().addObserver(&m_observerContext, QStringLiteral("AllDatafilesClosed"), nullptr,
                                                         [this](const Notification &) { m_events << "AllDatafilesClosed"; });
@@ -137,12 +213,15 @@ private Q_SLOTS:
         const QString editedPath = edited->fileURL();
         const QByteArray before = digestOf(editedPath);
         m_controller->setLastDatafileClosing(true);
-        QSignalSpy quitting(m_controller.get(), &MainController::shouldQuit);
 
         m_driver->answerAlertButton(answer, QStringLiteral("Do you want to save the changes"));
-        item("quit:")->trigger();
-        QTRY_VERIFY(!m_controller->isTerminating() || quitting.count() == 1);
-        QVERIFY(m_driver->waitForIdle());
+        if (quits) {
+            QVERIFY(apptest::applicationEnds([this] { item("quit:")->trigger(); }));
+        } else {
+            item("quit:")->trigger();
+            QVERIFY(m_driver->waitForIdle());
+            QVERIFY(quitAbandoned());
+        }
 
         // One question, for the edited datafile only, on its window.
         QCOMPARE(m_driver->alerts().size(), 1);
@@ -150,19 +229,22 @@ private Q_SLOTS:
         QVERIFY(m_driver->alerts().first().sheet);
         if (quits) {
             QCOMPARE(m_events, (QStringList{"R", "U", "E", "AllDatafilesClosed"}));
-            QCOMPARE(quitting.count(), 1);
-            QVERIFY(DocumentController::sharedDocumentController().documents().isEmpty());
+            QCOMPARE(DocumentController::sharedDocumentController().documents().size(), 0);
             QCOMPARE(digestOf(editedPath) != before, answer == QLatin1String("Save"));
-        } else {
-            QCOMPARE(m_events, (QStringList{"R", "U"}));
-            QCOMPARE(quitting.count(), 0);
-            QVERIFY(edited);
-            QVERIFY(!edited->isClosed());
-            QVERIFY(edited->isDocumentEdited());
-            QCOMPARE(digestOf(editedPath), before);
-            QVERIFY(!m_controller->lastDatafileClosing());
-            QVERIFY(!m_controller->isTerminating());
+            return;
         }
+        QCOMPARE(m_events, (QStringList{"R", "U"}));
+        QVERIFY(edited);
+        QVERIFY(!edited->isClosed());
+        QVERIFY(edited->isDocumentEdited());
+        QCOMPARE(digestOf(editedPath), before);
+        QVERIFY(!m_controller->lastDatafileClosing());
+
+        // Nothing is left of the cancelled quit: the next one asks again and ends.
+        m_driver->answerAlertButton(QStringLiteral("Don't Save"), QStringLiteral("“E”"));
+        QVERIFY(apptest::applicationEnds([this] { item("quit:")->trigger(); }));
+        QCOMPARE(m_driver->alerts().size(), 2);
+        QCOMPARE(DocumentController::sharedDocumentController().documents().size(), 0);
     }
 
     void confirmation_data()
@@ -178,33 +260,41 @@ private Q_SLOTS:
         const QList<Document *> docs = openThree();
         QCOMPARE(docs.size(), 3);
         m_controller->setLastDatafileClosing(true);
-        QSignalSpy quitting(m_controller.get(), &MainController::shouldQuit);
         m_driver->answerAlertButton(answer, QStringLiteral("Are you sure you want to quit?"));
-        if (answer == QLatin1String("Quit"))
+        const bool quits = answer == QLatin1String("Quit");
+        if (quits)
             m_driver->answerAlertButton(QStringLiteral("Don't Save"), QStringLiteral("Do you want to save"));
         const QDateTime asked = QDateTime::currentDateTimeUtc().addSecs(-1);
-        item("quit:")->trigger();
+        if (quits) {
+            QVERIFY(apptest::applicationEnds([this] { item("quit:")->trigger(); }));
+        } else {
+            item("quit:")->trigger();
+            QVERIFY(m_driver->waitForIdle());
+        }
 
         const TestDriver::ShownAlert &confirm = m_driver->alerts().first();
         QCOMPARE(confirm.message, QStringLiteral("Are you sure you want to quit?"));
         QCOMPARE(confirm.buttons, (QStringList{"Quit", "Cancel"}));
         QVERIFY(!confirm.sheet);
-        if (answer == QLatin1String("Quit")) {
-            QTRY_COMPARE(quitting.count(), 1);
+        if (quits) {
             QCOMPARE(m_events, (QStringList{"R", "U", "E", "AllDatafilesClosed"}));
             // Stored and written to disk.
             UserDefaults reread(UserDefaults::defaultPersistentDomainPath());
             const plist::Value date = reread.objectForKey(QStringLiteral("SharedQuitDate"));
             QVERIFY(date.isDate());
             QVERIFY(date.toDate().toDateTime() >= asked);
-        } else {
-            QTest::qWait(50);
-            QCOMPARE(quitting.count(), 0);
-            QVERIFY(m_events.isEmpty());
-            QCOMPARE(DocumentController::sharedDocumentController().documents().size(), 3);
-            QVERIFY(!m_controller->lastDatafileClosing());
-            QVERIFY(UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("SharedQuitDate")).isNull());
+            return;
         }
+        QCOMPARE(m_events, QStringList());
+        QCOMPARE(DocumentController::sharedDocumentController().documents().size(), 3);
+        QVERIFY(!m_controller->lastDatafileClosing());
+        QVERIFY(UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("SharedQuitDate")).isNull());
+
+        // And the next quit is asked again, and ends.
+        m_driver->answerAlertButton(QStringLiteral("Quit"), QStringLiteral("Are you sure you want to quit?"));
+        m_driver->answerAlertButton(QStringLiteral("Don't Save"), QStringLiteral("Do you want to save"));
+        QVERIFY(apptest::applicationEnds([this] { item("quit:")->trigger(); }));
+        QCOMPARE(m_events, (QStringList{"R", "U", "E", "AllDatafilesClosed"}));
     }
 
     void closeAllCommand()
@@ -219,7 +309,7 @@ private Q_SLOTS:
         QCOMPARE(m_events, (QStringList{"R", "U", "AllDatafilesClosed"}));
         QVERIFY(m_driver->waitForIdle());
         QCOMPARE(m_events, (QStringList{"R", "U", "AllDatafilesClosed", "E"}));
-        QVERIFY(DocumentController::sharedDocumentController().documents().isEmpty());
+        QCOMPARE(DocumentController::sharedDocumentController().documents().size(), 0);
     }
 
     void validation_data()
@@ -252,12 +342,10 @@ private Q_SLOTS:
         DocumentController::sharedDocumentController().openDocumentWithContentsOfURLDisplay(
             path, false, [&](Document *d, bool, const QString &) { document = d; });
         QVERIFY(document);
-        QVERIFY(document->windowControllers().isEmpty());
+        QCOMPARE(document->windowControllers().size(), 0);
         document->updateChangeCount(Document::ChangeType::Done);
-        QSignalSpy quitting(m_controller.get(), &MainController::shouldQuit);
         m_driver->answerAlertButton(QStringLiteral("Don't Save"), QStringLiteral("Hidden"));
-        m_controller->quit();
-        QTRY_COMPARE(quitting.count(), 1);
+        QVERIFY(apptest::applicationEnds([this] { item("quit:")->trigger(); }));
         QCOMPARE(m_driver->alerts().size(), 1);
         QVERIFY(!m_driver->alerts().first().sheet);
     }
@@ -269,14 +357,13 @@ private Q_SLOTS:
         Document *document = open(QStringLiteral("Stubborn"));
         QVERIFY(document);
         document->updateChangeCount(Document::ChangeType::Done);
-        QSignalSpy quitting(m_controller.get(), &MainController::shouldQuit);
-        m_controller->quit();
-        QTRY_VERIFY(!m_controller->isTerminating());
-        QCOMPARE(quitting.count(), 0);
+        item("quit:")->trigger();
+        QVERIFY(quitAbandoned());
         QVERIFY(!document->isClosed());
         QVERIFY(m_driver->alerts().isEmpty());
-        // Closes normally once the window lets it.
+        // Once the window lets its datafile go, the next quit ends.
         document->close();
+        QVERIFY(apptest::applicationEnds([this] { item("quit:")->trigger(); }));
     }
 
     void countNeverBelowZero()
@@ -302,13 +389,131 @@ private Q_SLOTS:
         UserDefaults::standardUserDefaults().setBoolForKey(preference, QStringLiteral("GeneralQuitAfterLastFile"));
         Document *only = open(QStringLiteral("Only"));
         QVERIFY(only);
-        QSignalSpy quitting(m_controller.get(), &MainController::shouldQuit);
         m_controller->setLastDatafileClosing(lastClosing);
-        only->windowControllers().first()->performClose();
+        WindowController *window = only->windowControllers().first();
+        if (quits) {
+            QVERIFY(apptest::applicationEnds([window] { window->performClose(); }));
+            return;
+        }
+        window->performClose();
         m_driver->fireDueTimers();
-        QTRY_COMPARE(quitting.count(), quits ? 1 : 0);
-        QTest::qWait(30);
-        QCOMPARE(quitting.count(), quits ? 1 : 0);
+        QVERIFY(m_driver->waitForIdle());
+        QVERIFY(!m_controller->isTerminating());
+        QVERIFY(apptest::applicationEnds([this] { item("quit:")->trigger(); }));
+    }
+
+    // ---- quitting as a person does, with the application's own windows
+
+    void quitWithNoDatafileWindow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("afterADatafile");       // a datafile window was open and closed first
+        QTest::addColumn<bool>("afterACancelledQuit");  // a first quit was cancelled at the confirmation
+        for (const char *how : {"Ctrl+Q", "menu item", "close box"}) {
+            QTest::addRow("%s on the menu window", how) << how << false << false;
+            QTest::addRow("%s once the last datafile window closed", how) << how << true << false;
+            QTest::addRow("%s after a cancelled quit", how) << how << false << true;
+        }
+    }
+    void quitWithNoDatafileWindow()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, afterADatafile);
+        QFETCH(bool, afterACancelledQuit);
+        MenuHostWindow *host = m_controller->menuHostWindow();
+        if (afterADatafile) {
+            EditorWindowController *wc = openInEditor(QStringLiteral("Once"));
+            QVERIFY(wc);
+            QVERIFY(!host->isVisible());
+            QTest::keyClick(wc->window(), Qt::Key_W, Qt::ControlModifier);
+            QVERIFY(m_driver->waitForIdle());
+            m_driver->processDeferredDeletes();
+            QCOMPARE(DocumentController::sharedDocumentController().documents().size(), 0);
+        }
+        QVERIFY(host->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(host));
+        if (afterACancelledQuit) {
+            UserDefaults::standardUserDefaults().setIntegerForKey(1, QStringLiteral("SharedConfirmQuit"));
+            m_driver->answerAlertButton(QStringLiteral("Cancel"), QStringLiteral("Are you sure you want to quit?"));
+            quitBy(how, host);
+            QVERIFY(m_driver->waitForIdle());
+            QVERIFY(host->isVisible());
+            m_driver->answerAlertButton(QStringLiteral("Quit"), QStringLiteral("Are you sure you want to quit?"));
+        }
+        QVERIFY(apptest::applicationEnds([&] { quitBy(how, host); }));
+        QCOMPARE(m_driver->alerts().size(), afterACancelledQuit ? 2 : 0);
+    }
+
+    void quitWithAnEditedDatafile_data()
+    {
+        QTest::addColumn<QString>("answer");  // to the save question
+        QTest::newRow("save: written, then the end") << "Save";
+        QTest::newRow("don't save: the end") << "Don't Save";
+        QTest::newRow("cancel: still working, and a later quit ends") << "Cancel";
+    }
+    void quitWithAnEditedDatafile()
+    {
+        QFETCH(QString, answer);
+        EditorWindowController *wc = openInEditor(QStringLiteral("Edited"));
+        QVERIFY(wc);
+        QPointer<QWidget> window = wc->window();
+        QPointer<Document> document = wc->document();
+        const QString path = document->fileURL();
+        typeInto(wc, QStringLiteral(" Typed before quitting."));
+        QVERIFY(document->isDocumentEdited());
+
+        const QString question = QStringLiteral("Do you want to save the changes made to the document “Edited”?");
+        m_driver->answerAlertButton(answer, question);
+        if (answer != QLatin1String("Cancel")) {
+            QVERIFY(apptest::applicationEnds([window] { pressQuit(window); }));
+            QCOMPARE(m_driver->alerts().size(), 1);
+            QVERIFY(m_driver->alerts().first().sheet);
+            QCOMPARE(fileHolds(path, QStringLiteral("Typed before quitting.")), answer == QLatin1String("Save"));
+            return;
+        }
+        pressQuit(window);
+        QVERIFY(m_driver->waitForIdle());
+        QVERIFY(quitAbandoned());
+        QCOMPARE(m_driver->alerts().size(), 1);
+        QVERIFY(window && window->isVisible());
+        QVERIFY(document && document->isDocumentEdited());
+        QVERIFY(!m_controller->menuHostWindow()->isVisible());
+        QVERIFY(!fileHolds(path, QStringLiteral("Typed before quitting.")));
+
+        // Still working: more typing, then a later quit asks again and ends.
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        typeInto(wc, QStringLiteral(" And after."));
+        m_driver->answerAlertButton(QStringLiteral("Save"), question);
+        QVERIFY(apptest::applicationEnds([window] { pressQuit(window); }));
+        QCOMPARE(m_driver->alerts().size(), 2);
+        QVERIFY(fileHolds(path, QStringLiteral("Typed before quitting. And after.")));
+    }
+
+    void quitAfterTheLastDatafileCloses_data()
+    {
+        QTest::addColumn<bool>("preference");
+        QTest::newRow("quit after the last datafile: the end") << true;
+        QTest::newRow("otherwise the menu window, and Quit ends") << false;
+    }
+    void quitAfterTheLastDatafileCloses()
+    {
+        QFETCH(bool, preference);
+        UserDefaults::standardUserDefaults().setBoolForKey(preference, QStringLiteral("GeneralQuitAfterLastFile"));
+        EditorWindowController *wc = openInEditor(QStringLiteral("Only"));
+        QVERIFY(wc);
+        QPointer<QWidget> window = wc->window();
+        const auto closeWindow = [window] { QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier); };
+        if (preference) {
+            QVERIFY(apptest::applicationEnds(closeWindow));
+            return;
+        }
+        closeWindow();
+        QVERIFY(m_driver->waitForIdle());
+        m_driver->fireDueTimers();
+        MenuHostWindow *host = m_controller->menuHostWindow();
+        QVERIFY(host->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(host));
+        QVERIFY(apptest::applicationEnds([host] { pressQuit(host); }));
     }
 };
 

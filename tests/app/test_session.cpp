@@ -18,7 +18,6 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
@@ -138,12 +137,9 @@ class SessionTest : public QObject {
 
     void quitThroughTheMenu(MainController &controller)
     {
-        QSignalSpy quitting(&controller, &MainController::shouldQuit);
         MenuItem *quit = menuItem(controller, QStringLiteral("quit:"));
         QVERIFY(quit && quit->isEnabled());
-        quit->trigger();
-        QVERIFY(m_driver->waitForIdle());
-        QTRY_COMPARE(quitting.count(), 1);
+        QVERIFY(apptest::applicationEnds([quit] { quit->trigger(); }));
         QVERIFY(DocumentController::sharedDocumentController().documents().isEmpty());
         m_driver->processDeferredDeletes();
     }
