@@ -3,8 +3,10 @@
 #include "platform/Document.h"
 #include "platform/Sheets.h"
 #include "platform/WindowController.h"
+#include "platform/WindowTracker.h"
 
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 
@@ -41,8 +43,10 @@ void DocumentClosing::closeNext()
     }
     m_current = m_remaining.takeFirst();
     m_window = nullptr;
+    m_controller = nullptr;
     m_quietChecks = 0;
     m_refused = false;
+    m_waitingForSheet = false;
 
     WindowController *controller = nullptr;
     const auto controllers = m_current->windowControllers();
@@ -53,8 +57,18 @@ void DocumentClosing::closeNext()
         }
     }
     if (controller) {
+        m_controller = controller;
         m_window = controller->windowIfLoaded();
-        controller->performClose();
+        if (Sheets::hasSheet(m_window)) {
+            m_waitingForSheet = true;
+            WindowTracker::shared().makeKeyAndOrderFront(m_window);
+            if (QWidget *sheet = Sheets::attachedSheet(m_window)) {
+                sheet->raise();
+                sheet->activateWindow();
+            }
+        } else {
+            controller->performClose();
+        }
     } else {
         // No window to close: the document's own question decides.
         QPointer<DocumentClosing> self(this);
@@ -85,6 +99,13 @@ void DocumentClosing::check()
     }
     if (m_window && Sheets::hasSheet(m_window)) {
         m_quietChecks = 0;
+        return;
+    }
+    if (m_waitingForSheet) {
+        m_waitingForSheet = false;
+        m_quietChecks = 0;
+        if (m_controller)
+            m_controller->performClose();
         return;
     }
     if (++m_quietChecks > kQuietChecksBeforeRefusal)

@@ -9,6 +9,10 @@
 // A window's close may be answered later (a save question as a sheet, a
 // window that closes another one first and is asked again), so each document
 // is watched until it has closed or nothing is pending on its window any more.
+//
+// A window that shows a sheet of the user's own when its turn comes is brought
+// to the front and asked once the sheet has ended (and any sheet that follows
+// it), so its save question comes after what the user was doing, never instead.
 
 #include <QList>
 #include <QObject>
@@ -19,6 +23,7 @@
 class Document;
 class QTimer;
 class QWidget;
+class WindowController;
 
 class DocumentClosing : public QObject {
     Q_OBJECT
@@ -38,8 +43,10 @@ private:
     QList<QPointer<Document>> m_remaining;
     QPointer<Document> m_current;
     QPointer<QWidget> m_window;
+    QPointer<WindowController> m_controller;
     Completion m_done;
     QTimer *m_watch = nullptr;
     int m_quietChecks = 0;
     bool m_refused = false;
+    bool m_waitingForSheet = false;
 };

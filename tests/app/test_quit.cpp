@@ -15,9 +15,12 @@
 #include "platform/MenuBuilder.h"
 #include "platform/MenuItem.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Sheets.h"
 
 #include <QCryptographicHash>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -487,6 +490,67 @@ private Q_SLOTS:
         QVERIFY(apptest::applicationEnds([window] { pressQuit(window); }));
         QCOMPARE(m_driver->alerts().size(), 2);
         QVERIFY(fileHolds(path, QStringLiteral("Typed before quitting. And after.")));
+    }
+
+    void quitWaitsForASheetOnAnEditedDatafile_data()
+    {
+        QTest::addColumn<QString>("sheetButton");  // how the person ends the sheet
+        QTest::addColumn<QString>("answer");       // then, to the save question
+        QTest::newRow("sheet cancelled, then don't save: the end") << "cancelButton" << "Don't Save";
+        QTest::newRow("sheet answered, then cancel: still working") << "okayButton" << "Cancel";
+    }
+    void quitWaitsForASheetOnAnEditedDatafile()
+    {
+        QFETCH(QString, sheetButton);
+        QFETCH(QString, answer);
+        EditorWindowController *sheeted = openInEditor(QStringLiteral("Sheeted"));
+        QVERIFY(sheeted);
+        QPointer<Document> document = sheeted->document();
+        typeInto(sheeted, QStringLiteral(" Typed before the sheet."));
+        m_driver->leaveSheetOpen();
+        MenuItem *goTo = item("goToRecordNumber:");
+        QVERIFY(goTo);
+        QVERIFY(goTo->validate());
+        goTo->trigger();
+        QVERIFY(m_driver->waitForIdle());
+        QPointer<QWidget> sheet = Sheets::attachedSheet(sheeted->window());
+        QVERIFY(sheet);
+        auto *button = sheet->findChild<QPushButton *>(sheetButton);
+        QVERIFY(button);
+        if (sheetButton == QLatin1String("okayButton"))
+            QTest::keyClicks(sheet->findChild<QLineEdit *>(), QStringLiteral("2"));
+
+        // Quit from the other datafile's window: the unchanged one closes, and the
+        // quit waits on the window whose sheet is up, brought to the front.
+        EditorWindowController *other = openInEditor(QStringLiteral("Other"));
+        QVERIFY(other);
+        QPointer<Document> otherDocument = other->document();
+        pressQuit(other->window());
+        QVERIFY(m_driver->waitForIdle());
+        QTRY_VERIFY(!otherDocument);
+        QTRY_COMPARE(QApplication::activeWindow(), sheet.data());
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(m_driver->alerts().size(), 0);
+
+        // The person ends the sheet; the save question follows.
+        const QString question = QStringLiteral("Do you want to save the changes made to the document “Sheeted”?");
+        m_driver->answerAlertButton(answer, question);
+        if (answer == QLatin1String("Don't Save")) {
+            QVERIFY(apptest::applicationEnds([button] { QTest::mouseClick(button, Qt::LeftButton); }));
+            QCOMPARE(m_driver->alerts().size(), 1);
+            return;
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(m_driver->waitForIdle());
+        QVERIFY(quitAbandoned());
+        QCOMPARE(m_driver->alerts().size(), 1);
+        QVERIFY(document && document->isDocumentEdited());
+        QCOMPARE(sheeted->indexOfCurrentRecord(), 1);  // the sheet's own work was done
+        m_driver->answerAlertButton(QStringLiteral("Don't Save"), question);
+        sheeted->showWindow();  // the person clicks the window
+        QVERIFY(QTest::qWaitForWindowActive(sheeted->window()));
+        QVERIFY(apptest::applicationEnds([sheeted] { pressQuit(sheeted->window()); }));
+        QCOMPARE(m_driver->alerts().size(), 2);
     }
 
     void quitAfterTheLastDatafileCloses_data()
