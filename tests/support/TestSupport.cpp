@@ -2,14 +2,51 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 
 namespace testsupport {
 
 namespace {
 QTemporaryDir *g_home = nullptr;
+
+// Filled while the executable's statics are made, before main.
+std::map<QString, TestFactory> &registry()
+{
+    static std::map<QString, TestFactory> tests;
+    return tests;
+}
+}  // namespace
+
+bool registerTest(const char *sourceFile, TestFactory factory)
+{
+    const QString name = QFileInfo(QString::fromLocal8Bit(sourceFile)).completeBaseName();
+    return registry().emplace(name, factory).second;
+}
+
+int runRegisteredTest(int argc, char *argv[])
+{
+    const auto found = argc > 1 ? registry().find(QString::fromLocal8Bit(argv[1])) : registry().end();
+    if (found == registry().end()) {
+        std::fprintf(stderr, "usage: %s TEST [Qt Test options] [test functions]\nTEST is one of:", argv[0]);
+        for (const auto &[name, factory] : registry())
+            std::fprintf(stderr, " %s", qPrintable(name));
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
+    // The rest of the arguments are Qt Test's, as in a program of the test's own.
+    argv[1] = argv[0];
+    ++argv;
+    --argc;
+    prepareEnvironment();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    const std::unique_ptr<QObject> test = found->second();
+    return QTest::qExec(test.get(), argc, argv);
 }
 
 void prepareEnvironment()

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace testsupport {
 
 // Prepares the environment before the application object exists.
@@ -24,15 +26,17 @@ int runPython(const QString &script, const QStringList &args, QByteArray *out = 
 QByteArray fileContents(const QString &path);
 bool writeFileContents(const QString &path, const QByteArray &bytes);
 
+// The test object of one test file. Every file of a test folder is linked into
+// that folder's executable, whose main (TestMain.cpp) runs the one named by its
+// first argument in a fresh process: its own temporary HOME and defaults.
+using TestFactory = std::unique_ptr<QObject> (*)();
+bool registerTest(const char *sourceFile, TestFactory factory);
+// Runs the registered test named by argv[1] with the rest of the arguments.
+int runRegisteredTest(int argc, char *argv[]);
+
 }  // namespace testsupport
 
-#define NORVANE_TEST_MAIN(TestObject)                          \
-    int main(int argc, char *argv[])                           \
-    {                                                          \
-        testsupport::prepareEnvironment();                     \
-        QApplication app(argc, argv);                          \
-        app.setAttribute(Qt::AA_Use96Dpi, true);               \
-        TestObject tc;                                         \
-        QTEST_SET_MAIN_SOURCE_PATH                             \
-        return QTest::qExec(&tc, argc, argv);                  \
-    }
+// Registers the file's test object under the file's name (test_xml.cpp: "test_xml").
+#define NORVANE_TEST_MAIN(TestObject)                                                              \
+    [[maybe_unused]] static const bool norvane_test_registered = testsupport::registerTest(                       \
+        __FILE__, []() -> std::unique_ptr<QObject> { return std::make_unique<TestObject>(); });
