@@ -2,7 +2,10 @@
 // number of deterministic mutations of them (same seed, same inputs, every run), so
 // that the test build exercises the target under its sanitizers in a few seconds.
 //
-//   fuzz_xxx_standalone CORPUS_FOLDER_OR_FILE... [--mutations N] [--seed S]
+//   fuzz_xxx_standalone CORPUS_FOLDER_OR_FILE... [--mutations N] [--seed S] [--shard K/M]
+//
+// With --shard K/M (1 <= K <= M) a run takes the seeds and mutations whose
+// number is K modulo M: M such runs side by side test exactly the inputs of one.
 
 #include <QByteArray>
 #include <QDir>
@@ -100,15 +103,17 @@ private:
 };
 
 // The input under test, saved when the target aborts so that the failure can be replayed.
+// Shards running side by side each keep their own.
 const QByteArray *g_current = nullptr;
+char g_failureFile[64] = "fuzz-failure-input";
 
 void saveCurrentInput(int sig)
 {
     if (g_current) {
-        if (FILE *f = std::fopen("fuzz-failure-input", "wb")) {
+        if (FILE *f = std::fopen(g_failureFile, "wb")) {
             std::fwrite(g_current->constData(), 1, size_t(g_current->size()), f);
             std::fclose(f);
-            std::fputs("the failing input is in ./fuzz-failure-input\n", stderr);
+            std::fprintf(stderr, "the failing input is in ./%s\n", g_failureFile);
         }
     }
     std::signal(sig, SIG_DFL);
@@ -127,6 +132,7 @@ int main(int argc, char **argv)
 {
     long mutations = 20000;
     std::uint64_t seed = 20240601;
+    long shard = 0, shards = 1;
     std::vector<QByteArray> corpus;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg = argv[i];
@@ -136,6 +142,15 @@ int main(int argc, char **argv)
         }
         if (arg == "--seed" && i + 1 < argc) {
             seed = std::strtoull(argv[++i], nullptr, 10);
+            continue;
+        }
+        if (arg == "--shard" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%ld/%ld", &shard, &shards) != 2 || shards < 1 || shard < 1 || shard > shards) {
+                std::fprintf(stderr, "--shard wants K/M with 1 <= K <= M\n");
+                return 2;
+            }
+            std::snprintf(g_failureFile, sizeof g_failureFile, "fuzz-failure-input-%ldof%ld", shard, shards);
+            --shard;
             continue;
         }
         const QString path = QString::fromLocal8Bit(arg);
@@ -161,14 +176,23 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no seed inputs\n");
         return 2;
     }
-    for (const auto &input : corpus)
-        run(input);
+    long seedsRun = 0, mutationsRun = 0;
+    for (size_t i = 0; i < corpus.size(); ++i) {
+        if (long(i) % shards == shard) {
+            run(corpus[i]);
+            ++seedsRun;
+        }
+    }
+    // Every mutation is made, in every shard, so that each one is the same input as in a single run.
     Mutator mutator(seed);
     for (long i = 0; i < mutations; ++i) {
         const QByteArray &base = corpus[size_t(i) % corpus.size()];
         const QByteArray input = mutator.mutate(base, corpus);
-        run(input);
+        if (i % shards == shard) {
+            run(input);
+            ++mutationsRun;
+        }
     }
-    std::printf("%zu seed inputs and %ld mutations ran clean\n", corpus.size(), mutations);
+    std::printf("%ld seed inputs and %ld mutations ran clean\n", seedsRun, mutationsRun);
     return 0;
 }
