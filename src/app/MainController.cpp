@@ -116,6 +116,11 @@ void MainController::finishLaunchingStuff()
     defaults.removeObjectForKey(QStringLiteral("DatafilesFolderBookmark"));
     DatafilesFolder::migrateDatafilesFolderPath(defaults);
     setLastDatafileClosing(false);
+    // File > Open starts in the Datafiles folder, wherever it is at the time.
+    DocumentController::sharedDocumentController().setOpenPanelDirectory([] {
+        return DatafilesFolder::pathForFileURL(
+            UserDefaults::standardUserDefaults().URLForKey(QStringLiteral("DatafilesFolderURL")));
+    });
 
     openLaunchPaths();
     if (defaults.boolForKey(QStringLiteral("RestorePreviousSession")))

@@ -230,6 +230,11 @@ void DocumentController::openDocument(QObject *)
     panel.setAllowsMultipleSelection(true);
     panel.setCanChooseFiles(true);
     panel.setCanChooseDirectories(false);
+    if (m_openPanelDirectory) {
+        const QString folder = m_openPanelDirectory();
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            panel.setDirectory(folder);
+    }
     if (panel.runModal() != SavePanel::OK)
         return;
     for (const QString &path : panel.paths()) {

@@ -61,6 +61,9 @@ public:
     void openDocumentWithContentsOfURLDisplay(const QString &path, bool display, OpenCompletion completion = {});
     // File > Open ("openDocument:"): the open panel, then each chosen file; failures are shown.
     void openDocument(QObject *sender);
+    // The folder File > Open's panel starts in, asked each time it opens; when
+    // none is given or the folder is gone, the panel picks its own.
+    void setOpenPanelDirectory(std::function<QString()> folder) { m_openPanelDirectory = std::move(folder); }
     // Shows "The document “name” could not be opened." with the reason.
     static void presentOpenFailure(const QString &path, const QString &reason);
 
@@ -80,4 +83,5 @@ private:
 
     QList<QPointer<Document>> m_documents;
     QList<QPair<QString, Factory>> m_factories;
+    std::function<QString()> m_openPanelDirectory;
 };

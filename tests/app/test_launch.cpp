@@ -353,6 +353,50 @@ private Q_SLOTS:
         QVERIFY(driver.unexpected().isEmpty());
     }
 
+    void fileOpenStartsInTheDatafilesFolder_data()
+    {
+        QTest::addColumn<QString>("folder");     // the Datafiles folder, under the home folder
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QString>("startsIn");  // empty: the panel's own choice
+        QTest::newRow("the folder") << "Datafiles" << true << "Datafiles";
+        QTest::newRow("a name with a space") << "My Datafiles" << true << "My Datafiles";
+        QTest::newRow("a folder that is gone") << "Gone" << false << "";
+    }
+    void fileOpenStartsInTheDatafilesFolder()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, exists);
+        QFETCH(QString, startsIn);
+        const QString path = home() + QLatin1Char('/') + folder;
+        if (exists)
+            QVERIFY2(QDir().mkpath(path), qPrintable(path));
+        TestDriver driver;
+        markNoticeSeen();
+        // An existing folder answers the chooser of a first launch.
+        const QString launchFolder = home() + QStringLiteral("/At Launch");
+        QVERIFY(QDir().mkpath(launchFolder));
+        UserDefaults::standardUserDefaults().setURLForKey(DatafilesFolder::folderURLForPath(launchFolder),
+                                                          QStringLiteral("DatafilesFolderURL"));
+        MainController controller;
+        controller.launch();
+        driver.fireDueTimers();
+        MenuHostWindow *host = controller.menuHostWindow();
+        QVERIFY(host && host->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(host));
+
+        // The folder chosen after launch is the one File > Open starts in.
+        UserDefaults::standardUserDefaults().setURLForKey(DatafilesFolder::folderURLForPath(path),
+                                                          QStringLiteral("DatafilesFolderURL"));
+        driver.cancelPanel();
+        QTest::keyClick(host, Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(driver.panels().size(), 1);
+        QCOMPARE(driver.panels().first().kind, SavePanel::Kind::Open);
+        QCOMPARE(driver.panels().first().directory, startsIn.isEmpty() ? QString() : path);
+        QCOMPARE(driver.panels().first().allowedFileTypes, (QStringList{"nv3", "nvm"}));
+        QCOMPARE(driver.unexpected(), QStringList());
+    }
+
     void webActions_data()
     {
         QTest::addColumn<QString>("action");
