@@ -6,14 +6,14 @@
 
 # $1: the folder's name under build/. Prints the folder to use.
 norvane_build_folder() {
-  local top name in_tree uid owner home alt
+  local top name uid owner foreign home alt
   top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
   name=$1
-  in_tree="$top/build/$name"
   uid=$(id -u)
   owner=$(stat -c %u "$top")
-  if [ "$owner" = "$uid" ] && ! norvane_foreign_file "$top/build" "$top/build/$name"; then
-    echo "$in_tree"
+  foreign=$(norvane_foreign_path "$top/build" "$top/build/$name")
+  if [ "$owner" = "$uid" ] && [ -z "$foreign" ]; then
+    echo "$top/build/$name"
     return
   fi
   # getent rather than $HOME, which sudo may have left pointing at the caller's home.
@@ -22,17 +22,20 @@ norvane_build_folder() {
   if [ "$owner" != "$uid" ]; then
     echo "note: $top belongs to $(id -nu "$owner" 2>/dev/null || echo "user $owner"), so $(id -nu) builds in $alt" >&2
   else
-    echo "note: $in_tree holds files of another user (a build run as root?), so this build goes to $alt." >&2
-    echo "note: to build in the tree again, remove it as root: rm -rf '$in_tree'" >&2
+    echo "note: $foreign holds files of another user (a build run as root?), so this build goes to $alt" >&2
+    echo "note: to build in the tree again, remove it as root: rm -rf '$foreign'" >&2
   fi
   echo "$alt"
 }
 
-# True when the folder $1 itself, or anything in $2, belongs to another user.
-norvane_foreign_file() {
+# Prints $1 when it belongs to another user, else $2 when anything in it does;
+# nothing when both are this user's (or do not exist).
+norvane_foreign_path() {
   local uid
   uid=$(id -u)
-  [ -e "$1" ] && [ "$(stat -c %u "$1")" != "$uid" ] && return 0
-  [ -e "$2" ] && [ -n "$(find "$2" ! -user "$uid" -print -quit 2>/dev/null)" ] && return 0
-  return 1
+  if [ -e "$1" ] && [ "$(stat -c %u "$1")" != "$uid" ]; then
+    echo "$1"
+  elif [ -e "$2" ] && [ -n "$(find "$2" ! -user "$uid" -print -quit 2>/dev/null)" ]; then
+    echo "$2"
+  fi
 }
