@@ -31,6 +31,9 @@ function(norvane_precompile target kind)
   if(NOT NORVANE_PCH)
     return()
   endif()
+  # A header made with other flags is skipped without a word, and the build
+  # quietly slows down: say so (an error in the test build).
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
   get_property(owner GLOBAL PROPERTY norvane_pch_owner_${kind})
   if(owner)
     target_precompile_headers(${target} REUSE_FROM ${owner})
