@@ -11,6 +11,7 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Norvane"));
     // Ties the windows to the installed desktop entry (its name and icon in the task bar).
     QGuiApplication::setDesktopFileName(QStringLiteral("norvane-pro"));
+
     registerCommandFolders();
     MainController controller;
     controller.setLaunchPaths(app.arguments().mid(1));
