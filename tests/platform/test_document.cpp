@@ -17,6 +17,9 @@
 
 namespace {
 
+// The content of a refused open that is a folder, not a file.
+const QByteArray kFolder = QByteArrayLiteral("<folder>");
+
 // A document of one text file.
 class TextDocument : public Document {
 public:
@@ -227,17 +230,17 @@ private Q_SLOTS:
     void refusedOpens_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("content");  // empty: no file
+        QTest::addColumn<QByteArray>("content");  // empty: no file; kFolder: a folder
         QTest::newRow("unknown extension") << "notes.txt" << QByteArray("text");
         QTest::newRow("missing file") << "gone.nv3" << QByteArray();
         QTest::newRow("reader refuses") << "bad.nvm" << QByteArray("BAD data");
-        QTest::newRow("a folder") << "folder.nv3" << QByteArray("<folder>");
+        QTest::newRow("a folder") << "folder.nv3" << kFolder;
     }
     void refusedOpens()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
-        if (content == "<folder>")
+        if (content == kFolder)
             QDir().mkpath(file(name));
         else if (!content.isEmpty())
             writeAll(file(name), content);
@@ -249,7 +252,7 @@ private Q_SLOTS:
         });
         QCOMPARE(doc, nullptr);
         QVERIFY2(error.startsWith(QStringLiteral("The document “%1” could not be opened.").arg(name)), qPrintable(error));
-        QVERIFY(controller().documents().isEmpty());
+        QCOMPARE(controller().documents(), QList<Document *>());
     }
 
     void fileOpenCommandShowsFailures()
@@ -265,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(driver.alerts().size(), 1);
         QCOMPARE(driver.alerts().first().message, QStringLiteral("The document “bad.nv3” could not be opened."));
         QCOMPARE(driver.alerts().first().informative, QStringLiteral("Not a text of ours."));
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void editedStateFollowsTheUndoStack()
@@ -309,7 +312,7 @@ private Q_SLOTS:
         doc->saveDocument(nullptr);
         QCOMPARE(readAll(file(QStringLiteral("s.nv3"))), QByteArray("saved text"));
         QVERIFY(!doc->isDocumentEdited());
-        QVERIFY(driver.alerts().isEmpty());
+        QCOMPARE(driver.alertMessages(), QStringList());
         // Through the responder, as the Save menu item does.
         edit(doc, QStringLiteral("by action"));
         Item save(QStringLiteral("saveDocument:"));
@@ -369,9 +372,9 @@ private Q_SLOTS:
             QCOMPARE(driver.alerts().first().message, QStringLiteral("The document “orig” could not be saved."));
             QCOMPARE(driver.alerts().first().informative, QStringLiteral("The disk is full."));
         } else {
-            QVERIFY(driver.alerts().isEmpty());
+            QCOMPARE(driver.alertMessages(), QStringList());
         }
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void untitledSaveAsksForAFile()
@@ -420,7 +423,7 @@ private Q_SLOTS:
         QVERIFY(!doc->revertToContentsOfURLOfTypeError(doc->fileURL(), doc->fileType(), &error));
         QCOMPARE(doc->text, QStringLiteral("again"));
         QVERIFY(doc->isDocumentEdited());
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void closeQuestion_data()
@@ -463,7 +466,7 @@ private Q_SLOTS:
             QVERIFY(window->isVisible());
             QVERIFY(doc->isDocumentEdited());
         }
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void closeQuestionSaveWritesEvenWithoutTheSaveCommand()
@@ -500,7 +503,7 @@ private Q_SLOTS:
         QVERIFY(window->isVisible());
         QVERIFY(doc->isDocumentEdited());
         QCOMPARE(readAll(file(QStringLiteral("f.nv3"))), QByteArray("on disk"));
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void untitledCloseWithSave_data()
@@ -529,7 +532,7 @@ private Q_SLOTS:
         QVERIFY(driver.waitForIdle());
         QCOMPARE(controller().documents().size(), choose ? 0 : 1);
         QCOMPARE(readAll(file(QStringLiteral("named.nv3"))), choose ? QByteArray("new text") : QByteArray("<missing>"));
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void uneditedDocumentClosesWithoutAQuestion()
@@ -538,8 +541,8 @@ private Q_SLOTS:
         TextDocument *doc = open(QStringLiteral("u.nv3"));
         doc->windowForSheet()->close();
         QVERIFY(driver.waitForIdle());
-        QVERIFY(driver.alerts().isEmpty());
-        QVERIFY(controller().documents().isEmpty());
+        QCOMPARE(driver.alertMessages(), QStringList());
+        QCOMPARE(controller().documents(), QList<Document *>());
         QCOMPARE(readAll(file(QStringLiteral("u.nv3"))), QByteArray("on disk"));
     }
 
@@ -567,7 +570,7 @@ private Q_SLOTS:
         QCOMPARE(result, 1);
         QCOMPARE(last.size(), 1);
         QCOMPARE(driver.alerts().size(), 3);
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void closingTheDocumentClosesItsWindows()
@@ -585,7 +588,7 @@ private Q_SLOTS:
         doc->close();
         doc->close();  // a second close does nothing
         QVERIFY(!first->isVisible());
-        QVERIFY(controller().documents().isEmpty());
+        QCOMPARE(controller().documents(), QList<Document *>());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(first.isNull());
         QVERIFY(second.isNull());

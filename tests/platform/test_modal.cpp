@@ -95,7 +95,7 @@ private Q_SLOTS:
         QCOMPARE(shown.style, Alert::Style::Critical);
         QVERIFY(!shown.sheet);
         QCOMPARE(shown.answer, expected);
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
         QCOMPARE(driver.pendingAnswers(), 0);
     }
 
@@ -120,7 +120,8 @@ private Q_SLOTS:
             driver.answerAlert(1000, scriptMatch);
         QCOMPARE(makeAlert(QStringLiteral("Surprise"), buttons).runModal(), expected);
         QCOMPARE(driver.unexpected().size(), 1);
-        QVERIFY(driver.unexpected().first().contains(QStringLiteral("Surprise")));
+        QVERIFY2(driver.unexpected().first().contains(QStringLiteral("Surprise")),
+                 qPrintable(driver.unexpected().first()));
         // A mismatched answer stays for the alert it was meant for.
         QCOMPARE(driver.pendingAnswers(), scriptMatch.isEmpty() ? 0 : 1);
     }
@@ -168,7 +169,7 @@ private Q_SLOTS:
         QVERIFY(!Sheets::hasSheet(&window));
         QCOMPARE(driver.alerts().size(), 2);
         QVERIFY(driver.alerts().first().sheet);
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void sheetWorkedThroughItsWidgets()
@@ -231,7 +232,7 @@ private Q_SLOTS:
         QVERIFY(driver.waitForIdle());
         QCOMPARE(order, (QStringList{"elsewhere 1", "first 0", "second 0"}));
         QCOMPARE(driver.sheets().size(), 3);
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void unscriptedSheetIsCancelled()
@@ -332,7 +333,7 @@ private Q_SLOTS:
         driver.setFailOnUnexpected(false);
         SavePanel panel;
         QCOMPARE(panel.runModal(), SavePanel::Cancel);
-        QVERIFY(panel.paths().isEmpty());
+        QCOMPARE(panel.paths(), QStringList());
         QCOMPARE(driver.unexpected().size(), 1);
     }
 
@@ -391,10 +392,13 @@ private Q_SLOTS:
         if (press == QLatin1String("Escape")) {
             QTest::keyClick(box, Qt::Key_Escape);
         } else {
+            QAbstractButton *button = nullptr;
             for (QAbstractButton *b : box->buttons()) {
                 if (b->text() == press)
-                    b->click();
+                    button = b;
             }
+            QVERIFY2(button, qPrintable(QStringLiteral("no button ") + press));
+            button->click();
         }
         QTRY_COMPARE(code, expected);
         QVERIFY(suppressed);
@@ -460,7 +464,7 @@ private Q_SLOTS:
             QCOMPARE(calls, 1);
         }
         QVERIFY(!Timer::manualClock());
-        QVERIFY(ModalPresenter::current() != nullptr);
+        QVERIFY(ModalPresenter::current());
     }
 };
 

@@ -35,7 +35,7 @@ private Q_SLOTS:
         for (int i = 0; i < count; ++i)
             QCOMPARE(seen[size_t(i)].load(), 1);
         QCOMPARE(emptyPieces.load(), 0);
-        QVERIFY(pieces <= 64);
+        QCOMPARE_LE(pieces, 64);
         if (count < 2 * minimumPerThread)
             QCOMPARE(pieces.load(), count ? 1 : 0);
     }
@@ -81,14 +81,14 @@ private Q_SLOTS:
             list.append(QString::number(i));
         const QStringList kept = list;
         parallel::release(list);
-        QVERIFY(list.isEmpty());
+        QCOMPARE(list, QStringList());
         QCOMPARE(kept.size(), 50000);
         QCOMPARE(kept.at(49999), QStringLiteral("49999"));
 
         QStringList own = kept;
         own.detach();
         parallel::release(own, 1000);
-        QVERIFY(own.isEmpty());
+        QCOMPARE(own, QStringList());
         QCOMPARE(kept.at(123), QStringLiteral("123"));
     }
 };

@@ -295,9 +295,12 @@ private Q_SLOTS:
         plain->setFocus();
         QTRY_COMPARE(controller->window()->focusWidget(), plain);
         QTest::keyClicks(plain, QStringLiteral("hello"));
-        plain->setReadOnly(kind == QLatin1String("readonly"));
-        if (kind == QLatin1String("password"))
+        if (kind == QLatin1String("readonly"))
+            plain->setReadOnly(true);
+        else if (kind == QLatin1String("password"))
             plain->setEchoMode(QLineEdit::Password);
+        else if (kind != QLatin1String("editable"))
+            QFAIL(qPrintable(QStringLiteral("unknown kind of field ") + kind));
         if (selected)
             QVERIFY(ActionRouter::sendAction(QStringLiteral("selectAll:"), nullptr));
         QCOMPARE(plain->hasSelectedText(), selected);

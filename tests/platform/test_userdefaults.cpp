@@ -164,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(d.arrayForKey(QStringLiteral("List"))->size(), 1);
         QCOMPARE(d.stringArrayForKey(QStringLiteral("List")), QStringList{"a"});
         d.setObjectForKey(Value(plist::Array::make({Value("a"), Value(1)})), QStringLiteral("Mixed"));
-        QVERIFY(d.stringArrayForKey(QStringLiteral("Mixed")).isEmpty());
+        QCOMPARE(d.stringArrayForKey(QStringLiteral("Mixed")), QStringList());
         QVERIFY(!d.dictionaryForKey(QStringLiteral("List")));
         QVERIFY(!d.arrayForKey(QStringLiteral("Nothing")));
     }

@@ -193,7 +193,7 @@ private Q_SLOTS:
         driver.processDeferredDeletes();
         QVERIFY(c.isNull());
         delete doc;
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void windowThatRefusesStaysOpen()

@@ -11,8 +11,10 @@
 #include "DocumentController.h"
 #include "EditorWindowController.h"
 #include "TestDriver.h"
+#include "TestSupport.h"
 #include "plist/PropertyList.h"
 
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -96,17 +98,31 @@ inline QString writeDatafile(const QString &path, plist::DictionaryPtr settings,
     root->insert(QStringLiteral("Catalog"), plist::Value(catalog));
     QString error;
     if (!plist::writeXmlFile(path, plist::Value(root), &error))
-        qWarning("cannot write %s: %s", qPrintable(path), qPrintable(error));
+        testsupport::fail(QStringLiteral("cannot write the datafile %1: %2").arg(path, error));
     return path;
 }
 
-// Opens the file as File > Open does: the document, its window shown.
-inline DatafileDocument *openDatafile(const QString &path)
+// Opens the file as File > Open does: the document, its window shown. When the
+// file is missing or does not open, fails the running test naming the file and
+// the reason, and answers null: the caller's QVERIFY(doc) then leaves the test.
+inline DatafileDocument *openDatafile(const QString &path,
+                                      std::source_location where = std::source_location::current())
 {
+    if (!QFileInfo::exists(path)) {
+        testsupport::fail("no datafile at " + path, where);
+        return nullptr;
+    }
     Document *opened = nullptr;
+    QString reason;
     DocumentController::sharedDocumentController().openDocumentWithContentsOfURLDisplay(
-        path, true, [&opened](Document *document, bool, const QString &) { opened = document; });
-    return qobject_cast<DatafileDocument *>(opened);
+        path, true, [&](Document *document, bool, const QString &error) {
+            opened = document;
+            reason = error;
+        });
+    auto *datafile = qobject_cast<DatafileDocument *>(opened);
+    if (!datafile)
+        testsupport::fail(path + " did not open as a datafile: " + reason, where);
+    return datafile;
 }
 
 inline EditorWindowController *editorOf(DatafileDocument *document)
@@ -114,6 +130,20 @@ inline EditorWindowController *editorOf(DatafileDocument *document)
     if (!document || document->windowControllers().isEmpty())
         return nullptr;
     return qobject_cast<EditorWindowController *>(document->windowControllers().first());
+}
+
+// The same, answering the editor window; fails the running test (naming the file)
+// when there is none.
+inline EditorWindowController *openEditor(const QString &path,
+                                          std::source_location where = std::source_location::current())
+{
+    DatafileDocument *document = openDatafile(path, where);
+    if (!document)
+        return nullptr;
+    EditorWindowController *window = editorOf(document);
+    if (!window)
+        testsupport::fail(path + " opened without its editor window", where);
+    return window;
 }
 
 // Closes every document without questions and lets the deletions happen.

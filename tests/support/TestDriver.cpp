@@ -81,6 +81,14 @@ int TestDriver::pendingAnswers() const
     return int(m_alertScript.size() + m_panelScript.size() + m_sheetScript.size());
 }
 
+QStringList TestDriver::alertMessages() const
+{
+    QStringList messages;
+    for (const ShownAlert &alert : m_alerts)
+        messages.append(alert.message);
+    return messages;
+}
+
 void TestDriver::clearRecords()
 {
     m_alerts.clear();

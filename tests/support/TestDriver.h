@@ -10,7 +10,7 @@
 //   ...act...
 //   driver.waitForIdle();                     // sheets and alert sheets are answered asynchronously
 //   QCOMPARE(driver.alerts().size(), 1);
-//   QVERIFY(driver.unexpected().isEmpty());
+//   QCOMPARE(driver.unexpected(), QStringList());
 //
 // Answers are taken in order, one queue per kind (alerts, panels, sheets). An
 // application-modal alert or panel is answered at once; sheets, alert sheets and
@@ -84,6 +84,8 @@ public:
 
     // ---- what was shown and done
     const QList<ShownAlert> &alerts() const { return m_alerts; }
+    // The message of each alert shown, for comparisons that print what was seen.
+    QStringList alertMessages() const;
     const QList<ShownPanel> &panels() const { return m_panels; }
     const QList<ShownSheet> &sheets() const { return m_sheets; }
     int beeps() const { return m_beeps; }

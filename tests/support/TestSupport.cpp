@@ -12,7 +12,7 @@
 namespace testsupport {
 
 namespace {
-QTemporaryDir *g_home = nullptr;
+QTemporaryDir *s_home = nullptr;
 
 // Filled while the executable's statics are made, before main.
 std::map<QString, TestFactory> &registry()
@@ -51,10 +51,10 @@ int runRegisteredTest(int argc, char *argv[])
 
 void prepareEnvironment()
 {
-    if (g_home)
+    if (s_home)
         return;
-    g_home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/norvane-test-XXXXXX"));
-    const QString home = g_home->path();
+    s_home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/norvane-test-XXXXXX"));
+    const QString home = s_home->path();
     QDir(home).mkpath(QStringLiteral(".config"));
     QDir(home).mkpath(QStringLiteral("Documents/Norvane/Norvane Pro Datafiles"));
     qputenv("HOME", home.toUtf8());
@@ -63,19 +63,49 @@ void prepareEnvironment()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::atexit([] {
-        delete g_home;
-        g_home = nullptr;
+        delete s_home;
+        s_home = nullptr;
     });
 }
 
 QString homePath()
 {
-    return g_home ? g_home->path() : QDir::homePath();
+    return s_home ? s_home->path() : QDir::homePath();
 }
 
 QString fixturePath(const QString &name)
 {
     return QStringLiteral(NORVANE_FIXTURES) + QLatin1Char('/') + name;
+}
+
+void fail(const QString &message, std::source_location where)
+{
+    QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
+}
+
+QByteArray readFixture(const QString &name, std::source_location where)
+{
+    QFile file(fixturePath(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("cannot read fixture %1: %2").arg(file.fileName(), file.errorString()), where);
+        return QByteArray();
+    }
+    return file.readAll();
+}
+
+QString copyFixture(const QString &name, const QString &target, std::source_location where)
+{
+    QFile file(fixturePath(name));
+    QFile::remove(target);
+    if (!file.copy(target)) {
+        fail(QStringLiteral("cannot copy fixture %1 to %2: %3").arg(file.fileName(), target, file.errorString()), where);
+        return QString();
+    }
+    if (!QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner)) {
+        fail(QStringLiteral("cannot make the fixture copy %1 writable").arg(target), where);
+        return QString();
+    }
+    return target;
 }
 
 QString python()

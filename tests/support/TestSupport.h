@@ -1,7 +1,10 @@
 #pragma once
 
 // Shared set-up of every test executable: a temporary HOME, config folder and
-// Datafiles folder, so no test reads or writes the real user's files.
+// Datafiles folder, so no test reads or writes the real user's files; and how
+// failed comparisons print our values (ValuePrinting.h).
+
+#include "ValuePrinting.h"
 
 #include <QApplication>
 #include <QString>
@@ -9,6 +12,7 @@
 #include <QTest>
 
 #include <memory>
+#include <source_location>
 
 namespace testsupport {
 
@@ -18,6 +22,17 @@ void prepareEnvironment();
 QString homePath();
 // A fixture file under tests/fixtures.
 QString fixturePath(const QString &name);
+// Fails the running test with this message, from a helper that then answers
+// nothing; the caller's QVERIFY of that answer leaves the test function.
+void fail(const QString &message, std::source_location where = std::source_location::current());
+// The bytes of a fixture; fails the running test, naming the file, when it
+// cannot be read.
+QByteArray readFixture(const QString &name, std::source_location where = std::source_location::current());
+// Copies the fixture to target (replacing it), writable by its owner so that a
+// test may save over it; answers target, or fails the running test naming the
+// fixture and answers an empty string.
+QString copyFixture(const QString &name, const QString &target,
+                    std::source_location where = std::source_location::current());
 // Python 3 for peer checks ("python3" unless NORVANE_PYTHON says otherwise).
 QString python();
 // Runs a Python snippet with arguments; returns its exit code, fills stdout and stderr.

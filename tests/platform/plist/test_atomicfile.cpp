@@ -100,11 +100,11 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(AtomicFile::write(path, "first", &error), qPrintable(error));
         QCOMPARE(contents(path), QByteArray("first"));
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
         QVERIFY(AtomicFile::write(path, "second, longer", &error));
         QCOMPARE(contents(path), QByteArray("second, longer"));
         struct stat st;
-        QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 07777), 0640);
         QVERIFY(AtomicFile::write(path, QByteArray(), &error));
         QCOMPARE(contents(path), QByteArray());
@@ -139,7 +139,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!AtomicFile::write(dir.filePath(relative), "x", &error));
         QVERIFY2(error.contains(reasonPart), qPrintable(error));
-        QVERIFY(error.contains(QFileInfo(relative).fileName()));
+        QVERIFY2(error.contains(QFileInfo(relative).fileName()), qPrintable(error));
     }
 
     void fullDiskLeavesOldFile_data()
@@ -176,19 +176,19 @@ private Q_SLOTS:
         QFETCH(int, folderMode);
         QFETCH(int, fileMode);
         QTemporaryDir dir;
-        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
         const QString folder = dir.filePath(QStringLiteral("locked"));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
         const QString path = folder + QStringLiteral("/Datafile.nv3");
         QVERIFY(put(path, "old"));
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)) == 0);
-        QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
 
         // Root may write anywhere: the attempt runs in a child that drops to "nobody".
         int fds[2];
-        QVERIFY(::pipe(fds) == 0);
+        QCOMPARE(::pipe(fds), 0);
         const pid_t pid = ::fork();
-        QVERIFY(pid >= 0);
+        QCOMPARE_GE(pid, 0);
         if (pid == 0) {
             ::close(fds[0]);
             if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
@@ -229,7 +229,7 @@ private Q_SLOTS:
         int sawA = 0, sawB = 0;
         for (int round = 0; round < 40; ++round) {
             const pid_t pid = ::fork();
-            QVERIFY(pid >= 0);
+            QCOMPARE_GE(pid, 0);
             if (pid == 0) {
                 for (;;) {
                     AtomicFile::write(path, b);

@@ -72,13 +72,7 @@ QByteArray nestedArrays(int depth)
     return bplist(objects, 4);
 }
 
-QByteArray readFixture(const QString &name)
-{
-    QFile f(testsupport::fixturePath(name));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return f.readAll();
-}
+using testsupport::readFixture;
 
 Value richValue()
 {
@@ -132,13 +126,14 @@ private Q_SLOTS:
     {
         QFETCH(Value, value);
         const QByteArray bytes = writeBinary(value);
-        QVERIFY(bytes.startsWith("bplist00"));
+        QCOMPARE(bytes.left(8), QByteArray("bplist00"));
         QString error;
         auto back = readBinary(bytes, &error);
         QVERIFY2(back, qPrintable(error));
-        QVERIFY2(*back == value, qPrintable(back->debugString()));
+        QCOMPARE(*back, value);
         auto either = read(bytes);
-        QVERIFY(either && *either == value);
+        QVERIFY(either);
+        QCOMPARE(*either, value);
     }
 
     void readsPlistlibsBinaryAsItsXml()
@@ -148,7 +143,7 @@ private Q_SLOTS:
         QVERIFY2(binary, qPrintable(error));
         auto xml = readXml(readFixture(QStringLiteral("plist/values.plist")), &error);
         QVERIFY2(xml, qPrintable(error));
-        QVERIFY(*binary == *xml);
+        QCOMPARE(*binary, *xml);
         QCOMPARE(binary->toDictionary()->value(QStringLiteral("Above int64")).toUnsigned(), 18446744073709551615ull);
         QCOMPARE(binary->toDictionary()->value(QStringLiteral("Date year 1")).toDate().secondsSinceReference, at(1, 1, 1));
     }
@@ -166,7 +161,7 @@ private Q_SLOTS:
         QVERIFY2(rc == 0, err.constData());
         auto back = readBinary(out);
         QVERIFY(back);
-        QVERIFY2(*back == richValue(), qPrintable(back->debugString()));
+        QCOMPARE(*back, richValue());
     }
 
     void plistlibSeesUids()
@@ -201,7 +196,7 @@ private Q_SLOTS:
         auto fromLibplist = readXml(QByteArray(xml, qsizetype(length)));
         plist_to_xml_free(xml);
         QVERIFY(fromLibplist);
-        QVERIFY2(*fromLibplist == value, qPrintable(fromLibplist->debugString()));
+        QCOMPARE(*fromLibplist, value);
 
         char *bin = nullptr;
         plist_to_bin(node, &bin, &length);
@@ -209,7 +204,7 @@ private Q_SLOTS:
         auto fromTheirs = readBinary(QByteArray(bin, qsizetype(length)));
         plist_to_bin_free(bin);
         QVERIFY(fromTheirs);
-        QVERIFY(*fromTheirs == value);
+        QCOMPARE(*fromTheirs, value);
     }
 
     void sharedContainersReadAsSeparateOnes()
@@ -217,7 +212,7 @@ private Q_SLOTS:
         // The top array refers to the same inner array twice.
         auto v = readBinary(bplist({"\xA2\x01\x01", "\xA1\x02", "\x09"}));
         QVERIFY(v);
-        QVERIFY(*v == arr({arr({Value(true)}), arr({Value(true)})}));
+        QCOMPARE(*v, arr({arr({Value(true)}), arr({Value(true)})}));
         v->toArray()->at(0).toArray()->append(Value(false));
         QCOMPARE(v->toArray()->at(1).toArray()->size(), 1);
     }
@@ -241,7 +236,7 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(v);
-        QVERIFY(*v == expected);
+        QCOMPARE(*v, expected);
     }
 
     void refusesBadInput_data()
@@ -314,12 +309,12 @@ private Q_SLOTS:
         for (int i = 1; i < maxNestingDepth; ++i)
             deep = arr({deep});
         QVERIFY(!writeBinary(deep).isEmpty());
-        QVERIFY(writeBinary(arr({deep})).isEmpty());
+        QCOMPARE(writeBinary(arr({deep})), QByteArray());
         // A container holding itself.
         auto self = Array::make();
         self->append(Value(self));
-        QVERIFY(writeBinary(Value(self)).isEmpty());
-        QVERIFY(writeXml(Value(self)).isEmpty());
+        QCOMPARE(writeBinary(Value(self)), QByteArray());
+        QCOMPARE(writeXml(Value(self)), QByteArray());
         self->clear();  // break the cycle so the test does not leak
     }
 };

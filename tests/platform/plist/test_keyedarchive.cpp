@@ -52,13 +52,7 @@ QByteArray colorArchive(int space, const char *key, const QByteArray &text)
                     colorClass()});
 }
 
-QByteArray readFixture(const QString &name)
-{
-    QFile f(testsupport::fixturePath(name));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return f.readAll();
-}
+using testsupport::readFixture;
 
 QString describe(const std::optional<ArchivedColor> &c)
 {
@@ -169,7 +163,7 @@ private Q_SLOTS:
         QString error;
         auto v = decodeKeyedArchive(readFixture(fixture), &error);
         QVERIFY2(v, qPrintable(error));
-        QVERIFY2(*v == expected, qPrintable(v->debugString()));
+        QCOMPARE(*v, expected);
     }
 
     void plainStructureRoundTrips_data()
@@ -195,7 +189,7 @@ private Q_SLOTS:
         QString error;
         auto back = decodeKeyedArchive(data, &error);
         QVERIFY2(back, qPrintable(error));
-        QVERIFY2(*back == value, qPrintable(back->debugString()));
+        QCOMPARE(*back, value);
     }
 
     // The phone's side reads "title" of each dictionary of a mutable array.
@@ -236,7 +230,7 @@ private Q_SLOTS:
                                          arrayClass, Value(QStringLiteral("s"))});
         auto v = decodeKeyedArchive(data);
         QVERIFY(v);
-        QVERIFY2(*v == arr({Value(QStringLiteral("s"))}), qPrintable(v->debugString()));
+        QCOMPARE(*v, arr({Value(QStringLiteral("s"))}));
     }
 
     void refusesMalformedArchives_data()

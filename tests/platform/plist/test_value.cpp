@@ -59,10 +59,10 @@ private Q_SLOTS:
         auto a = Dictionary::make();
         a->insert(QStringLiteral("x"), Value(Array::make({Value(1), Value(QStringLiteral("s"))})));
         auto b = a->deepCopy();
-        QVERIFY(*a == *b);
+        QCOMPARE(*a, *b);
         b->array(QStringLiteral("x"))->append(Value(true));
-        QVERIFY(!(*a == *b));
-        QVERIFY(Value(1) == Value(1.0));
+        QCOMPARE_NE(*a, *b);
+        QCOMPARE(Value(1), Value(1.0));
     }
 };
 

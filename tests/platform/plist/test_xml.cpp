@@ -36,13 +36,7 @@ double at(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0)
     return Date::fromDateTime(QDateTime(QDate(y, m, d), QTime(hh, mm, ss), QTimeZone::utc())).secondsSinceReference;
 }
 
-QByteArray readFixture(const QString &name)
-{
-    QFile f(testsupport::fixturePath(name));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return f.readAll();
-}
+using testsupport::readFixture;
 
 QByteArray nested(int depth)
 {
@@ -122,7 +116,7 @@ private Q_SLOTS:
         QString error;
         auto v = readXml(xml, &error);
         QVERIFY2(v, qPrintable(error));
-        QVERIFY2(*v == expected, qPrintable(v->debugString() + QStringLiteral(" != ") + expected.debugString()));
+        QCOMPARE(*v, expected);
     }
 
     void readsNaN()
@@ -210,7 +204,7 @@ private Q_SLOTS:
         QVERIFY(!writeXml(*v).isEmpty());
         // One level more than the reader takes: the writer refuses it too.
         auto outer = Array::make({*v});
-        QVERIFY(writeXml(Value(outer)).isEmpty());
+        QCOMPARE(writeXml(Value(outer)), QByteArray());
     }
 
     // plistlib writes an empty list as <array/>: at the deepest level the writer
@@ -234,7 +228,7 @@ private Q_SLOTS:
             "    v = [v]\n"
             "sys.stdout.buffer.write(plistlib.dumps(v, fmt=plistlib.FMT_XML))\n"), {QString::number(levels)}, &out, &err);
         QVERIFY2(rc == 0, err.constData());
-        QVERIFY(out.contains("<dict/>"));
+        QVERIFY2(out.contains("<dict/>"), out.left(400).constData());
         QString error;
         const auto v = readXml(out, &error);
         QCOMPARE(bool(v), readable);
@@ -391,13 +385,13 @@ private Q_SLOTS:
         const QByteArray tabs(depth, '\t');
         const QList<QByteArray> lines = xml.split('\n');
         const qsizetype open = lines.indexOf(tabs + "<data>");
-        QVERIFY(open > 0);
+        QCOMPARE_GT(open, 0);
         QByteArray joined;
         qsizetype i = open + 1;
         for (; !lines[i].endsWith("</data>"); ++i) {
-            QVERIFY(lines[i].startsWith(tabs));
+            QVERIFY2(lines[i].startsWith(tabs), lines[i].constData());
             const QByteArray text = lines[i].mid(depth);
-            QVERIFY(text.size() <= lineLength);
+            QCOMPARE_LE(text.size(), lineLength);
             if (!lines[i + 1].endsWith("</data>"))
                 QCOMPARE(text.size(), lineLength);
             joined += text;
@@ -483,7 +477,7 @@ private Q_SLOTS:
         // Written back and read again, the raw characters survive.
         auto again = readXml(writeXml(*v));
         QVERIFY(again);
-        QVERIFY(*again == *v);
+        QCOMPARE(*again, *v);
     }
 
     // plistlib wrote the fixtures; it must find our rewrite equal to its own file.
@@ -537,14 +531,14 @@ private Q_SLOTS:
         QVERIFY2(rc == 0, err.constData());
         auto back = readXml(out);
         QVERIFY(back);
-        QVERIFY2(*back == Value(root), qPrintable(back->debugString()));
+        QCOMPARE(*back, Value(root));
     }
 
     void readFileReportsMissingFile()
     {
         QString error;
         QVERIFY(!readFile(QStringLiteral("/nonexistent/folder/file.plist"), &error));
-        QVERIFY(error.contains(QStringLiteral("file.plist")));
+        QVERIFY2(error.contains(QStringLiteral("file.plist")), qPrintable(error));
     }
 };
 

@@ -65,7 +65,7 @@ private Q_SLOTS:
         tuning::parallelWriteChildren = 256;
         m_value = largeDocument(2000);
         m_xml = writeXml(m_value);
-        QVERIFY(m_xml.size() > 8 * 64 * 1024);
+        QCOMPARE_GT(m_xml.size(), 8 * 64 * 1024);
     }
 
     // plistlib lays these kinds out exactly as we do, so its rewrite of our text is our text.
@@ -88,7 +88,7 @@ private Q_SLOTS:
     void piecesJoinToTheText()
     {
         const QList<QByteArray> pieces = writeXmlPieces(m_value);
-        QVERIFY(pieces.size() > 1);
+        QCOMPARE_GT(pieces.size(), 1);
         QCOMPARE(pieces.join(), m_xml);
     }
 
@@ -106,7 +106,7 @@ private Q_SLOTS:
         // Only the records sit two levels deep behind a <key>.
         for (qsizetype at = commented.lastIndexOf("\n\t\t<key>", recordsEnd); at > 0; at = commented.lastIndexOf("\n\t\t<key>", at - 1))
             commented.insert(at, "\n\t\t<!--" + decoy + "\t\t-->");
-        QVERIFY(commented.count("<!--") >= 2000);
+        QCOMPARE_GE(commented.count("<!--"), 2000);
         QTest::newRow("comments that look like children") << commented << m_value;
 
         QByteArray cdata = m_xml;
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QString error;
         auto v = readXml(xml, &error);
         QVERIFY2(v, qPrintable(error));
-        QVERIFY(*v == expected);
+        QCOMPARE(*v, expected);
         // The records keep the file's order across the pieces.
         QCOMPARE(v->toDictionary()->dictionary(QStringLiteral("Records"))->keys(),
                  expected.toDictionary()->dictionary(QStringLiteral("Records"))->keys());
@@ -203,7 +203,7 @@ private Q_SLOTS:
         tuning::parallelWriteChildren = 4096;
         const Value value = largeDocument(20000);
         const QByteArray xml = writeXml(value);
-        QVERIFY(xml.size() > 5 << 20);
+        QCOMPARE_GT(xml.size(), 5 << 20);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("large.nv3"));
         QString error;
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(f.readAll(), xml);
         auto back = readFile(path, &error);
         QVERIFY2(back, qPrintable(error));
-        QVERIFY(*back == value);
+        QCOMPARE(*back, value);
         tuning::parallelReadBytes = readBytes;
         tuning::parallelWriteChildren = writeChildren;
     }
@@ -229,7 +229,7 @@ private Q_SLOTS:
         QCOMPARE(f.readAll(), m_xml);
         auto back = readFile(path, &error);
         QVERIFY2(back, qPrintable(error));
-        QVERIFY(*back == m_value);
+        QCOMPARE(*back, m_value);
     }
 };
 

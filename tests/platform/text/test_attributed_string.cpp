@@ -73,19 +73,19 @@ private Q_SLOTS:
         s.addAttributes(bold(), {3, 3});
         QCOMPARE(texttest::describedRuns(s).size(), size_t(3));
         TextRange effective;
-        QVERIFY(s.attributesAtIndex(4, &effective).fontWeight() == QFont::Bold);
+        QCOMPARE(s.attributesAtIndex(4, &effective).fontWeight(), QFont::Bold);
         QCOMPARE(effective, (TextRange{3, 3}));
-        QVERIFY(s.attributesAtIndex(2).fontWeight() != QFont::Bold);
+        QCOMPARE_NE(s.attributesAtIndex(2).fontWeight(), QFont::Bold);
         // The paragraph separator has attributes of its own.
         s.addAttributes(red(), {6, 2});
         QCOMPARE(s.attributesAtIndex(6).foreground().color(), QColor(255, 0, 0));
         QCOMPARE(s.attributesAtIndex(7).foreground().color(), QColor(255, 0, 0));
         QVERIFY(!s.attributesAtIndex(8).hasProperty(QTextFormat::ForegroundBrush));
         // Out of range: nothing, and no crash.
-        QVERIFY(s.attributesAtIndex(-1).properties().isEmpty());
-        QVERIFY(s.attributesAtIndex(100).properties().isEmpty());
+        QCOMPARE(s.attributesAtIndex(-1).properties().size(), 0);
+        QCOMPARE(s.attributesAtIndex(100).properties().size(), 0);
         s.addAttributes(bold(), {5, 1000});
-        QVERIFY(s.attributesAtIndex(s.length() - 1).fontWeight() == QFont::Bold);
+        QCOMPARE(s.attributesAtIndex(s.length() - 1).fontWeight(), QFont::Bold);
     }
 
     void removeAttribute_data()
@@ -175,9 +175,9 @@ private Q_SLOTS:
         QCOMPARE(target.string(), QStringLiteral("x1A1\nA2x2"));
         QCOMPARE(alignmentOf(target.paragraphAttributesAtIndex(0)), Alignment::Center);
         QCOMPARE(alignmentOf(target.paragraphAttributesAtIndex(6)), Alignment::Right);
-        QVERIFY(target.attributesAtIndex(2).fontWeight() == QFont::Bold);
-        QVERIFY(target.attributesAtIndex(4).fontWeight() == QFont::Bold);  // the separator
-        QVERIFY(target.attributesAtIndex(7).fontWeight() != QFont::Bold);
+        QCOMPARE(target.attributesAtIndex(2).fontWeight(), QFont::Bold);
+        QCOMPARE(target.attributesAtIndex(4).fontWeight(), QFont::Bold);  // the separator
+        QCOMPARE_NE(target.attributesAtIndex(7).fontWeight(), QFont::Bold);
 
         AttributedString atStart(QStringLiteral("tail"), fmt());
         atStart.insert(inserted, 0);
@@ -197,7 +197,7 @@ private Q_SLOTS:
         copy.deleteCharacters({0, 4});
         QCOMPARE(s.string(), QStringLiteral("one two\nthree"));
         QCOMPARE(copy.string(), QStringLiteral("two\nthree"));
-        QVERIFY(copy.isEqual(sub) == false);
+        QVERIFY(!copy.isEqual(sub));
         AttributedString moved = std::move(copy);
         QCOMPARE(moved.string(), QStringLiteral("two\nthree"));
         QVERIFY(AttributedString(s).isEqual(s));
@@ -210,10 +210,10 @@ private Q_SLOTS:
         longText.appendString(QString(60, QLatin1Char('c')), fmt());
         const AttributedString piece = longText.attributedSubstring({58, 8});
         QCOMPARE(piece.string(), QStringLiteral("aared\nbc"));
-        QVERIFY(piece.attributesAtIndex(1).foreground().color() != QColor(255, 0, 0));
+        QCOMPARE_NE(piece.attributesAtIndex(1).foreground().color(), QColor(255, 0, 0));
         QCOMPARE(piece.attributesAtIndex(2).foreground().color(), QColor(255, 0, 0));
         QCOMPARE(piece.attributesAtIndex(5).foreground().color(), QColor(255, 0, 0));  // the separator
-        QVERIFY(piece.attributesAtIndex(7).foreground().color() != QColor(255, 0, 0));
+        QCOMPARE_NE(piece.attributesAtIndex(7).foreground().color(), QColor(255, 0, 0));
     }
 
     // Links keep their raw address: QUrl would lower-case "uuid://" identifiers and
@@ -237,7 +237,7 @@ private Q_SLOTS:
         TextRange range;
         QCOMPARE(s.linkAtIndex(5, &range), address);
         QCOMPARE(range, (TextRange{3, 5}));
-        QVERIFY(s.linkAtIndex(8).isEmpty());
+        QCOMPARE(s.linkAtIndex(8), QString());
         QCOMPARE(s.links(), (std::vector<LinkRun>{{{3, 5}, address}}));
     }
 
@@ -270,7 +270,7 @@ private Q_SLOTS:
         // Setting attributes over it leaves it an attachment.
         s.setAttributes(bold(), {0, 3});
         QCOMPARE(s.attachmentAtIndex(1), image);
-        QVERIFY(s.attributesAtIndex(1).fontWeight() == QFont::Bold);
+        QCOMPARE(s.attributesAtIndex(1).fontWeight(), QFont::Bold);
         QVERIFY(!s.attachmentAtIndex(0));
     }
 
@@ -317,7 +317,7 @@ private Q_SLOTS:
                                  .arg(QString::fromLatin1(png.toBase64()), local);
         const AttributedString s = AttributedString::fromHtml(html);
         QCOMPARE(s.string(), QStringLiteral("Bold and call\ninline \ufffc local  relative  remote  end"));
-        QVERIFY(s.attributesAtIndex(0).fontWeight() == QFont::Bold);
+        QCOMPARE(s.attributesAtIndex(0).fontWeight(), QFont::Bold);
         QCOMPARE(s.linkAtIndex(10), QStringLiteral("tel://5551234"));
         const AttachmentPtr inlined = s.attachmentAtIndex(21);
         QVERIFY(inlined);

@@ -156,7 +156,7 @@ private Q_SLOTS:
         root.setChild(QStringLiteral("TXT.rtf"), txt);
         const auto back = FileWrapper::fromSerializedRepresentation(root.serializedRepresentation());
         QVERIFY(back);
-        QVERIFY(*back == root);
+        QCOMPARE(*back, root);
         QCOMPARE(back->childNames(), root.childNames());
         QCOMPARE(back->child(QStringLiteral("TXT.rtf"))->modificationTime(), quint32(1700000123));
         QVERIFY(back->child(QStringLiteral("link"))->isSymbolicLink());
@@ -202,10 +202,10 @@ private Q_SLOTS:
         const QString json = QString::fromUtf8(out);
         QVERIFY2(json.contains(QStringLiteral("\"TXT.rtf\": \"%1\"").arg(QString::fromLatin1(QByteArray("{\\rtf1 x}").toBase64()))),
                  qPrintable(json));
-        QVERIFY(json.contains(QStringLiteral("\"Caf\\u00e9 \\u65e5\\u672c.txt\"")));
-        QVERIFY(json.contains(QStringLiteral("\"empty folder\": {}")));
-        QVERIFY(json.contains(QStringLiteral("\"a.txt\": \"YQ==\"")));
-        QVERIFY(json.contains(QStringLiteral("\".\": ")));
+        QVERIFY2(json.contains(QStringLiteral("\"Caf\\u00e9 \\u65e5\\u672c.txt\"")), qPrintable(json));
+        QVERIFY2(json.contains(QStringLiteral("\"empty folder\": {}")), qPrintable(json));
+        QVERIFY2(json.contains(QStringLiteral("\"a.txt\": \"YQ==\"")), qPrintable(json));
+        QVERIFY2(json.contains(QStringLiteral("\".\": ")), qPrintable(json));
     }
 
     void malformed_data()
@@ -259,7 +259,7 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(path + QStringLiteral("/link")).symLinkTarget(), path + QStringLiteral("/Folder/a.txt"));
         const auto back = FileWrapper::readFromFolder(path);
         QVERIFY(back);
-        QVERIFY(*back == root);
+        QCOMPARE(*back, root);
         QCOMPARE(back->preferredFilename(), QStringLiteral("Doc.rtfd"));
 
         // Writing again replaces the folder as a whole: files no longer there are gone.

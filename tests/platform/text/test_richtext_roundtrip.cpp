@@ -209,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(back.has_value());
         TEXT_COMPARE_SAME(*back, original);
         QCOMPARE(back->links(), original.links());
-        QVERIFY(readAttrs == attrs);
+        QCOMPARE(readAttrs, attrs);
         if (attachments) {
             const qsizetype imageAt = original.string().indexOf(QChar::ObjectReplacementCharacter);
             const AttachmentPtr image = back->attachmentAtIndex(imageAt);

@@ -7,7 +7,6 @@
 #include "platform/text/Rtf.h"
 #include "platform/text/Rtfd.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTextDocument>
 
@@ -17,10 +16,7 @@ namespace {
 
 QByteArray fixture(const QString &name)
 {
-    QFile f(testsupport::fixturePath(QStringLiteral("text/") + name));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
+    return testsupport::readFixture(QStringLiteral("text/") + name);
 }
 
 // Each check is "substring|tokens": every character of the substring's first
@@ -198,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(attrs.info("title"), QStringLiteral("Caf\u00e9 list"));
         QCOMPARE(attrs.info("author"), QStringLiteral("Ann"));
         QCOMPARE(attrs.info("company"), QStringLiteral("Acme"));
-        QVERIFY(attrs.info("creatim").isEmpty());
+        QCOMPARE(attrs.info("creatim"), QString());
     }
 
     void foreignFiles_data()
@@ -254,8 +250,9 @@ private Q_SLOTS:
     // placeholder byte written raw.
     void rtfdFolderFromThePlatform()
     {
-        const auto s = readRtfdFolder(testsupport::fixturePath(QStringLiteral("text/Notes.rtfd")));
-        QVERIFY(s);
+        const QString path = testsupport::fixturePath(QStringLiteral("text/Notes.rtfd"));
+        const auto s = readRtfdFolder(path);
+        QVERIFY2(s, qPrintable(QStringLiteral("cannot read ") + path));
         QCOMPARE(s->string(), QStringLiteral("Picture: \ufffc\nFile: \ufffc done"));
         const AttachmentPtr picture = s->attachmentAtIndex(9);
         QVERIFY(picture && !picture->isMissing());
@@ -334,8 +331,9 @@ private Q_SLOTS:
         const auto s = attributedStringFromRtf(rtf);
         QVERIFY(s);
         QCOMPARE(s->string(), QStringLiteral("xy"));
-        QVERIFY(texttest::describe(s->attributesAtIndex(1)).contains(QLatin1String("font=F3 ")));
-        QVERIFY(texttest::describe(s->attributesAtIndex(1)).contains(QLatin1String("fg=#ff010203")));
+        const QString described = texttest::describe(s->attributesAtIndex(1));
+        QVERIFY2(described.contains(QLatin1String("font=F3 ")), qPrintable(described));
+        QVERIFY2(described.contains(QLatin1String("fg=#ff010203")), qPrintable(described));
     }
 
     // Mangled copies of real samples read without a crash or a hang (sanitizers watch the memory).

@@ -108,7 +108,7 @@ private Q_SLOTS:
         if (stored.state() == StoredRtfd::State::Readable)
             QCOMPARE(stored.text().string(), QStringLiteral("hi"));
         else
-            QVERIFY(stored.text().isEmpty());
+            QCOMPARE(stored.text().string(), QString());
     }
 
     // Unreadable data goes back untouched while the text is not edited; an edit replaces it.
@@ -120,7 +120,7 @@ private Q_SLOTS:
         const AttributedString shown(QStringLiteral("the record's plain text"), helvetica());
         QCOMPARE(stored.dataToStore(shown, false), foreign);
         const QByteArray edited = stored.dataToStore(shown, true);
-        QVERIFY(edited != foreign);
+        QCOMPARE_NE(edited, foreign);
         const auto back = attributedStringFromRtfd(edited);
         QVERIFY(back);
         QCOMPARE(back->string(), shown.string());
@@ -149,19 +149,20 @@ private Q_SLOTS:
         attrs.setInfo("title", QStringLiteral("Kept"));
         const StoredRtfd stored = StoredRtfd::load(writeRtfd(AttributedString(QStringLiteral("old"), helvetica()), attrs));
         QVERIFY(stored.isReadable());
-        QVERIFY(stored.documentAttributes() == attrs);
+        QCOMPARE(stored.documentAttributes(), attrs);
         DocumentAttributes again;
         const auto back = attributedStringFromRtfd(stored.dataToStore(AttributedString(QStringLiteral("new"), helvetica()), false), &again);
         QVERIFY(back);
         QCOMPARE(back->string(), QStringLiteral("new"));
-        QVERIFY(again == attrs);
+        QCOMPARE(again, attrs);
     }
 
     // The platform's own RTFD, flattened and read again, keeps its text and attachments.
     void platformFolderThroughData()
     {
-        const auto folder = FileWrapper::readFromFolder(testsupport::fixturePath(QStringLiteral("text/Notes.rtfd")));
-        QVERIFY(folder);
+        const QString fixture = testsupport::fixturePath(QStringLiteral("text/Notes.rtfd"));
+        const auto folder = FileWrapper::readFromFolder(fixture);
+        QVERIFY2(folder, qPrintable(QStringLiteral("cannot read ") + fixture));
         QTextDocument doc;
         DocumentAttributes attrs;
         QVERIFY(readRtfd(folder->serializedRepresentation(), &doc, &attrs));

@@ -79,8 +79,8 @@ private Q_SLOTS:
         support.removeTemporaryColors({10, 1});  // splits the first hit
         QCOMPARE(support.temporaryColors().size(), 3);
         support.clearTemporaryColors();
-        QVERIFY(support.temporaryColors().isEmpty());
-        QVERIFY(view.extraSelections().isEmpty());
+        QCOMPARE(support.temporaryColors().size(), 0);
+        QCOMPARE(view.extraSelections().size(), 0);
 
         QCOMPARE(textChanged.count(), 0);
         QCOMPARE(contents.count(), 0);
@@ -161,7 +161,7 @@ private Q_SLOTS:
         // The look is not stored.
         QVERIFY(!TextStorage(v.view.document()).attributesAtIndex(5).fontUnderline());
         v.support->setShowsLinks(false);
-        QVERIFY(v.view.extraSelections().isEmpty());
+        QCOMPARE(v.view.extraSelections().size(), 0);
     }
 
     // A view given a new document shows its attachments too.
@@ -179,7 +179,7 @@ private Q_SLOTS:
         view.resize(300, 200);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QVERIFY(doc->documentLayout()->documentSize().height() > 300);
+        QCOMPARE_GT(doc->documentLayout()->documentSize().height(), 300);
     }
 
     void plainFieldEditor()
