@@ -55,7 +55,7 @@ private Q_SLOTS:
         QCOMPARE(masked->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
         MenuItem *none = QKMenuCategories::addItemWithTitle(&menu, QStringLiteral("Plain"), nullptr, QStringLiteral("plain:"),
                                                             QString());
-        QVERIFY(none->shortcut().isEmpty());
+        QCOMPARE(none->shortcut(), QKeySequence());
         QCOMPARE(none->keyEquivalent(), QStringLiteral(""));
     }
 
@@ -168,7 +168,7 @@ private Q_SLOTS:
         QKTableDataModel *fresh = QKTableViewCategories::tableModel(new QTableView(&view));
         QKTableViewCategories::registerDefaultSortDescriptorForTableColumn(qobject_cast<QTableView *>(fresh->parent()),
                                                                           nullptr, true);
-        QVERIFY(fresh->sortDescriptors().isEmpty());
+        QCOMPARE(fresh->sortDescriptors().size(), 0);
     }
 
     void outlineSelectsOnlyShownItems()
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QWidget w;
         w.show();
         QKWindowCategories::fadeTo(&w, percent);
-        QVERIFY(qAbs(w.windowOpacity() - opacity) < 0.01);
+        QCOMPARE_LT(qAbs(w.windowOpacity() - opacity), 0.01);
     }
 
     void windowGrowsAroundItsView_data()
@@ -310,12 +310,12 @@ private Q_SLOTS:
         const QString text = QString(200, QLatin1Char('m'));
         const QString cut = QKStringMeasuringCategories::truncatedStringWithIndicator(text, QStringLiteral("…"), font, 150);
         QVERIFY(cut.endsWith(QStringLiteral("…")));
-        QVERIFY(cut.size() < text.size());
+        QCOMPARE_LT(cut.size(), text.size());
         const double w = QKStringMeasuringCategories::widthOfStringWithFont(cut, font);
         const double m = QFontMetricsF(font).horizontalAdvance(QLatin1Char('m'));
         QVERIFY2(qAbs(w - 150) <= 4 * m, qPrintable(QString::number(w)));
-        QVERIFY(QKStringMeasuringCategories::heightOfStringWithFont(QStringLiteral("a\nb"), font) >
-                QKStringMeasuringCategories::heightOfStringWithFont(QStringLiteral("a"), font));
+        QCOMPARE_GT(QKStringMeasuringCategories::heightOfStringWithFont(QStringLiteral("a\nb"), font),
+                    QKStringMeasuringCategories::heightOfStringWithFont(QStringLiteral("a"), font));
     }
 
     void modifiersOfTheCurrentEvent_data()

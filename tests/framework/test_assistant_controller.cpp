@@ -168,7 +168,7 @@ private Q_SLOTS:
         QCOMPARE(assistant->internCount(), 2);
         QCOMPARE(assistant->prompt(), QStringLiteral("Fixed step"));
         QCOMPARE(assistant->internSettings()->string(QStringLiteral("Identifier")), QStringLiteral("fixed"));
-        QVERIFY(ends.isEmpty());
+        QCOMPARE(ends, QList<int>());
         QTest::mouseClick(assistant->previousButton(), Qt::LeftButton);
 
         // A line naming an unknown class finishes.
@@ -176,7 +176,7 @@ private Q_SLOTS:
         QVERIFY(assistant->okayButton()->isEnabled());
         QTest::mouseClick(assistant->okayButton(), Qt::LeftButton);
         QCOMPARE(ends, QList<int>{1});
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void doubleClickGoesOn()
@@ -275,7 +275,7 @@ private Q_SLOTS:
         parent.showWindow();
         QKConfirmationController confirm(QStringLiteral("Go?"), QStringLiteral("Go on?"), QString());
         QVERIFY(!confirm.dontAskAgainCheck());
-        QVERIFY(confirm.window()->findChildren<QCheckBox *>().isEmpty());
+        QCOMPARE(confirm.window()->findChildren<QCheckBox *>().size(), 0);
         int answer = -1;
         driver.leaveSheetOpen();
         confirm.beginSheetForWindow(parent.window(), [&answer](int code) { answer = code; });

@@ -52,8 +52,10 @@ private Q_SLOTS:
             result = fromLength(text, a, b);
         else if (operation == QLatin1String("fromTo"))
             result = fromTo(text, a, b);
-        else
+        else if (operation == QLatin1String("reverse"))
             result = reverse(text);
+        else
+            QFAIL(qPrintable(QStringLiteral("unknown operation ") + operation));
         QCOMPARE(result, expected);
         QVERIFY(!result.isNull());
     }
@@ -367,7 +369,7 @@ private Q_SLOTS:
         QCOMPARE(a.size(), 36);
         QCOMPARE(a, a.toUpper());
         QCOMPARE(a.split(QLatin1Char('-')).size(), 5);
-        QVERIFY(a != universallyUniqueIdentifier());
+        QCOMPARE_NE(a, universallyUniqueIdentifier());
     }
 };
 

@@ -70,7 +70,7 @@ private Q_SLOTS:
         auto object = QKKeyedAccessorData::makeWithDictionary<QKKeyedAccessorData>(d);
         QCOMPARE(bool(object), made);
         if (made) {
-            QVERIFY(log.lines.isEmpty());
+            QCOMPARE(log.lines, QStringList());
             QCOMPARE(object->stringForKeyDefaultValue(QStringLiteral("Other"), QString()), QStringLiteral("kept"));
         } else {
             QCOMPARE(log.lines, QStringList {logLine});
@@ -84,14 +84,15 @@ private Q_SLOTS:
         d->insert(QStringLiteral("DataFormat"), Value(3));
         LogCapture log;
         QVERIFY(!QKKeyedAccessorData::makeWithDictionary<FormatTwoData>(d));
-        QVERIFY(log.lines.value(0).contains(QStringLiteral("Data format is 3, latest the app knowns about is format 2")));
+        QVERIFY2(log.lines.value(0).contains(QStringLiteral("Data format is 3, latest the app knowns about is format 2")),
+                 qPrintable(log.lines.join(QLatin1Char('\n'))));
     }
 
     void nothingGivenMakesAnEmptyObject()
     {
         auto object = QKKeyedAccessorData::initWithDictionary(nullptr);
         QVERIFY(object);
-        QVERIFY(object->mutableDictionary()->isEmpty());
+        QCOMPARE(*object->mutableDictionary(), plist::Dictionary());
         QCOMPARE(object->dataFormat(), 1);
         QCOMPARE(object->dataVersion(), 1);
     }
@@ -262,7 +263,7 @@ private Q_SLOTS:
         object.setArrayForKey(Array::make(), QString());
         object.setObjectForKey(Value(1), QString());
         object.setKeyedAccessorForKey(nested, QString());
-        QVERIFY(object.mutableDictionary()->isEmpty());
+        QCOMPARE(*object.mutableDictionary(), plist::Dictionary());
         QVERIFY(!nested->settingExistsForKey(QStringLiteral("DataFormat")));
     }
 
@@ -361,7 +362,7 @@ private Q_SLOTS:
         d->insert(QStringLiteral("B"), Value(2));
         QVERIFY(!object.settingExistsForKey(QStringLiteral("B")));
         object.setDictionary(nullptr);
-        QVERIFY(object.mutableDictionary()->isEmpty());
+        QCOMPARE(*object.mutableDictionary(), plist::Dictionary());
     }
 
     void formatAndVersion()
@@ -381,7 +382,7 @@ private Q_SLOTS:
         // Missing: a new object from an empty dictionary.
         auto empty = parent.keyedAccessorForKeyClass<QKKeyedAccessorData>(QStringLiteral("Criteria"));
         QVERIFY(empty);
-        QVERIFY(empty->mutableDictionary()->isEmpty());
+        QCOMPARE(*empty->mutableDictionary(), plist::Dictionary());
 
         auto child = std::make_shared<QKKeyedAccessorData>();
         child->setBoolForKey(true, QStringLiteral("Flag"));

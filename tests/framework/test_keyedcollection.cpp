@@ -53,8 +53,8 @@ private Q_SLOTS:
         QVERIFY(!record->isSum() && !record->recordLocked() && !record->recordWasLocked() && !record->needsSync());
         QCOMPARE(record->modifiedDate(), record->createdDate());
         QCOMPARE(record->viewedDate(), record->createdDate());
-        QVERIFY(record->createdDate().secondsSinceReference >= before.secondsSinceReference);
-        QVERIFY(record->createdDate().secondsSinceReference <= after.secondsSinceReference);
+        QCOMPARE_GE(record->createdDate().secondsSinceReference, before.secondsSinceReference);
+        QCOMPARE_LE(record->createdDate().secondsSinceReference, after.secondsSinceReference);
         QVERIFY(!record->createdBy().isEmpty());
         QCOMPARE(record->createdBy(), QKKeyedRecordData::fullUserName());
         QCOMPARE(record->modifiedBy(), record->createdBy());
@@ -114,13 +114,13 @@ private Q_SLOTS:
         record->setViewedBy(QStringLiteral("Someone Else"));
 
         record->viewed();
-        QVERIFY(record->viewedDate().secondsSinceReference > old.secondsSinceReference);
+        QCOMPARE_GT(record->viewedDate().secondsSinceReference, old.secondsSinceReference);
         QCOMPARE(record->viewedBy(), QKKeyedRecordData::fullUserName());
         QVERIFY(!record->needsSync());
         QCOMPARE(record->modifiedDate(), old);
 
         record->modified();
-        QVERIFY(record->modifiedDate().secondsSinceReference > old.secondsSinceReference);
+        QCOMPARE_GT(record->modifiedDate().secondsSinceReference, old.secondsSinceReference);
         QCOMPARE(record->modifiedBy(), QKKeyedRecordData::fullUserName());
         QVERIFY(record->needsSync());
     }
@@ -205,7 +205,7 @@ private Q_SLOTS:
         auto written = collection->dictionary();
         QCOMPARE(written->keys(), (QStringList {QStringLiteral("K1"), QStringLiteral("K2"), QStringLiteral("K3")}));
         QCOMPARE(written->dictionary(QStringLiteral("K2"))->string(QStringLiteral("RecordIdentifier")), QStringLiteral("INNER"));
-        QVERIFY(written != collection->dictionary());
+        QCOMPARE_NE(written, collection->dictionary());
     }
 
     void missingDictionaryIsAnAssertion()
@@ -320,7 +320,7 @@ private Q_SLOTS:
         collection->removeRecordForIdentifier(identifier);
         QCOMPARE(collection->allIdentifiers(), left);
         QCOMPARE(collection->allRecords().size(), left.size());
-        QVERIFY(!collection->recordForIdentifier(QStringLiteral("B")) == !left.contains(QStringLiteral("B")));
+        QCOMPARE(!collection->recordForIdentifier(QStringLiteral("B")), !left.contains(QStringLiteral("B")));
     }
 
     void recordsForIdentifiersSkipsUnknown()

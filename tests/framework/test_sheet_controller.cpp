@@ -132,7 +132,7 @@ private Q_SLOTS:
         first->beginNameSheet(a.window(), &delegate);
         // Asked again while the first is up: a second one.
         NameSheet *second = QKSheetController::controller<NameSheet>();
-        QVERIFY(second != first);
+        QCOMPARE_NE(second, first);
         driver.leaveSheetOpen();
         second->beginNameSheet(b.window(), &delegate);
         QVERIFY(driver.waitForIdle());
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(QKSheetController::controller<NameSheet>(), first);
         QCOMPARE(QKSheetController::sharedSheetControllers().size(), 3);
         QCOMPARE(rename->window()->objectName(), QStringLiteral("RenameSheet"));
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     // A sheet waiting behind another on the same window is in use.
@@ -166,7 +166,7 @@ private Q_SLOTS:
         waiting->beginNameSheet(p.window(), &delegate);
         QCOMPARE(Sheets::queuedCount(p.window()), 1);
         QVERIFY(!waiting->window()->isVisible());
-        QVERIFY(QKSheetController::controller<NameSheet>() != waiting);
+        QCOMPARE_NE(QKSheetController::controller<NameSheet>(), waiting);
 
         // It shows when the one before ends.
         driver.leaveSheetOpen();
@@ -175,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(Sheets::attachedSheet(p.window()), waiting->window());
         QVERIFY(driver.waitForIdle());
         QTest::mouseClick(waiting->cancelButton(), Qt::LeftButton);
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void sheetWaitingBehindAnAlertIsFreedWithItsWindow_data()
@@ -213,7 +213,7 @@ private Q_SLOTS:
         driver.processDeferredDeletes();
 
         QCOMPARE(driver.sheets().size(), 0);
-        QVERIFY(delegate.ends.isEmpty());
+        QCOMPARE(delegate.ends.size(), 0);
         QCOMPARE(driver.logLines().contains(QStringLiteral("NSModalResponseCancel")), closedByTheAnswer);
         // Free again: the registry hands out the same controller, and it works on the next window.
         QCOMPARE(QKSheetController::controller<NameSheet>(), waiting);
@@ -244,20 +244,20 @@ private Q_SLOTS:
         // The OK button follows the typing.
         QVERIFY(sheet->okayButton()->isEnabled());
         QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
-        QVERIFY(delegate.ends.isEmpty());
+        QCOMPARE(delegate.ends.size(), 0);
         QCOMPARE(driver.logLines(), QStringList{QStringLiteral("NSModalResponseCancel")});
         QVERIFY(!sheet->window()->isVisible());
 
         NameSheet *again = QKSheetController::controller<NameSheet>();
         QCOMPARE(again, sheet);
         QCOMPARE(again->nameField->text(), QStringLiteral("Alice"));
-        QVERIFY(again->identifier().isEmpty());
+        QCOMPARE(again->identifier(), QString());
         QVERIFY(!again->object().isValid());
         QVERIFY(!again->userInfo());
         QVERIFY(!again->delegate());
         QVERIFY(again->isModal());
         QVERIFY(!again->isAltering());
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void valueBeingTypedIsCommittedBeforeTheEnd_data()
@@ -309,7 +309,7 @@ private Q_SLOTS:
         QCOMPARE(delegate.ends.at(0).name, QStringLiteral("Bob"));
         QCOMPARE(delegate.ends.at(0).controller, static_cast<QKSheetController *>(sheet));
         QCOMPARE(driver.logLines(), QStringList{QStringLiteral("NSModalResponseOK")});
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void endsLogAndCallTheDidEndOnOkOnly_data()
@@ -352,8 +352,8 @@ private Q_SLOTS:
         QTest::keyClicks(sheet->nameField, QStringLiteral("x"));
         QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
         QVERIFY(sheet->window()->isVisible());
-        QVERIFY(delegate.ends.isEmpty());
-        QVERIFY(driver.logLines().isEmpty());
+        QCOMPARE(delegate.ends.size(), 0);
+        QCOMPARE(driver.logLines(), QStringList());
         sheet->refuseValidation = false;
         QTest::keyClick(sheet->nameField, Qt::Key_Return);
         QCOMPARE(delegate.ends.size(), 1);
@@ -371,7 +371,7 @@ private Q_SLOTS:
         QTest::keyClicks(sheet->nameField, QStringLiteral("x"));
         QTest::keyClick(sheet->nameField, Qt::Key_Escape);
         QVERIFY(!sheet->window()->isVisible());
-        QVERIFY(delegate.ends.isEmpty());
+        QCOMPARE(delegate.ends.size(), 0);
         QCOMPARE(driver.logLines(), QStringList{QStringLiteral("NSModalResponseCancel")});
     }
 
@@ -410,7 +410,7 @@ private Q_SLOTS:
         QCOMPARE(again, sheet);
         QCOMPARE(again->window(), sheetWindow.data());
         QCOMPARE(again->nameField->text(), QStringLiteral("Carol"));
-        QVERIFY(delegate.ends.isEmpty());
+        QCOMPARE(delegate.ends.size(), 0);
 
         // And it works on the next window.
         Parent next;
@@ -430,7 +430,7 @@ private Q_SLOTS:
         } catch (const AssertionFailure &failure) {
             QCOMPARE(failure.text(), QStringLiteral("Must override +nibName"));
         }
-        QVERIFY(QKSheetController::sharedSheetControllers().isEmpty());
+        QCOMPARE(QKSheetController::sharedSheetControllers(), QList<QKSheetController *>());
     }
 
     void helpOpensTheSheetsPage_data()
@@ -470,7 +470,7 @@ private Q_SLOTS:
         // Same object: the open one comes forward; another object: a new one.
         QCOMPARE(QKSheetController::controllerForObject<NameSheet>(QVariant(7)), open);
         NameSheet *other = QKSheetController::controllerForObject<NameSheet>(QVariant(8));
-        QVERIFY(other != open);
+        QCOMPARE_NE(other, open);
         QCOMPARE(QKSheetController::findControllerForObject<NameSheet>(QVariant(7)), open);
         // A subclass's open window does not count, nor a hidden one.
         QCOMPARE(QKSheetController::findControllerForObject<RenameSheet>(QVariant(7)), nullptr);
@@ -482,7 +482,7 @@ private Q_SLOTS:
         other->cancel();
         QCOMPARE(QKSheetController::topmostController<NameSheet>(), nullptr);
         // No log lines for the modeless ends, no sheets.
-        QVERIFY(driver.logLines().isEmpty());
+        QCOMPARE(driver.logLines(), QStringList());
     }
 
     void presentationSettersKeepWhatIsShownForNothing()

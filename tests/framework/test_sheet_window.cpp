@@ -237,7 +237,7 @@ private Q_SLOTS:
         // Cancel changes nothing.
         colourSheet->colours->setCurrentIndex(2);
         QTest::mouseClick(colourSheet->cancelButton(), Qt::LeftButton);
-        QVERIFY(c.colour.isEmpty());
+        QCOMPARE(c.colour, QString());
         QCOMPARE(driver.logLines(), (QStringList{QStringLiteral("NSModalResponseOK"), QStringLiteral("NSModalResponseCancel")}));
 
         // Both sheets show what they showed last time.
@@ -248,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(colourSheet->colours->currentText(), QStringLiteral("Blue"));
         QTest::mouseClick(colourSheet->okayButton(), Qt::LeftButton);
         QCOMPARE(c.colour, QStringLiteral("Blue"));
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 };
 

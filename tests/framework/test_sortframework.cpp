@@ -229,7 +229,7 @@ private Q_SLOTS:
         criteria->setDescending(descending);
         auto sorted = QKSortedData::sortedDataWithArrayCriteria(Array::fromStrings({"b", "a", "c"}), criteria);
         QCOMPARE(sorted->sortedArray()->strings(), order);
-        QVERIFY(sorted->criteria() == criteria);
+        QCOMPARE(sorted->criteria(), criteria);
     }
 
     void sortedDataQueries()

@@ -182,7 +182,7 @@ private Q_SLOTS:
                     offences.append(QStringLiteral("%1:%2: %3").arg(QDir(root).relativeFilePath(path)).arg(i + 1).arg(what));
             }
         }
-        QVERIFY(files > 0);
+        QCOMPARE_GT(files, 0);
         QVERIFY2(offences.isEmpty(), qPrintable(offences.join(QLatin1Char('\n'))));
     }
 };

@@ -199,7 +199,7 @@ private Q_SLOTS:
         c.showWindow();
         QCOMPARE(shownIdentifiers(&c), (QStringList{QStringLiteral("NextRecord"), QStringLiteral("EndsGroup"),
                                                     NSToolbarFlexibleSpaceItemIdentifier, QStringLiteral("AddRecord")}));
-        QVERIFY(QKToolbarCategories::toolbarHeightForWindow(c.window()) > 0);
+        QCOMPARE_GT(QKToolbarCategories::toolbarHeightForWindow(c.window()), 0);
         c.toolbarController->showHideToolbar();
         QCOMPARE(QKToolbarCategories::toolbarHeightForWindow(c.window()), 0.0f);
         QMainWindow bare;
@@ -385,7 +385,7 @@ private Q_SLOTS:
             QVERIFY(!palette->isVisible());
             QVERIFY(!Sheets::hasSheet(c.window()));
             QVERIFY(UserDefaults::standardUserDefaults().synchronize());
-            QVERIFY(driver.unexpected().isEmpty());
+            QCOMPARE(driver.unexpected(), QStringList());
         }
         const QStringList expected{QStringLiteral("NextRecord"), NSToolbarFlexibleSpaceItemIdentifier,
                                    QStringLiteral("AddRecord"), QStringLiteral("Orphan")};
