@@ -9,6 +9,25 @@
 #include "RecordData.h"
 #include "plist/PropertyList.h"
 
+// How a failed comparison prints layouts: text "..." and field Name (F1) runs.
+static QString describe(const AddressLayoutRun &run)
+{
+    if (run.isField())
+        return QStringLiteral("field %1 (%2)").arg(run.fieldName, run.fieldIdentifier);
+    return QStringLiteral("text \"%1\"").arg(QString(run.text).replace(QLatin1Char('\n'), QLatin1String("\\n")));
+}
+static char *toString(const AddressLayoutRun &run)
+{
+    return qstrdup(qPrintable(describe(run)));
+}
+static char *toString(const AddressLayout &layout)
+{
+    QStringList runs;
+    for (const AddressLayoutRun &run : layout.runs())
+        runs.append(describe(run));
+    return qstrdup(qPrintable(runs.join(QStringLiteral(", "))));
+}
+
 namespace {
 
 std::shared_ptr<RecordData> recordWithText(const QString &text)
@@ -338,7 +357,7 @@ void TestAddressBlocks::layoutStoredForm()
     const AddressLayout original = layoutFrom(layout);
     const std::optional<AddressLayout> read = AddressLayout::readFromData(original.toData());
     QVERIFY(read);
-    QVERIFY(*read == original);
+    QCOMPARE(*read, original);
 }
 
 void TestAddressBlocks::layoutFromAPeer()
@@ -355,10 +374,10 @@ void TestAddressBlocks::layoutFromAPeer()
     const std::optional<AddressLayout> layout = AddressLayout::readFromData(out);
     QVERIFY(layout);
     QCOMPARE(layout->runs().size(), 4);
-    QVERIFY(layout->runs().at(0) == AddressLayoutRun::field("Name", "F1"));
-    QVERIFY(layout->runs().at(1) == AddressLayoutRun::literal("\n"));
-    QVERIFY(layout->runs().at(2) == AddressLayoutRun::field("City", ""));
-    QVERIFY(layout->runs().at(3) == AddressLayoutRun::literal(", USA"));
+    QCOMPARE(layout->runs().at(0), AddressLayoutRun::field("Name", "F1"));
+    QCOMPARE(layout->runs().at(1), AddressLayoutRun::literal("\n"));
+    QCOMPARE(layout->runs().at(2), AddressLayoutRun::field("City", ""));
+    QCOMPARE(layout->runs().at(3), AddressLayoutRun::literal(", USA"));
 }
 
 NORVANE_TEST_MAIN(TestAddressBlocks)

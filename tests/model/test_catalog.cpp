@@ -102,7 +102,7 @@ private Q_SLOTS:
         QCOMPARE(flagString(*catalog), QStringLiteral("11 10 11 10"));
         QCOMPARE(catalog->countSelected(), 4);
         // The entries are the given dictionaries, unknown keys and all.
-        QVERIFY(catalog->entryAtIndex(0) == first);
+        QCOMPARE(catalog->entryAtIndex(0), first);
         QCOMPARE(first->value(QStringLiteral("Extra")), Value(7));
         QVERIFY(std::dynamic_pointer_cast<SubsetSortCriteriaData>(catalog->criteria()));
 
@@ -168,7 +168,7 @@ private Q_SLOTS:
         criteria->setOrSelect(true);
         SubsetSortedDataPtr catalog = SubsetSortedData::catalogWithSortedArrayOfRecordsCriteria(
             four.catalog->sortedArray(), four.datafile.records, criteria);
-        QVERIFY(catalog->criteria() == criteria);
+        QCOMPARE(catalog->criteria(), criteria);
         QVERIFY(criteria->selectAllRecords());
         QVERIFY(!criteria->andSelect());
         QVERIFY(!criteria->orSelect());
@@ -264,7 +264,8 @@ private Q_SLOTS:
         else if (operation == QLatin1String("include")) {
             catalog.omitIdentifierRebuild(identifier, true);
             catalog.includeIdentifierRebuild(identifier, true);
-        }
+        } else
+            QFAIL(qPrintable(QStringLiteral("unknown operation ") + operation));
         QCOMPARE(entryIdentifiers(catalog), order);
         QCOMPARE(flagString(catalog), flags);
         QCOMPARE(catalog.selectedIdentifiers(), selected);
@@ -343,7 +344,7 @@ private Q_SLOTS:
         selection->setOrSelect(true);
         four.catalog->selectWithCriteriaFromOmitted(selection, false);
         QVERIFY(four.catalog->selectAll());
-        QVERIFY(four.catalog->criteria() == selection);
+        QCOMPARE(four.catalog->criteria(), selection);
         QVERIFY(selection->selectAllRecords());
         QVERIFY(!selection->orSelect());
         QCOMPARE(flagString(*four.catalog), QStringLiteral("11 10 11 10"));
@@ -451,8 +452,12 @@ private Q_SLOTS:
             four.catalog->entryAtIndex(i)->insert(QStringLiteral("PreviouslySelected"), Value(pairs.at(i)[1] == '1'));
         }
         four.catalog->rebuildSelectedIdentifiers();
-        QCOMPARE(operation == QLatin1String("revert") ? four.catalog->revertToPrevious() : four.catalog->switchToOmitted(),
-                 answer);
+        if (operation == QLatin1String("revert"))
+            QCOMPARE(four.catalog->revertToPrevious(), answer);
+        else if (operation == QLatin1String("switch"))
+            QCOMPARE(four.catalog->switchToOmitted(), answer);
+        else
+            QFAIL(qPrintable(QStringLiteral("unknown operation ") + operation));
         QCOMPARE(flagString(*four.catalog), after);
         QStringList selected;
         for (int i = 0; i < 4; ++i) {
@@ -486,11 +491,11 @@ private Q_SLOTS:
         QCOMPARE(entryIdentifiers(catalog), (QStringList{"r0", "r1", "r2", "r3"}));
         QCOMPARE(flagString(catalog), QStringLiteral("11 11 11 11"));
         QCOMPARE(catalog.selectedIdentifiers(), (QStringList{"r2", "r3", "r0"}));
-        QVERIFY(catalog.entryAtIndex(1) != r1);
+        QCOMPARE_NE(catalog.entryAtIndex(1), r1);
 
         catalog.popCatalog(saved);
         QCOMPARE(entryIdentifiers(catalog), (QStringList{"r1", "r2", "r3", "r0"}));
-        QVERIFY(catalog.entryAtIndex(0) == r1);
+        QCOMPARE(catalog.entryAtIndex(0), r1);
         QCOMPARE(r1->value(QStringLiteral("Extra")), Value("kept"));
         QCOMPARE(flagString(catalog), QStringLiteral("01 11 11 11"));
         saved->removeAt(0);

@@ -240,7 +240,7 @@ private Q_SLOTS:
         criteria->setOrSelect(orSelect);
         QVERIFY(catalog->selectWithCriteriaFromOmitted(criteria, false));
         QCOMPARE(catalog->selectedIdentifiers(), selected);
-        QVERIFY(catalog->criteria() == criteria);
+        QCOMPARE(catalog->criteria(), criteria);
     }
 
     void numberReading_data()

@@ -47,13 +47,10 @@ const QString kRepairInfo = QStringLiteral(
     "Norvane can correct this, but the record order will be changed in the process.\n\nDo you want to correct the problem?");
 
 // The document's own copy of a fixture, so writes never touch the originals.
-QString copyFixture(const QTemporaryDir &dir, const QString &name)
+QString copyFixture(const QTemporaryDir &dir, const QString &name,
+                    std::source_location where = std::source_location::current())
 {
-    const QString target = dir.filePath(name);
-    QFile::remove(target);
-    QFile::copy(testsupport::fixturePath(QStringLiteral("model/") + name), target);
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    return target;
+    return testsupport::copyFixture(QStringLiteral("model/") + name, dir.filePath(name), where);
 }
 
 plist::DictionaryPtr readRoot(const QString &path)
@@ -81,12 +78,20 @@ class TestDatafileDocument : public QObject {
 
     FakeWindow *m_lastWindow = nullptr;
 
-    std::unique_ptr<DatafileDocument> open(const QString &path, const QString &type = DatafileDocument::desktopTypeName)
+    // Reads the datafile as the document controller does; fails the running test
+    // with the file and the reason when it does not read.
+    std::unique_ptr<DatafileDocument> open(const QString &path, const QString &type = DatafileDocument::desktopTypeName,
+                                           std::source_location where = std::source_location::current())
     {
+        if (path.isEmpty())
+            return nullptr;  // the fixture was not copied, and the copy said why
         auto doc = std::make_unique<DatafileDocument>();
         doc->setFileType(type);
-        if (!doc->readFromURLOfTypeError(path, type, nullptr))
+        QString error;
+        if (!doc->readFromURLOfTypeError(path, type, &error)) {
+            testsupport::fail(QStringLiteral("%1 did not read: %2").arg(path, error), where);
             return nullptr;
+        }
         doc->setFileURL(path);
         return doc;
     }
@@ -106,7 +111,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         auto doc = open(copyFixture(dir, QStringLiteral("foreign.nv3")));
         QVERIFY(doc);
-        QVERIFY(driver.alerts().isEmpty());
+        QCOMPARE(driver.alertMessages(), QStringList());
         QCOMPARE(doc->datafileRecords()->count(), 3);
         auto record = doc->datafileRecords()->recordForIdentifier(QStringLiteral("A1B2C3D4-0000-4000-8000-000000000001"));
         QVERIFY(record);
@@ -153,7 +158,7 @@ private Q_SLOTS:
         if (corrected)
             QCOMPARE(readRoot(path)->array(QStringLiteral("Catalog"))->size(), 3);
         doc->close();
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void correctedCatalogHoldsEveryRecordSelected()
@@ -220,7 +225,7 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
         auto doc = open(input);
         QVERIFY(doc);
         auto text = doc->datafileRecords()->recordForIdentifier(QStringLiteral("A1B2C3D4-0000-4000-8000-000000000001"))->textString();
-        QVERIFY(text.contains(QStringLiteral("\x01\x07\x1b")));
+        QVERIFY2(text.contains(QStringLiteral("\x01\x07\x1b")), qPrintable(text));
         const QString output = dir.filePath(QStringLiteral("written.nv3"));
         QVERIFY(doc->writeToURLOfTypeError(output, DatafileDocument::desktopTypeName, nullptr));
         auto again = open(output);
@@ -258,7 +263,7 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
         f.close();
         DatafileDocument doc;
         QVERIFY(!doc.readFromURLOfTypeError(path, DatafileDocument::desktopTypeName, nullptr));
-        QVERIFY(driver.alerts().isEmpty());
+        QCOMPARE(driver.alertMessages(), QStringList());
         if (!logContains.isEmpty())
             QVERIFY2(driver.logLines().contains(logContains), qPrintable(driver.logLines().join(QLatin1Char('\n'))));
     }
@@ -285,7 +290,7 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
         // The record without "RecordIdentifier" takes its key in the file.
         QCOMPARE(doc.datafileRecords()->recordForIdentifier(QStringLiteral("R1"))->identifier(), QStringLiteral("R1"));
         QCOMPARE(doc.datafileRecords()->recordForIdentifier(QStringLiteral("R1"))->name(), QString());
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void writeRulesAndTheMenuRebuild()
@@ -361,7 +366,7 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
         QCOMPARE(readRoot(copy)->dictionary(QStringLiteral("Settings"))->string(QStringLiteral("SyncID")), QString());
         QCOMPARE(readRoot(path)->dictionary(QStringLiteral("Settings"))->string(QStringLiteral("SyncID")),
                  QStringLiteral("5D1C2B3A-1111-4222-8333-444455556666"));
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
         doc->close();
     }
 
@@ -369,9 +374,8 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
     {
         TestDriver driver;
         QTemporaryDir dir;
-        const QString path = copyFixture(dir, QStringLiteral("foreign.nv3"));
-        const QString mobile = dir.filePath(QStringLiteral("phone.nvm"));
-        QFile::rename(path, mobile);
+        const QString mobile =
+            testsupport::copyFixture(QStringLiteral("model/foreign.nv3"), dir.filePath(QStringLiteral("phone.nvm")));
         auto doc = open(mobile, DatafileDocument::mobileTypeName);
         QVERIFY(doc);
         QVERIFY(doc->isMobile());
@@ -382,7 +386,7 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
         doc->saveDocument(nullptr);
         doc->saveDocumentAs(nullptr);
         driver.waitForIdle();
-        QVERIFY(driver.panels().isEmpty());
+        QCOMPARE(driver.panels().size(), 0);
         const QByteArray unchanged = [&] { QFile f(mobile); f.open(QIODevice::ReadOnly); return f.readAll(); }();
         QCOMPARE(unchanged, before);
 
@@ -394,7 +398,7 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
         QVERIFY(answered);
         QVERIFY(closes);
         QVERIFY(fileHasRecordNamed(mobile, QStringLiteral("Edited on the desktop")));
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
         doc->close();
     }
 
@@ -415,6 +419,7 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
         TestDriver driver;
         QTemporaryDir dir;
         auto doc = open(copyFixture(dir, QStringLiteral("foreign.nv3")));
+        QVERIFY(doc);
         doc->makeWindowControllers();
         m_lastWindow->maySave = maySave;
         doc->setOpenedReadOnly(openedReadOnly);
@@ -424,7 +429,7 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
         doc->canClose([&](bool c) { closes = c; });
         driver.waitForIdle();
         QVERIFY(closes);
-        QVERIFY(driver.alerts().isEmpty());
+        QCOMPARE(driver.alertMessages(), QStringList());
         doc->close();
     }
 
@@ -439,6 +444,7 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
         // Unchanged settings: nothing is written.
         {
             auto doc = open(path);
+            QVERIFY(doc);
             doc->makeWindowControllers();
             const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
             doc->updateSettingsOnly();
@@ -449,6 +455,7 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
         // Edited records, changed settings: new settings beside the records on disk.
         {
             auto doc = open(path);
+            QVERIFY(doc);
             doc->makeWindowControllers();
             doc->datafileRecords()->allRecords().first()->setName(QStringLiteral("Discarded"));
             doc->updateChangeCount(Document::ChangeType::Done);
@@ -470,6 +477,7 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
         // Unedited, changed settings: the whole datafile is written.
         {
             auto doc = open(path);
+            QVERIFY(doc);
             doc->makeWindowControllers();
             doc->datafileSettings()->setMode(QStringLiteral("Basic"));
             doc->datafileSettings()->setDatafileSettingsDidChange(true);
@@ -480,9 +488,9 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
         // A file on disk of a newer format is never overwritten.
         {
             auto doc = open(path);
+            QVERIFY(doc);
             doc->makeWindowControllers();
-            QFile::remove(path);
-            QFile::copy(testsupport::fixturePath(QStringLiteral("model/newer-format.nv3")), path);
+            QVERIFY(!testsupport::copyFixture(QStringLiteral("model/newer-format.nv3"), path).isEmpty());
             const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
             doc->updateChangeCount(Document::ChangeType::Done);
             doc->datafileSettings()->setDatafileSettingsDidChange(true);
@@ -492,7 +500,7 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
             QVERIFY(doc->datafileSettings()->datafileSettingsDidChange());
             doc->close();
         }
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void revertAndValidation()
@@ -501,6 +509,7 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
         QTemporaryDir dir;
         const QString path = copyFixture(dir, QStringLiteral("foreign.nv3"));
         auto doc = open(path);
+        QVERIFY(doc);
         doc->makeWindowControllers();
         int reverted = 0;
         QObject context;
@@ -512,7 +521,7 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
         QCOMPARE(reverted, 1);
         QCOMPARE(m_lastWindow->nextRecords, 1);
         for (const auto &r : doc->datafileRecords()->allRecords())
-            QVERIFY(r->name() != QStringLiteral("Not kept"));
+            QCOMPARE_NE(r->name(), QStringLiteral("Not kept"));
         doc->close();
     }
 };

@@ -181,7 +181,7 @@ private Q_SLOTS:
         doc->datafileRecords()->removeRecord(kept);
         QCOMPARE(doc->datafileRecords()->count(), 1);
         QVERIFY(!doc->datafileRecords()->recordForIdentifier(QString()));
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void declaredEncodingIsRead_data()
@@ -256,7 +256,7 @@ private Q_SLOTS:
         const QString failure = openFailure(path);
         QVERIFY2(failure.contains(QStringLiteral("The file is damaged or is not a datafile.")), qPrintable(failure));
         QCOMPARE(testsupport::fileContents(path), file);
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void writeOnCloseLeavesUndecodableBytesAlone_data()
@@ -302,7 +302,7 @@ private Q_SLOTS:
         doc->updateSettingsOnly();
         auto settings = plist::readFile(path)->toDictionary()->dictionary(QStringLiteral("Settings"));
         QCOMPARE(settings->string(QStringLiteral("Mode")), QStringLiteral("Basic"));
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 };
 

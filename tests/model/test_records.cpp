@@ -76,9 +76,10 @@ private Q_SLOTS:
         auto record = RecordData::record();
         static const QRegularExpression uuid(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"));
         QVERIFY(uuid.match(record->identifier()).hasMatch());
-        QVERIFY(record->fields() && record->fields()->isEmpty());
+        QVERIFY(record->fields());
+        QCOMPARE(*record->fields(), plist::Dictionary());
         QCOMPARE(record->textString(), QString());
-        QVERIFY(record->textRTFD().isEmpty());
+        QCOMPARE(record->textRTFD(), QByteArray());
         auto d = record->dictionary();
         QCOMPARE(d->keys(), kRecordKeys);
         for (const QString &key : kRecordKeys)
@@ -86,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(d->value(QStringLiteral("TextRTFD")).isData());
         QVERIFY(d->value(QStringLiteral("TextString")).isString());
         QCOMPARE(record->className(), QStringLiteral("RecordData"));
-        QVERIFY(RecordData::record()->identifier() != record->identifier());
+        QCOMPARE_NE(RecordData::record()->identifier(), record->identifier());
     }
 
     void fieldsAreTheStoredDictionary()
@@ -98,7 +99,8 @@ private Q_SLOTS:
         record->setFields(given);
         QCOMPARE(record->fields(), given);
         record->setFields(nullptr);
-        QVERIFY(record->fields() && record->fields()->isEmpty());
+        QVERIFY(record->fields());
+        QCOMPARE(*record->fields(), plist::Dictionary());
         QCOMPARE(record->dictionary()->value(QStringLiteral("Fields")).kind(), Kind::Dictionary);
     }
 
@@ -181,7 +183,7 @@ private Q_SLOTS:
 
         auto shortOne = records->recordForIdentifier(QStringLiteral("BBBB"));
         QCOMPARE(shortOne->name(), QString());
-        QVERIFY(shortOne->textRTFD().isEmpty());
+        QCOMPARE(shortOne->textRTFD(), QByteArray());
         QVERIFY(shortOne->dictionary()->value(QStringLiteral("TextRTFD")).isData());
         QCOMPARE(shortOne->createdBy(), QStringLiteral("Ann"));
 
@@ -203,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(damaged->recordLocked());
         QCOMPARE(damaged->textString(), QString());
         // A date of the wrong kind reads as a new record's date: the loading moment.
-        QVERIFY(qAbs(damaged->viewedDate().secondsSinceReference - Date::now().secondsSinceReference) < 60.0);
+        QCOMPARE_LT(qAbs(damaged->viewedDate().secondsSinceReference - Date::now().secondsSinceReference), 60.0);
         // Until someone writes a field, the damaged values go back as they came.
         auto before = damaged->dictionary();
         QCOMPARE(before->value(QStringLiteral("Fields")), Value(QStringLiteral("not a dictionary")));
@@ -212,7 +214,8 @@ private Q_SLOTS:
         QCOMPARE(before->value(QStringLiteral("TextString")), Value(12));
 
         auto fields = damaged->fields();
-        QVERIFY(fields && fields->isEmpty());
+        QVERIFY(fields);
+        QCOMPARE(*fields, plist::Dictionary());
         fields->insert(QStringLiteral("F1"), Value(QStringLiteral("typed")));
         QCOMPARE(damaged->fields(), fields);
         QCOMPARE(damaged->dictionary()->dictionary(QStringLiteral("Fields"))->string(QStringLiteral("F1")),

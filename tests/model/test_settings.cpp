@@ -289,12 +289,12 @@ void TestSettings::defaults()
 
     const auto fresh = DatafileSettingsData::settings();
     QCOMPARE(getter(*fresh).debugString(), defaultValue.debugString());
-    QVERIFY(getter(*fresh) == defaultValue);
+    QCOMPARE(getter(*fresh), defaultValue);
 
     const auto fromEmpty = DatafileSettingsData::settingsWithDictionary(plist::Dictionary::make());
     QVERIFY(fromEmpty);
-    QVERIFY(getter(*fromEmpty) == defaultValue);
-    QVERIFY(fresh->mutableDictionary()->isEmpty());  // reading stores nothing
+    QCOMPARE(getter(*fromEmpty), defaultValue);
+    QCOMPARE(*fresh->mutableDictionary(), plist::Dictionary());  // reading stores nothing
 }
 
 void TestSettings::setterStoresUnderItsKey()
@@ -308,7 +308,7 @@ void TestSettings::setterStoresUnderItsKey()
     setter(*settings);
     QCOMPARE(settings->mutableDictionary()->keys(), QStringList{key});
     QCOMPARE(getter(*settings).debugString(), sample.debugString());
-    QVERIFY(getter(*settings) == sample);
+    QCOMPARE(getter(*settings), sample);
     QVERIFY(!settings->datafileSettingsDidChange());
 }
 
@@ -323,7 +323,7 @@ void TestSettings::peerWrittenValuesRead()
     const auto settings = DatafileSettingsData::settingsWithDictionary(root->toDictionary()->dictionary("Settings"));
     QVERIFY(settings);
     QCOMPARE(getter(*settings).debugString(), sample.debugString());
-    QVERIFY(getter(*settings) == sample);
+    QCOMPARE(getter(*settings), sample);
 }
 
 void TestSettings::emptyStringReadsAsDefault()
@@ -334,7 +334,7 @@ void TestSettings::emptyStringReadsAsDefault()
 
     auto settings = DatafileSettingsData::settings();
     settings->mutableDictionary()->insert(key, QString());
-    QVERIFY(getter(*settings) == defaultValue);
+    QCOMPARE(getter(*settings), defaultValue);
     QVERIFY(settings->settingExistsForKey(key));
 }
 
@@ -364,9 +364,10 @@ void TestSettings::wrongKindReadsAsDefault()
     for (const plist::Value &value : wrong) {
         auto settings = DatafileSettingsData::settings();
         settings->mutableDictionary()->insert(key, value);
-        QVERIFY2(getter(*settings) == defaultValue, qPrintable(value.debugString()));
+        QVERIFY2(getter(*settings) == defaultValue,
+                 qPrintable(value.debugString() + QStringLiteral(" read as ") + getter(*settings).debugString()));
         // The value we cannot read stays as it was.
-        QVERIFY(settings->mutableDictionary()->value(key) == value);
+        QCOMPARE(settings->mutableDictionary()->value(key), value);
     }
 }
 
@@ -375,8 +376,9 @@ void TestSettings::peerReadsOurWriteOfAllKeys()
     // Read a peer's settings, change one key, write them: the peer finds every
     // other key as it wrote it, the ones we do not know included.
     const QString fixture = testsupport::fixturePath("model/settings-all-keys.plist");
-    const std::optional<plist::Value> root = plist::readFile(fixture);
-    QVERIFY(root);
+    QString error;
+    const std::optional<plist::Value> root = plist::readFile(fixture, &error);
+    QVERIFY2(root, qPrintable(error));
     auto settings = DatafileSettingsData::settingsWithDictionary(root->toDictionary()->dictionary("Settings"));
     QVERIFY(settings);
     settings->setMode("Basic");
@@ -385,7 +387,6 @@ void TestSettings::peerReadsOurWriteOfAllKeys()
     const QString written = dir.filePath("settings.plist");
     auto out = plist::Dictionary::make();
     out->insert("Settings", settings->dictionary());
-    QString error;
     QVERIFY2(plist::writeXmlFile(written, out, &error), qPrintable(error));
 
     QByteArray stdOut, stdErr;

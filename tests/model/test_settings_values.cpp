@@ -54,6 +54,17 @@ private Q_SLOTS:
     void unreadableDataStaysUntilReplaced();
 };
 
+// How a failed comparison prints a page setup.
+static char *toString(const DatafilePrintInfo &info)
+{
+    QString text;
+    QDebug(&text).nospace().noquote() << info.paperSize << " orientation " << int(info.orientation) << ' ' << info.margins
+                            << " printer \"" << info.printerName << "\" centred " << info.horizontallyCentered << '/'
+                            << info.verticallyCentered << " scale " << info.scalingFactor << " header "
+                            << info.headerAndFooter;
+    return qstrdup(qPrintable(text));
+}
+
 namespace {
 
 const QStringList kUserDefaultKeys = {"DefaultTextFontName",   "DefaultTextFontSize",    "DefaultFieldsFontName",
@@ -172,10 +183,10 @@ void TestSettingsValues::newerFormatRefused()
     QCOMPARE(bool(settings), accepted);
     if (settings) {
         QCOMPARE(settings->mode(), QString("List"));
-        QVERIFY(log.isEmpty());
+        QCOMPARE(log, QStringList());
     } else {
         QVERIFY(!log.isEmpty());
-        QVERIFY(log.first().startsWith("The data is too new for this version of the application."));
+        QVERIFY2(log.first().startsWith("The data is too new for this version of the application."), qPrintable(log.first()));
     }
 }
 
@@ -184,7 +195,7 @@ void TestSettingsValues::fieldListIsTheStoredArray()
     // Without "Fields" the list handed out is new and not kept.
     auto settings = DatafileSettingsData::settings();
     settings->fields()->append(plist::Dictionary::make());
-    QVERIFY(settings->fields()->isEmpty());
+    QCOMPARE(*settings->fields(), plist::Array());
     QVERIFY(!settings->settingExistsForKey("Fields"));
 
     // With one, it is the stored array itself: changes in place are kept.
@@ -193,12 +204,12 @@ void TestSettingsValues::fieldListIsTheStoredArray()
     field->insert(DatafileFieldKey::identifier, "F1");
     settings->fields()->append(field);
     QCOMPARE(settings->fields()->size(), 1);
-    QVERIFY(settings->fields() == settings->fields());
+    QCOMPARE(settings->fields(), settings->fields());
 
     // A "Fields" of another kind reads as an empty, unkept list and is left alone.
     settings->mutableDictionary()->insert(DatafileSettingsKey::fields, "not a list");
     settings->fields()->append(field);
-    QVERIFY(settings->fields()->isEmpty());
+    QCOMPARE(*settings->fields(), plist::Array());
     QCOMPARE(settings->mutableDictionary()->value("Fields").toString(), QString("not a list"));
 }
 
@@ -213,7 +224,7 @@ void TestSettingsValues::deletedIdentifiers()
 
     // Synchronisation empties the stored list in place.
     settings->deletedIdentifiers()->clear();
-    QVERIFY(settings->mutableDictionary()->array("DeletedRecords")->isEmpty());
+    QCOMPARE(*settings->mutableDictionary()->array("DeletedRecords"), plist::Array());
 }
 
 void TestSettingsValues::criteriaIsANewObjectEachCall()
@@ -221,7 +232,7 @@ void TestSettingsValues::criteriaIsANewObjectEachCall()
     auto settings = DatafileSettingsData::settings();
     auto criteria = settings->criteria();
     QVERIFY(criteria);
-    QVERIFY(criteria != settings->criteria());
+    QCOMPARE_NE(criteria, settings->criteria());
     criteria->setPrimaryFieldIdentifier("F1");
     QVERIFY(!settings->settingExistsForKey("Criteria"));
 
@@ -338,10 +349,12 @@ void TestSettingsValues::fonts()
         name = settings->fieldsFontName();
         size = settings->fieldsFontSize();
         font = settings->fieldsFont();
-    } else {
+    } else if (which == "FindBox") {
         name = settings->findBoxFontName();
         size = settings->findBoxFontSize();
         font = settings->findBoxFont();
+    } else {
+        QFAIL(qPrintable("unknown font setting " + which));
     }
     QCOMPARE(name, expectName);
     QCOMPARE(size, expectSize);
@@ -431,7 +444,7 @@ void TestSettingsValues::printInfoRoundTrip()
     QVERIFY(!settings->basicViewPrintInfo());
     const std::optional<DatafilePrintInfo> read = settings->listViewPrintInfo();
     QVERIFY(read);
-    QVERIFY(*read == info);
+    QCOMPARE(*read, info);
 
     const QPageLayout back = read->pageLayout();
     QCOMPARE(back.pageSize().id(), layout.pageSize().id());
@@ -534,7 +547,7 @@ void TestSettingsValues::unreadableDataStaysUntilReplaced()
     QCOMPARE(settings->dictionary()->value(key).toData(), foreign);
 
     replace(*settings);
-    QVERIFY(settings->dictionary()->value(key).toData() != foreign);
+    QCOMPARE_NE(settings->dictionary()->value(key).toData(), foreign);
 }
 
 NORVANE_TEST_MAIN(TestSettingsValues)

@@ -102,8 +102,10 @@ private Q_SLOTS:
             actual = SortedData::nextToLastLineOfTextBlock(text);
         else if (operation == QLatin1String("word"))
             actual = SortedData::wordNumberOfLine(number, text);
-        else
+        else if (operation == QLatin1String("lastWord"))
             actual = SortedData::lastWordOfLine(text);
+        else
+            QFAIL(qPrintable(QStringLiteral("unknown operation ") + operation));
         QCOMPARE(actual, result);
         QVERIFY(!actual.isNull());
     }

@@ -108,6 +108,8 @@ inline QString writeDatafile(const QString &path, plist::DictionaryPtr settings,
 inline DatafileDocument *openDatafile(const QString &path,
                                       std::source_location where = std::source_location::current())
 {
+    if (path.isEmpty())
+        return nullptr;  // a fixture that was not copied, and the copy said why
     if (!QFileInfo::exists(path)) {
         testsupport::fail("no datafile at " + path, where);
         return nullptr;
