@@ -90,10 +90,9 @@ private Q_SLOTS:
     {
         TestDriver driver;
         QTemporaryDir dir;
-        DatafileDocument *doc = openDatafile(copyFixture(dir, QStringLiteral("three-records.nv3")));
-        QVERIFY(doc);
-        EditorWindowController *wc = editorOf(doc);
+        EditorWindowController *wc = openEditor(copyFixture(dir, QStringLiteral("three-records.nv3")));
         QVERIFY(wc);
+        DatafileDocument *doc = wc->document();
         QVERIFY(wc->window()->isVisible());
         QCOMPARE(wc->window()->windowTitle().remove(QStringLiteral("[*]")), QStringLiteral("three-records"));
 
@@ -113,15 +112,16 @@ private Q_SLOTS:
         QCOMPARE(settings->openToRecord(), 3);
         QVERIFY(!doc->isDocumentEdited());
         QVERIFY(!wc->window()->isWindowModified());
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void typingIntoAFieldCell()
     {
         TestDriver driver;
         QTemporaryDir dir;
-        DatafileDocument *doc = openDatafile(copyFixture(dir, QStringLiteral("three-records.nv3")));
-        EditorWindowController *wc = editorOf(doc);
+        EditorWindowController *wc = openEditor(copyFixture(dir, QStringLiteral("three-records.nv3")));
+        QVERIFY(wc);
+        DatafileDocument *doc = wc->document();
         QAbstractItemView *table = basicTable(wc);
         const RecordDataPtr ann = wc->currentRecord();
         const plist::Date before = ann->modifiedDate();
@@ -132,7 +132,7 @@ private Q_SLOTS:
         QTest::keyClick(editor, Qt::Key_End);
         QTest::keyClicks(editor, QStringLiteral("X"));
         // Stamped at the first keystroke, and the document counts as edited.
-        QVERIFY(!(ann->modifiedDate() == before));
+        QCOMPARE_NE(ann->modifiedDate(), before);
         QVERIFY(ann->needsSync());
         QVERIFY(doc->isDocumentEdited());
         QVERIFY(wc->currentRecordDirty());
@@ -145,15 +145,15 @@ private Q_SLOTS:
         QCOMPARE(ann->fields()->value(kCity).toString(), QStringLiteral("OsloX north"));
         QCOMPARE(cell(table, 1, 1), QStringLiteral("OsloX north"));
         QCOMPARE(wc->editorTableController()->currentField(), quint64(2));
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void writingBackInPlaceReturnsToTheCell()
     {
         TestDriver driver;
         QTemporaryDir dir;
-        DatafileDocument *doc = openDatafile(copyFixture(dir, QStringLiteral("three-records.nv3")));
-        EditorWindowController *wc = editorOf(doc);
+        EditorWindowController *wc = openEditor(copyFixture(dir, QStringLiteral("three-records.nv3")));
+        QVERIFY(wc);
         QAbstractItemView *table = basicTable(wc);
         clickCell(table, 0, 1);
         FieldEditor *editor = wc->editorTableController()->fieldEditor();
@@ -173,8 +173,9 @@ private Q_SLOTS:
     {
         TestDriver driver;
         QTemporaryDir dir;
-        DatafileDocument *doc = openDatafile(copyFixture(dir, QStringLiteral("three-records.nv3")));
-        EditorWindowController *wc = editorOf(doc);
+        EditorWindowController *wc = openEditor(copyFixture(dir, QStringLiteral("three-records.nv3")));
+        QVERIFY(wc);
+        DatafileDocument *doc = wc->document();
         FreeformTextView *text = wc->freeformTextView();
         const RecordDataPtr ann = wc->currentRecord();
         const plist::Date before = ann->modifiedDate();
@@ -184,7 +185,7 @@ private Q_SLOTS:
         QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(text, QStringLiteral(" Green."));
         QCOMPARE(text->rawString(), QStringLiteral("Ann met us in May.\nShe likes tea. Green."));
-        QVERIFY(!(ann->modifiedDate() == before));
+        QCOMPARE_NE(ann->modifiedDate(), before);
         QVERIFY(doc->isDocumentEdited());
         // The record gets the text when the window writes it back, not before.
         QCOMPARE(ann->textString(), QStringLiteral("Ann met us in May.\nShe likes tea."));
@@ -196,8 +197,8 @@ private Q_SLOTS:
     {
         TestDriver driver;
         QTemporaryDir dir;
-        DatafileDocument *doc = openDatafile(copyFixture(dir, QStringLiteral("three-records.nv3")));
-        EditorWindowController *wc = editorOf(doc);
+        EditorWindowController *wc = openEditor(copyFixture(dir, QStringLiteral("three-records.nv3")));
+        QVERIFY(wc);
         FreeformTextView *text = wc->freeformTextView();
         QAbstractItemView *table = basicTable(wc);
         const RecordDataPtr ann = wc->currentRecord();
@@ -215,7 +216,8 @@ private Q_SLOTS:
         QVERIFY(ActionRouter::sendAction(QStringLiteral("goToNextRecord:"), nullptr, wc->window()));
         QCOMPARE(statusLine(wc), QStringLiteral("#2|3 of 3 selected"));
         QCOMPARE(cell(table, 0, 1), QStringLiteral("Ben Baker"));
-        QVERIFY(text->rawString().startsWith(QStringLiteral("Introduced by uuid://") + kR1));
+        QVERIFY2(text->rawString().startsWith(QStringLiteral("Introduced by uuid://") + kR1),
+                 qPrintable(text->rawString()));
 
         QCOMPARE(ann->fields()->value(kName).toString(), QStringLiteral("Ann Archer Jr"));
         QCOMPARE(ann->textString(), QStringLiteral("Note: Ann met us in May.\nShe likes tea."));
@@ -237,8 +239,9 @@ private Q_SLOTS:
         TestDriver driver;
         QTemporaryDir dir;
         const QString path = copyFixture(dir, QStringLiteral("three-records.nv3"));
-        DatafileDocument *doc = openDatafile(path);
-        EditorWindowController *wc = editorOf(doc);
+        EditorWindowController *wc = openEditor(path);
+        QVERIFY(wc);
+        DatafileDocument *doc = wc->document();
         passGate(driver);
         QVERIFY(wc->canSaveChanges());
 
@@ -264,8 +267,9 @@ private Q_SLOTS:
 
         doc->close();
         driver.processDeferredDeletes();
-        DatafileDocument *again = openDatafile(path);
-        EditorWindowController *wc2 = editorOf(again);
+        EditorWindowController *wc2 = openEditor(path);
+        QVERIFY(wc2);
+        DatafileDocument *again = wc2->document();
         QCOMPARE(cell(basicTable(wc2), 2, 1), QStringLiteral("555-9999"));
         QCOMPARE(wc2->freeformTextView()->rawString(), QStringLiteral("Ann met us in May.\nShe likes tea.!"));
         QVERIFY(!again->isDocumentEdited());
@@ -276,8 +280,8 @@ private Q_SLOTS:
         TestDriver driver;
         QTemporaryDir dir;
         const QString path = copyFixture(dir, QStringLiteral("three-records.nv3"));
-        DatafileDocument *doc = openDatafile(path);
-        EditorWindowController *wc = editorOf(doc);
+        EditorWindowController *wc = openEditor(path);
+        QVERIFY(wc);
         passGate(driver);
         QVERIFY(ActionRouter::sendAction(QStringLiteral("goToNextRecord:"), nullptr, wc->window()));
         QVERIFY(ActionRouter::sendAction(QStringLiteral("goToNextRecord:"), nullptr, wc->window()));
@@ -286,13 +290,15 @@ private Q_SLOTS:
         // The close button: no record was edited, so no question.
         wc->window()->close();
         driver.processDeferredDeletes();
-        QVERIFY(DocumentController::sharedDocumentController().documents().isEmpty());
-        QVERIFY(peerReading(path).startsWith(QStringLiteral("'5A0D1E20-2222-4B00-9000-000000000003'")));
+        QCOMPARE(DocumentController::sharedDocumentController().documents(), QList<Document *>());
+        const QString peer = peerReading(path);
+        QVERIFY2(peer.startsWith(QStringLiteral("'5A0D1E20-2222-4B00-9000-000000000003'")), qPrintable(peer));
 
-        DatafileDocument *again = openDatafile(path);
-        QCOMPARE(statusLine(editorOf(again)), QStringLiteral("#3|3 of 3 selected"));
-        QCOMPARE(cell(basicTable(editorOf(again)), 0, 1), QStringLiteral("Cy Carter"));
-        QVERIFY(driver.unexpected().isEmpty());
+        EditorWindowController *again = openEditor(path);
+        QVERIFY(again);
+        QCOMPARE(statusLine(again), QStringLiteral("#3|3 of 3 selected"));
+        QCOMPARE(cell(basicTable(again), 0, 1), QStringLiteral("Cy Carter"));
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void closingWithoutSavingKeepsTheShownRecordOnly()
@@ -300,8 +306,9 @@ private Q_SLOTS:
         TestDriver driver;
         QTemporaryDir dir;
         const QString path = copyFixture(dir, QStringLiteral("three-records.nv3"));
-        DatafileDocument *doc = openDatafile(path);
-        EditorWindowController *wc = editorOf(doc);
+        EditorWindowController *wc = openEditor(path);
+        QVERIFY(wc);
+        DatafileDocument *doc = wc->document();
         passGate(driver);
         QVERIFY(ActionRouter::sendAction(QStringLiteral("goToNextRecord:"), nullptr, wc->window()));
         FreeformTextView *text = wc->freeformTextView();
@@ -324,9 +331,9 @@ private Q_SLOTS:
         TestDriver driver;
         QTemporaryDir dir;
         const QString path = copyFixture(dir, QStringLiteral("three-records.nvm"));
-        DatafileDocument *doc = openDatafile(path);
-        QVERIFY(doc && doc->isMobile());
-        EditorWindowController *wc = editorOf(doc);
+        EditorWindowController *wc = openEditor(path);
+        QVERIFY(wc);
+        QVERIFY(wc->document()->isMobile());
         passGate(driver);
         FreeformTextView *text = wc->freeformTextView();
         QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
@@ -335,7 +342,7 @@ private Q_SLOTS:
         QVERIFY(ActionRouter::sendAction(QStringLiteral("goToNextRecord:"), nullptr, wc->window()));
         const RecordDataPtr ann = wc->recordForIdentifier(kR1);
         QCOMPARE(ann->textString(), QStringLiteral("M Ann met us in May.\nShe likes tea."));
-        QVERIFY(ann->textRTFD().isEmpty());
+        QCOMPARE(ann->textRTFD(), QByteArray());
         // Save does nothing for a mobile datafile; its window still shows the edits.
         QVERIFY(ActionRouter::sendAction(QStringLiteral("saveDocument:"), nullptr, wc->window()));
         QVERIFY(!peerReading(path).contains(QStringLiteral("rtfd")));

@@ -41,17 +41,17 @@ private Q_SLOTS:
                         RecordSpec{{QStringLiteral("B")}, QStringLiteral("two")}};
         const QString path = writeDatafile(m_dir.filePath(QStringLiteral("looked-at.nv3")), spec);
         QByteArray bytes = testsupport::fileContents(path);
-        QVERIFY(bytes.contains("<string>FIRSTNAME</string>"));
+        QVERIFY2(bytes.contains("<string>FIRSTNAME</string>"), bytes.constData());
         bytes.replace("<string>FIRSTNAME</string>", "<string>" + name + "</string>");
         QVERIFY(testsupport::writeFileContents(path, bytes));
 
-        EditorWindowController *wc = editorOf(openDatafile(path));
+        EditorWindowController *wc = openEditor(path);
         QVERIFY2(wc, qPrintable(path));
         passGate(driver);
         wc->window()->close();
         driver.processDeferredDeletes();
         QCOMPARE(testsupport::fileContents(path) != bytes, written);
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 };
 

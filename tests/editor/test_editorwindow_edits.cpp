@@ -112,17 +112,14 @@ class TestEditorWindowEdits : public QObject {
     QTemporaryDir m_dir;
     int m_files = 0;
 
-    // Writes the datafile, opens it as File > Open does and names it in any failure.
+    // Writes the datafile and opens it as File > Open does; a failure names the file.
     EditorWindowController *openSpec(const Datafile &spec, QString *path = nullptr,
                                      const QString &extension = QStringLiteral("nv3"))
     {
         const QString file = write(m_dir.filePath(QStringLiteral("edits%1.%2").arg(++m_files).arg(extension)), spec);
         if (path)
             *path = file;
-        EditorWindowController *wc = open(file);
-        if (!wc)
-            qWarning("could not open %s", qPrintable(file));
-        return wc;
+        return open(file);
     }
 
 private Q_SLOTS:

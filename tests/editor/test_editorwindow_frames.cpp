@@ -62,11 +62,12 @@ private Q_SLOTS:
     {
         TestDriver driver;
         const QString path = writeDatafile(m_dir.filePath(QStringLiteral("split.nv3")), twoRecords());
-        EditorWindowController *wc = editorOf(openDatafile(path));
+        EditorWindowController *wc = openEditor(path);
+        QVERIFY(wc);
         passGate(driver);
         auto settings = wc->settings();
         // Opened for the first time: the layout's own height and frame are stored.
-        QVERIFY(settings->basicSplitHeight() > 0.0f);
+        QCOMPARE_GT(settings->basicSplitHeight(), 0.0f);
         QCOMPARE(settings->basicSplitHeight(), float(wc->splitterView()->topHeight()));
         QVERIFY(!settings->basicViewFrame().isEmpty());
 
@@ -79,7 +80,8 @@ private Q_SLOTS:
 
         wc->window()->close();
         driver.processDeferredDeletes();
-        EditorWindowController *again = editorOf(openDatafile(path));
+        EditorWindowController *again = openEditor(path);
+        QVERIFY(again);
         QCOMPARE(again->splitterView()->topHeight(), 149);
         QCOMPARE(again->settings()->basicSplitHeight(), 149.0f);
         QCOMPARE(WindowFrame::frameStringOfWindow(again->window()).section(QLatin1Char('{'), 3),
@@ -100,7 +102,8 @@ private Q_SLOTS:
         QFETCH(int, top);
         TestDriver driver;
         const QString path = writeDatafile(m_dir.filePath(QStringLiteral("limits.nv3")), twoRecords());
-        EditorWindowController *wc = editorOf(openDatafile(path));
+        EditorWindowController *wc = openEditor(path);
+        QVERIFY(wc);
         EditorSplitter *splitter = wc->splitterView();
         dragDivider(splitter, y);
         QCOMPARE(splitter->topHeight(), top < 0 ? splitter->height() - 21 : top);
@@ -111,7 +114,8 @@ private Q_SLOTS:
         TestDriver driver;
         DatafileSpec spec = twoRecords();
         spec.settings->insert(QStringLiteral("BasicSplitHeight"), plist::Value(20.0));
-        EditorWindowController *wc = editorOf(openDatafile(writeDatafile(m_dir.filePath(QStringLiteral("c.nv3")), spec)));
+        EditorWindowController *wc = openEditor(writeDatafile(m_dir.filePath(QStringLiteral("c.nv3")), spec));
+        QVERIFY(wc);
         QCOMPARE(wc->currentSplitHeight(), 0.0f);
         QCOMPARE(wc->splitterView()->topHeight(), 0);
     }
@@ -121,7 +125,8 @@ private Q_SLOTS:
         TestDriver driver;
         DatafileSpec spec = twoRecords();
         spec.settings->insert(QStringLiteral("BasicSplitHeight"), plist::Value(5000.0));
-        EditorWindowController *wc = editorOf(openDatafile(writeDatafile(m_dir.filePath(QStringLiteral("t.nv3")), spec)));
+        EditorWindowController *wc = openEditor(writeDatafile(m_dir.filePath(QStringLiteral("t.nv3")), spec));
+        QVERIFY(wc);
         EditorSplitter *splitter = wc->splitterView();
         const float limit = float(splitter->height() - splitter->handleWidth()) - 24.0f;
         QCOMPARE(wc->settings()->basicSplitHeight(), limit);
@@ -134,7 +139,8 @@ private Q_SLOTS:
         TestDriver driver;
         DatafileSpec spec = twoRecords();
         spec.settings->insert(QStringLiteral("BasicSplitHeight"), plist::Value(200.0));
-        EditorWindowController *wc = editorOf(openDatafile(writeDatafile(m_dir.filePath(QStringLiteral("s.nv3")), spec)));
+        EditorWindowController *wc = openEditor(writeDatafile(m_dir.filePath(QStringLiteral("s.nv3")), spec));
+        QVERIFY(wc);
         EditorSplitter *splitter = wc->splitterView();
         QCOMPARE(splitter->topHeight(), 200);
         const int bottom = splitter->bottomHeight();
@@ -143,14 +149,15 @@ private Q_SLOTS:
         QCOMPARE(splitter->bottomHeight(), bottom - 50);
         wc->window()->resize(wc->window()->width(), wc->window()->height() - bottom);
         QCOMPARE(splitter->bottomHeight(), EditorSplitter::kMinimumBottomHeight);
-        QVERIFY(splitter->topHeight() < 200);
+        QCOMPARE_LT(splitter->topHeight(), 200);
     }
 
     void progressSheet()
     {
         TestDriver driver;
-        EditorWindowController *wc = editorOf(openDatafile(
-            writeDatafile(m_dir.filePath(QStringLiteral("p.nv3")), twoRecords())));
+        EditorWindowController *wc = openEditor(
+            writeDatafile(m_dir.filePath(QStringLiteral("p.nv3")), twoRecords()));
+        QVERIFY(wc);
         driver.leaveSheetOpen();
         wc->startMailProgressPanel(QStringLiteral("Importing..."));
         QVERIFY(driver.waitForIdle());
@@ -174,7 +181,7 @@ private Q_SLOTS:
         QCOMPARE(wc->progressMessage()->text(), QStringLiteral("Still preparing..."));
         wc->endIndeterminateProgressPanel();
         QVERIFY(!Sheets::hasSheet(wc->window()));
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void recordSizeText_data()
@@ -196,8 +203,9 @@ private Q_SLOTS:
     void recordInfo()
     {
         TestDriver driver;
-        EditorWindowController *wc = editorOf(openDatafile(
-            writeDatafile(m_dir.filePath(QStringLiteral("i.nv3")), twoRecords())));
+        EditorWindowController *wc = openEditor(
+            writeDatafile(m_dir.filePath(QStringLiteral("i.nv3")), twoRecords()));
+        QVERIFY(wc);
         const QStringList info = wc->recordInfo();
         QCOMPARE(info.size(), 7);
         QVERIFY(!info.at(0).isEmpty());
@@ -210,8 +218,9 @@ private Q_SLOTS:
         TestDriver driver;
         DatafileSpec spec = twoRecords();
         spec.fieldNames.clear();
-        EditorWindowController *wc = editorOf(openDatafile(
-            writeDatafile(m_dir.filePath(QStringLiteral("f.nv3")), spec)));
+        EditorWindowController *wc = openEditor(
+            writeDatafile(m_dir.filePath(QStringLiteral("f.nv3")), spec));
+        QVERIFY(wc);
         wc->addField(QStringLiteral("Phone"));
         wc->addField(QStringLiteral("Email"));
         QCOMPARE(wc->fieldNames(), (QStringList{QStringLiteral("Email"), QStringLiteral("Phone")}));
@@ -236,8 +245,9 @@ private Q_SLOTS:
         QFETCH(qint64, size);
         QFETCH(QString, message);
         TestDriver driver;
-        EditorWindowController *wc = editorOf(openDatafile(
-            writeDatafile(m_dir.filePath(QStringLiteral("w.nv3")), twoRecords())));
+        EditorWindowController *wc = openEditor(
+            writeDatafile(m_dir.filePath(QStringLiteral("w.nv3")), twoRecords()));
+        QVERIFY(wc);
         // A sparse file of that size stands for the datafile on disk.
         QFile big(m_dir.filePath(QStringLiteral("big.nv3")));
         QVERIFY(big.open(QIODevice::WriteOnly));
@@ -248,7 +258,7 @@ private Q_SLOTS:
             driver.answerAlertButton(QStringLiteral("OK"), message);
         wc->warnWhenTooLarge();
         QCOMPARE(driver.alerts().size(), message.isEmpty() ? 0 : 1);
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
         QFile::remove(big.fileName());
     }
 
@@ -266,10 +276,11 @@ private Q_SLOTS:
         TestDriver driver;
         DatafileSpec spec = twoRecords();
         spec.settings->insert(QStringLiteral("FindBoxFontSize"), plist::Value(qint64(stored)));
-        EditorWindowController *wc = editorOf(openDatafile(
-            writeDatafile(m_dir.filePath(QStringLiteral("fb%1.nv3").arg(stored)), spec)));
+        EditorWindowController *wc = openEditor(
+            writeDatafile(m_dir.filePath(QStringLiteral("fb%1.nv3").arg(stored)), spec));
+        QVERIFY(wc);
         QCOMPARE(wc->searchField()->font().pointSize(), shown);
-        QVERIFY(wc->searchField()->height() >= QFontMetrics(wc->searchField()->font()).height());
+        QCOMPARE_GE(wc->searchField()->height(), QFontMetrics(wc->searchField()->font()).height());
     }
 
     void timersDieWithTheWindow()
@@ -280,7 +291,7 @@ private Q_SLOTS:
         QVERIFY(!driver.pendingTimers().isEmpty());
         doc->close();
         driver.processDeferredDeletes();
-        QVERIFY(DocumentController::sharedDocumentController().documents().isEmpty());
+        QCOMPARE(DocumentController::sharedDocumentController().documents(), QList<Document *>());
         // The password gate's timer finds no window: nothing runs.
         QCOMPARE(driver.advanceClock(2.0), 0);
     }
@@ -290,8 +301,8 @@ private Q_SLOTS:
         TestDriver driver;
         DatafileSpec spec = twoRecords();
         spec.settings->insert(QStringLiteral("Munge"), plist::Value(QStringLiteral("secret")));
-        EditorWindowController *wc = editorOf(openDatafile(
-            writeDatafile(m_dir.filePath(QStringLiteral("pw.nv3")), spec)));
+        EditorWindowController *wc = openEditor(
+            writeDatafile(m_dir.filePath(QStringLiteral("pw.nv3")), spec));
         QVERIFY(!wc->canSaveChanges());
         passGate(driver);
         // A datafile with a password cannot save before its password was given.

@@ -82,7 +82,7 @@ class TestEditorWindowRecord : public QObject {
     EditorWindowController *open(const DatafileSpec &spec, const QString &extension = QStringLiteral("nv3"))
     {
         const QString path = m_dir.filePath(QStringLiteral("rec%1.%2").arg(++m_files).arg(extension));
-        return editorOf(openDatafile(writeDatafile(path, spec)));
+        return openEditor(writeDatafile(path, spec));
     }
 
 private Q_SLOTS:
@@ -127,6 +127,7 @@ private Q_SLOTS:
                                                             : recordId(value.mid(1).toInt())));
         }
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         QCOMPARE(wc->recordNumberButton()->text(), expected);
         QCOMPARE(wc->settings()->openToRecord(), openToRecord);
         QVERIFY(!wc->document()->isDocumentEdited());
@@ -142,7 +143,7 @@ private Q_SLOTS:
             ->dictionary(recordId(1))
             ->insert(QStringLiteral("RecordIdentifier"), plist::Value(QStringLiteral("SOMETHING-ELSE")));
         QVERIFY(plist::writeXmlFile(path, plist::Value(root)));
-        EditorWindowController *wc = editorOf(openDatafile(path));
+        EditorWindowController *wc = openEditor(path);
         QVERIFY(wc);
         QVERIFY(!wc->currentRecord());
         wc->loadRecordAtIndex(3);
@@ -167,6 +168,7 @@ private Q_SLOTS:
         spec.records[0].values[1] = value;
         spec.records[0].values.append(QStringLiteral("not\ta field"));
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         const RecordDataPtr first = wc->currentRecord();
         const plist::DictionaryPtr fieldsBefore = first->fields();
         QVERIFY(send(wc, "goToNextRecord:"));
@@ -184,6 +186,7 @@ private Q_SLOTS:
         DatafileSpec spec = records({QStringLiteral("A"), QStringLiteral("B")});
         spec.records[0].values[1] = QStringLiteral("x\ty");
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         const RecordDataPtr shown = wc->currentRecord();
         const plist::Date viewed = shown->viewedDate();
         QTest::mouseClick(wc->freeformTextView()->viewport(), Qt::LeftButton, {}, QPoint(3, 3));
@@ -191,7 +194,7 @@ private Q_SLOTS:
         wc->saveIfDifferentRecord(shown);
         QCOMPARE(shown->textString(), QStringLiteral("text of A"));
         QCOMPARE(shown->fields()->value(fieldId(2)).toString(), QStringLiteral("x\ty"));
-        QVERIFY(shown->viewedDate() == viewed);
+        QCOMPARE(shown->viewedDate(), viewed);
         // With nothing, the record is written back in place.
         wc->saveIfDifferentRecord(nullptr);
         QCOMPARE(shown->textString(), QStringLiteral("typed text of A"));
@@ -203,6 +206,7 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *wc = open(records({QStringLiteral("A"), QStringLiteral("B")}));
+        QVERIFY(wc);
         FreeformTextView *view = wc->freeformTextView();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(3, 3));
         QTest::keyClick(view, Qt::Key_End);
@@ -233,6 +237,7 @@ private Q_SLOTS:
         spec.records[0].rtfd = redRtfd(QStringLiteral("styled text"));
         spec.settings->insert(QStringLiteral("TextFontSize"), plist::Value(qint64(15)));
         EditorWindowController *wc = open(spec, extension);
+        QVERIFY(wc);
         FreeformTextView *view = wc->freeformTextView();
         QCOMPARE(view->rawString(), styled ? QStringLiteral("styled text") : QStringLiteral("plain text"));
         QTextCursor cursor(view->document());
@@ -255,6 +260,7 @@ private Q_SLOTS:
         const QByteArray foreign("rtfd\0\0\0\0\x09\0\0\0garbage-from-elsewhere", 33);
         spec.records[0].rtfd = foreign;
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         QCOMPARE(wc->freeformTextView()->rawString(), QStringLiteral("text of A"));
         const RecordDataPtr first = wc->currentRecord();
         QVERIFY(send(wc, "goToNextRecord:"));
@@ -263,7 +269,7 @@ private Q_SLOTS:
         QTest::mouseClick(wc->freeformTextView()->viewport(), Qt::LeftButton, {}, QPoint(3, 3));
         QTest::keyClicks(wc->freeformTextView(), QStringLiteral("new "));
         QVERIFY(send(wc, "goToNextRecord:"));
-        QVERIFY(first->textRTFD() != foreign);
+        QCOMPARE_NE(first->textRTFD(), foreign);
         const auto rich = text::attributedStringFromRtfd(first->textRTFD());
         QVERIFY(rich);
         QCOMPARE(rich->string(), QStringLiteral("new text of A"));
@@ -279,6 +285,7 @@ private Q_SLOTS:
         for (int i = 0; i < 25; ++i)
             spec.records[i].selected = i < 10;
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         applySelection(wc, spec);
         wc->loadRecordAtIndex(2);
         QCOMPARE(status(wc), QStringLiteral("#3|10 of 25 selected"));
@@ -290,6 +297,7 @@ private Q_SLOTS:
         DatafileSpec spec = records({QStringLiteral("A"), QStringLiteral("B")});
         spec.records[0].locked = true;
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         QCOMPARE(wc->recordLockedButton()->property("imageName").toString(), QStringLiteral("TB_C_recordlocked"));
         QTest::mouseClick(wc->freeformTextView()->viewport(), Qt::LeftButton, {}, QPoint(3, 3));
         QTest::keyClicks(wc->freeformTextView(), QStringLiteral("no"));
@@ -315,6 +323,7 @@ private Q_SLOTS:
         QFETCH(QString, order);
         TestDriver driver;
         EditorWindowController *wc = open(records(names.split(QLatin1Char(','))));
+        QVERIFY(wc);
         QCOMPARE(wc->stripDuplicateRecords(false), qint64(removed));
         QStringList now;
         for (qint64 i = 0; i < wc->catalog()->count(); ++i)
@@ -344,6 +353,7 @@ private Q_SLOTS:
         spec.records[0].rtfd = redRtfd(QStringLiteral("same"));
         spec.records[1].rtfd = text::writeRtfd(text::AttributedString(sameText ? QStringLiteral("same") : QStringLiteral("other")));
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         QCOMPARE(wc->stripDuplicateRecords(compareRTFD), qint64(removed));
     }
 
@@ -356,6 +366,7 @@ private Q_SLOTS:
         spec.records[2].selected = false;
         spec.settings->insert(QStringLiteral("AutoAddContentFieldID"), plist::Value(fieldId(2)));
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         applySelection(wc, spec);
         QCOMPARE(wc->selectedRecordCount(), qint64(2));
         plist::ArrayPtr fields = wc->settings()->fields();
@@ -378,15 +389,17 @@ private Q_SLOTS:
         spec.records[2].values = {QString(), QString(), QStringLiteral("x")};
         spec.records[2].selected = false;
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         applySelection(wc, spec);
         QCOMPARE(wc->emptyFieldList(), (QList<qint64>{1, 2}));
-        QVERIFY(wc->isEmpty(wc->recordForIdentifier(recordId(2))) == false);  // it has its text
+        QVERIFY(!wc->isEmpty(wc->recordForIdentifier(recordId(2))));  // it has its text
     }
 
     void recordListNotifications()
     {
         TestDriver driver;
         EditorWindowController *wc = open(records({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+        QVERIFY(wc);
         DatafileDocument *doc = wc->document();
         NotificationCenter &center = NotificationCenter::defaultCenter();
         const RecordDataPtr added = RecordData::record();
@@ -421,7 +434,7 @@ private Q_SLOTS:
         doc->setDatafileCatalog(SubsetSortedData::catalogWithSortedArrayOfRecordsCriteria(
             plist::Array::make(), doc->datafileRecords(), nullptr));
         center.post(QStringLiteral("RevertedDatafileWindow"), doc);
-        QVERIFY(wc->catalog() == doc->datafileCatalog());
+        QCOMPARE(wc->catalog(), doc->datafileCatalog());
         QCOMPARE(wc->indexOfCurrentRecord(), qint64(0));
         QCOMPARE(wc->currentRecord()->identifier(), wc->catalog()->selectedIdentifierAtIndex(0));
     }
@@ -447,6 +460,7 @@ private Q_SLOTS:
         tasks->insert(QStringLiteral("a task"), plist::Value(sortTask(false)));
         spec.settings->insert(QStringLiteral("SortTaskDict"), plist::Value(tasks));
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         QStringList titles;
         for (QAction *action : application.menu.actions())
             titles.append(action->text());
@@ -475,13 +489,14 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *main = open(records({QStringLiteral("A"), QStringLiteral("B")}));
+        QVERIFY(main);
         DatafileDocument *doc = main->document();
         auto *clone = new EditorWindowController(doc);
         doc->addWindowController(clone);
         clone->setIsClone(true);
         clone->prepare();
         clone->showWindow();
-        QVERIFY(clone->catalog() == main->catalog());
+        QCOMPARE(clone->catalog(), main->catalog());
         doc->datafileSettings()->setDatafileSettingsDidChange(false);
         const RecordDataPtr first = clone->currentRecord();
         const RecordDataPtr second = clone->recordAtIndex(1);
@@ -493,7 +508,7 @@ private Q_SLOTS:
         clone->saveIfDifferentRecord(second);
         // It only becomes the shown record: no stamp, no text copied into the record left.
         QCOMPARE(clone->currentRecord(), second);
-        QVERIFY(second->viewedDate() == viewed);
+        QCOMPARE(second->viewedDate(), viewed);
         QCOMPARE(first->textString(), QStringLiteral("text of A"));
         clone->window()->move(clone->window()->pos() + QPoint(30, 30));
         clone->window()->resize(clone->window()->size() + QSize(10, 40));

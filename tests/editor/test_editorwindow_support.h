@@ -28,6 +28,7 @@ using datafilefixtures::closeAllDocuments;
 using datafilefixtures::editorOf;
 using datafilefixtures::fieldId;
 using datafilefixtures::openDatafile;
+using datafilefixtures::openEditor;
 using datafilefixtures::recordId;
 using datafilefixtures::registerEditor;
 
@@ -73,13 +74,11 @@ inline QString writeDatafile(const QString &path, const DatafileSpec &spec)
     return datafilefixtures::writeDatafile(path, spec.settings, fields, records);
 }
 
-inline QString copyFixture(const QTemporaryDir &dir, const QString &name)
+// A fixture of tests/fixtures/editor copied into dir; a missing one fails the test.
+inline QString copyFixture(const QTemporaryDir &dir, const QString &name,
+                           std::source_location where = std::source_location::current())
 {
-    const QString target = dir.filePath(name);
-    QFile::remove(target);
-    QFile::copy(testsupport::fixturePath(QStringLiteral("editor/") + name), target);
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    return target;
+    return testsupport::copyFixture(QStringLiteral("editor/") + name, dir.filePath(name), where);
 }
 
 // A datafile always opens with every record selected: records marked not

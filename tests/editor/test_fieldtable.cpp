@@ -62,7 +62,7 @@ private Q_SLOTS:
         wc->loadRecordAtIndex(1);
         QCOMPARE(cell(table, 0, 1), QStringLiteral("Bob Baker"));
         QCOMPARE(cell(table, 2, 1), QString());
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void aDatafileWithoutFieldsHasNoRows()
@@ -86,6 +86,7 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *wc = openPeople(driver);
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         ZVTableView *table = tc->basicTableView();
         const RecordDataPtr ann = wc->currentRecord();
@@ -104,7 +105,7 @@ private Q_SLOTS:
 
         QTest::keyClick(editor, Qt::Key_End);
         QTest::keyClicks(editor, QStringLiteral("!"));
-        QVERIFY(!(ann->modifiedDate() == before));
+        QCOMPARE_NE(ann->modifiedDate(), before);
         QVERIFY(ann->needsSync());
         QVERIFY(wc->currentRecordDirty());
         QVERIFY(wc->document()->isDocumentEdited());
@@ -121,13 +122,14 @@ private Q_SLOTS:
         QCOMPARE(editor->string(), QStringLiteral("555-0101"));
         QCOMPARE(selectedText(editor), QStringLiteral("555-0101"));
         QCOMPARE(wc->lastHitField(), quint64(2));
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void typingAfterASaveCountsAgain()
     {
         TestDriver driver;
         EditorWindowController *wc = openPeople(driver);
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         clickCell(tc->basicTableView(), 0, 1);
         FieldEditor *editor = tc->fieldEditor();
@@ -164,6 +166,7 @@ private Q_SLOTS:
         QFETCH(int, caret);
         TestDriver driver;
         EditorWindowController *wc = openPeople(driver);
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         const RecordDataPtr ann = wc->currentRecord();
         clickCell(tc->basicTableView(), 1, 1);
@@ -183,6 +186,7 @@ private Q_SLOTS:
         // Text that reaches the editor by another way than pasting is cleaned too.
         TestDriver driver;
         EditorWindowController *wc = openPeople(driver);
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         clickCell(tc->basicTableView(), 0, 1);
         FieldEditor *editor = tc->fieldEditor();
@@ -223,6 +227,7 @@ private Q_SLOTS:
         QFETCH(int, editedRow);
         TestDriver driver;
         EditorWindowController *wc = openPeople(driver);
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         ZVTableView *table = tc->basicTableView();
         const RecordDataPtr ann = wc->currentRecord();
@@ -270,6 +275,7 @@ private Q_SLOTS:
         UserDefaults::standardUserDefaults().setBoolForKey(highlightDefault, QStringLiteral("GeneralHighlightFieldText"));
         TestDriver driver;
         EditorWindowController *wc = openPeople(driver);
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         ZVTableView *table = tc->basicTableView();
         if (doubleClick)
@@ -290,10 +296,11 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *wc = openPeople(driver);
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         ZVTableView *table = tc->basicTableView();
         const QRect last = table->visualRect(table->model()->index(2, 1));
-        QVERIFY(last.bottom() + 10 < table->viewport()->height());
+        QCOMPARE_LT(last.bottom() + 10, table->viewport()->height());
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 10));
         QVERIFY(!tc->isEditing());
     }
@@ -302,6 +309,7 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *wc = openPeople(driver);
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         ZVTableView *table = tc->basicTableView();
         const RecordDataPtr ann = wc->currentRecord();
@@ -327,6 +335,7 @@ private Q_SLOTS:
         Datafile spec = people();
         spec.records[0].values[1] = QStringLiteral("Oslo\r\nNorway");
         EditorWindowController *wc = openPeople(driver, spec);
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         const RecordDataPtr ann = wc->currentRecord();
         clickCell(tc->basicTableView(), 1, 1);
@@ -346,10 +355,13 @@ private Q_SLOTS:
     void typingIsRefused()
     {
         QFETCH(QString, why);
+        if (!QStringList{"locked", "syncing", "clone"}.contains(why))
+            QFAIL(qPrintable(QStringLiteral("unknown reason ") + why));
         TestDriver driver;
         Datafile spec = people();
         spec.records[0].locked = why == QLatin1String("locked");
         EditorWindowController *wc = openPeople(driver, spec);
+        QVERIFY(wc);
         if (why == QLatin1String("syncing"))
             wc->setNowSyncing(true);
         if (why == QLatin1String("clone"))
@@ -379,6 +391,7 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *wc = openPeople(driver);
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         const RecordDataPtr ann = wc->currentRecord();
         clickCell(tc->basicTableView(), 1, 1);
@@ -403,6 +416,7 @@ private Q_SLOTS:
         // record it was typed into.
         TestDriver driver;
         EditorWindowController *wc = openPeople(driver);
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         const RecordDataPtr ann = wc->currentRecord();
         clickCell(tc->basicTableView(), 1, 1);
@@ -410,7 +424,7 @@ private Q_SLOTS:
         QTest::keyClicks(tc->fieldEditor(), QStringLiteral("X"));
         wc->loadRecordAtIndex(1);
         const RecordDataPtr bob = wc->currentRecord();
-        QVERIFY(bob != ann);
+        QCOMPARE_NE(bob, ann);
         QCOMPARE(fieldValue(ann, 1), QStringLiteral("OsloX"));
         QCOMPARE(fieldValue(bob, 1), QStringLiteral("Rome"));
         QCOMPARE(cell(tc->basicTableView(), 1, 1), QStringLiteral("Rome"));
@@ -428,6 +442,7 @@ private Q_SLOTS:
         QFETCH(int, row);
         TestDriver driver;
         EditorWindowController *wc = openPeople(driver);
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         tc->selectRow(row);
         QCOMPARE(tc->basicTableView()->selectedRow(), row);
@@ -458,6 +473,7 @@ private Q_SLOTS:
         QFETCH(QString, selected);
         TestDriver driver;
         EditorWindowController *wc = openPeople(driver);
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         tc->selectRangeInFieldColumnRowForRangeHighlightFindField(tc->basicTableView(), quint64(field), 0,
                                                                   {location, length}, highlight);
@@ -479,6 +495,7 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *wc = openPeople(driver);
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         const RecordDataPtr ann = wc->currentRecord();
         const plist::Date before = ann->modifiedDate();
@@ -492,13 +509,14 @@ private Q_SLOTS:
         QVERIFY(!wc->document()->isDocumentEdited());
         // The colour goes with the cell's editing.
         wc->endEditing();
-        QVERIFY(tc->fieldEditor()->support()->temporaryColors().isEmpty());
+        QCOMPARE(tc->fieldEditor()->support()->temporaryColors().size(), 0);
     }
 
     void askingToEditIsLogged()
     {
         TestDriver driver;
         EditorWindowController *wc = openPeople(driver);
+        QVERIFY(wc);
         driver.clearRecords();
         clickCell(wc->editorTableController()->basicTableView(), 0, 1);
         bool logged = false;

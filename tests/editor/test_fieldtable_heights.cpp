@@ -97,10 +97,11 @@ private Q_SLOTS:
         QFETCH(bool, grows);
         TestDriver driver;
         EditorWindowController *wc = openWrapping(wrapping, false, criterion, words(120));
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         ZVTableView *table = tc->basicTableView();
         const int h = int(std::ceil(tc->listViewRowHeight()));
-        QVERIFY(h > 0);
+        QCOMPARE_GT(h, 0);
         // Short values keep one row.
         QCOMPARE(table->rowHeight(1), h);
         QCOMPARE(table->rowHeight(2), h);
@@ -108,7 +109,7 @@ private Q_SLOTS:
             QCOMPARE(table->rowHeight(0), h);
             return;
         }
-        QVERIFY(table->rowHeight(0) >= 3 * h);
+        QCOMPARE_GE(table->rowHeight(0), 3 * h);
         QCOMPARE(table->rowHeight(0) % h, 0);
         // A narrower value column needs more rows.
         const int wide = table->rowHeight(0);
@@ -124,6 +125,7 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *wc = openWrapping(true, true, 0, QStringLiteral("short"));
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         ZVTableView *table = tc->basicTableView();
         const int h = int(std::ceil(tc->listViewRowHeight()));
@@ -132,7 +134,7 @@ private Q_SLOTS:
         QTest::keyClick(editor, Qt::Key_End);
         QCOMPARE(table->rowHeight(0), h);
         QTest::keyClicks(editor, QStringLiteral(" ") + words(80));
-        QVERIFY(table->rowHeight(0) >= 2 * h);
+        QCOMPARE_GE(table->rowHeight(0), 2 * h);
         // Still the same cell in editing, with the caret after what was typed.
         QVERIFY(tc->isEditing());
         QCOMPARE(editor->string(), QStringLiteral("short ") + words(80));
@@ -146,6 +148,7 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *wc = openWrapping(true, false, 0, QStringLiteral("short"));
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         ZVTableView *table = tc->basicTableView();
         const int h = int(std::ceil(tc->listViewRowHeight()));
@@ -156,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(table->rowHeight(0), h);
         editor->setSelectedRange({2, 3});
         tc->updateLineWrapping(nullptr);
-        QVERIFY(table->rowHeight(0) >= 2 * h);
+        QCOMPARE_GE(table->rowHeight(0), 2 * h);
         QVERIFY(tc->isEditing());
         QCOMPARE(editor->selectedRange(), (text::TextRange{2, 3}));
         QCOMPARE(editor->string(), QStringLiteral("short ") + words(80));

@@ -106,7 +106,7 @@ private Q_SLOTS:
         // Only looking changes nothing that would be written.
         QVERIFY(!wc->settings()->datafileSettingsDidChange());
         QVERIFY(!wc->document()->isDocumentEdited());
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void textCellShowsTheFirstLine_data()
@@ -132,6 +132,7 @@ private Q_SLOTS:
         Datafile spec = inListView(people());
         spec.records[1].text = text;
         EditorWindowController *wc = openSpec(spec);
+        QVERIFY(wc);
         ZVTableView *list = wc->editorTableController()->listTableView();
         QCOMPARE(cell(list, 1, 2), shown);
         // The record itself keeps its whole text.
@@ -144,12 +145,13 @@ private Q_SLOTS:
         Datafile spec = inListView(people());
         spec.records[1].text = QString(400, QLatin1Char('x'));
         EditorWindowController *wc = openSpec(spec);
+        QVERIFY(wc);
         ZVTableView *list = wc->editorTableController()->listTableView();
         QCOMPARE(list->selectedRow(), 0);
         // Text in the selected row and in others, a long line cut to the column, nothing in an empty cell.
-        QVERIFY(coloursInCell(list, 0, 0) > 1);
-        QVERIFY(coloursInCell(list, 1, 0) > 1);
-        QVERIFY(coloursInCell(list, 1, 2) > 1);
+        QCOMPARE_GT(coloursInCell(list, 0, 0), 1);
+        QCOMPARE_GT(coloursInCell(list, 1, 0), 1);
+        QCOMPARE_GT(coloursInCell(list, 1, 2), 1);
         QCOMPARE(coloursInCell(list, 2, 1), 1);
         QCOMPARE(coloursInCell(list, 2, 2), 1);
     }
@@ -174,14 +176,15 @@ private Q_SLOTS:
         QFETCH(int, width);
         TestDriver driver;
         EditorWindowController *wc = openSpec(inListView(people()));
+        QVERIFY(wc);
         auto *delegate = qobject_cast<ListViewItemDelegate *>(wc->editorTableController()->listTableView()->itemDelegate());
         QVERIFY(delegate);
         const QFont font = wc->settings()->fieldsFont();
         const QString part = delegate->visiblePart(text, font, width);
-        QVERIFY(text.startsWith(part));
+        QVERIFY2(text.startsWith(part), qPrintable(part));
         QVERIFY(!part.back().isHighSurrogate());
         if (part.size() < text.size())
-            QVERIFY(QFontMetrics(font).horizontalAdvance(part) > width);
+            QCOMPARE_GT(QFontMetrics(font).horizontalAdvance(part), width);
         else
             QCOMPARE(part, text);
     }
@@ -202,6 +205,7 @@ private Q_SLOTS:
         QFETCH(int, row);
         TestDriver driver;
         EditorWindowController *wc = openSpec(inListView(people()));
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         ZVTableView *list = tc->listTableView();
         QCOMPARE(wc->currentRecord()->identifier(), recordId(1));
@@ -209,12 +213,14 @@ private Q_SLOTS:
             clickCell(list, row, 0);
         } else if (how == QLatin1String("click text")) {
             clickCell(list, row, 2);
-        } else {
+        } else if (how == QLatin1String("down")) {
             list->setFocus();
-            if (how == QLatin1String("down"))
-                QTest::keyClick(list, Qt::Key_Down);
-            else
-                QTest::keyClick(list, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(list, Qt::Key_Down);
+        } else if (how == QLatin1String("end")) {
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_End, Qt::ControlModifier);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown way to show a row: ") + how));
         }
         QCOMPARE(wc->currentRecord()->identifier(), recordId(row + 1));
         QCOMPARE(list->selectedRow(), row);
@@ -226,13 +232,14 @@ private Q_SLOTS:
         QCOMPARE(cell(basic, 0, 1), people().records.at(row).values.at(0));
         QCOMPARE(cell(basic, 2, 1), people().records.at(row).values.at(2));
         QCOMPARE(wc->currentRecord()->identifier(), recordId(row + 1));
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void anEditedCellKeepsItsValueWhenAnotherRowIsChosen()
     {
         TestDriver driver;
         EditorWindowController *wc = openSpec(inListView(people()));
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         ZVTableView *list = tc->listTableView();
         clickCell(list, 0, 1);
@@ -268,6 +275,7 @@ private Q_SLOTS:
         Datafile spec = inListView(people());
         spec.records = spec.records.mid(0, records);
         EditorWindowController *wc = openSpec(spec);
+        QVERIFY(wc);
         ZVTableView *list = wc->editorTableController()->listTableView();
         clickCell(list, row, 0);
         QCOMPARE(wc->currentRecord()->identifier(), recordId(row + 1));
@@ -276,7 +284,7 @@ private Q_SLOTS:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCenter(list, row, 2));
         QCOMPARE(wc->currentRecord()->identifier(), recordId(shown + 1));
         QCOMPARE(list->selectedRow(), shown);
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void withoutFieldsTheFreeformTextTakesTheFocus()
@@ -285,6 +293,7 @@ private Q_SLOTS:
         Datafile spec;
         spec.records = {{{}, QStringLiteral("one")}, {{}, QStringLiteral("two")}};
         EditorWindowController *wc = openSpec(spec);
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         QCOMPARE(tc->currentTableViewName(), EditorTableController::ListMode);
         ZVTableView *list = tc->listTableView();
@@ -293,7 +302,8 @@ private Q_SLOTS:
         QCOMPARE(wc->currentRecord()->identifier(), recordId(2));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(wc->freeformTextView()));
         QTest::keyClicks(wc->freeformTextView(), QStringLiteral("!"));
-        QVERIFY(wc->freeformTextView()->rawString().contains(QLatin1Char('!')));
+        const QString shown = wc->freeformTextView()->rawString();
+        QVERIFY2(shown.contains(QLatin1Char('!')), qPrintable(shown));
     }
 
     void theSortMenuSortsByTheClickedColumn_data()
@@ -328,6 +338,7 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         TestDriver driver;
         EditorWindowController *wc = openSpec(sortable());
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         ZVTableView *list = tc->listTableView();
         const plist::Value storedCriteria = wc->settings()->dictionary()->value(QStringLiteral("Criteria"));
@@ -343,13 +354,14 @@ private Q_SLOTS:
         QCOMPARE(list->selectedRow(), 0);
         QVERIFY(wc->document()->isDocumentEdited());
         QCOMPARE(wc->settings()->dictionary()->value(QStringLiteral("Criteria")), storedCriteria);
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void noSortWhileSynchronising()
     {
         TestDriver driver;
         EditorWindowController *wc = openSpec(sortable());
+        QVERIFY(wc);
         ZVTableView *list = wc->editorTableController()->listTableView();
         const QStringList before = column(list, 0);
         wc->setNowSyncing(true);
@@ -367,6 +379,7 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *wc = openSpec(sortable());
+        QVERIFY(wc);
         ZVTableView *list = wc->editorTableController()->listTableView();
         letTheWindowSave(driver);
         QVERIFY(choose(rightClickCell(list, 0, 0), QStringLiteral("sortAlpha:")));

@@ -96,6 +96,7 @@ private Q_SLOTS:
         // Closing then has nothing of its own to write into the settings.
         spec.settings->insert(QStringLiteral("OpenToFirstRecord"), plist::Value(true));
         EditorWindowController *wc = openSpec(spec);
+        QVERIFY(wc);
         letTheWindowSave(driver);
         EditorTableController *tc = wc->editorTableController();
         ZVTableView *list = tc->listTableView();
@@ -124,13 +125,14 @@ private Q_SLOTS:
         EditorWindowController *again = open(path);
         QVERIFY(again);
         QCOMPARE(again->editorTableController()->listTableView()->columnWidth(section), kept);
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void widthsStayWhenTheRowsChange()
     {
         TestDriver driver;
         EditorWindowController *wc = openSpec(contacts());
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         ZVTableView *list = tc->listTableView();
         dragSectionEdge(header(tc), 0, 50);
@@ -181,6 +183,7 @@ private Q_SLOTS:
         TestDriver driver;
         const Datafile spec = contacts();
         EditorWindowController *wc = openSpec(spec);
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         ZVTableView *list = tc->listTableView();
         const auto s = wc->settings();
@@ -222,11 +225,16 @@ private Q_SLOTS:
                 want = larger.at(section);
             else if (kind == QLatin1Char('3'))
                 want = 300.0;
+            else if (kind != QLatin1Char('-'))
+                QFAIL(qPrintable(QStringLiteral("unknown width kind ") + kind));
             const QString where = QStringLiteral("section %1").arg(section);
             QVERIFY2(list->columnWidth(section) == int(std::lround(want)),
                      qPrintable(where + QStringLiteral(": %1, expected %2").arg(list->columnWidth(section)).arg(want)));
             // What the settings hold is what the next opening shows.
-            QVERIFY2(int(std::lround(storedWidth(wc, section))) == list->columnWidth(section), qPrintable(where));
+            QVERIFY2(int(std::lround(storedWidth(wc, section))) == list->columnWidth(section),
+                     qPrintable(where + QStringLiteral(": stored %1, shown %2")
+                                            .arg(storedWidth(wc, section))
+                                            .arg(list->columnWidth(section))));
             anyChange = anyChange || list->columnWidth(section) != before.at(section);
         }
         QCOMPARE(s->datafileSettingsDidChange(), anyChange);
@@ -318,6 +326,7 @@ private Q_SLOTS:
         Datafile spec;
         spec.records = {{{}, QStringLiteral("one")}, {{}, QStringLiteral("two")}};
         EditorWindowController *wc = openSpec(spec);
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         QCOMPARE(tc->listTableView()->columnWidth(0), 3000);
         clickHeader(header(tc), 0, Qt::KeyboardModifiers(keys));

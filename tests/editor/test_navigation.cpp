@@ -73,7 +73,7 @@ class TestNavigation : public QObject {
     EditorWindowController *open(const DatafileSpec &spec)
     {
         const QString path = m_dir.filePath(QStringLiteral("nav%1.nv3").arg(++m_files));
-        return editorOf(openDatafile(writeDatafile(path, spec)));
+        return openEditor(writeDatafile(path, spec));
     }
 
 private Q_SLOTS:
@@ -116,6 +116,7 @@ private Q_SLOTS:
         for (int i = 0; i < spec.records.size(); ++i)
             spec.records[i].selected = selection.at(i) == QLatin1Char('1');
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         applySelection(wc, spec);
         wc->loadRecordAtIndex(start);
         QVERIFY(ActionRouter::sendAction(action, nullptr, wc->window()));
@@ -141,6 +142,7 @@ private Q_SLOTS:
         spec.records = {RecordSpec{{QStringLiteral("A")}, QString()}, RecordSpec{{QString()}, QString()},
                         RecordSpec{{QStringLiteral("C")}, QString()}};
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         wc->loadRecordAtIndex(1);
         QVERIFY(ActionRouter::sendAction(action, nullptr, wc->window()));
         QCOMPARE(shown(wc), expected);
@@ -158,6 +160,7 @@ private Q_SLOTS:
         spec.records = {RecordSpec{{QString()}, QString()}, RecordSpec{{QStringLiteral("B")}, QString()},
                         RecordSpec{{QStringLiteral("C")}, QString()}};
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         wc->loadRecordAtIndex(2);
         QVERIFY(send(wc, "goToFirstRecord:"));
         // The empty first record was shown, left for the next one, and deleted.
@@ -178,19 +181,22 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         TestDriver driver;
         EditorWindowController *wc = open(fiveRecords());
+        QVERIFY(wc);
         answerNumberSheet(driver, number);
         QVERIFY(send(wc, "goToRecordNumber:"));
         QVERIFY(driver.waitForIdle());
         QCOMPARE(shown(wc), expected);
         QCOMPARE(driver.sheets().size(), 1);
-        QVERIFY(driver.logLines().contains(QStringLiteral("NSModalResponseOK")));
-        QVERIFY(driver.unexpected().isEmpty());
+        QVERIFY2(driver.logLines().contains(QStringLiteral("NSModalResponseOK")),
+                 qPrintable(driver.logLines().join(u'\n')));
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void aNumberOutsideTheSelectionShowsTheLast()
     {
         TestDriver driver;
         EditorWindowController *wc = open(fiveRecords());
+        QVERIFY(wc);
         wc->gotoRecordSheetDidEnd(8);
         QCOMPARE(shown(wc), QStringLiteral("#5 E 5 of 5 selected"));
     }
@@ -201,10 +207,11 @@ private Q_SLOTS:
         DatafileSpec spec = fiveRecords();
         spec.records = spec.records.mid(0, 1);
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         QVERIFY(send(wc, "goToRecordNumber:"));
         QVERIFY(send(wc, "moveAfterRecordNumber:"));
         QVERIFY(driver.waitForIdle());
-        QVERIFY(driver.sheets().isEmpty());
+        QCOMPARE(driver.sheets().size(), 0);
     }
 
     void movingTheShownRecord_data()
@@ -232,6 +239,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         TestDriver driver;
         EditorWindowController *wc = open(fiveRecords());
+        QVERIFY(wc);
         wc->loadRecordAtIndex(start);
         if (!number.isEmpty())
             answerNumberSheet(driver, number);
@@ -240,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(catalogNames(wc).join(QLatin1Char(' ')), order);
         QCOMPARE(shown(wc), expected);
         QVERIFY(wc->document()->isDocumentEdited());
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void movingIsRefusedWithASubsetSelected()
@@ -249,6 +257,7 @@ private Q_SLOTS:
         DatafileSpec spec = fiveRecords();
         spec.records[0].selected = false;
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         applySelection(wc, spec);
         MenuItem first(QStringLiteral("Make This the First Record"), QStringLiteral("makeThisTheFirstRecord:"));
         MenuItem next(QStringLiteral("Go to Next Record"), QStringLiteral("goToNextRecord:"));
@@ -261,6 +270,7 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *wc = open(fiveRecords());
+        QVERIFY(wc);
         MenuItem back(QStringLiteral("Back"), QStringLiteral("goBackOneRecord:"));
         MenuItem forward(QStringLiteral("Forward"), QStringLiteral("goForwardOneRecord:"));
         wc->showWindow();
@@ -300,6 +310,7 @@ private Q_SLOTS:
                 [controller](ValidatedItem &) { return !controller->nowSyncing(); });
         });
         EditorWindowController *wc = open(fiveRecords());
+        QVERIFY(wc);
         QVERIFY(send(wc, "someOtherCommand:"));
         QCOMPARE(performed, 1);
         MenuItem item(QStringLiteral("Other"), QStringLiteral("someOtherCommand:"));
@@ -313,6 +324,7 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *wc = open(fiveRecords());
+        QVERIFY(wc);
         QVERIFY(send(wc, "goToNextRecord:"));
         QVERIFY(send(wc, "goToNextRecord:"));
         QVERIFY(send(wc, "goToFirstRecord:"));

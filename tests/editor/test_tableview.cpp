@@ -145,6 +145,7 @@ private Q_SLOTS:
                         {{QStringLiteral("a2"), QStringLiteral("b2")}, QStringLiteral("t2")}};
         spec.settings->insert(QStringLiteral("Mode"), plist::Value(QStringLiteral("List")));
         EditorWindowController *wc = openSpec(spec);
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         QCOMPARE(tc->currentTableViewName(), EditorTableController::ListMode);
         QMenu sortMenu;
@@ -168,6 +169,7 @@ private Q_SLOTS:
         spec.records[1].text = QStringLiteral("abc\nmore\nlines");
         spec.records[2].text = QString();
         EditorWindowController *wc = openSpec(spec);
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         tc->changeMode(EditorTableController::ListMode);
         ZVTableView *list = tc->listTableView();
@@ -194,6 +196,7 @@ private Q_SLOTS:
         Datafile spec;
         spec.records = {{{}, QStringLiteral("one")}, {{}, QStringLiteral("two")}};
         EditorWindowController *wc = openSpec(spec);
+        QVERIFY(wc);
         ZVTableView *list = wc->editorTableController()->listTableView();
         QCOMPARE(list->model()->columnCount(), 1);
         QCOMPARE(list->columnWidth(0), 3000);
@@ -204,6 +207,7 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *wc = openSpec(people());
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         tc->changeMode(EditorTableController::ListMode);
         QCOMPARE(tc->currentTableViewName(), QStringLiteral("List"));
@@ -248,6 +252,7 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *wc = openSpec(people());
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         tc->changeMode(EditorTableController::ListMode);
         ZVTableView *list = tc->listTableView();
@@ -273,6 +278,7 @@ private Q_SLOTS:
         QFETCH(QString, historyEntry);
         TestDriver driver;
         EditorWindowController *wc = openSpec(people());
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         // The third record is omitted from the selection.
         wc->catalog()->omitIdentifierRebuild(recordId(3), true);
@@ -287,13 +293,13 @@ private Q_SLOTS:
         // The first selected record is shown, without a question.
         QCOMPARE(wc->currentRecord()->identifier(), recordId(1));
         QCOMPARE(cell(tc->basicTableView(), 0, 1), QStringLiteral("Ann Archer"));
-        QVERIFY(driver.alerts().isEmpty());
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.alertMessages(), QStringList());
+        QCOMPARE(driver.unexpected(), QStringList());
         if (historyEntry.isNull())
             QVERIFY(!wc->viewedRecordList().contains(recordId(3)));
         else
             QCOMPARE(wc->viewedRecordList().count(historyEntry), historyBefore.count(historyEntry) + 1);
-        QVERIFY(driver.openedURLs().isEmpty());
+        QCOMPARE(driver.openedURLs(), QStringList());
     }
 
     void otherLinksInACell_data()
@@ -311,6 +317,7 @@ private Q_SLOTS:
         QFETCH(bool, opened);
         TestDriver driver;
         EditorWindowController *wc = openSpec(people());
+        QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         clickCell(tc->basicTableView(), 1, 1);
         putLink(tc->fieldEditor(), link);
@@ -343,6 +350,8 @@ private Q_SLOTS:
         QString link = kind;
         if (kind.startsWith(QLatin1String("file:"))) {
             const QString what = kind.mid(5);
+            if (!QStringList{"document", "program", "entry", "folder"}.contains(what))
+                QFAIL(qPrintable(QStringLiteral("unknown kind of file ") + what));
             QString path = m_dir.filePath(what == QLatin1String("entry") ? QStringLiteral("a.desktop") : what);
             if (what == QLatin1String("folder")) {
                 QDir().mkpath(path);

@@ -77,7 +77,7 @@ private Q_SLOTS:
         QVERIFY(tc->listTableView()->isVisible());
         QCOMPARE(tc->listTableView()->selectedRow(), 0);
         QVERIFY(wc->settings()->datafileSettingsDidChange());
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void listToBasicSkipsHiddenFields()
@@ -98,7 +98,7 @@ private Q_SLOTS:
         // And back again.
         QVERIFY(sendSwitch(wc));
         QCOMPARE(tc->currentTableViewName(), EditorTableController::ListMode);
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void withoutFieldsTheCommandIsOffAndListViewStays()
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(!ActionRouter::validateItem(validation, wc->window()));
         wc->switchView(nullptr);
         QCOMPARE(wc->editorTableController()->currentTableViewName(), EditorTableController::ListMode);
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 };
 
