@@ -36,6 +36,7 @@ using datafilefixtures::closeAllDocuments;
 using datafilefixtures::editorOf;
 using datafilefixtures::fieldId;
 using datafilefixtures::openDatafile;
+using datafilefixtures::openEditor;
 using datafilefixtures::recordId;
 
 // The editor with the record and field commands joined, as the application has it.

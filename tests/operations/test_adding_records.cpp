@@ -26,7 +26,7 @@ class TestAddingRecords : public QObject {
         const QString file = m_dir.filePath(QStringLiteral("add%1.nv3").arg(++m_files));
         if (path)
             *path = file;
-        return editorOf(openDatafile(writeDatafile(file, spec)));
+        return openEditor(writeDatafile(file, spec));
     }
 
     static void typeIntoField(EditorWindowController *wc, const QString &text)
@@ -95,7 +95,7 @@ private Q_SLOTS:
             QVERIFY(r.value("NeedsSync").toBool());
             QCOMPARE(r.value("RecordIdentifier").toString().size(), 36);
         }
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void placement_data()
@@ -127,6 +127,7 @@ private Q_SLOTS:
         DatafileSpec spec = namedRecords({"A", "B", "C", "D", "E"});
         spec.settings->insert(QStringLiteral("NewRecordLocation"), plist::Value(location));
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         selectOnly(wc, selection);
         wc->loadRecordAtIndex(shown);
         QVERIFY(perform(wc, QStringLiteral("addRecord:")));
@@ -176,6 +177,7 @@ private Q_SLOTS:
         s->insert(QStringLiteral("AutoAddDigitCount"), plist::Value(digits));
         s->insert(QStringLiteral("LastAutoAddInteger"), plist::Value(last));
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         QVERIFY(perform(wc, QStringLiteral("addRecord:")));
         QVERIFY(wc->currentRecord()->fields()->contains(fieldId(2)));
         QCOMPARE(valueOf(wc->currentRecord(), fieldId(2)), value);
@@ -186,8 +188,9 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *wc = open(namedRecords({"A"}));
+        QVERIFY(wc);
         QVERIFY(perform(wc, QStringLiteral("addRecord:")));
-        QVERIFY(wc->currentRecord()->fields()->isEmpty());
+        QCOMPARE(*wc->currentRecord()->fields(), plist::Dictionary());
         QCOMPARE(wc->settings()->lastAutoAddInteger(), qint64(0));
     }
 
@@ -196,6 +199,7 @@ private Q_SLOTS:
         TestDriver driver;
         DatafileSpec spec = namedRecords({"A", "", "C"});
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         wc->loadRecordAtIndex(1);
         const RecordDataPtr empty = wc->currentRecord();
         int added = 0;
@@ -224,6 +228,7 @@ private Q_SLOTS:
         // Placement is for New Record only.
         spec.settings->insert(QStringLiteral("NewRecordLocation"), plist::Value(1));
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         wc->loadRecordAtIndex(1);
         const RecordDataPtr emptyShown = wc->currentRecord();
         if (forModification)
@@ -238,13 +243,13 @@ private Q_SLOTS:
             EditorWindowRecordsController::addRecordForModification(wc);
             QCOMPARE(wc->catalog()->count(), 4);
             QCOMPARE(wc->recordNumberButton()->text(), QStringLiteral("#2"));
-            QVERIFY(wc->currentRecord() != emptyShown);
+            QCOMPARE_NE(wc->currentRecord(), emptyShown);
         } else {
             // A record is always added, right after the shown one, which stays shown.
             QCOMPARE(wc->catalog()->count(), 4);
             QCOMPARE(wc->currentRecord(), emptyShown);
             QCOMPARE(catalogNames(wc), (QStringList{"A", "", "", "C"}));
-            QVERIFY(wc->recordAtCatalogIndex(2) != emptyShown);
+            QCOMPARE_NE(wc->recordAtCatalogIndex(2), emptyShown);
         }
     }
 
@@ -256,6 +261,7 @@ private Q_SLOTS:
         spec.records.append(RecordSpec{{}, QStringLiteral("some text")});
         spec.settings->insert(QStringLiteral("Mode"), plist::Value(QStringLiteral("List")));
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         FreeformTextView *text = wc->freeformTextView();
         // The shown record's text is a link on yellow.
         {
@@ -276,7 +282,7 @@ private Q_SLOTS:
         QTest::keyClicks(text, QStringLiteral("typed"));
         const QTextCharFormat typed = text->document()->begin().begin().fragment().charFormat();
         QVERIFY(!typed.isAnchor());
-        QVERIFY(typed.anchorHref().isEmpty());
+        QCOMPARE(typed.anchorHref(), QString());
         QVERIFY(!typed.hasProperty(QTextFormat::BackgroundBrush));
         QCOMPARE(typed.foreground().color(), QColor(Qt::black));
         QCOMPARE(text->palette().color(QPalette::Base), wc->settings()->backgroundFTAcolor());
@@ -286,6 +292,7 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *main = open(namedRecords({"A", "B"}));
+        QVERIFY(main);
         DatafileDocument *doc = main->document();
         auto *clone = new EditorWindowController(doc);
         doc->addWindowController(clone);

@@ -35,7 +35,7 @@ class TestDatafileBackup : public QObject {
 
     EditorWindowController *open(const QString &name, const DatafileSpec &spec)
     {
-        return editorOf(openDatafile(writeDatafile(m_dir.filePath(name), spec)));
+        return openEditor(writeDatafile(m_dir.filePath(name), spec));
     }
 
 private Q_SLOTS:
@@ -161,6 +161,7 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *wc = open(QStringLiteral("Twice.nv3"), namedRecords({"A", "B", "C"}));
+        QVERIFY(wc);
         QVERIFY(DatafileBackup::saveCurrentDatafileToBackups(wc, kMoment).ok());
         wc->catalog()->deleteIdentifier(recordId(1));
         wc->document()->datafileRecords()->removeRecordForIdentifier(recordId(1));
@@ -187,6 +188,7 @@ private Q_SLOTS:
         QFETCH(QString, case_);
         TestDriver driver;
         EditorWindowController *wc = open(QStringLiteral("None.nv3"), namedRecords({"A"}));
+        QVERIFY(wc);
         QFile blocker(backupsFolder());
         if (case_ == QLatin1String("missing"))
             setDatafilesFolder(m_dir.filePath(QStringLiteral("gone/Datafiles")));
@@ -194,15 +196,17 @@ private Q_SLOTS:
             UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("DatafilesFolderURL"));
         else if (case_ == QLatin1String("file"))
             QVERIFY(blocker.open(QIODevice::WriteOnly));
-        else
+        else if (case_ == QLatin1String("readonly"))
             wc->settings()->setReadOnly(true);
+        else
+            QFAIL(qPrintable(QStringLiteral("unknown case ") + case_));
         const DatafileBackup::Result result = DatafileBackup::saveCurrentDatafileToBackups(wc, kMoment);
         QVERIFY(!result.ok());
         QVERIFY(!result.error.isEmpty());
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("gone"))));
         if (case_ == QLatin1String("file"))
             blocker.remove();
-        QVERIFY(backupNames().isEmpty());
+        QCOMPARE(backupNames(), QStringList());
     }
 };
 

@@ -54,7 +54,7 @@ class TestDeletingRecords : public QObject {
         const QString file = m_dir.filePath(QStringLiteral("del%1.nv3").arg(++m_files));
         if (path)
             *path = file;
-        return editorOf(openDatafile(writeDatafile(file, spec)));
+        return openEditor(writeDatafile(file, spec));
     }
 
 private Q_SLOTS:
@@ -98,6 +98,7 @@ private Q_SLOTS:
         QFETCH(QString, status);
         TestDriver driver;
         EditorWindowController *wc = open(namedRecords(names("ABCDE")));
+        QVERIFY(wc);
         wc->loadRecordAtIndex(shown);
         const RecordDataPtr doomed = wc->currentRecord();
         driver.answerAlertButton(button, kSingleQuestion);
@@ -118,7 +119,7 @@ private Q_SLOTS:
         if (shown > 0)
             QCOMPARE(wc->viewedRecordList().contains(doomed->identifier()), !deleted);
         QCOMPARE(wc->document()->isDocumentEdited(), deleted);
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void theCommandsWithOneOrNoRecord_data()
@@ -136,16 +137,19 @@ private Q_SLOTS:
         QFETCH(QString, command);
         TestDriver driver;
         EditorWindowController *wc = open(namedRecords(names(letters)));
+        QVERIFY(wc);
         QVERIFY(!perform(wc, command + QLatin1Char(':')));  // the menu item is disabled
         if (command == QLatin1String("deleteRecord"))
             EditorWindowRecordsController::deleteRecord(wc);
         else if (command == QLatin1String("deleteRecordWithToggle"))
             EditorWindowRecordsController::deleteRecordWithToggle(wc, Qt::ShiftModifier | Qt::AltModifier);
-        else
+        else if (command == QLatin1String("deleteRecordWithoutWarning"))
             EditorWindowRecordsController::deleteRecordWithoutWarning(wc);
+        else
+            QFAIL(qPrintable(QStringLiteral("unknown command ") + command));
         QVERIFY(driver.waitForIdle());
         QCOMPARE(driver.beeps(), 1);
-        QVERIFY(driver.alerts().isEmpty());
+        QCOMPARE(driver.alertMessages(), QStringList());
         QCOMPARE(catalogNames(wc), names(letters));
         QVERIFY(!wc->document()->isDocumentEdited());
     }
@@ -165,6 +169,7 @@ private Q_SLOTS:
         QFETCH(bool, asks);
         TestDriver driver;
         EditorWindowController *wc = open(namedRecords(names("ABC")));
+        QVERIFY(wc);
         wc->loadRecordAtIndex(1);
         if (asks)
             driver.answerAlertButton(QStringLiteral("OK"), kSingleQuestion);
@@ -179,6 +184,7 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *wc = open(namedRecords(names("ABC")));
+        QVERIFY(wc);
         wc->setNowSyncing(true);
         QVERIFY(!perform(wc, QStringLiteral("deleteRecordWithoutWarning:")));
         EditorWindowRecordsController::deleteRecordWithoutWarning(wc);
@@ -187,13 +193,14 @@ private Q_SLOTS:
         wc->setNowSyncing(false);
         QVERIFY(perform(wc, QStringLiteral("deleteRecordWithoutWarning:")));
         QCOMPARE(catalogNames(wc), names("BC"));
-        QVERIFY(driver.alerts().isEmpty());
+        QCOMPARE(driver.alertMessages(), QStringList());
     }
 
     void deletingTheOnlySelectedRecordSelectsAllAgain()
     {
         TestDriver driver;
         EditorWindowController *wc = open(namedRecords(names("ABCD")));
+        QVERIFY(wc);
         selectOnly(wc, QStringLiteral("0010"));
         QCOMPARE(shownName(wc), QStringLiteral("C"));
         EditorWindowRecordsController::deleteRecordWithoutWarning(wc);
@@ -209,6 +216,7 @@ private Q_SLOTS:
         DatafileSpec spec = namedRecords(names("ABC"));
         spec.settings->insert(QStringLiteral("AutoSaveChanges"), plist::Value(true));
         EditorWindowController *wc = open(spec, &path);
+        QVERIFY(wc);
         driver.advanceClock(1.1);
         wc->loadRecordAtIndex(1);
         EditorWindowRecordsController::deleteRecordWithoutWarning(wc);
@@ -234,6 +242,7 @@ private Q_SLOTS:
         if (!syncID.isEmpty())
             spec.settings->insert(QStringLiteral("SyncID"), plist::Value(syncID));
         EditorWindowController *wc = open(spec, &path);
+        QVERIFY(wc);
         driver.advanceClock(1.1);
 
         wc->loadRecordAtIndex(1);
@@ -277,6 +286,7 @@ private Q_SLOTS:
         TestDriver driver;
         QString path;
         EditorWindowController *wc = open(namedRecords(names("ABCDEFGHIJ")), &path);
+        QVERIFY(wc);
         selectOnly(wc, QStringLiteral("0100100100"));  // B, E, H
         QVERIFY(perform(wc, QStringLiteral("deleteAllSelectedRecords:")));
         // Shown is a sheet; nothing is deleted before it is answered.
@@ -314,18 +324,20 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *wc = open(namedRecords(names("ABCD")));
+        QVERIFY(wc);
         selectOnly(wc, QStringLiteral("0110"));
         driver.answerAlertButton(QStringLiteral("Cancel"));
         QVERIFY(perform(wc, QStringLiteral("deleteAllSelectedRecords:")));
         QVERIFY(driver.waitForIdle());
         QCOMPARE(catalogNames(wc), names("ABCD"));
-        QVERIFY(backupFiles().isEmpty());
+        QCOMPARE(backupFiles(), QStringList());
     }
 
     void theBulkCommandNeedsASubset()
     {
         TestDriver driver;
         EditorWindowController *wc = open(namedRecords(names("ABCD")));
+        QVERIFY(wc);
         QVERIFY(!perform(wc, QStringLiteral("deleteAllSelectedRecords:")));
         selectOnly(wc, QStringLiteral("1110"));
         QVERIFY(EditorWindowRecordsController::validateAction(wc, QStringLiteral("deleteAllSelectedRecords:")));
@@ -349,6 +361,7 @@ private Q_SLOTS:
                                                                   QStringLiteral("NoBackupForDelectedSelectedRecords"));
         TestDriver driver;
         EditorWindowController *wc = open(namedRecords(names("ABC")));
+        QVERIFY(wc);
         selectOnly(wc, QStringLiteral("010"));
         EditorWindowRecordsController::deleteAllSelectedRecordsDidEnd(wc, Alert::FirstButtonReturn);
         QCOMPARE(catalogNames(wc), names("AC"));
@@ -360,6 +373,7 @@ private Q_SLOTS:
         TestDriver driver;
         setDatafilesFolder(m_dir.filePath(QStringLiteral("no such folder")));
         EditorWindowController *wc = open(namedRecords(names("ABC")));
+        QVERIFY(wc);
         selectOnly(wc, QStringLiteral("110"));
         driver.answerAlertButton(QStringLiteral("Delete"));
         driver.answerAlertButton(QStringLiteral("OK"), QStringLiteral("not deleted"));
@@ -367,11 +381,12 @@ private Q_SLOTS:
         QVERIFY(driver.waitForIdle());
         QCOMPARE(driver.alerts().size(), 2);
         QCOMPARE(driver.alerts().at(1).message, QStringLiteral("The selected records were not deleted."));
-        QVERIFY(driver.alerts().at(1).informative.contains(QLatin1String("nothing was deleted")));
+        QVERIFY2(driver.alerts().at(1).informative.contains(QLatin1String("nothing was deleted")),
+                 qPrintable(driver.alerts().at(1).informative));
         QCOMPARE(catalogNames(wc), names("ABC"));
         QCOMPARE(selectedNames(wc), names("AB"));
         QVERIFY(!wc->document()->isDocumentEdited());
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     // A second window showing a record the bulk deletion removes keeps a live record.
@@ -379,6 +394,7 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *main = open(namedRecords(names("ABC")));
+        QVERIFY(main);
         DatafileDocument *doc = main->document();
         auto *clone = new EditorWindowController(doc);
         doc->addWindowController(clone);

@@ -137,7 +137,7 @@ class TestModifyFields : public QObject {
         const QString file = m_dir.filePath(QStringLiteral("fields%1.nv3").arg(++m_files));
         if (path)
             *path = file;
-        return editorOf(openDatafile(writeDatafile(file, spec)));
+        return openEditor(writeDatafile(file, spec));
     }
 
 private Q_SLOTS:
@@ -153,6 +153,7 @@ private Q_SLOTS:
         TestDriver driver;
         QString path;
         EditorWindowController *wc = open(fourFields(), &path);
+        QVERIFY(wc);
         driver.advanceClock(1.1);
         int formatChanges = 0;
         QObject context;
@@ -166,7 +167,7 @@ private Q_SLOTS:
             QVERIFY(sheet);
             QTableView *table = sheet->fieldTableView();
             QCOMPARE(namesIn(sheet), (QStringList{"A", "B", "C", "D"}));
-            QVERIFY(selectedRowsOf(table).isEmpty());
+            QCOMPARE(selectedRowsOf(table), QStringList());
             QVERIFY(!sheet->deleteFieldButton()->isEnabled());
             QVERIFY(sheet->insertFieldButton()->isEnabled());
             QVERIFY(sheet->highlightEmptyFIeldsButton()->isEnabled());
@@ -189,7 +190,7 @@ private Q_SLOTS:
             clickRow(table, 4);
             sheet->deleteFieldButton()->click();
             QCOMPARE(namesIn(sheet), (QStringList{"Alpha", "B", "Inserted", "C"}));
-            QVERIFY(selectedRowsOf(table).isEmpty());
+            QCOMPARE(selectedRowsOf(table), QStringList());
             QVERIFY(!sheet->deleteFieldButton()->isEnabled());
             // Reorder: the last field dragged above the first.
             QVERIFY(dropRows(table, {3}, 0));
@@ -200,7 +201,7 @@ private Q_SLOTS:
         });
         QVERIFY(perform(wc, QStringLiteral("modifyFields:")));
         QVERIFY(driver.waitForIdle());
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
         QCOMPARE(driver.alerts().size(), 1);
         QCOMPARE(driver.alerts().first().informative,
                  QStringLiteral("Warning: Deleting a field will result in the loss of any data contained in that field."));
@@ -247,6 +248,7 @@ private Q_SLOTS:
         QFETCH(int, row);
         TestDriver driver;
         EditorWindowController *wc = open(fourFields());
+        QVERIFY(wc);
         driver.answerSheet([&](QWidget *dialog) {
             ModifyFieldsSheetController *sheet = sheetOf(dialog);
             QTableView *table = sheet->fieldTableView();
@@ -274,6 +276,7 @@ private Q_SLOTS:
         DatafileSpec spec = fourFields();
         spec.settings->insert(QStringLiteral("SyncID"), plist::Value(QStringLiteral("5C1D0000-0000-4000-A000-1")));
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         driver.answerSheet([&](QWidget *dialog) {
             ModifyFieldsSheetController *sheet = sheetOf(dialog);
             QTableView *table = sheet->fieldTableView();
@@ -297,7 +300,7 @@ private Q_SLOTS:
         });
         QVERIFY(perform(wc, QStringLiteral("modifyFields:")));
         QVERIFY(driver.waitForIdle());
-        QVERIFY(driver.alerts().isEmpty());
+        QCOMPARE(driver.alertMessages(), QStringList());
         const plist::ArrayPtr fields = wc->settings()->fields();
         QCOMPARE(namesOf(fields), (QStringList{"A", "Bee", "C", "D"}));
         QCOMPARE(fields->at(2).toDictionary()->value("Show").boolReading(), std::optional<bool>(false));
@@ -308,6 +311,7 @@ private Q_SLOTS:
         TestDriver driver;
         DatafileSpec spec = fourFields();
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         // Only the first record is selected: B and D are filled there, C nowhere.
         selectOnly(wc, QStringLiteral("01"));  // the second record: only A is filled
         driver.answerAlertButton(QStringLiteral("Delete"));
@@ -324,7 +328,7 @@ private Q_SLOTS:
             QCOMPARE(namesIn(sheet), (QStringList{"Fresh", "A"}));
             QVERIFY(!sheet->highlightEmptyFIeldsButton()->isEnabled());
             sheet->highlightEmptyFIelds();
-            QVERIFY(selectedRowsOf(table).isEmpty());
+            QCOMPARE(selectedRowsOf(table), QStringList());
             sheet->okayButton()->click();
         });
         QVERIFY(perform(wc, QStringLiteral("modifyFields:")));
@@ -347,6 +351,7 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *wc = open(fourFields());
+        QVERIFY(wc);
         const plist::ArrayPtr before = wc->settings()->fields()->deepCopy();
         driver.answerAlertButton(QStringLiteral("Delete"));
         driver.answerSheet([&](QWidget *dialog) {
@@ -362,7 +367,7 @@ private Q_SLOTS:
         });
         QVERIFY(perform(wc, QStringLiteral("modifyFields:")));
         QVERIFY(driver.waitForIdle());
-        QVERIFY(*wc->settings()->fields() == *before);
+        QCOMPARE(*wc->settings()->fields(), *before);
         QVERIFY(!wc->fieldsDeleted());
         QCOMPARE(valueOf(wc->recordForIdentifier(recordId(1)), fieldId(4)), QStringLiteral("d1"));
         QVERIFY(!wc->document()->isDocumentEdited());
@@ -392,6 +397,7 @@ private Q_SLOTS:
         DatafileSpec spec = fourFields();
         spec.settings->insert(QStringLiteral("AutoAddContentFieldID"), plist::Value(fieldId(2)));
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         driver.answerAlertButton(QStringLiteral("Delete"));
         driver.answerSheet([&](QWidget *dialog) {
             ModifyFieldsSheetController *sheet = sheetOf(dialog);
@@ -411,6 +417,7 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *wc = open(fourFields());
+        QVERIFY(wc);
         QCOMPARE(wc->settings()->mode(), QStringLiteral("Basic"));
         driver.answerAlertButton(QStringLiteral("Delete"));
         driver.answerSheet([&](QWidget *dialog) {
@@ -419,16 +426,16 @@ private Q_SLOTS:
             clickRow(table, 0);
             clickRow(table, 3, Qt::ShiftModifier);
             sheet->deleteFieldButton()->click();
-            QVERIFY(namesIn(sheet).isEmpty());
+            QCOMPARE(namesIn(sheet), QStringList());
             QVERIFY(!sheet->highlightEmptyFIeldsButton()->isEnabled());
             sheet->okayButton()->click();
         });
         QVERIFY(perform(wc, QStringLiteral("modifyFields:")));
         QVERIFY(driver.waitForIdle());
-        QVERIFY(wc->settings()->fields()->isEmpty());
+        QCOMPARE(*wc->settings()->fields(), plist::Array());
         QCOMPARE(wc->settings()->mode(), QStringLiteral("List"));
         QCOMPARE(wc->editorTableController()->currentTableViewName(), QStringLiteral("List"));
-        QVERIFY(wc->recordForIdentifier(recordId(1))->fields()->isEmpty());
+        QCOMPARE(*wc->recordForIdentifier(recordId(1))->fields(), plist::Dictionary());
         QCOMPARE(wc->recordForIdentifier(recordId(1))->textString(), QStringLiteral("one"));
     }
 
@@ -436,6 +443,7 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *main = open(fourFields());
+        QVERIFY(main);
         auto *clone = new EditorWindowController(main->document());
         main->document()->addWindowController(clone);
         clone->setIsClone(true);
@@ -443,7 +451,7 @@ private Q_SLOTS:
         QVERIFY(!perform(clone, QStringLiteral("modifyFields:")));
         EditorWindowFieldsController::modifyFields(clone);
         QVERIFY(driver.waitForIdle());
-        QVERIFY(driver.sheets().isEmpty());
+        QCOMPARE(driver.sheets().size(), 0);
         QCOMPARE(driver.beeps(), 1);
     }
 
@@ -471,6 +479,7 @@ private Q_SLOTS:
             spec.fieldNames.append(QStringLiteral("F%1").arg(i));
         spec.records.append(RecordSpec{{}, QStringLiteral("text")});
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         if (existing == 0)
             wc->settings()->mutableDictionary()->remove(QStringLiteral("Fields"));
         const QString identifier = append ? EditorWindowFieldsController::appendNewFieldWithName(wc, QStringLiteral("New"))
@@ -507,6 +516,7 @@ private Q_SLOTS:
         if (!fields)
             spec.fieldNames.clear();
         EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
         selectOnly(wc, selection);
         QCOMPARE(EditorWindowFieldsController::datafileHasFieldContent(wc), content);
     }
