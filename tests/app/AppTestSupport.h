@@ -32,13 +32,13 @@ inline void resetDefaults()
     UserDefaults::resetStandardUserDefaults();
 }
 
-// A datafile written by Python's plistlib (or another fixture), copied to path.
-inline bool copyDatafile(const QString &path, const QString &fixture = QStringLiteral("model/foreign.nv3"))
+// A datafile written by Python's plistlib (or another fixture), copied to path;
+// a fixture that cannot be copied fails the running test, naming it.
+inline bool copyDatafile(const QString &path, const QString &fixture = QStringLiteral("model/foreign.nv3"),
+                         std::source_location where = std::source_location::current())
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile::remove(path);
-    return QFile::copy(testsupport::fixturePath(fixture), path) &&
-           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return !testsupport::copyFixture(fixture, path, where).isEmpty();
 }
 
 // The least window a datafile needs to open and close the way an editor window does.

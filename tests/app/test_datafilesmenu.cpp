@@ -133,7 +133,7 @@ private Q_SLOTS:
     {
         apptest::closeAllDocuments();
         m_controller.reset();
-        QVERIFY2(m_driver->unexpected().isEmpty(), qPrintable(m_driver->unexpected().join(QLatin1Char('\n'))));
+        QCOMPARE(m_driver->unexpected(), QStringList());
         m_driver.reset();
         m_dir.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(alpha->actionName(), QStringLiteral("openFromDatafileMenu:"));
         QCOMPARE(alpha->target(), m_controller.get());
         QCOMPARE(alpha->representedObject().toString(), root() + "/alpha.nv3");
-        QVERIFY(alpha->shortcut().isEmpty());
+        QCOMPARE(alpha->shortcut(), QKeySequence());
         // A link shows under its own name and stands for its target.
         MenuItem *linked = itemTitled(menu(), QStringLiteral("Link"));
         QVERIFY(linked);
@@ -351,8 +351,8 @@ private Q_SLOTS:
         MenuItem *bad = itemTitled(menu(), QStringLiteral("bad"));
         QVERIFY(bad);
         bad->trigger();
-        QVERIFY(m_driver->alerts().isEmpty());
-        QVERIFY(DocumentController::sharedDocumentController().documents().isEmpty());
+        QCOMPARE(m_driver->alertMessages(), QStringList());
+        QCOMPARE(DocumentController::sharedDocumentController().documents(), QList<Document *>());
         bool logged = false;
         for (const QString &line : m_driver->logLines())
             logged = logged || line.startsWith(QStringLiteral("Unable to open %1/bad.nv3: Error ").arg(root()));
@@ -387,8 +387,10 @@ private Q_SLOTS:
         m_driver->cancelPanel();
         m_controller->applicationDidBecomeActive();
         QCOMPARE(m_driver->panels().size(), 1);
-        QVERIFY(m_driver->logLines().contains(QStringLiteral("directoryURL is nil - 2")));
-        QVERIFY(m_driver->logLines().contains(QStringLiteral("directoryURL is nil - 1")));
+        QVERIFY2(m_driver->logLines().contains(QStringLiteral("directoryURL is nil - 2")),
+                 qPrintable(m_driver->logLines().join(QLatin1Char('\n'))));
+        QVERIFY2(m_driver->logLines().contains(QStringLiteral("directoryURL is nil - 1")),
+                 qPrintable(m_driver->logLines().join(QLatin1Char('\n'))));
         QCOMPARE(shown(), QStringLiteral("kept"));  // the menu keeps its items
         m_driver->cancelPanel();
         m_controller->applicationDidBecomeActive();

@@ -108,7 +108,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_controller.reset();
-        QVERIFY2(m_driver->unexpected().isEmpty(), qPrintable(m_driver->unexpected().join(QLatin1Char('\n'))));
+        QCOMPARE(m_driver->unexpected(), QStringList());
         m_driver.reset();
         for (const QString &name : QDir(folder()).entryList(QDir::Files))
             QFile::remove(folder() + QLatin1Char('/') + name);
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(panel.allowedFileTypes, (QStringList{"nv3", "nvm"}));
         QCOMPARE(panel.directory, folder());
         QCOMPARE(hotKeys->pathField(3)->text(), tilde("alpha.nv3"));
-        QVERIFY(stored().isEmpty());  // nothing written before Save
+        QCOMPARE(stored(), QStringList());  // nothing written before Save
 
         click(hotKeys->window()->findChild<QPushButton *>(QStringLiteral("saveButton")));
         QCOMPARE(stored(), QStringList{"3=" + tilde("alpha.nv3")});
@@ -175,7 +175,7 @@ private Q_SLOTS:
         if (key == QLatin1String("x")) {
             // Shown in no row.
             for (int d = 0; d < 10; ++d)
-                QVERIFY(hotKeys->pathField(d)->text() != tilde("alpha.nv3"));
+                QCOMPARE_NE(hotKeys->pathField(d)->text(), tilde("alpha.nv3"));
         }
         click(hotKeys->trashButton(button));
         QCOMPARE(stored(), left);
@@ -189,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(hotKeys->originalDatafileListArray()->size(), 2);
         click(hotKeys->window()->findChild<QPushButton *>(QStringLiteral("cancelButton")));
         QVERIFY(!hotKeys->window()->isVisible());
-        QVERIFY(stored().isEmpty());
+        QCOMPARE(stored(), QStringList());
 
         // The next window starts again from the stored list.
         HotKeyController *again = openWindow();

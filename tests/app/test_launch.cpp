@@ -70,11 +70,11 @@ private Q_SLOTS:
         QCOMPARE(toolbarFormat, plist::Value(5));
         QCOMPARE(confirmQuit, plist::Value(false));
         QCOMPARE(updateMode, plist::Value(1));
-        QVERIFY(folderURL.startsWith(QStringLiteral("file://localhost/")));
+        QVERIFY2(folderURL.startsWith(QStringLiteral("file://localhost/")), qPrintable(folderURL));
         Document *opened = DocumentController::sharedDocumentController().documentForURL(path);
         QVERIFY(opened);
         QCOMPARE(opened->windowControllers().size(), 1);
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void givenFileThatCannotOpenIsReported()
@@ -93,8 +93,9 @@ private Q_SLOTS:
         controller.setLaunchPaths({path});
         controller.applicationDidFinishLaunching();
         QCOMPARE(driver.alerts().size(), 1);
-        QVERIFY(driver.alerts().first().message.contains(QStringLiteral("could not be opened")));
-        QVERIFY(DocumentController::sharedDocumentController().documents().isEmpty());
+        QVERIFY2(driver.alerts().first().message.contains(QStringLiteral("could not be opened")),
+                 qPrintable(driver.alerts().first().message));
+        QCOMPARE(DocumentController::sharedDocumentController().documents(), QList<Document *>());
     }
 
     void registeredValues_data()
@@ -153,7 +154,8 @@ private Q_SLOTS:
             "DefaultFindBoxFontSize"};
         QCOMPARE(ApplicationDefaults::registeredDefaults()->keys(), expected);
         const auto empty = ApplicationDefaults::registeredDefaults()->array(QStringLiteral("AutoOpenDatafilePaths"));
-        QVERIFY(empty && empty->isEmpty());
+        QVERIFY(empty);
+        QCOMPARE(*empty, plist::Array());
     }
 
     void migratesFolderPath_data()
@@ -313,7 +315,7 @@ private Q_SLOTS:
         UserDefaults::standardUserDefaults().setIntegerForKey(1, QStringLiteral("SharedConfirmQuit"));
         MainController controller;
         QVERIFY(controller.applicationShouldTerminate());  // no question while starting
-        QVERIFY(driver.alerts().isEmpty());
+        QCOMPARE(driver.alertMessages(), QStringList());
 
         controller.applicationDidFinishLaunching();
         driver.answerAlertButton(QStringLiteral("Cancel"), QStringLiteral("Are you sure you want to quit?"));
@@ -350,7 +352,7 @@ private Q_SLOTS:
 
         // Ctrl+Q quits, as a person would press it.
         QVERIFY(apptest::applicationEnds([host] { QTest::keyClick(host, Qt::Key_Q, Qt::ControlModifier); }));
-        QVERIFY(driver.unexpected().isEmpty());
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void fileOpenStartsInTheDatafilesFolder_data()

@@ -175,12 +175,13 @@ private Q_SLOTS:
 
         chooseFileNew();
         QVERIFY(m_driver->waitForIdle());
-        QVERIFY2(m_driver->unexpected().isEmpty(), qPrintable(m_driver->unexpected().join(QLatin1Char('\n'))));
+        QCOMPARE(m_driver->unexpected(), QStringList());
 
         // The Save panel came at once and proposed the usual name.
         QCOMPARE(m_driver->panels().size(), 1);
         QCOMPARE(m_driver->panels().first().name, QStringLiteral("New Datafile"));
-        QVERIFY(m_driver->logLines().contains(QStringLiteral("NSModalResponseOK")));
+        QVERIFY2(m_driver->logLines().contains(QStringLiteral("NSModalResponseOK")),
+                 qPrintable(m_driver->logLines().join(QLatin1Char('\n'))));
 
         // On disk, read by an independent reader.
         QVERIFY(QFile::exists(path));
@@ -216,7 +217,8 @@ private Q_SLOTS:
         EditorWindowController *editor = editorOf(document);
         QVERIFY(editor);
         QVERIFY(editor->window()->isVisible());
-        QVERIFY(editor->window()->windowTitle().contains(QStringLiteral("Addresses")));
+        QVERIFY2(editor->window()->windowTitle().contains(QStringLiteral("Addresses")),
+                 qPrintable(editor->window()->windowTitle()));
         QVERIFY(editor->currentRecord());
         QCOMPARE(editor->currentRecord()->identifier(), recordId);
         QCOMPARE(editor->recordNumberButton()->text(), QStringLiteral("#1"));
@@ -241,12 +243,12 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(menuWindow));
         QTest::keyClick(menuWindow, Qt::Key_N, Qt::ControlModifier);
         QVERIFY(m_driver->waitForIdle());
-        QVERIFY(m_driver->unexpected().isEmpty());
+        QCOMPARE(m_driver->unexpected(), QStringList());
 
         QCOMPARE(openDocuments().size(), 1);
         auto *document = qobject_cast<DatafileDocument *>(openDocuments().first());
         QVERIFY(document);
-        QVERIFY(document->datafileSettings()->fields()->isEmpty());
+        QCOMPARE(*document->datafileSettings()->fields(), plist::Array());
         EditorWindowController *editor = editorOf(document);
         QVERIFY(editor && editor->currentRecord());
         QCOMPARE(editor->window()->focusWidget(), editor->freeformTextView());
@@ -267,11 +269,12 @@ private Q_SLOTS:
         });
         chooseFileNew();
         QVERIFY(m_driver->waitForIdle());
-        QVERIFY(m_driver->unexpected().isEmpty());
+        QCOMPARE(m_driver->unexpected(), QStringList());
 
-        QVERIFY(m_driver->panels().isEmpty());
-        QVERIFY(m_driver->logLines().contains(QStringLiteral("NSModalResponseCancel")));
-        QVERIFY(openDocuments().isEmpty());
+        QCOMPARE(m_driver->panels().size(), 0);
+        QVERIFY2(m_driver->logLines().contains(QStringLiteral("NSModalResponseCancel")),
+                 qPrintable(m_driver->logLines().join(QLatin1Char('\n'))));
+        QCOMPARE(openDocuments(), QList<Document *>());
         // Nothing counts as open, so the menu window is back and a later last close may still quit.
         QCOMPARE(m_controller->openDatafileCount(), 0);
         QVERIFY(m_controller->menuHostWindow()->isVisible());
@@ -292,7 +295,7 @@ private Q_SLOTS:
 
         QCOMPARE(openDocuments().size(), 1);
         auto *first = qobject_cast<DatafileDocument *>(openDocuments().first());
-        QVERIFY(first->fileURL().isEmpty());
+        QCOMPARE(first->fileURL(), QString());
         QVERIFY(first->isDocumentEdited());
         QCOMPARE(fieldNamesOf(first->datafileSettings()->fields()), (QStringList{"Title", "Year"}));
         QVERIFY(editorOf(first)->window()->isVisible());
@@ -312,7 +315,7 @@ private Q_SLOTS:
         QCOMPARE(openDocuments(), QList<Document *>{first});
         // The first datafile's fields are its own: the sheet's next list did not touch them.
         QCOMPARE(fieldNamesOf(first->datafileSettings()->fields()), (QStringList{"Title", "Year"}));
-        QVERIFY(m_driver->unexpected().isEmpty());
+        QCOMPARE(m_driver->unexpected(), QStringList());
     }
 
     void importedDatafile_data()
@@ -342,8 +345,8 @@ private Q_SLOTS:
         QCOMPARE(openDocuments().size(), 1);
         auto *document = qobject_cast<DatafileDocument *>(openDocuments().first());
         QVERIFY(document);
-        QVERIFY(document->fileURL().isEmpty());
-        QVERIFY(m_driver->panels().isEmpty());
+        QCOMPARE(document->fileURL(), QString());
+        QCOMPARE(m_driver->panels().size(), 0);
         auto settings = document->datafileSettings();
         QCOMPARE(fieldNamesOf(settings->fields()), names);
         QStringList identifiers;
@@ -376,7 +379,7 @@ private Q_SLOTS:
         QVERIFY(m_driver->waitForIdle());
         QCOMPARE(m_driver->panels().size(), 1);
         QCOMPARE(m_driver->panels().first().name, expectedProposal);
-        QVERIFY(m_driver->unexpected().isEmpty());
+        QCOMPARE(m_driver->unexpected(), QStringList());
     }
 };
 

@@ -106,15 +106,11 @@ class QuitTest : public QObject {
     {
         EditorWindowController::registerWithDocuments();
         const QString path = m_dir->filePath(name + QStringLiteral(".nv3"));
-        if (!apptest::copyDatafile(path, QStringLiteral("editor/three-records.nv3"))) {
-            qWarning("cannot copy the fixture to %s", qPrintable(path));
+        if (!apptest::copyDatafile(path, QStringLiteral("editor/three-records.nv3")))
             return nullptr;
-        }
-        EditorWindowController *wc = datafilefixtures::editorOf(datafilefixtures::openDatafile(path));
-        if (!wc) {
-            qWarning("%s did not open in an editor window", qPrintable(path));
+        EditorWindowController *wc = datafilefixtures::openEditor(path);
+        if (!wc)
             return nullptr;
-        }
         m_driver->advanceClock(1.1);
         wc->showWindow();
         if (!QTest::qWaitForWindowActive(wc->window()))
@@ -192,7 +188,7 @@ private Q_SLOTS:
         NotificationCenter::defaultCenter().removeObserver(&m_observerContext);
         apptest::closeAllDocuments();
         m_controller.reset();
-        QVERIFY2(m_driver->unexpected().isEmpty(), qPrintable(m_driver->unexpected().join(QLatin1Char('\n'))));
+        QCOMPARE(m_driver->unexpected(), QStringList());
         m_driver.reset();
         m_dir.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -228,7 +224,8 @@ private Q_SLOTS:
 
         // One question, for the edited datafile only, on its window.
         QCOMPARE(m_driver->alerts().size(), 1);
-        QVERIFY(m_driver->alerts().first().message.contains(QStringLiteral("“E”")));
+        QVERIFY2(m_driver->alerts().first().message.contains(QStringLiteral("“E”")),
+                 qPrintable(m_driver->alerts().first().message));
         QVERIFY(m_driver->alerts().first().sheet);
         if (quits) {
             QCOMPARE(m_events, (QStringList{"R", "U", "E", "AllDatafilesClosed"}));
@@ -285,7 +282,7 @@ private Q_SLOTS:
             UserDefaults reread(UserDefaults::defaultPersistentDomainPath());
             const plist::Value date = reread.objectForKey(QStringLiteral("SharedQuitDate"));
             QVERIFY(date.isDate());
-            QVERIFY(date.toDate().toDateTime() >= asked);
+            QCOMPARE_GE(date.toDate().toDateTime(), asked);
             return;
         }
         QCOMPARE(m_events, QStringList());
@@ -363,7 +360,7 @@ private Q_SLOTS:
         item("quit:")->trigger();
         QVERIFY(quitAbandoned());
         QVERIFY(!document->isClosed());
-        QVERIFY(m_driver->alerts().isEmpty());
+        QCOMPARE(m_driver->alertMessages(), QStringList());
         // Once the window lets its datafile go, the next quit ends.
         document->close();
         QVERIFY(apptest::applicationEnds([this] { item("quit:")->trigger(); }));

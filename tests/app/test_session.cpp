@@ -140,7 +140,7 @@ class SessionTest : public QObject {
         MenuItem *quit = menuItem(controller, QStringLiteral("quit:"));
         QVERIFY(quit && quit->isEnabled());
         QVERIFY(apptest::applicationEnds([quit] { quit->trigger(); }));
-        QVERIFY(DocumentController::sharedDocumentController().documents().isEmpty());
+        QCOMPARE(DocumentController::sharedDocumentController().documents(), QList<Document *>());
         m_driver->processDeferredDeletes();
     }
 
@@ -174,7 +174,7 @@ private Q_SLOTS:
         {
             MainController controller;
             controller.applicationDidFinishLaunching();
-            QVERIFY(DocumentController::sharedDocumentController().documents().isEmpty());
+            QCOMPARE(DocumentController::sharedDocumentController().documents(), QList<Document *>());
 
             // File > Open of both datafiles; each window moves to another record.
             m_driver->answerOpenPanel({pathOf(QStringLiteral("First.nv3")), pathOf(QStringLiteral("Second Datafile.nv3"))});
@@ -189,7 +189,7 @@ private Q_SLOTS:
             m_driver->answerAlertButton(QStringLiteral("Don't Save"), QStringLiteral("Scratch"));
 
             quitThroughTheMenu(controller);
-            QVERIFY2(m_driver->unexpected().isEmpty(), qPrintable(m_driver->unexpected().join(QLatin1Char('\n'))));
+            QCOMPARE(m_driver->unexpected(), QStringList());
         }
         endProcess();
 
@@ -199,13 +199,13 @@ private Q_SLOTS:
         for (const plist::Value &v : stored->items())
             strings << v.toString();
         QCOMPARE(strings, (QStringList{expand("{url:First}"), kR2, expand("{url:Second Datafile}"), kR3}));
-        QVERIFY(strings.at(2).startsWith(QStringLiteral("file:///")));
+        QVERIFY2(strings.at(2).startsWith(QStringLiteral("file:///")), qPrintable(strings.at(2)));
         QVERIFY(strings.at(2).endsWith(QStringLiteral("/Second%20Datafile.nv3")));
 
         MainController next;
         next.applicationDidFinishLaunching();
         QCOMPARE(openDatafiles(), (QStringList{"First.nv3: #2 Two", "Second Datafile.nv3: #3 Three"}));
-        QVERIFY(m_driver->unexpected().isEmpty());
+        QCOMPARE(m_driver->unexpected(), QStringList());
     }
 
     void quittingStoresOnlyDatafilesWithFiles_data()
@@ -246,7 +246,7 @@ private Q_SLOTS:
         MainController next;
         next.applicationDidFinishLaunching();
         QCOMPARE(openDatafiles(), QStringList());
-        QVERIFY(m_driver->unexpected().isEmpty());
+        QCOMPARE(m_driver->unexpected(), QStringList());
     }
 
     void restoringSkipsWhatCannotBeShown_data()
@@ -305,8 +305,8 @@ private Q_SLOTS:
             expectedLog << expand(line);
         QCOMPARE(logged, expectedLog);
         // Only the log: no alert for a datafile that is gone.
-        QVERIFY(m_driver->alerts().isEmpty());
-        QVERIFY(m_driver->unexpected().isEmpty());
+        QCOMPARE(m_driver->alertMessages(), QStringList());
+        QCOMPARE(m_driver->unexpected(), QStringList());
     }
 
     void autoOpenList_data()
@@ -381,8 +381,8 @@ private Q_SLOTS:
         for (const QString &line : std::as_const(log))
             expectedLog << expand(line);
         QCOMPARE(logged, expectedLog);
-        QVERIFY(m_driver->alerts().isEmpty());
-        QVERIFY(m_driver->unexpected().isEmpty());
+        QCOMPARE(m_driver->alertMessages(), QStringList());
+        QCOMPARE(m_driver->unexpected(), QStringList());
     }
 };
 

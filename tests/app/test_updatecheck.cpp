@@ -101,7 +101,8 @@ private:
             reply(socket, "302 Found", QByteArray(), true, "Location: " + url(QStringLiteral("newer")).toUtf8() + "\r\n");
         else if (path == "trickle")
             trickle(socket);
-        // "silence": never answers.
+        else if (path != "silence")  // "silence" never answers
+            QTest::qFail("the test server has no reply for /" + path, __FILE__, __LINE__);
     }
 
     // A version file of 60,000 bytes, one byte every 50 ms: never silent for
@@ -162,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(waitUntilDone());
         m_controller.reset();
         m_server.reset();
-        QVERIFY2(m_driver->unexpected().isEmpty(), qPrintable(m_driver->unexpected().join(QLatin1Char('\n'))));
+        QCOMPARE(m_driver->unexpected(), QStringList());
         m_driver.reset();
     }
 
@@ -207,11 +208,12 @@ private Q_SLOTS:
         if (path == QLatin1String("silence"))
             QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
         if (path.startsWith(QLatin1String("large")))
-            QVERIFY(m_driver->traceLines().contains(QStringLiteral("Update check: the version file is too large")));
+            QVERIFY2(m_driver->traceLines().contains(QStringLiteral("Update check: the version file is too large")),
+                     qPrintable(m_driver->traceLines().join(QLatin1Char('\n'))));
         QCOMPARE(m_server->requests(), 1);
 
         if (message.isEmpty()) {
-            QVERIFY(m_driver->alerts().isEmpty());
+            QCOMPARE(m_driver->alertMessages(), QStringList());
             return;
         }
         QCOMPARE(m_driver->alerts().size(), 1);
@@ -220,7 +222,7 @@ private Q_SLOTS:
         QCOMPARE(alert.informative, QString());
         QCOMPARE(alert.buttons, (QStringList{"See Updates", "Cancel"}));
         QCOMPARE(alert.style, Alert::Style::Informational);
-        QVERIFY(m_driver->openedURLs().isEmpty());
+        QCOMPARE(m_driver->openedURLs(), QStringList());
     }
 
     void seeUpdatesOpensTheProductPage()
@@ -242,7 +244,7 @@ private Q_SLOTS:
         m_controller->checkForUpdates();
         QVERIFY(waitUntilDone());
         QCOMPARE(m_server->requests(), 1);
-        QVERIFY(m_driver->alerts().isEmpty());
+        QCOMPARE(m_driver->alertMessages(), QStringList());
     }
 
     void aSlowServerIsCutOffAtTheDeadline()
@@ -252,7 +254,7 @@ private Q_SLOTS:
         QVERIFY(check);
         check->trigger();
         QVERIFY(waitUntilDone());
-        QVERIFY(m_driver->alerts().isEmpty());
+        QCOMPARE(m_driver->alertMessages(), QStringList());
         QVERIFY2(m_driver->traceLines().contains(QStringLiteral("Update check: no complete answer within 300 ms")),
                  qPrintable(m_driver->traceLines().join(QLatin1Char('\n'))));
 
@@ -291,14 +293,16 @@ private Q_SLOTS:
                                                              QStringLiteral("UpdateVersionFileURL"));
         m_controller->checkForUpdates();
         QVERIFY(waitUntilDone());
-        QVERIFY(m_driver->alerts().isEmpty());
+        QCOMPARE(m_driver->alertMessages(), QStringList());
         QCOMPARE(m_server->requests(), 0);
     }
 
     void builtInAddresses()
     {
-        QVERIFY(QKUpdateController::versionFileURL().startsWith(QStringLiteral("https://")));
-        QVERIFY(QKUpdateController::productPageURL().startsWith(QStringLiteral("https://")));
+        QVERIFY2(QKUpdateController::versionFileURL().startsWith(QStringLiteral("https://")),
+                 qPrintable(QKUpdateController::versionFileURL()));
+        QVERIFY2(QKUpdateController::productPageURL().startsWith(QStringLiteral("https://")),
+                 qPrintable(QKUpdateController::productPageURL()));
     }
 };
 
