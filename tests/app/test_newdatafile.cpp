@@ -206,7 +206,7 @@ private Q_SLOTS:
         const QJsonArray records = disk.value(QStringLiteral("records")).toArray();
         QCOMPARE(records.size(), 1);
         const QString recordId = records.first().toObject().value(QStringLiteral("id")).toString();
-        QVERIFY(records.first().toObject().value(QStringLiteral("fields")).toObject().isEmpty());
+        QCOMPARE(records.first().toObject().value(QStringLiteral("fields")).toObject(), QJsonObject());
         QCOMPARE(disk.value(QStringLiteral("catalog")).toArray(), (QJsonArray{recordId}));
 
         // One datafile is open (the sheet's host went), shown in its window with its record.

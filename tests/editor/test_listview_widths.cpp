@@ -208,8 +208,10 @@ private Q_SLOTS:
             larger.append(section == 2 ? 300.0 : std::max(widest, title));
         }
         // Header texts and cells differ enough that every kind of fit shows.
-        QVERIFY(content.at(0) > head.at(0) + 20 && head.at(1) > content.at(1) + 20);
-        QVERIFY(content.at(2) != 300.0 && head.at(2) != content.at(2));
+        QCOMPARE_GT(content.at(0), head.at(0) + 20);
+        QCOMPARE_GT(head.at(1), content.at(1) + 20);
+        QCOMPARE_NE(content.at(2), 300.0);
+        QCOMPARE_NE(head.at(2), content.at(2));
 
         const QList<int> before{list->columnWidth(0), list->columnWidth(1), list->columnWidth(2)};
         clickHeader(header(tc), clicked, Qt::KeyboardModifiers(keys));

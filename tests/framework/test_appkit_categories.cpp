@@ -401,7 +401,9 @@ private Q_SLOTS:
         d.setDoubleForKey(0.25, QStringLiteral("TestGray"));
         const QColor c = QKUserDefaultsColorCategories::grayForKey(d, QStringLiteral("TestGray"));
         QCOMPARE(c.alphaF(), 1.0f);
-        QVERIFY(qAbs(c.redF() - 0.25) < 0.01 && c.redF() == c.greenF() && c.greenF() == c.blueF());
+        QCOMPARE_LT(qAbs(c.redF() - 0.25), 0.01);
+        QCOMPARE(c.greenF(), c.redF());
+        QCOMPARE(c.blueF(), c.redF());
     }
 };
 

@@ -294,7 +294,8 @@ private Q_SLOTS:
         // A missing key hands out a copy of the default, which is not stored.
         auto fallback = Array::make({Value(1)});
         auto fromDefault = object.arrayForKeyDefaultValue(QStringLiteral("Missing"), fallback);
-        QVERIFY(fromDefault && fromDefault != fallback);
+        QVERIFY(fromDefault);
+        QCOMPARE_NE(fromDefault, fallback);
         fromDefault->append(Value(2));
         QCOMPARE(fallback->size(), 1);
         QVERIFY(!object.arrayForKeyDefaultValue(QStringLiteral("Missing"), nullptr));
@@ -341,7 +342,8 @@ private Q_SLOTS:
         object->setObjectForKey(Value(nested), QStringLiteral("List"));
         object->setStringForKey(QStringLiteral("one"), QStringLiteral("Name"));
         auto copied = object->copy();
-        QVERIFY(copied && copied != object);
+        QVERIFY(copied);
+        QCOMPARE_NE(copied, object);
 
         copied->objectForKeyDefaultValue(QStringLiteral("List"), Value()).toArray()->append(Value(2));
         QCOMPARE(nested->size(), 2);

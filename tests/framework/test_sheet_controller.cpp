@@ -145,7 +145,8 @@ private Q_SLOTS:
 
         // A free NameSheet is not a RenameSheet, and the reverse.
         RenameSheet *rename = QKSheetController::controller<RenameSheet>();
-        QVERIFY(static_cast<QKSheetController *>(rename) != first && static_cast<QKSheetController *>(rename) != second);
+        QCOMPARE_NE(static_cast<QKSheetController *>(rename), first);
+        QCOMPARE_NE(static_cast<QKSheetController *>(rename), second);
         QCOMPARE(QKSheetController::controller<RenameSheet>(), rename);
         QCOMPARE(QKSheetController::controller<NameSheet>(), first);
         QCOMPARE(QKSheetController::sharedSheetControllers().size(), 3);

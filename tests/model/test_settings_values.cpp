@@ -451,7 +451,8 @@ void TestSettingsValues::printInfoRoundTrip()
     QCOMPARE(back.orientation(), layout.orientation());
     QCOMPARE(back.fullRect(QPageLayout::Point).size(), layout.fullRect(QPageLayout::Point).size());
     const QMarginsF margins = back.margins(QPageLayout::Point), expected = layout.margins(QPageLayout::Point);
-    QVERIFY(qAbs(margins.left() - expected.left()) < 0.01 && qAbs(margins.bottom() - expected.bottom()) < 0.01);
+    QCOMPARE_LT(qAbs(margins.left() - expected.left()), 0.01);
+    QCOMPARE_LT(qAbs(margins.bottom() - expected.bottom()), 0.01);
 
     settings->setListViewPrintInfo(std::nullopt);
     QVERIFY(!settings->settingExistsForKey("ListViewPrintInfo"));
@@ -499,7 +500,8 @@ void TestSettingsValues::unreadablePrintInfo()
     QCOMPARE(bool(info), readable);
     if (info) {
         QVERIFY(std::isfinite(info->margins.left()));
-        QVERIFY(info->paperSize.width() > 0 && info->paperSize.height() > 0);
+        QCOMPARE_GT(info->paperSize.width(), 0);
+        QCOMPARE_GT(info->paperSize.height(), 0);
     }
     if (QTest::currentDataTag() == QByteArray("bad margin keeps the rest")) {
         QCOMPARE(info->margins.left(), 72.0);
