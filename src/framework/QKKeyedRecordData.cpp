@@ -176,6 +176,23 @@ plist::DictionaryPtr QKKeyedRecordData::mutableDictionary() const
     return dictionary;
 }
 
+void QKKeyedRecordData::borrowStoredEntries(plist::BorrowedEntries &entries) const
+{
+    // In the order the writer sorts them into, so that it need not.
+    entries.insert(entries.end(), {{&kIsSum, &m_isSum},
+                                   {&kNeedsSync, &m_needsSync},
+                                   {&kRecordCreatedBy, &m_createdBy},
+                                   {&kRecordCreatedDate, &m_createdDate},
+                                   {&kRecordIdentifier, &m_identifier},
+                                   {&kRecordLocked, &m_recordLocked},
+                                   {&kRecordModifiedBy, &m_modifiedBy},
+                                   {&kRecordModifiedDate, &m_modifiedDate},
+                                   {&kRecordName, &m_name},
+                                   {&kRecordViewedBy, &m_viewedBy},
+                                   {&kRecordViewedDate, &m_viewedDate},
+                                   {&kRecordWasLocked, &m_recordWasLocked}});
+}
+
 void QKKeyedRecordData::modified()
 {
     m_modifiedDate = plist::Date::now();

@@ -7,6 +7,7 @@
 //
 // Records are held as std::shared_ptr: a collection finds a record by identity.
 
+#include "plist/PropertyList.h"
 #include "plist/Value.h"
 
 #include <QString>
@@ -59,6 +60,10 @@ public:
     // fresh one. Nested containers (the fields) are the record's own, not copies.
     plist::DictionaryPtr dictionary() const { return mutableDictionary(); }
     virtual plist::DictionaryPtr mutableDictionary() const;
+    // The entries of that dictionary where the record keeps them, for a writer
+    // that reads them in place (plist::DeferredDictionary): valid while the
+    // record is left as it is. Only reads, so threads may share it.
+    virtual void borrowStoredEntries(plist::BorrowedEntries &entries) const;
 
     // modifiedDate = now, modifiedBy = the current user, needsSync = YES.
     void modified();

@@ -97,6 +97,16 @@ plist::DictionaryPtr RecordData::mutableDictionary() const
     return dictionary;
 }
 
+void RecordData::borrowStoredEntries(plist::BorrowedEntries &entries) const
+{
+    // Never changed, so every thread may read it.
+    static const plist::Value noFields(plist::Dictionary::make());
+    // In the writer's order: "Fields" first, the texts last.
+    entries.push_back({&kFields, m_fields.isNull() ? &noFields : &m_fields});
+    QKKeyedRecordData::borrowStoredEntries(entries);
+    entries.insert(entries.end(), {{&kTextRTFD, &m_textRTFD}, {&kTextString, &m_textString}});
+}
+
 QString RecordData::className() const
 {
     return QStringLiteral("RecordData");

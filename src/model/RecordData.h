@@ -37,6 +37,7 @@ public:
     void setTextRTFD(const QByteArray &rtfd);
 
     plist::DictionaryPtr mutableDictionary() const override;
+    void borrowStoredEntries(plist::BorrowedEntries &entries) const override;
     QString className() const override;
 
 protected:

@@ -124,7 +124,11 @@ std::optional<Value> readFile(const QString &path, QString *error, ReadNotes *no
 
 bool writeXmlFile(const QString &path, const Value &root, QString *error)
 {
-    const QList<QByteArray> pieces = writeXmlPieces(root);
+    return writeXmlPiecesToFile(path, writeXmlPieces(root), error);
+}
+
+bool writeXmlPiecesToFile(const QString &path, const QList<QByteArray> &pieces, QString *error)
+{
     if (pieces.isEmpty()) {
         if (error)
             *error = QStringLiteral("The file \u201C%1\u201D could not be saved because its contents are nested too deeply.")

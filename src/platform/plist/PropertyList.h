@@ -11,7 +11,10 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace plist {
 
@@ -41,6 +44,26 @@ QByteArray writeXml(const Value &root);
 // several threads); nothing when writeXml would be empty.
 QList<QByteArray> writeXmlPieces(const Value &root);
 
+// Entries of a dictionary that the writer reads where they are stored.
+using BorrowedEntries = std::vector<std::pair<const QString *, const Value *>>;
+
+// A dictionary of dictionaries that the writer reads straight from where their
+// entries are kept, without their being built first: for a container too
+// large to build whole (a datafile's records). Where the tree holds the empty
+// dictionary placeholder, the writer writes the count entries in the order of
+// their keys; the value of entry i is the dictionary of the entries that
+// entriesAt adds to the list (in any order; entries holding nothing are left
+// out, as in a dictionary). The text is the one the built dictionary would
+// give. keyAt and entriesAt are called from several threads at once: they may
+// only read, and every key is different.
+struct DeferredDictionary {
+    const Dictionary *placeholder = nullptr;
+    size_t count = 0;
+    std::function<const QString &(size_t)> keyAt;
+    std::function<void(size_t, BorrowedEntries &)> entriesAt;
+};
+QList<QByteArray> writeXmlPieces(const Value &root, const DeferredDictionary &deferred);
+
 // Parses a binary property list ("bplist00").
 std::optional<Value> readBinary(const QByteArray &data, QString *error = nullptr);
 // A dictionary whose only key is "CF$UID" (an integer) stands for a UID, both ways, as
@@ -54,5 +77,8 @@ std::optional<Value> read(const QByteArray &data, QString *error = nullptr, Read
 std::optional<Value> readFile(const QString &path, QString *error = nullptr, ReadNotes *notes = nullptr);
 // Writes a file as XML, atomically (see AtomicFile).
 bool writeXmlFile(const QString &path, const Value &root, QString *error = nullptr);
+// The same with the text already made (writeXmlPieces); no pieces stand for a
+// value nested too deeply.
+bool writeXmlPiecesToFile(const QString &path, const QList<QByteArray> &pieces, QString *error = nullptr);
 
 }  // namespace plist

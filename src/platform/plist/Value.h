@@ -89,6 +89,12 @@ public:
     // Borrowed, for hot loops that only read: null when not of that kind; valid
     // while this value is neither changed nor destroyed.
     const QString *stringIf() const { return std::get_if<QString>(&m_v); }
+    const QByteArray *dataIf() const { return std::get_if<QByteArray>(&m_v); }
+    const Array *arrayIf() const
+    {
+        auto p = std::get_if<ArrayPtr>(&m_v);
+        return p ? p->get() : nullptr;
+    }
     const Dictionary *dictionaryIf() const
     {
         auto p = std::get_if<DictionaryPtr>(&m_v);

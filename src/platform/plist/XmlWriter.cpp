@@ -9,9 +9,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <atomic>
+#include <numeric>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace plist {
 
@@ -27,6 +33,8 @@ constexpr char footer[] = "</plist>\n";
 
 class XmlWriter {
 public:
+    explicit XmlWriter(const DeferredDictionary *deferred = nullptr) : m_deferred(deferred) {}
+
     bool write(const Value &root)
     {
         put(header, sizeof header - 1);
@@ -44,8 +52,6 @@ public:
     }
 
 private:
-    using Entry = Dictionary::Entry;
-
     size_t used() const { return m_p ? size_t(m_p - m_buffer.constData()) : 0; }
 
     void need(size_t n)
@@ -54,13 +60,16 @@ private:
             grow(n);
     }
 
+    // A new block, each larger than the one before up to a few megabytes: what
+    // is written is never copied to make room. A full block becomes a piece.
     void grow(size_t n)
     {
-        const size_t used = this->used();
-        const size_t capacity = std::max(size_t(m_buffer.size()) * 2, used + n + 65536);
-        m_buffer.resize(qsizetype(capacity));
-        m_p = m_buffer.data() + used;
-        m_limit = m_buffer.data() + capacity;
+        endPiece();
+        m_blockSize = std::min(m_blockSize * 2, size_t(4) << 20);
+        const size_t capacity = std::max(n, m_blockSize);
+        m_buffer = QByteArray(qsizetype(capacity), Qt::Uninitialized);
+        m_p = m_buffer.data();
+        m_limit = m_p + capacity;
     }
 
     void put(const char *s, size_t n)
@@ -91,6 +100,23 @@ private:
         need(n * 5);
         char *p = m_p;
         for (size_t i = 0; i < n; ++i) {
+#ifdef __SSE2__
+            // Eight characters at a time while they are plain ASCII (most of a datafile's text).
+            while (i + 8 <= n) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i));
+                const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+                const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('&')),
+                                                                  _mm_cmpeq_epi16(v, _mm_set1_epi16('<'))),
+                                                     _mm_cmpeq_epi16(v, _mm_set1_epi16('>')));
+                if (_mm_movemask_epi8(_mm_andnot_si128(special, ascii)) != 0xFFFF)
+                    break;
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(p), _mm_packus_epi16(v, v));
+                p += 8;
+                i += 8;
+            }
+            if (i == n)
+                break;
+#endif
             const char16_t c = u[i];
             if (c < 0x80) {
                 if (c == '&') {
@@ -179,7 +205,7 @@ private:
             return true;
         case Kind::String:
             putLiteral("<string>");
-            escaped(v.toString());
+            escaped(*v.stringIf());
             putLiteral("</string>\n");
             return true;
         case Kind::Date:
@@ -189,12 +215,14 @@ private:
             putLiteral("</date>\n");
             return true;
         case Kind::Data:
-            data(v.toData(), depth);
+            data(*v.dataIf(), depth);
             return true;
         case Kind::Array:
-            return array(*v.toArray(), depth);
+            return array(*v.arrayIf(), depth);
         case Kind::Dictionary:
-            return dictionary(*v.toDictionary(), depth);
+            if (m_deferred && v.dictionaryIf() == m_deferred->placeholder)
+                return deferredDictionary(*m_deferred, depth);
+            return dictionary(*v.dictionaryIf(), depth);
         }
         return true;
     }
@@ -215,14 +243,9 @@ private:
         }
         putLiteral("<array>\n");
         const auto &items = a.items();
-        if (!inParallel(size_t(items.size()), depth,
-                        [&](XmlWriter &w, size_t i) { return items[qsizetype(i)].isNull() || w.value(items[qsizetype(i)], depth + 1); })) {
-            for (const auto &item : a)
-                if (!item.isNull() && !value(item, depth + 1))
-                    return false;
-        } else if (m_failed) {
+        if (!children(size_t(items.size()), depth,
+                      [&](XmlWriter &w, size_t i) { return items[qsizetype(i)].isNull() || w.value(items[qsizetype(i)], depth + 1); }))
             return false;
-        }
         indent(depth);
         putLiteral("</array>\n");
         return true;
@@ -232,95 +255,153 @@ private:
     {
         if (depth >= maxNestingDepth)
             return false;
-        std::vector<const Entry *> &sorted = m_sorted[size_t(depth)];
-        sorted.clear();
+        BorrowedEntries &entries = m_sorted[size_t(depth)];
+        entries.clear();
         for (const auto &e : d)
             if (!e.second.isNull())
-                sorted.push_back(&e);
+                entries.emplace_back(&e.first, &e.second);
+        return sortedDictionary(entries, depth);
+    }
+
+    // A dictionary of the entries, none of them holding nothing, which are sorted here.
+    bool sortedDictionary(BorrowedEntries &sorted, int depth)
+    {
         if (sorted.empty()) {
             putLiteral("<dict/>\n");
             return true;
         }
         // QString's operator< compares UTF-16 code units, as the platform sorts keys.
-        auto less = [](const Entry *a, const Entry *b) { return a->first < b->first; };
+        auto less = [](const BorrowedEntries::value_type &a, const BorrowedEntries::value_type &b) {
+            return *a.first < *b.first;
+        };
         if (!std::is_sorted(sorted.begin(), sorted.end(), less))
             std::sort(sorted.begin(), sorted.end(), less);
         putLiteral("<dict>\n");
-        if (!inParallel(sorted.size(), depth, [&](XmlWriter &w, size_t i) { return w.entry(*sorted[i], depth + 1); })) {
-            for (const Entry *e : sorted)
-                if (!entry(*e, depth + 1))
-                    return false;
-        } else if (m_failed) {
+        if (!children(sorted.size(), depth,
+                      [&](XmlWriter &w, size_t i) { return w.entry(*sorted[i].first, *sorted[i].second, depth + 1); }))
             return false;
-        }
         indent(depth);
         putLiteral("</dict>\n");
         return true;
     }
 
-    bool entry(const Entry &e, int depth)
+    // The entries in key order, each a dictionary read from where its entries are kept.
+    bool deferredDictionary(const DeferredDictionary &d, int depth)
+    {
+        if (depth + 1 >= maxNestingDepth)
+            return false;
+        if (d.count == 0) {
+            putLiteral("<dict/>\n");
+            return true;
+        }
+        std::vector<size_t> order(d.count);
+        std::iota(order.begin(), order.end(), size_t(0));
+        auto less = [&d](size_t a, size_t b) { return d.keyAt(a) < d.keyAt(b); };
+        if (!std::is_sorted(order.begin(), order.end(), less))
+            std::sort(order.begin(), order.end(), less);
+        auto writeOne = [&](XmlWriter &w, size_t i) {
+            BorrowedEntries &entries = w.m_sorted[size_t(depth + 1)];
+            entries.clear();
+            d.entriesAt(order[i], entries);
+            std::erase_if(entries, [](const BorrowedEntries::value_type &e) { return e.second->isNull(); });
+            w.indent(depth + 1);
+            w.putLiteral("<key>");
+            w.escaped(d.keyAt(order[i]));
+            w.putLiteral("</key>\n");
+            w.indent(depth + 1);
+            return w.sortedDictionary(entries, depth + 1);
+        };
+        putLiteral("<dict>\n");
+        if (!children(order.size(), depth, writeOne))
+            return false;
+        indent(depth);
+        putLiteral("</dict>\n");
+        return true;
+    }
+
+    bool entry(const QString &key, const Value &v, int depth)
     {
         indent(depth);
         putLiteral("<key>");
-        escaped(e.first);
+        escaped(key);
         putLiteral("</key>\n");
-        return value(e.second, depth);
+        return value(v, depth);
+    }
+
+    // The children of a container: on several threads when it is worth it, else here.
+    template <typename WriteChild>
+    bool children(size_t count, int depth, WriteChild writeChild)
+    {
+        if (inParallel(count, depth, writeChild))
+            return !m_failed;
+        for (size_t i = 0; i < count; ++i)
+            if (!writeChild(*this, i))
+                return false;
+        return true;
     }
 
     // A large container near the root (the records of a datafile) is written by
-    // workers, each a run of its children into a buffer of its own; the buffers are
-    // then joined in order. False when it was not worth it (nothing written).
+    // several threads, each a few runs of its children into buffers of their own; the
+    // buffers are then handed on in order. False when it was not worth it (nothing
+    // written).
     template <typename WriteChild>
     bool inParallel(size_t count, int depth, WriteChild writeChild)
     {
         const size_t minimumChildren = tuning::parallelWriteChildren.load();
         if (m_worker || depth < 1 || depth > 2 || count < minimumChildren)
             return false;
-        const size_t threads = std::min<size_t>(
-            {std::max(1u, std::thread::hardware_concurrency()), 8, count / std::max<size_t>(minimumChildren / 4, 1)});
-        if (threads < 2)
+        // Runs of at least a quarter of the threshold, at most 64 of them.
+        const size_t runs = std::min<size_t>(64, count / std::max<size_t>(minimumChildren / 4, 1));
+        if (runs < 2)
             return false;
-        std::vector<XmlWriter> pieces(threads);
-        std::vector<char> ok(threads, 0);
-        std::vector<std::thread> workers;
-        auto run = [&](size_t t) {
-            XmlWriter &w = pieces[t];
-            w.m_worker = true;
-            const size_t from = count * t / threads, to = count * (t + 1) / threads;
-            bool good = true;
-            for (size_t i = from; i < to && good; ++i)
-                good = writeChild(w, i);
-            ok[t] = good;
+        std::vector<XmlWriter> pieces;
+        pieces.reserve(runs);
+        for (size_t r = 0; r < runs; ++r)
+            pieces.emplace_back(m_deferred);
+        std::vector<char> ok(runs, 0);
+        // Each thread takes the next run still to be written, so that one the
+        // system holds back does not hold up the rest.
+        std::atomic<size_t> next = 0;
+        auto takeRuns = [&] {
+            for (size_t r; (r = next.fetch_add(1)) < runs;) {
+                XmlWriter &w = pieces[r];
+                w.m_worker = true;
+                bool good = true;
+                for (size_t i = count * r / runs, end = count * (r + 1) / runs; i < end && good; ++i)
+                    good = writeChild(w, i);
+                ok[r] = good;
+                w.endPiece();
+            }
         };
+        std::vector<std::thread> workers;
+        const size_t threads = std::min<size_t>({size_t(std::max(1u, std::thread::hardware_concurrency())), 16, runs});
         try {
             for (size_t t = 1; t < threads; ++t)
-                workers.emplace_back(run, t);
+                workers.emplace_back(takeRuns);
         } catch (const std::system_error &) {
-            // Fewer threads than asked for: the rest is written here, below.
+            // Fewer threads than asked for: those there are, and this one, take every run.
         }
-        for (size_t t = workers.size() + 1; t < threads; ++t)
-            run(t);
-        run(0);
+        takeRuns();
         for (auto &w : workers)
             w.join();
-        for (size_t t = 0; t < threads; ++t)
-            if (!ok[t])
+        for (size_t r = 0; r < runs; ++r)
+            if (!ok[r])
                 m_failed = true;
         if (m_failed)
             return true;
         // Handed on as they are: a file is written from the pieces without joining them.
         endPiece();
-        for (auto &piece : pieces) {
-            piece.endPiece();
+        for (auto &piece : pieces)
             m_pieces += std::move(piece.m_pieces);
-        }
         return true;
     }
 
     void endPiece()
     {
         if (used() > 0) {
+            // What the block holds beyond its text goes back now.
             m_buffer.resize(qsizetype(used()));
+            m_buffer.squeeze();
             m_pieces.append(std::move(m_buffer));
         }
         m_buffer = QByteArray();
@@ -331,10 +412,12 @@ private:
     QByteArray m_buffer;
     char *m_p = nullptr;
     char *m_limit = nullptr;
+    size_t m_blockSize = 16384;
+    const DeferredDictionary *m_deferred = nullptr;
     bool m_worker = false;
     bool m_failed = false;
     // One list of sorted entries per level, reused from one dictionary to the next.
-    std::vector<std::vector<const Entry *>> m_sorted = std::vector<std::vector<const Entry *>>(size_t(maxNestingDepth));
+    std::vector<BorrowedEntries> m_sorted = std::vector<BorrowedEntries>(size_t(maxNestingDepth));
 };
 
 }  // namespace
@@ -342,6 +425,14 @@ private:
 QList<QByteArray> writeXmlPieces(const Value &root)
 {
     XmlWriter writer;
+    if (!writer.write(root))
+        return {};
+    return writer.takePieces();
+}
+
+QList<QByteArray> writeXmlPieces(const Value &root, const DeferredDictionary &deferred)
+{
+    XmlWriter writer(deferred.placeholder ? &deferred : nullptr);
     if (!writer.write(root))
         return {};
     return writer.takePieces();
