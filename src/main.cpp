@@ -1,6 +1,7 @@
 #include "app/CommandFolders.h"
 #include "app/MainController.h"
 #include "platform/Timer.h"
+#include "platform/WriteQueue.h"
 
 #include <QApplication>
 
@@ -17,5 +18,8 @@ int main(int argc, char **argv)
     controller.setLaunchPaths(app.arguments().mid(1));
     // Launching runs once the event loop has started, as the platform's does.
     Timer::performAfterDelay(0, &controller, [&controller] { controller.launch(); });
-    return app.exec();
+    const int code = app.exec();
+    // However the loop ended, no write is cut off.
+    WriteQueue::waitForAll();
+    return code;
 }

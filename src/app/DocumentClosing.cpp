@@ -73,7 +73,7 @@ void DocumentClosing::closeNext()
         // No window to close: the document's own question decides.
         QPointer<DocumentClosing> self(this);
         QPointer<Document> document = m_current;
-        document->canClose([self, document](bool shouldClose) {
+        document->canCloseWhenWritesFinish([self, document](bool shouldClose) {
             if (shouldClose && document)
                 document->close();
             if (self)
@@ -97,7 +97,8 @@ void DocumentClosing::check()
         finish(false);
         return;
     }
-    if (m_window && Sheets::hasSheet(m_window)) {
+    // A close waits for the document's writes (and their failure alerts) too.
+    if ((m_window && Sheets::hasSheet(m_window)) || m_current->hasWritesInProgress()) {
         m_quietChecks = 0;
         return;
     }

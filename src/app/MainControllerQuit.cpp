@@ -20,6 +20,7 @@
 #include "platform/Timer.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowController.h"
+#include "platform/WriteQueue.h"
 
 #include <QApplication>
 
@@ -53,7 +54,8 @@ void MainController::terminate()
             return;
         }
         UserDefaults::standardUserDefaults().synchronize();
-        self->endApplication();
+        // The writes the closing windows left (their settings) reach the disk first.
+        WriteQueue::whenAllFinished(self, [self] { self->endApplication(); });
     });
 }
 

@@ -18,6 +18,10 @@
 #include "plist/PropertyList.h"
 
 #include <QFileInfo>
+#include <QPointer>
+
+#include <atomic>
+#include <vector>
 
 const QString DatafileDocument::desktopTypeName = QStringLiteral("Norvane Pro Datafile");
 const QString DatafileDocument::mobileTypeName = QStringLiteral("Norvane Mobile Datafile");
@@ -256,28 +260,73 @@ plist::DictionaryPtr DatafileDocument::datafileDictionary()
     return root;
 }
 
-bool DatafileDocument::writeToURLOfTypeError(const QString &path, const QString &typeName, QString *error)
+QList<QByteArray> DatafileDocument::datafileXml() const
+{
+    const auto &entries = m_datafileRecords->entries();
+    std::vector<const DatafileRecordsData::Entry *> records;
+    records.reserve(entries.size());
+    for (const auto &entry : entries)
+        records.push_back(&entry);
+    // The records' dictionaries are made only as the writer reaches them, on its threads.
+    const auto placeholder = plist::Dictionary::make();
+    plist::DeferredDictionary deferred;
+    deferred.placeholder = placeholder.get();
+    deferred.count = records.size();
+    deferred.keyAt = [&records](size_t i) -> const QString & { return records[i]->first; };
+    deferred.entriesAt = [&records](size_t i, plist::BorrowedEntries &into) { records[i]->second->borrowStoredEntries(into); };
+
+    auto root = plist::Dictionary::make();
+    root->insert(kSettings, plist::Value(m_datafileSettings->dictionary()));
+    root->insert(kRecords, plist::Value(placeholder));
+    root->insert(kCatalog, plist::Value(m_datafileCatalog ? m_datafileCatalog->sortedArray() : plist::Array::make()));
+    return plist::writeXmlPieces(plist::Value(root), deferred);
+}
+
+WriteQueue::Work DatafileDocument::prepareWriteToURLOfType(const QString &path, const QString &typeName, QString *error)
 {
     if ((m_openedReadOnly || m_datafileSettings->readOnly()) && !m_updatingSettingsOnly) {
         if (error)
             *error = Strings::localizedString(QStringLiteral("The datafile is read-only."));
-        return false;
+        return {};
     }
     if (!isDatafileType(typeName))
-        return false;
+        return {};
     if (isDocumentEdited()) {
         if (auto window = datafileWindow())
             window->saveIfDifferentRecord(nullptr);
     }
-    auto root = datafileDictionary();
+    QList<QByteArray> text = datafileXml();
     m_datafileSettings->setDatafileSettingsDidChange(false);
+    return [path, text = std::move(text)](QString *reason) { return plist::writeXmlPiecesToFile(path, text, reason); };
+}
+
+WriteQueue::Work DatafileDocument::prepareCopyToURLOfType(const QString &path, const QString &typeName, QString *error)
+{
+    const bool settingsChanged = m_datafileSettings->datafileSettingsDidChange();
+    WriteQueue::Work work = prepareWriteToURLOfType(path, typeName, error);
+    m_datafileSettings->setDatafileSettingsDidChange(settingsChanged);
+    return work;
+}
+
+void DatafileDocument::didWriteToURLOfType(const QString &, const QString &, bool)
+{
     scheduleDatafilesMenuRebuild();
-    return plist::writeXmlFile(path, plist::Value(root), error);
+}
+
+bool DatafileDocument::writeToURLOfTypeError(const QString &path, const QString &typeName, QString *error)
+{
+    WriteQueue::Work work = prepareWriteToURLOfType(path, typeName, error);
+    if (!work)
+        return false;
+    const bool written = work(error);
+    didWriteToURLOfType(path, typeName, written);
+    return written;
 }
 
 void DatafileDocument::scheduleDatafilesMenuRebuild()
 {
-    Timer::performAfterDelay(0.1, this, [] {
+    // Also after the document has gone: its settings may have been written as it closed.
+    Timer::performAfterDelay(0.1, &DocumentController::sharedDocumentController(), [] {
         if (auto &rebuild = datafilesMenuRebuilder())
             rebuild();
     });
@@ -306,9 +355,15 @@ void DatafileDocument::saveDocument(QObject *sender)
         window->endEditing();
         window->activateFindBox();
     }
-    Document::saveDocument(sender);
-    if (window && !isDocumentEdited())
-        window->setCurrentRecordDirty(false);
+    Q_UNUSED(sender);
+    QPointer<DatafileDocument> self = this;
+    saveDocumentThen([self](bool saved) {
+        // Text typed while the file was written keeps the record dirty.
+        if (!saved || !self || self->isDocumentEdited())
+            return;
+        if (auto shown = self->datafileWindow())
+            shown->setCurrentRecordDirty(false);
+    });
 }
 
 void DatafileDocument::forceSave()
@@ -411,54 +466,90 @@ void DatafileDocument::updateSettingsOnly()
 {
     if (!mayWriteSettings())
         return;
-    m_updatingSettingsOnly = true;
     const QString path = fileURL();
-    bool markUnchanged = true;
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         // Nothing on disk to put the settings into.
     } else if (m_readReplacedCharacters) {
         // Writing it back would put substitutes where the file holds bytes that
         // could not be read; only a save the user asks for does that.
         Log::system(QStringLiteral("The settings of %1 are not written: it holds characters that could not be read").arg(path));
-        markUnchanged = false;
+        return;
     } else if (isDocumentEdited()) {
-        plist::ReadNotes notes;
-        auto disk = plist::readFile(path, nullptr, &notes);
-        auto diskRoot = disk ? disk->toDictionary() : nullptr;
-        auto diskRecords = diskRoot ? diskRoot->dictionary(kRecords) : nullptr;
-        auto diskSettings = diskRoot ? diskRoot->dictionary(kSettings) : nullptr;
-        const bool newerFormat = diskSettings && diskSettings->value(QStringLiteral("DataFormat")).int32Reading().value_or(1) > 1;
-        if (!diskRecords || newerFormat || notes.replacedCharacters || notes.collidingKeys) {
-            // An unreadable, newer or no longer faithfully readable file is never overwritten.
-            markUnchanged = false;
-        } else {
-            auto settings = m_datafileSettings->dictionary()->mutableCopy();
-            // The record edits are discarded: a deletion among them must not reach
-            // the phone as a deleted record that still exists in the file.
-            if (auto deleted = settings->array(QStringLiteral("DeletedRecords"))) {
-                auto kept = plist::Array::make();
-                for (const auto &identifier : *deleted)
-                    if (!identifier.isString() || !diskRecords->contains(identifier.toString()))
-                        kept->append(identifier);
-                settings->insert(QStringLiteral("DeletedRecords"), plist::Value(kept));
-            }
-            auto root = plist::Dictionary::make();
-            root->insert(kSettings, plist::Value(settings));
-            root->insert(kRecords, plist::Value(diskRecords));
-            if (auto diskCatalog = diskRoot->value(kCatalog); !diskCatalog.isNull())
-                root->insert(kCatalog, diskCatalog);
-            QString reason;
-            if (!plist::writeXmlFile(path, plist::Value(root), &reason))
-                Log::system(QStringLiteral("Unable to write the settings of %1: %2").arg(path, reason));
-        }
+        queueSettingsBesideDiskRecords(path);
     } else {
-        QString reason;
-        if (!writeToURLOfTypeError(path, fileType().isEmpty() ? (m_isMobile ? mobileTypeName : desktopTypeName) : fileType(), &reason))
-            Log::system(QStringLiteral("Unable to write the settings of %1: %2").arg(path, reason));
+        const QString type = fileType().isEmpty() ? (m_isMobile ? mobileTypeName : desktopTypeName) : fileType();
+        QPointer<DatafileDocument> self = this;
+        writeQueue().enqueue(
+            [self, path, type]() -> WriteQueue::Plan {
+                if (!self)
+                    return WriteQueue::Plan::refusal();
+                // The read-only refusal of the writer does not apply.
+                self->m_updatingSettingsOnly = true;
+                QString reason;
+                WriteQueue::Work work = self->prepareWriteToURLOfType(path, type, &reason);
+                self->m_updatingSettingsOnly = false;
+                return WriteQueue::Plan::writeOrRefuse(std::move(work), reason);
+            },
+            [self, path, type](const WriteQueue::Result &result) {
+                if (self && result.worked)
+                    self->didWriteToURLOfType(path, type, result.ok);
+                if (!result.ok)
+                    Log::system(QStringLiteral("Unable to write the settings of %1: %2").arg(path, result.error));
+            });
     }
-    if (markUnchanged)
-        m_datafileSettings->setDatafileSettingsDidChange(false);
-    m_updatingSettingsOnly = false;
+    m_datafileSettings->setDatafileSettingsDidChange(false);
+}
+
+// The record edits are discarded: the settings go beside the records and the
+// catalog of the file on disk, read when the write's turn comes (after the
+// writes before it) on the worker.
+void DatafileDocument::queueSettingsBesideDiskRecords(const QString &path)
+{
+    auto settings = m_datafileSettings->dictionary()->deepCopy();
+    QPointer<DatafileDocument> self = this;
+    // Set when the file on disk may not be overwritten; the settings then stay marked changed.
+    auto keptDisk = std::make_shared<std::atomic<bool>>(false);
+    writeQueue().enqueue(
+        [path, settings, keptDisk] {
+            return WriteQueue::Plan::write([path, settings, keptDisk](QString *error) {
+                plist::ReadNotes notes;
+                auto disk = plist::readFile(path, nullptr, &notes);
+                auto diskRoot = disk ? disk->toDictionary() : nullptr;
+                auto diskRecords = diskRoot ? diskRoot->dictionary(kRecords) : nullptr;
+                auto diskSettings = diskRoot ? diskRoot->dictionary(kSettings) : nullptr;
+                const bool newerFormat =
+                    diskSettings && diskSettings->value(QStringLiteral("DataFormat")).int32Reading().value_or(1) > 1;
+                if (!diskRecords || newerFormat || notes.replacedCharacters || notes.collidingKeys) {
+                    // An unreadable, newer or no longer faithfully readable file is never overwritten.
+                    keptDisk->store(true);
+                    return true;
+                }
+                // A deletion among the discarded edits must not reach the phone as a
+                // deleted record that still exists in the file.
+                if (auto deleted = settings->array(QStringLiteral("DeletedRecords"))) {
+                    auto kept = plist::Array::make();
+                    for (const auto &identifier : *deleted)
+                        if (!identifier.isString() || !diskRecords->contains(identifier.toString()))
+                            kept->append(identifier);
+                    settings->insert(QStringLiteral("DeletedRecords"), plist::Value(kept));
+                }
+                auto root = plist::Dictionary::make();
+                root->insert(kSettings, plist::Value(settings));
+                root->insert(kRecords, plist::Value(diskRecords));
+                if (auto diskCatalog = diskRoot->value(kCatalog); !diskCatalog.isNull())
+                    root->insert(kCatalog, diskCatalog);
+                return plist::writeXmlFile(path, plist::Value(root), error);
+            });
+        },
+        [self, path, keptDisk](const WriteQueue::Result &result) {
+            if (keptDisk->load()) {
+                if (self)
+                    self->m_datafileSettings->setDatafileSettingsDidChange(true);
+                return;
+            }
+            if (!result.ok)
+                Log::system(QStringLiteral("Unable to write the settings of %1: %2").arg(path, result.error));
+        });
 }
 
 bool DatafileDocument::mayWriteSettings() const

@@ -3,6 +3,11 @@
 // The document of one open datafile: reads the property list into settings,
 // records and catalog, offers to repair a catalog whose size does not match the
 // records, and writes the three back as one property list.
+//
+// Writes run off the main thread: what a write takes there is the datafile's
+// text, made by several threads at once (datafileXml); a worker then writes it
+// atomically. Everything that follows a write (the Datafiles menu, the record
+// marked clean) follows its end.
 
 #include "DatafileRecordsData.h"
 #include "Document.h"
@@ -36,7 +41,12 @@ public:
 
     // ---- the document machinery
     bool readFromURLOfTypeError(const QString &path, const QString &typeName, QString *error) override;
+    // The write at once, on this thread.
     bool writeToURLOfTypeError(const QString &path, const QString &typeName, QString *error) override;
+    WriteQueue::Work prepareWriteToURLOfType(const QString &path, const QString &typeName, QString *error) override;
+    // A copy keeps the settings marked changed: the datafile's own file does not hold them yet.
+    WriteQueue::Work prepareCopyToURLOfType(const QString &path, const QString &typeName, QString *error) override;
+    void didWriteToURLOfType(const QString &path, const QString &typeName, bool written) override;
     void makeWindowControllers() override;
     void saveDocument(QObject *sender) override;
     void saveDocumentAs(QObject *sender) override;
@@ -90,10 +100,16 @@ public:
     DatafileWindow *datafileWindow() const;
     // The root dictionary the writer stores.
     plist::DictionaryPtr datafileDictionary();
+    // The text the writer stores, in pieces: byte for byte
+    // plist::writeXml(datafileDictionary()), without building the records'
+    // dictionaries first; they are written by several threads. Nothing when it
+    // nests too deeply to be written.
+    QList<QByteArray> datafileXml() const;
 
 private:
     bool mayWrite() const;
     bool mayWriteSettings() const;
+    void queueSettingsBesideDiskRecords(const QString &path);
     void scheduleDatafilesMenuRebuild();
     void installCatalogFieldList();
 

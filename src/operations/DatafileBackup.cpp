@@ -101,57 +101,55 @@ QString DatafileBackup::backupsFolderPath()
     return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + kBackups;
 }
 
-DatafileBackup::Result DatafileBackup::saveCurrentDatafileToBackups(EditorWindowController *windowController,
-                                                                    const QDateTime &now)
+void DatafileBackup::saveCurrentDatafileToBackups(EditorWindowController *windowController,
+                                                  std::function<void(const Result &)> done, const QDateTime &now)
 {
-    Result result;
     DatafileDocument *document = windowController ? windowController->document() : nullptr;
     if (!document) {
+        Result result;
         result.error = localizedString(QStringLiteral("The datafile has no document."));
-        return result;
+        done(result);
+        return;
     }
-
-    // 1. The folder; missing parents are not made.
-    const QString folderPath = backupsFolderPath();
-    if (folderPath.isEmpty() || !QFileInfo(datafilesFolderPath()).isDir()) {
-        result.error = localizedString(QStringLiteral("The Datafiles folder does not exist."));
-        return result;
-    }
-    if (!QFileInfo::exists(folderPath))
-        QDir().mkdir(folderPath);
-    const QFileInfo folderInfo(folderPath);
-    if (!folderInfo.isDir()) {
-        result.error = Strings::stringWithFormat(localizedString(QStringLiteral("The folder \"%@\" could not be made.")),
-                                                 folderPath);
-        return result;
-    }
-
-    // 2. The name, from the title the window shows.
     const bool mobile = document->isMobile();
     const QString extension = mobile ? QStringLiteral(".nvm") : QStringLiteral(".nv3");
     const QString title = safeTitle(windowController->windowTitleForDocumentDisplayName(document->displayName()));
     const QString name = backupFileName(title, extension, fullDateTime(now));
 
-    // 3. Symbolic links resolved.
-    const QDir folder(folderInfo.canonicalFilePath());
-    const QString path = unusedPath(folder, name, extension);
-    if (QFileInfo(path).absolutePath() != folder.absolutePath()) {
-        result.error = localizedString(QStringLiteral("The backup file name is not usable."));
-        return result;
-    }
-
-    // 4. The writer marks the settings as written; they are not, in the datafile's own file.
-    auto settings = document->datafileSettings();
-    const bool settingsChanged = settings && settings->datafileSettingsDidChange();
-    QString error;
-    const bool written = document->writeToURLOfTypeError(
-        path, mobile ? DatafileDocument::mobileTypeName : DatafileDocument::desktopTypeName, &error);
-    if (settings)
-        settings->setDatafileSettingsDidChange(settingsChanged);
-    if (!written || !QFileInfo::exists(path)) {
-        result.error = error.isEmpty() ? localizedString(QStringLiteral("The backup file could not be written.")) : error;
-        return result;
-    }
-    result.path = path;
-    return result;
+    auto target = [name, extension](QString *error) -> QString {
+        // 1. The folder; missing parents are not made.
+        const QString folderPath = backupsFolderPath();
+        if (folderPath.isEmpty() || !QFileInfo(datafilesFolderPath()).isDir()) {
+            *error = localizedString(QStringLiteral("The Datafiles folder does not exist."));
+            return QString();
+        }
+        if (!QFileInfo::exists(folderPath))
+            QDir().mkdir(folderPath);
+        const QFileInfo folderInfo(folderPath);
+        if (!folderInfo.isDir()) {
+            *error = Strings::stringWithFormat(localizedString(QStringLiteral("The folder \"%@\" could not be made.")),
+                                               folderPath);
+            return QString();
+        }
+        // 2. and 3. The name from the window's title, symbolic links resolved.
+        const QDir folder(folderInfo.canonicalFilePath());
+        const QString path = unusedPath(folder, name, extension);
+        if (QFileInfo(path).absolutePath() != folder.absolutePath()) {
+            *error = localizedString(QStringLiteral("The backup file name is not usable."));
+            return QString();
+        }
+        return path;
+    };
+    // 4. A copy: the settings stay marked changed, for the datafile's own file.
+    document->writeCopyOfType(mobile ? DatafileDocument::mobileTypeName : DatafileDocument::desktopTypeName, target,
+                              [done](const QString &written, const QString &error) {
+                                  Result result;
+                                  if (!written.isEmpty() && QFileInfo::exists(written))
+                                      result.path = written;
+                                  else
+                                      result.error = error.isEmpty()
+                                          ? localizedString(QStringLiteral("The backup file could not be written."))
+                                          : error;
+                                  done(result);
+                              });
 }

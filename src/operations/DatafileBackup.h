@@ -5,11 +5,15 @@
 // folder inside the Datafiles folder (the user default "DatafilesFolderURL").
 //
 // A backup never changes the document: its own file, its edited state, its
-// title and the settings-changed flag stay as they were. Two backups within
-// the same second get different names, so one never replaces the other.
+// title and the settings-changed flag stay as they were. It is written off the
+// main thread behind the document's other writes; its name is chosen when its
+// turn comes, so two backups within the same second get different names and
+// one never replaces the other.
 
 #include <QDateTime>
 #include <QString>
+
+#include <functional>
 
 class EditorWindowController;
 
@@ -21,9 +25,10 @@ public:
         bool ok() const { return !path.isEmpty(); }
     };
 
-    // Writes the window's datafile to the Backups folder.
-    static Result saveCurrentDatafileToBackups(EditorWindowController *windowController,
-                                               const QDateTime &now = QDateTime::currentDateTime());
+    // Writes the window's datafile, as it is when the write starts, to the
+    // Backups folder; done runs on the main thread once it is written or failed.
+    static void saveCurrentDatafileToBackups(EditorWindowController *windowController, std::function<void(const Result &)> done,
+                                             const QDateTime &now = QDateTime::currentDateTime());
 
     // The date and time in the user's locale (short date, time with seconds),
     // then "/" -> "-", ":" -> "\u2022" and " " -> "_".

@@ -77,12 +77,18 @@ public:
     // ---- deleting every selected record
     // Asks, then backs the datafile up and deletes the selected records.
     static void deleteAllSelectedRecords(EditorWindowController *windowController);
-    // Only for code 1000. A backup that cannot be written stops the deletion with an alert.
+    // Only for code 1000. The records selected now are deleted once the backup
+    // is written (off the main thread); a backup that cannot be written stops the
+    // deletion with an alert.
     static void deleteAllSelectedRecordsDidEnd(EditorWindowController *windowController, int returnCode);
+    // The deletion itself, of the records that are still there.
+    static void deleteRecordsWithIdentifiers(EditorWindowController *windowController, const QStringList &identifiers);
 
     // ---- backups
-    // Writes the datafile to the Backups folder; the path written, or empty.
-    static QString saveCurrentDatafileToBackups(EditorWindowController *windowController, QString *error = nullptr);
+    // Writes the datafile to the Backups folder, off the main thread; done(the
+    // path written or nothing, why not) on the main thread once it is over.
+    static void saveCurrentDatafileToBackups(EditorWindowController *windowController,
+                                             std::function<void(const QString &path, const QString &error)> done);
     // The date-time text of backup file names.
     static QString fullDateTime();
 

@@ -181,36 +181,56 @@ void EditorWindowRecordsController::deleteAllSelectedRecordsDidEnd(EditorWindowC
 {
     if (!w || returnCode != Alert::FirstButtonReturn || w->nowSyncing() || w->isClone())
         return;
-    DatafileDocument *document = w->document();
     auto catalog = w->catalog();
-    if (!document || !catalog)
+    if (!w->document() || !catalog)
         return;
 
-    // 1. and 2.
+    // 1. and 2. The records deleted are the ones selected now, from the last
+    // selection position down; the deletion waits for the backup, whatever the
+    // window does meanwhile.
     w->endEditing();
-    if (UserDefaults::standardUserDefaults().integerForKey(kNoBackup) == 0) {
-        QString error;
-        if (saveCurrentDatafileToBackups(w, &error).isEmpty()) {
-            showBackupFailure(w, error);
-            return;
-        }
+    QStringList identifiers;
+    for (qint64 i = catalog->countSelected() - 1; i >= 0; --i) {
+        const QString identifier = catalog->selectedIdentifierAtIndex(i);
+        if (!identifier.isNull())
+            identifiers.append(identifier);
     }
+    if (UserDefaults::standardUserDefaults().integerForKey(kNoBackup) != 0) {
+        deleteRecordsWithIdentifiers(w, identifiers);
+        return;
+    }
+    const QPointer<EditorWindowController> guard(w);
+    saveCurrentDatafileToBackups(w, [guard, identifiers](const QString &path, const QString &error) {
+        if (!guard)
+            return;
+        if (path.isEmpty())
+            showBackupFailure(guard, error);
+        else
+            deleteRecordsWithIdentifiers(guard, identifiers);
+    });
+}
 
-    // 3. From the last selection position down, so the lower ones stay valid.
+void EditorWindowRecordsController::deleteRecordsWithIdentifiers(EditorWindowController *w, const QStringList &identifiers)
+{
+    DatafileDocument *document = w->document();
+    auto catalog = w->catalog();
+    if (!document || !catalog || w->nowSyncing())
+        return;
+
+    // 3.
     const bool remember = w->hasSyncID();
     auto settings = w->settings();
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    for (qint64 i = catalog->countSelected() - 1; i >= 0; --i) {
-        const QString identifier = catalog->selectedIdentifierAtIndex(i);
-        if (identifier.isNull())
-            continue;
+    for (const QString &identifier : identifiers) {
         const RecordDataPtr record = w->recordForIdentifier(identifier);
+        // Gone already while the backup was written.
+        if (!record && catalog->indexOfSelectedIdentifier(identifier) == QKNotFound)
+            continue;
         if (remember)
             settings->addDeletedIdentifier(record ? record->identifier() : identifier);
         center.post(kWillDeleteRecord, document, identifierInfo(identifier));
         // An entry without a record goes from the catalog all the same.
-        if (catalog->indexOfSelectedIdentifier(identifier) != QKNotFound)
-            catalog->deleteIdentifier(identifier);
+        catalog->deleteIdentifier(identifier);
         if (record)
             document->datafileRecords()->removeRecord(record);
     }
@@ -225,13 +245,11 @@ void EditorWindowRecordsController::deleteAllSelectedRecordsDidEnd(EditorWindowC
 
 // ---- backups
 
-QString EditorWindowRecordsController::saveCurrentDatafileToBackups(EditorWindowController *windowController,
-                                                                   QString *error)
+void EditorWindowRecordsController::saveCurrentDatafileToBackups(
+    EditorWindowController *windowController, std::function<void(const QString &, const QString &)> done)
 {
-    const DatafileBackup::Result result = DatafileBackup::saveCurrentDatafileToBackups(windowController);
-    if (error)
-        *error = result.error;
-    return result.path;
+    DatafileBackup::saveCurrentDatafileToBackups(
+        windowController, [done](const DatafileBackup::Result &result) { done(result.path, result.error); });
 }
 
 QString EditorWindowRecordsController::fullDateTime()

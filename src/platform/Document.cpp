@@ -32,9 +32,30 @@ int nextUntitledNumber()
 
 }  // namespace
 
+// One write asked for by saveToURL; the Saves that join it while it waits add their completions.
+struct Document::SaveRequest {
+    QString path;
+    QString typeName;
+    SaveOperation operation = SaveOperation::Save;
+    bool ownFile = false;
+    bool started = false;
+    ChangeToken token;
+    QList<std::function<void(bool)>> completions;
+
+    void complete(bool saved) const
+    {
+        for (const auto &completion : completions)
+            if (completion)
+                completion(saved);
+    }
+};
+
 Document::Document(QObject *parent) : QObject(parent), m_undoStack(new QUndoStack(this))
 {
-    connect(m_undoStack, &QUndoStack::indexChanged, this, [this] { stackChanged(); });
+    connect(m_undoStack, &QUndoStack::indexChanged, this, [this] {
+        ++m_changeGeneration;
+        stackChanged();
+    });
     connect(m_undoStack, &QUndoStack::cleanChanged, this, [this] { stackChanged(); });
 
     const Validator validate = [this](ValidatedItem &item) { return validateMenuItem(item); };
@@ -111,6 +132,26 @@ bool Document::writeToURLOfTypeError(const QString &, const QString &, QString *
     return false;
 }
 
+WriteQueue::Work Document::prepareWriteToURLOfType(const QString &path, const QString &typeName, QString *)
+{
+    QString reason;
+    const bool written = writeToURLOfTypeError(path, typeName, &reason);
+    return [written, reason](QString *error) {
+        if (!written && error)
+            *error = reason;
+        return written;
+    };
+}
+
+WriteQueue::Work Document::prepareCopyToURLOfType(const QString &path, const QString &typeName, QString *error)
+{
+    return prepareWriteToURLOfType(path, typeName, error);
+}
+
+void Document::didWriteToURLOfType(const QString &, const QString &, bool)
+{
+}
+
 void Document::makeWindowControllers()
 {
 }
@@ -119,10 +160,15 @@ void Document::makeWindowControllers()
 
 void Document::saveDocument(QObject *)
 {
+    saveDocumentThen({});
+}
+
+void Document::saveDocumentThen(std::function<void(bool)> completion)
+{
     if (m_fileURL.isEmpty())
-        runModalSavePanelForSaveOperation(SaveOperation::Save);
+        runModalSavePanelForSaveOperation(SaveOperation::Save, std::move(completion));
     else
-        saveToURL(m_fileURL, m_fileType, SaveOperation::Save);
+        saveToURL(m_fileURL, m_fileType, SaveOperation::Save, std::move(completion));
 }
 
 void Document::saveDocumentAs(QObject *)
@@ -142,8 +188,8 @@ void Document::revertDocumentToSaved(QObject *)
     alert.addButtonWithTitle(localizedString(QStringLiteral("Revert")));
     alert.addButtonWithTitle(localizedString(QStringLiteral("Cancel")));
     QPointer<Document> self = this;
-    auto answered = [self](int code) {
-        if (!self || self->m_closed || code != Alert::FirstButtonReturn)
+    auto revert = [self] {
+        if (!self || self->m_closed)
             return;
         QString reason;
         if (self->revertToContentsOfURLOfTypeError(self->m_fileURL, self->m_fileType, &reason))
@@ -157,6 +203,11 @@ void Document::revertDocumentToSaved(QObject *)
             failed.beginSheetModalForWindow(w, {});
         else
             failed.runModal();
+    };
+    auto answered = [self, revert](int code) {
+        // What is read back is the last write, once it is on disk.
+        if (self && !self->m_closed && code == Alert::FirstButtonReturn)
+            self->whenWritesFinished(revert);
     };
     if (QWidget *w = windowForSheet())
         alert.beginSheetModalForWindow(w, answered);
@@ -201,23 +252,110 @@ void Document::presentSaveFailure(const QString &name, const QString &reason, st
 bool Document::saveToURL(const QString &path, const QString &typeName, SaveOperation operation,
                          std::function<void(bool)> completion)
 {
-    QString reason;
-    const bool written = !path.isEmpty() && writeToURLOfTypeError(path, typeName, &reason);
-    if (written) {
-        if (operation != SaveOperation::SaveTo) {
-            setFileType(typeName);
-            setFileURL(path);
-            updateChangeCount(ChangeType::Cleared);
-        }
-        if (completion)
-            completion(true);
+    if (path.isEmpty()) {
+        presentSaveFailure(displayName(), QString(), [completion] {
+            if (completion)
+                completion(false);
+        });
+        return false;
+    }
+    const bool ownFile = operation == SaveOperation::Save && path == m_fileURL;
+    if (ownFile && m_waitingSave && m_waitingSave->typeName == typeName) {
+        m_waitingSave->completions.append(std::move(completion));
         return true;
     }
-    presentSaveFailure(displayName(), reason, [completion] {
-        if (completion)
-            completion(false);
-    });
-    return false;
+    auto request = std::make_shared<SaveRequest>();
+    request->path = path;
+    request->typeName = typeName;
+    request->operation = operation;
+    request->ownFile = ownFile;
+    request->completions.append(std::move(completion));
+    if (ownFile)
+        m_waitingSave = request;
+    QPointer<Document> self = this;
+    m_writes.enqueue(
+        [self, request]() -> WriteQueue::Plan {
+            if (!self)
+                return WriteQueue::Plan::refusal();
+            return self->startSave(*request);
+        },
+        [self, request](const WriteQueue::Result &result) {
+            // A document that is gone has no one left to tell.
+            if (self)
+                self->finishSave(*request, result);
+        });
+    return true;
+}
+
+WriteQueue::Plan Document::startSave(SaveRequest &request)
+{
+    request.started = true;
+    if (m_waitingSave.get() == &request)
+        m_waitingSave.reset();
+    if (request.ownFile) {
+        request.path = m_fileURL;
+        if (request.path.isEmpty())
+            return WriteQueue::Plan::refusal();
+        if (request.path == m_lastWritePath && m_lastWriteGeneration == m_changeGeneration)
+            return WriteQueue::Plan::nothingToWrite();
+    }
+    request.token = changeToken();
+    QString reason;
+    WriteQueue::Work work = prepareWriteToURLOfType(request.path, request.typeName, &reason);
+    return WriteQueue::Plan::writeOrRefuse(std::move(work), reason);
+}
+
+void Document::finishSave(SaveRequest &request, const WriteQueue::Result &result)
+{
+    if (result.worked)
+        didWriteToURLOfType(request.path, request.typeName, result.ok);
+    if (result.ok) {
+        if (result.worked && request.operation != SaveOperation::SaveTo) {
+            setFileType(request.typeName);
+            setFileURL(request.path);
+            clearChangesUpTo(request.token);
+            m_lastWritePath = m_fileURL;
+            m_lastWriteGeneration = request.token.generation;
+        }
+        request.complete(true);
+        return;
+    }
+    const SaveRequest done = request;
+    presentSaveFailure(displayName(), result.error, [done] { done.complete(false); });
+}
+
+void Document::writeCopyOfType(const QString &typeName, CopyTarget target,
+                               std::function<void(const QString &, const QString &)> done)
+{
+    QPointer<Document> self = this;
+    auto path = std::make_shared<QString>();
+    m_writes.enqueue(
+        [self, typeName, target, path]() -> WriteQueue::Plan {
+            if (!self)
+                return WriteQueue::Plan::refusal();
+            QString reason;
+            *path = target(&reason);
+            if (path->isEmpty())
+                return WriteQueue::Plan::refusal(reason);
+            WriteQueue::Work work = self->prepareCopyToURLOfType(*path, typeName, &reason);
+            return WriteQueue::Plan::writeOrRefuse(std::move(work), reason);
+        },
+        [self, typeName, path, done](const WriteQueue::Result &result) {
+            if (self && result.worked)
+                self->didWriteToURLOfType(*path, typeName, result.ok);
+            if (done)
+                done(result.worked && result.ok ? *path : QString(), result.error);
+        });
+}
+
+bool Document::hasWritesInProgress() const
+{
+    return m_writes.isBusy();
+}
+
+void Document::whenWritesFinished(std::function<void()> then)
+{
+    m_writes.whenIdle(this, std::move(then));
 }
 
 void Document::runModalSavePanelForSaveOperation(SaveOperation operation, std::function<void(bool)> completion)
@@ -326,7 +464,29 @@ void Document::shouldCloseWindowController(WindowController *controller, std::fu
         shouldClose(true);
         return;
     }
-    canClose(std::move(shouldClose));
+    canCloseWhenWritesFinish(std::move(shouldClose));
+}
+
+void Document::canCloseWhenWritesFinish(std::function<void(bool)> shouldClose)
+{
+    if (!m_writes.isBusy()) {
+        canClose(std::move(shouldClose));
+        return;
+    }
+    // The window stays until the writes are over and a failure has been told; a
+    // second request meanwhile is only turned down.
+    if (m_closeWaitsForWrites) {
+        shouldClose(false);
+        return;
+    }
+    m_closeWaitsForWrites = true;
+    m_writes.whenIdle(this, [this, shouldClose] {
+        m_closeWaitsForWrites = false;
+        if (m_closed)
+            shouldClose(true);
+        else
+            canCloseWhenWritesFinish(shouldClose);
+    });
 }
 
 void Document::close()
@@ -387,8 +547,30 @@ void Document::stackChanged()
     });
 }
 
+Document::ChangeToken Document::changeToken() const
+{
+    return {m_changeCount, m_undoStack->index(), m_changeGeneration};
+}
+
+void Document::clearChangesUpTo(const ChangeToken &token)
+{
+    changeEditedState([this, token] {
+        m_changeCount -= token.changeCount;
+        if (m_undoStack->index() == token.undoIndex) {
+            m_undoStack->setClean();
+            m_stackDirty = false;
+        } else {
+            // Moved on since the write started: no state of the stack is the one on disk.
+            m_undoStack->resetClean();
+            m_stackDirty = true;
+        }
+    });
+}
+
 void Document::updateChangeCount(ChangeType change)
 {
+    if (change != ChangeType::Cleared)
+        ++m_changeGeneration;
     changeEditedState([this, change] {
         switch (change) {
         case ChangeType::Done:

@@ -5,8 +5,10 @@
 #include "FilePanel.h"
 #include "Strings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -123,8 +125,16 @@ void DocumentController::removeDocument(Document *document)
     m_documents.removeAt(i);
     m_documents.removeIf([](const QPointer<Document> &p) { return p.isNull(); });
     Q_EMIT documentRemoved(document);
-    if (document->parent() == this)
-        document->deleteLater();
+    if (document->hasWritesInProgress())
+        m_closing.append(document);
+    if (document->parent() == this) {
+        // Its writes still need it to take what they write and to tell how they went.
+        QPointer<Document> removed = document;
+        document->whenWritesFinished([removed] {
+            if (removed)
+                removed->deleteLater();
+        });
+    }
     if (m_documents.isEmpty())
         Q_EMIT lastDocumentClosed();
 }
@@ -151,6 +161,7 @@ Document *DocumentController::makeDocumentWithContentsOfURLOfTypeError(const QSt
     Document *d = makeUntitledDocumentOfTypeError(typeName, error);
     if (!d)
         return nullptr;
+    waitForClosedDocumentWritingTo(path);
     QString reason;
     if (!d->readFromURLOfTypeError(QDir::cleanPath(QFileInfo(path).absoluteFilePath()), typeName, &reason)) {
         delete d;
@@ -160,6 +171,21 @@ Document *DocumentController::makeDocumentWithContentsOfURLOfTypeError(const QSt
     }
     d->setFileURL(path);
     return d;
+}
+
+void DocumentController::waitForClosedDocumentWritingTo(const QString &path)
+{
+    m_closing.removeIf([](const QPointer<Document> &d) { return !d || !d->hasWritesInProgress(); });
+    const QString key = samePathKey(path);
+    for (const QPointer<Document> &closed : std::as_const(m_closing)) {
+        if (!closed || key.isEmpty() || samePathKey(closed->fileURL()) != key)
+            continue;
+        // A window closed a moment ago may still be writing its settings into the file.
+        while (closed && closed->hasWritesInProgress()) {
+            QTimer::singleShot(10, this, [] {});
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        }
+    }
 }
 
 Document *DocumentController::openInternal(const QString &path, bool display, bool *alreadyOpen, QString *errorText,
@@ -263,7 +289,7 @@ void DocumentController::closeNext(QList<QPointer<Document>> remaining, std::fun
         return;
     }
     QPointer<Document> d = remaining.takeFirst();
-    d->canClose([this, d, remaining, completion](bool ok) {
+    d->canCloseWhenWritesFinish([this, d, remaining, completion](bool ok) {
         if (!ok) {
             if (completion)
                 completion(false);

@@ -8,7 +8,7 @@
 // is refused. Each type is made by a factory that the model registers.
 //
 // Documents added to the controller belong to it and are deleted (deleteLater)
-// once they are removed.
+// once they are removed and their writes are over.
 
 #include <QList>
 #include <QObject>
@@ -80,8 +80,11 @@ Q_SIGNALS:
 private:
     Document *openInternal(const QString &path, bool display, bool *alreadyOpen, QString *errorText, QString *reason);
     void closeNext(QList<QPointer<Document>> remaining, std::function<void(bool)> completion);
+    // Reading a file waits for the writes that a closed document of it left.
+    void waitForClosedDocumentWritingTo(const QString &path);
 
     QList<QPointer<Document>> m_documents;
+    QList<QPointer<Document>> m_closing;
     QList<QPair<QString, Factory>> m_factories;
     std::function<QString()> m_openPanelDirectory;
 };

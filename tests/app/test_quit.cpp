@@ -16,6 +16,8 @@
 #include "platform/MenuItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Sheets.h"
+#include "platform/WriteQueue.h"
+#include "platform/plist/AtomicFile.h"
 
 #include <QCryptographicHash>
 #include <QLineEdit>
@@ -185,6 +187,9 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        WriteQueue::holdWrites(false);
+        AtomicFile::simulateDiskFullAfter(-1);
+        QVERIFY(WriteQueue::waitForAll(10000));
         NotificationCenter::defaultCenter().removeObserver(&m_observerContext);
         apptest::closeAllDocuments();
         m_controller.reset();
@@ -364,6 +369,64 @@ private Q_SLOTS:
         // Once the window lets its datafile go, the next quit ends.
         document->close();
         QVERIFY(apptest::applicationEnds([this] { item("quit:")->trigger(); }));
+    }
+
+    // A datafile still being written when the quit comes: its window waits for
+    // the write, and a failure is told before the window goes.
+    void quitWhileAWriteRuns_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("written, then the application ends") << false;
+        QTest::newRow("fails: told, and the quit stops at the question") << true;
+    }
+    void quitWhileAWriteRuns()
+    {
+        QFETCH(bool, fails);
+        EditorWindowController *wc = openInEditor(QStringLiteral("Writing"));
+        QVERIFY(wc);
+        QPointer<DatafileDocument> document = wc->document();
+        const QString path = document->fileURL();
+        typeInto(wc, QStringLiteral(" typed before the quit"));
+        if (fails) {
+            AtomicFile::simulateDiskFullAfter(0);
+            m_driver->answerAlert(1000, QStringLiteral("could not be saved"));
+            m_driver->answerAlertButton(QStringLiteral("Cancel"), QStringLiteral("Do you want to save"));
+        }
+        WriteQueue::holdWrites(true);
+        document->saveDocument(nullptr);
+        QTRY_COMPARE(WriteQueue::heldWrites(), 1);
+        // The hold is let go a moment after the quit was asked for.
+        bool closedWhileHeld = true, toldWhileHeld = true;
+        auto quitThenLetGo = [&] {
+            item("quit:")->trigger();
+            QTimer::singleShot(100, qApp, [&] {
+                closedWhileHeld = !document || document->isClosed();
+                toldWhileHeld = !m_driver->alerts().isEmpty();
+                WriteQueue::holdWrites(false);
+            });
+        };
+        if (fails) {
+            quitThenLetGo();
+            QVERIFY(m_driver->waitForIdle());
+            QVERIFY(quitAbandoned());
+        } else {
+            QVERIFY(apptest::applicationEnds(quitThenLetGo));
+        }
+        QVERIFY(!closedWhileHeld);
+        QVERIFY(!toldWhileHeld);
+        QVERIFY(!WriteQueue::anyBusy());
+        if (fails) {
+            QCOMPARE(m_driver->alerts().size(), 2);
+            QVERIFY(m_driver->alerts().at(0).message.contains(QLatin1String("could not be saved")));
+            QVERIFY(m_driver->alerts().at(0).sheet);
+            QVERIFY(document && !document->isClosed());
+            QVERIFY(document->isDocumentEdited());
+            QVERIFY(!fileHolds(path, QStringLiteral("typed before the quit")));
+        } else {
+            QVERIFY(m_driver->alerts().isEmpty());
+            QVERIFY(DocumentController::sharedDocumentController().documents().isEmpty());
+            QVERIFY(fileHolds(path, QStringLiteral("typed before the quit")));
+        }
     }
 
     void countNeverBelowZero()

@@ -258,6 +258,7 @@ private Q_SLOTS:
 
         // Command-S.
         QVERIFY(ActionRouter::sendAction(QStringLiteral("saveDocument:"), nullptr, wc->window()));
+        QVERIFY(driver.waitForIdle());
         QVERIFY(!doc->isDocumentEdited());
         QVERIFY(!wc->currentRecordDirty());
         const QStringList peer = peerReading(path).split(QLatin1Char('\n'));
@@ -345,6 +346,7 @@ private Q_SLOTS:
         QCOMPARE(ann->textRTFD(), QByteArray());
         // Save does nothing for a mobile datafile; its window still shows the edits.
         QVERIFY(ActionRouter::sendAction(QStringLiteral("saveDocument:"), nullptr, wc->window()));
+        QVERIFY(driver.waitForIdle());
         QVERIFY(!peerReading(path).contains(QStringLiteral("rtfd")));
     }
 };

@@ -49,6 +49,7 @@ private Q_SLOTS:
         QVERIFY2(wc, qPrintable(path));
         passGate(driver);
         wc->window()->close();
+        QVERIFY(driver.waitForIdle());
         driver.processDeferredDeletes();
         QCOMPARE(testsupport::fileContents(path) != bytes, written);
         QCOMPARE(driver.unexpected(), QStringList());

@@ -294,6 +294,7 @@ private Q_SLOTS:
 
         QVERIFY(wc->document()->isDocumentEdited());
         QVERIFY(ActionRouter::sendAction(QStringLiteral("saveDocument:"), nullptr, wc->window()));
+        QVERIFY(driver.waitForIdle());
         QCOMPARE(storedText(path, identifier), typed);
         QCOMPARE(driver.unexpected(), QStringList());
     }

@@ -384,6 +384,7 @@ private Q_SLOTS:
         letTheWindowSave(driver);
         QVERIFY(choose(rightClickCell(list, 0, 0), QStringLiteral("sortAlpha:")));
         QVERIFY(ActionRouter::sendAction(QStringLiteral("saveDocument:"), nullptr, wc->window()));
+        QVERIFY(driver.waitForIdle());
         QVERIFY(!wc->document()->isDocumentEdited());
         const QString path = m_lastPath;
         closeAll(driver);

@@ -8,6 +8,7 @@
 #include "NotificationCenter.h"
 #include "SubsetSortedData.h"
 #include "WindowController.h"
+#include "WriteQueue.h"
 #include "plist/PropertyList.h"
 
 #include <QDir>
@@ -153,6 +154,7 @@ private Q_SLOTS:
         // The repaired catalog reaches the file as soon as the window exists; a refusal saves nothing.
         doc->makeWindowControllers();
         QVERIFY(m_lastWindow && m_lastWindow->prepared);
+        QVERIFY(WriteQueue::waitForAll(10000));
         const QByteArray after = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
         QCOMPARE(after != before, corrected);
         if (corrected)
@@ -344,6 +346,7 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
         doc->saveDocument(nullptr);
         QCOMPARE(window->endEditings, 1);
         QCOMPARE(window->writeBacks, 1);
+        QVERIFY(driver.waitForIdle());
         QVERIFY(!doc->isDocumentEdited());
         QVERIFY(!window->dirty);
         QVERIFY(fileHasRecordNamed(path, QStringLiteral("Renamed")));
@@ -448,6 +451,7 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
             doc->makeWindowControllers();
             const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
             doc->updateSettingsOnly();
+            QVERIFY(WriteQueue::waitForAll(10000));
             const QByteArray after = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
             QCOMPARE(after, before);
             doc->close();
@@ -464,6 +468,7 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
             doc->datafileSettings()->setDeletedIdentifiers(deleted);
             doc->datafileSettings()->setDatafileSettingsDidChange(true);
             doc->updateSettingsOnly();
+            QVERIFY(WriteQueue::waitForAll(10000));
             auto root = readRoot(path);
             QCOMPARE(root->dictionary(QStringLiteral("Settings"))->string(QStringLiteral("Mode")), QStringLiteral("List"));
             // A deletion among the discarded edits must not reach the phone.
@@ -482,6 +487,7 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
             doc->datafileSettings()->setMode(QStringLiteral("Basic"));
             doc->datafileSettings()->setDatafileSettingsDidChange(true);
             doc->updateSettingsOnly();
+            QVERIFY(WriteQueue::waitForAll(10000));
             QCOMPARE(readRoot(path)->dictionary(QStringLiteral("Settings"))->string(QStringLiteral("Mode")), QStringLiteral("Basic"));
             doc->close();
         }
@@ -495,6 +501,7 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
             doc->updateChangeCount(Document::ChangeType::Done);
             doc->datafileSettings()->setDatafileSettingsDidChange(true);
             doc->updateSettingsOnly();
+            QVERIFY(WriteQueue::waitForAll(10000));
             const QByteArray after = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
             QCOMPARE(after, before);
             QVERIFY(doc->datafileSettings()->datafileSettingsDidChange());

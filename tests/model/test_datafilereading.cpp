@@ -300,6 +300,7 @@ private Q_SLOTS:
         doc->datafileSettings()->setMode(QStringLiteral("Basic"));
         doc->datafileSettings()->setDatafileSettingsDidChange(true);
         doc->updateSettingsOnly();
+        QVERIFY(driver.waitForIdle());
         auto settings = plist::readFile(path)->toDictionary()->dictionary(QStringLiteral("Settings"));
         QCOMPARE(settings->string(QStringLiteral("Mode")), QStringLiteral("Basic"));
         QCOMPARE(driver.unexpected(), QStringList());

@@ -76,6 +76,7 @@ private Q_SLOTS:
 
         driver.advanceClock(1.1);  // the window may save from now on
         wc->document()->saveDocument(nullptr);
+        QVERIFY(driver.waitForIdle());
         QVERIFY(!wc->document()->isDocumentEdited());
         const QJsonDocument json = readWithPython(
             path, QStringLiteral("[ [d['Records'][e['Identifier']] for e in d['Catalog']] ]"));

@@ -6,7 +6,12 @@
 
 #include "DatafileBackup.h"
 
+#include "WriteQueue.h"
+
 #include <QDirIterator>
+
+#include <memory>
+#include <optional>
 
 using namespace recordstest;
 
@@ -17,6 +22,25 @@ const QDateTime kMoment(QDate(2024, 12, 18), QTime(17, 43, 21));
 QString backupsFolder()
 {
     return datafilesFolder() + QStringLiteral("/Backups");
+}
+
+// Asks for a backup; what it gave, once it is written (backups are written off the main thread).
+struct Backup {
+    std::optional<DatafileBackup::Result> result;
+};
+std::shared_ptr<Backup> startBackup(EditorWindowController *wc)
+{
+    auto backup = std::make_shared<Backup>();
+    DatafileBackup::saveCurrentDatafileToBackups(
+        wc, [backup](const DatafileBackup::Result &result) { backup->result = result; }, kMoment);
+    return backup;
+}
+DatafileBackup::Result finished(const std::shared_ptr<Backup> &backup)
+{
+    WriteQueue::waitForAll(10000);
+    DatafileBackup::Result none;
+    none.error = QStringLiteral("no answer from the backup");
+    return backup->result.value_or(none);
 }
 
 QStringList backupNames()
@@ -51,6 +75,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        WriteQueue::holdWrites(false);
         QLocale::setDefault(QLocale(QStringLiteral("en_US")));
         TestDriver driver;
         closeAllDocuments(driver);
@@ -138,7 +163,7 @@ private Q_SLOTS:
         const QString title = wc->window()->windowTitle();
 
         QVERIFY(!QFileInfo::exists(backupsFolder()));
-        const DatafileBackup::Result result = DatafileBackup::saveCurrentDatafileToBackups(wc, kMoment);
+        const DatafileBackup::Result result = finished(startBackup(wc));
         QVERIFY2(result.ok(), qPrintable(result.error));
         QCOMPARE(backupNames(), QStringList{expectedName});
         QCOMPARE(result.path, backupsFolder() + QLatin1Char('/') + expectedName);
@@ -157,15 +182,23 @@ private Q_SLOTS:
                  QStringLiteral("A"));
     }
 
+    // The second is asked for while the first is still being written: each holds
+    // the datafile as it was when its write began.
     void twoBackupsInTheSameSecondAreBothKept()
     {
         TestDriver driver;
         EditorWindowController *wc = open(QStringLiteral("Twice.nv3"), namedRecords({"A", "B", "C"}));
         QVERIFY(wc);
-        QVERIFY(DatafileBackup::saveCurrentDatafileToBackups(wc, kMoment).ok());
+        WriteQueue::holdWrites(true);
+        const auto first = startBackup(wc);
+        QTRY_COMPARE(WriteQueue::heldWrites(), 1);
         wc->catalog()->deleteIdentifier(recordId(1));
         wc->document()->datafileRecords()->removeRecordForIdentifier(recordId(1));
-        QVERIFY(DatafileBackup::saveCurrentDatafileToBackups(wc, kMoment).ok());
+        const auto second = startBackup(wc);
+        WriteQueue::holdWrites(false);
+        const DatafileBackup::Result firstResult = finished(first), secondResult = finished(second);
+        QVERIFY2(firstResult.ok(), qPrintable(firstResult.error));
+        QVERIFY2(secondResult.ok(), qPrintable(secondResult.error));
         const QString date = QString::fromUtf8("12-18-24_5\u202243\u202221_PM");
         QCOMPARE(backupNames(), (QStringList{"Twice " + date + " 2.nv3", "Twice " + date + ".nv3"}));
         QCOMPARE(readWithPython(backupsFolder() + "/Twice " + date + ".nv3", "[len(d['Records'])]").array().at(0).toInt(),
@@ -200,7 +233,7 @@ private Q_SLOTS:
             wc->settings()->setReadOnly(true);
         else
             QFAIL(qPrintable(QStringLiteral("unknown case ") + case_));
-        const DatafileBackup::Result result = DatafileBackup::saveCurrentDatafileToBackups(wc, kMoment);
+        const DatafileBackup::Result result = finished(startBackup(wc));
         QVERIFY(!result.ok());
         QVERIFY(!result.error.isEmpty());
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("gone"))));

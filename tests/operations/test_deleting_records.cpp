@@ -220,6 +220,7 @@ private Q_SLOTS:
         driver.advanceClock(1.1);
         wc->loadRecordAtIndex(1);
         EditorWindowRecordsController::deleteRecordWithoutWarning(wc);
+        QVERIFY(driver.waitForIdle());
         QVERIFY(!wc->document()->isDocumentEdited());
         const QJsonDocument json = readWithPython(path, QStringLiteral("sorted(d['Records'].keys())"));
         QCOMPARE(json.array().size(), 2);
@@ -364,6 +365,7 @@ private Q_SLOTS:
         QVERIFY(wc);
         selectOnly(wc, QStringLiteral("010"));
         EditorWindowRecordsController::deleteAllSelectedRecordsDidEnd(wc, Alert::FirstButtonReturn);
+        QVERIFY(driver.waitForIdle());
         QCOMPARE(catalogNames(wc), names("AC"));
         QCOMPARE(backupFiles().size(), backups);
     }
@@ -414,6 +416,7 @@ private Q_SLOTS:
 
         selectOnly(main, QStringLiteral("011"));
         EditorWindowRecordsController::deleteAllSelectedRecordsDidEnd(main, Alert::FirstButtonReturn);
+        QVERIFY(driver.waitForIdle());
         QCOMPARE(catalogNames(main), names("A"));
         QVERIFY(!shownInClone.expired());
         QCOMPARE(valueOf(clone->currentRecord(), fieldId(1)), QStringLiteral("B"));

@@ -5,6 +5,7 @@
 #include "TestDriver.h"
 #include "TestSupport.h"
 #include "WindowController.h"
+#include "WriteQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,6 +149,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        WriteQueue::holdWrites(false);
+        QVERIFY(WriteQueue::waitForAll(10000));
         for (Document *d : controller().documents())
             d->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -284,6 +287,7 @@ private Q_SLOTS:
         QVERIFY(doc->isDocumentEdited());
         QCOMPARE(changed.size(), 3);
         doc->saveDocument(nullptr);
+        QVERIFY(WriteQueue::waitForAll(5000));
         QVERIFY(!doc->isDocumentEdited());
         undo->undo();  // away from what is on disk
         QVERIFY(doc->isDocumentEdited());
@@ -310,6 +314,7 @@ private Q_SLOTS:
         TextDocument *doc = open(QStringLiteral("s.nv3"));
         edit(doc, QStringLiteral("saved text"));
         doc->saveDocument(nullptr);
+        QVERIFY(driver.waitForIdle());
         QCOMPARE(readAll(file(QStringLiteral("s.nv3"))), QByteArray("saved text"));
         QVERIFY(!doc->isDocumentEdited());
         QCOMPARE(driver.alertMessages(), QStringList());
@@ -319,6 +324,7 @@ private Q_SLOTS:
         QVERIFY(doc->respondsToAction(QStringLiteral("saveDocument:")));
         QVERIFY(doc->validateUserInterfaceItem(save));
         QVERIFY(doc->performAction(QStringLiteral("saveDocument:"), nullptr));
+        QVERIFY(driver.waitForIdle());
         QCOMPARE(readAll(file(QStringLiteral("s.nv3"))), QByteArray("by action"));
     }
 
@@ -387,6 +393,7 @@ private Q_SLOTS:
         doc->updateChangeCount(Document::ChangeType::Done);
         driver.answerSavePanel(file(QStringLiteral("fresh.nv3")));
         doc->saveDocument(nullptr);  // no window: the panel is application-modal
+        QVERIFY(driver.waitForIdle());
         QVERIFY(!driver.panels().first().sheet);
         QCOMPARE(driver.panels().first().name, QStringLiteral("Untitled"));
         QCOMPARE(doc->fileURL(), file(QStringLiteral("fresh.nv3")));
@@ -504,6 +511,105 @@ private Q_SLOTS:
         QVERIFY(doc->isDocumentEdited());
         QCOMPARE(readAll(file(QStringLiteral("f.nv3"))), QByteArray("on disk"));
         QCOMPARE(driver.unexpected(), QStringList());
+    }
+
+    // ---- writes off the main thread (held at the queue's test hold)
+
+    // An edit made while a write runs is not in it and keeps the document edited;
+    // Saves asked for meanwhile make one more write, and one with nothing new none.
+    void editsWhileAWriteRunsStayToBeSaved()
+    {
+        TestDriver driver;
+        TextDocument *doc = open(QStringLiteral("w.nv3"));
+        const QString path = file(QStringLiteral("w.nv3"));
+        edit(doc, QStringLiteral("first"));
+        WriteQueue::holdWrites(true);
+        bool firstSaved = false, editedAfterFirst = false;
+        QByteArray diskAfterFirst;
+        QVERIFY(doc->saveToURL(path, kPro, Document::SaveOperation::Save, [&](bool saved) {
+            firstSaved = saved;
+            editedAfterFirst = doc->isDocumentEdited();
+            diskAfterFirst = readAll(path);
+        }));
+        QTRY_COMPARE(WriteQueue::heldWrites(), 1);
+        QVERIFY(doc->isDocumentEdited());  // until the write is over
+        edit(doc, QStringLiteral("second"));
+        doc->saveDocument(nullptr);
+        doc->saveDocument(nullptr);  // joins the one that waits
+        WriteQueue::holdWrites(false);
+        QVERIFY(driver.waitForIdle());
+        QVERIFY(firstSaved);
+        QVERIFY(editedAfterFirst);
+        QCOMPARE(diskAfterFirst, QByteArray("first"));
+        QCOMPARE(readAll(path), QByteArray("second"));
+        QCOMPARE(doc->writes, 2);
+        QVERIFY(!doc->isDocumentEdited());
+        doc->saveDocument(nullptr);
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(doc->writes, 2);
+        QVERIFY(driver.alerts().isEmpty());
+    }
+
+    void aFailedWriteIsToldWhenItEnds()
+    {
+        TestDriver driver;
+        TextDocument *doc = open(QStringLiteral("x.nv3"));
+        doc->failWrites = true;
+        edit(doc, QStringLiteral("unsaved"));
+        WriteQueue::holdWrites(true);
+        doc->saveDocument(nullptr);
+        QTRY_COMPARE(WriteQueue::heldWrites(), 1);
+        QVERIFY(driver.alerts().isEmpty());
+        driver.answerAlert(1000, QStringLiteral("could not be saved"));
+        WriteQueue::holdWrites(false);
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(driver.alerts().size(), 1);
+        QCOMPARE(driver.alerts().first().message, QStringLiteral("The document “x” could not be saved."));
+        QCOMPARE(driver.alerts().first().informative, QStringLiteral("The disk is full."));
+        QVERIFY(driver.alerts().first().sheet);
+        QVERIFY(doc->isDocumentEdited());
+        QVERIFY(driver.unexpected().isEmpty());
+    }
+
+    // The window waits for the write and its failure alert before it goes (or asks).
+    void closingWaitsForTheWrites_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("written") << false;
+        QTest::newRow("fails: told, then asked") << true;
+    }
+    void closingWaitsForTheWrites()
+    {
+        QFETCH(bool, fails);
+        TestDriver driver;
+        TextDocument *doc = open(QStringLiteral("k.nv3"));
+        QPointer<QWidget> window = doc->windowForSheet();
+        doc->failWrites = fails;
+        edit(doc, QStringLiteral("kept"));
+        WriteQueue::holdWrites(true);
+        doc->saveDocument(nullptr);
+        QTRY_COMPARE(WriteQueue::heldWrites(), 1);
+        window->close();
+        window->close();  // asked twice: still one question at most
+        QTest::qWait(50);
+        QVERIFY(window->isVisible());
+        QVERIFY(driver.alerts().isEmpty());
+        if (fails) {
+            driver.answerAlert(1000, QStringLiteral("could not be saved"));
+            driver.answerAlertButton(QStringLiteral("Don't Save"), QStringLiteral("Do you want to save"));
+        }
+        WriteQueue::holdWrites(false);
+        QVERIFY(driver.waitForIdle());
+        QVERIFY(controller().documents().isEmpty());
+        QStringList told;
+        for (const auto &alert : driver.alerts())
+            told << alert.message;
+        const QStringList expected = fails ? QStringList{"The document “k” could not be saved.",
+                                                         "Do you want to save the changes made to the document “k”?"}
+                                           : QStringList();
+        QCOMPARE(told, expected);
+        QCOMPARE(readAll(file(QStringLiteral("k.nv3"))), fails ? QByteArray("on disk") : QByteArray("kept"));
+        QVERIFY(driver.unexpected().isEmpty());
     }
 
     void untitledCloseWithSave_data()

@@ -12,6 +12,7 @@
 #include "EditorWindowController.h"
 #include "TestDriver.h"
 #include "TestSupport.h"
+#include "WriteQueue.h"
 #include "plist/PropertyList.h"
 
 #include <QFileInfo>
@@ -148,11 +149,13 @@ inline EditorWindowController *openEditor(const QString &path,
     return window;
 }
 
-// Closes every document without questions and lets the deletions happen.
+// Closes every document without questions and lets the deletions happen
+// (once the writes the closing windows left are over).
 inline void closeAllDocuments(TestDriver &driver)
 {
     for (Document *document : DocumentController::sharedDocumentController().documents())
         document->close();
+    QVERIFY(WriteQueue::waitForAll(10000));
     driver.processDeferredDeletes();
 }
 

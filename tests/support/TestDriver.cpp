@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "Sheets.h"
 #include "Timer.h"
+#include "WriteQueue.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -303,10 +304,10 @@ bool TestDriver::waitForIdle(int timeoutMs)
     clock.start();
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (m_pendingAsync == 0) {
+        if (m_pendingAsync == 0 && !WriteQueue::anyBusy()) {
             // Once more for what the last answers posted.
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (m_pendingAsync == 0)
+            if (m_pendingAsync == 0 && !WriteQueue::anyBusy())
                 return true;
         }
     } while (clock.elapsed() < timeoutMs);

@@ -103,8 +103,9 @@ public:
     int fireDueTimers();
     int advanceClock(double seconds);
     QList<double> pendingTimers() const;
-    // Runs the event loop until every asynchronous answer has been given and the
-    // events they caused were delivered (at most timeoutMs). False on timeout.
+    // Runs the event loop until every asynchronous answer has been given, no
+    // file is being written and the events they caused were delivered (at most
+    // timeoutMs). False on timeout.
     bool waitForIdle(int timeoutMs = 5000);
     // Deletes the objects whose deleteLater is pending.
     void processDeferredDeletes();

@@ -1,0 +1,227 @@
+// Writing a datafile off the main thread: the text taken on the main thread is
+// the writer's byte for byte, what follows a write follows its end, and a save
+// killed at any moment leaves the old file or the new one.
+
+#include "TestDriver.h"
+#include "TestSupport.h"
+
+#include "DatafileDocument.h"
+#include "DatafileSettingsData.h"
+#include "SubsetSortedData.h"
+#include "WriteQueue.h"
+#include "plist/AtomicFile.h"
+#include "plist/PropertyList.h"
+#include "plist/Tuning.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+QString copyFixture(const QTemporaryDir &dir, const QString &name)
+{
+    return testsupport::copyFixture(QStringLiteral("model/") + name, dir.filePath(name));
+}
+
+std::unique_ptr<DatafileDocument> readDatafile(const QString &path)
+{
+    auto doc = std::make_unique<DatafileDocument>();
+    doc->setFileType(DatafileDocument::desktopTypeName);
+    if (path.isEmpty() || !doc->readFromURLOfTypeError(path, DatafileDocument::desktopTypeName, nullptr))
+        return nullptr;
+    doc->setFileURL(path);
+    return doc;
+}
+
+// count records added through the model, in an order their keys do not sort
+// into, holding what a written file rarely does: no fields at all, a field that
+// is no string, rich text data, characters to escape, a lone surrogate.
+void addOddRecords(DatafileDocument &doc, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        auto record = RecordData::record();
+        if (i % 5 != 0)
+            record->fields()->insert(QStringLiteral("F%1").arg(count - i), plist::Value(QStringLiteral("<%1> & \u00e9").arg(i)));
+        if (i % 7 == 0)
+            record->fields()->insert(QStringLiteral("List"), plist::Value(plist::Array::fromStrings({"a", "b"})));
+        if (i % 3 == 0)
+            record->setTextRTFD(QByteArray(i % 90, char(i)));
+        record->setTextString(QStringLiteral("line\n\t%1 \U0001F600 ").arg(i) + QChar(0xD800));
+        record->setName(QStringLiteral("Record %1").arg(i));
+        doc.datafileRecords()->setRecordForIdentifier(record, record->identifier());
+        doc.datafileCatalog()->sortedArray()->append(
+            plist::Value(SubsetSortedData::catalogDictionaryWithIdentifier(record->identifier())));
+    }
+}
+
+// The child of killedWhileSavingLeavesTheOldFileOrTheNew (this test file run with
+// NORVANE_SAVE_IN_TURNS set to "target\nfirst\nsecond"): saves the two
+// datafiles to target in turn, through the writes off the main thread, until it
+// is killed.
+const char *const kSaveInTurns = "NORVANE_SAVE_IN_TURNS";
+
+[[noreturn]] void saveInTurnsUntilKilled()
+{
+    const QStringList paths = qEnvironmentVariable(kSaveInTurns).split(QLatin1Char('\n'));
+    std::unique_ptr<DatafileDocument> docs[] = {readDatafile(paths.value(1)), readDatafile(paths.value(2))};
+    if (paths.size() != 3 || !docs[0] || !docs[1])
+        std::_Exit(2);
+    for (int round = 0;; ++round) {
+        docs[round % 2]->saveToURL(paths.at(0), DatafileDocument::desktopTypeName, Document::SaveOperation::SaveTo);
+        WriteQueue::waitForAll();
+        if (round == 1) {
+            std::puts("saving");
+            std::fflush(stdout);
+        }
+    }
+}
+
+}  // namespace
+
+class TestDatafileDocumentWriting : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsSet(kSaveInTurns))
+            saveInTurnsUntilKilled();
+    }
+    void cleanup()
+    {
+        WriteQueue::holdWrites(false);
+        AtomicFile::simulateDiskFullAfter(-1);
+        DatafileDocument::setDatafilesMenuRebuilder({});
+        QVERIFY(WriteQueue::waitForAll(10000));
+    }
+
+    void theTextIsTheWritersByteForByte_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<int>("threadsFrom");  // children of a container before it is shared out
+        QTest::newRow("a foreign datafile") << "foreign.nv3" << 0 << 4096;
+        QTest::newRow("control characters") << "control-characters.nv3" << 0 << 4096;
+        QTest::newRow("odd records, on one thread") << "foreign.nv3" << 300 << 1000000;
+        QTest::newRow("odd records, shared out") << "foreign.nv3" << 3000 << 64;
+    }
+    void theTextIsTheWritersByteForByte()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, added);
+        QFETCH(int, threadsFrom);
+        const auto doc = readDatafile(copyFixture(m_dir, fixture));
+        QVERIFY(doc);
+        addOddRecords(*doc, added);
+        const size_t before = plist::tuning::parallelWriteChildren;
+        plist::tuning::parallelWriteChildren = size_t(threadsFrom);
+        const QList<QByteArray> text = doc->datafileXml();
+        const QByteArray expected = plist::writeXml(plist::Value(doc->datafileDictionary()));
+        plist::tuning::parallelWriteChildren = before;
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(text.join(), expected);
+    }
+
+    // The Datafiles menu is rebuilt 0.1 s after a write has ended (also a failed
+    // one); a refused write rebuilds nothing.
+    void theDatafilesMenuFollowsTheEndOfTheWrite()
+    {
+        TestDriver driver;
+        int rebuilds = 0;
+        DatafileDocument::setDatafilesMenuRebuilder([&rebuilds] { ++rebuilds; });
+        const auto doc = readDatafile(copyFixture(m_dir, QStringLiteral("foreign.nv3")));
+        QVERIFY(doc);
+        doc->updateChangeCount(Document::ChangeType::Done);
+        WriteQueue::holdWrites(true);
+        doc->saveDocument(nullptr);
+        QTRY_COMPARE(WriteQueue::heldWrites(), 1);
+        driver.advanceClock(1.0);
+        QCOMPARE(rebuilds, 0);
+        WriteQueue::holdWrites(false);
+        QVERIFY(driver.waitForIdle());
+        QVERIFY(!doc->isDocumentEdited());
+        QCOMPARE(rebuilds, 0);
+        driver.advanceClock(0.1);
+        QCOMPARE(rebuilds, 1);
+
+        driver.answerAlert(1000, QStringLiteral("could not be saved"));
+        AtomicFile::simulateDiskFullAfter(0);
+        doc->updateChangeCount(Document::ChangeType::Done);
+        doc->saveDocument(nullptr);
+        QVERIFY(driver.waitForIdle());
+        QVERIFY(doc->isDocumentEdited());
+        driver.advanceClock(0.1);
+        QCOMPARE(rebuilds, 2);
+        AtomicFile::simulateDiskFullAfter(-1);
+
+        driver.answerAlert(1000, QStringLiteral("could not be saved"));
+        doc->datafileSettings()->setReadOnly(true);
+        doc->saveToURL(doc->fileURL(), doc->fileType(), Document::SaveOperation::Save);
+        QVERIFY(driver.waitForIdle());
+        driver.advanceClock(0.1);
+        QCOMPARE(rebuilds, 2);
+        QCOMPARE(driver.alerts().size(), 2);
+        QVERIFY(driver.unexpected().isEmpty());
+    }
+
+    // A child process saves two datafiles of different sizes to one file in
+    // turn and is killed at a random moment: the file is always one of the two.
+    void killedWhileSavingLeavesTheOldFileOrTheNew()
+    {
+        const auto small = readDatafile(copyFixture(m_dir, QStringLiteral("foreign.nv3")));
+        QVERIFY(small);
+        addOddRecords(*small, 2000);
+        const QString smallPath = m_dir.filePath(QStringLiteral("small.nv3"));
+        QVERIFY(small->writeToURLOfTypeError(smallPath, DatafileDocument::desktopTypeName, nullptr));
+        const auto large = readDatafile(copyFixture(m_dir, QStringLiteral("foreign.nv3")));
+        QVERIFY(large);
+        addOddRecords(*large, 5000);
+        const QString largePath = m_dir.filePath(QStringLiteral("large.nv3"));
+        QVERIFY(large->writeToURLOfTypeError(largePath, DatafileDocument::desktopTypeName, nullptr));
+        const QByteArray a = testsupport::fileContents(smallPath), b = testsupport::fileContents(largePath);
+        QVERIFY(b.size() > 2 * a.size());
+
+        const QString target = m_dir.filePath(QStringLiteral("Target.nv3"));
+        const QString childTemp = m_dir.filePath(QStringLiteral("child-temp"));
+        QVERIFY(QDir().mkpath(childTemp));
+        QRandomGenerator random(20250301);
+        int sawA = 0, sawB = 0;
+        for (int round = 0; round < 8; ++round) {
+            QFile::remove(target);
+            QFile::copy(smallPath, target);
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QString::fromLatin1(kSaveInTurns), QStringList{target, smallPath, largePath}.join(QLatin1Char('\n')));
+            // What a killed child leaves in its temporary folder goes with this test's.
+            environment.insert(QStringLiteral("TMPDIR"), childTemp);
+            child.setProcessEnvironment(environment);
+            // This test file's name runs it in the folder's test program.
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("test_datafiledocument_writing")});
+            QByteArray said;
+            while (!said.contains("saving\n") && child.waitForReadyRead(30000))
+                said += child.readAllStandardOutput();
+            QVERIFY2(said.contains("saving\n"), said.constData());
+            QTest::qWait(int(random.bounded(1, 150)));
+            ::kill(pid_t(child.processId()), SIGKILL);
+            QVERIFY(child.waitForFinished(10000));
+            const QByteArray now = testsupport::fileContents(target);
+            QVERIFY2(now == a || now == b, qPrintable(QStringLiteral("round %1: a file of %2 bytes").arg(round).arg(now.size())));
+            (now == a ? sawA : sawB)++;
+        }
+        qInfo("old or small file seen %d times, large file %d times", sawA, sawB);
+    }
+};
+
+NORVANE_TEST_MAIN(TestDatafileDocumentWriting)
+#include "test_datafiledocument_writing.moc"
