@@ -1,0 +1,404 @@
+// Saving a large datafile as a person does it, with the writes off the main
+// thread ("async") beside the writer that did all of it on the main thread
+// ("sync": the datafile's dictionary built, written and synced there). Each
+// measure runs in a child process of its own, so that its memory is its own:
+//
+//   open   process start to the first record shown (and the reading alone)
+//   move   a record move with auto-save on, after an edit of the shown record
+//   save   Save (Command-S) after an edit; peak memory during the save
+//   close  closing the window of an unedited datafile (the settings-only write)
+//   quit   quitting with the datafile open and unedited
+//
+// "main" is the time the main thread was busy before the window could go on,
+// "written" the time until the file was durably written, "stall" the longest
+// the event loop was held up while the write ran.
+//
+//   bench_saving [--records N[,N...]] [--runs R] [--keep FOLDER]
+//
+// Goals at 100,000 records (async): move < 150 ms main, Save < 200 ms main and
+// written < 1 s, close < 200 ms, quit within the write time, peak memory during
+// a save < 1.5x the memory before it, open to the first record < 1 s.
+
+#include "BenchSupport.h"
+#include "DatafileDocument.h"
+#include "DatafileSettingsData.h"
+#include "DatafileWindow.h"
+#include "DocumentController.h"
+#include "EditorWindowController.h"
+#include "MainController.h"
+#include "UserDefaults.h"
+#include "WriteQueue.h"
+#include "plist/PropertyList.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The writer as it was: everything on the main thread, inside the write's start.
+class SynchronousDatafileDocument : public DatafileDocument {
+public:
+    WriteQueue::Work prepareWriteToURLOfType(const QString &path, const QString &typeName, QString *error) override
+    {
+        if ((openedReadOnly() || datafileSettings()->readOnly()) && !updatingSettingsOnly())
+            return {};
+        if (typeName != desktopTypeName && typeName != mobileTypeName)
+            return {};
+        if (isDocumentEdited())
+            if (DatafileWindow *window = datafileWindow())
+                window->saveIfDifferentRecord(nullptr);
+        auto root = datafileDictionary();
+        datafileSettings()->setDatafileSettingsDidChange(false);
+        QString reason;
+        const bool written = plist::writeXmlFile(path, plist::Value(root), &reason);
+        if (error)
+            *error = reason;
+        return [written, reason](QString *e) {
+            if (!written && e)
+                *e = reason;
+            return written;
+        };
+    }
+};
+
+long memoryKB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// Starts the high-water mark of memory afresh (Linux 4.0 and later).
+bool resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// Watches the event loop: the longest it was held up between two turns.
+class StallWatch {
+public:
+    StallWatch()
+    {
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, bench::msSince(m_since));
+            m_since.restart();
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_since.start();
+        m_timer.start();
+    }
+    double stop()
+    {
+        m_timer.stop();
+        return m_longest;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    double m_longest = 0;
+};
+
+// Runs the event loop until no write waits or runs.
+void waitForWrites()
+{
+    while (WriteQueue::anyBusy())
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
+struct Child {
+    QElapsedTimer sinceStart;
+    QTemporaryDir dir;
+    QString path;
+    EditorWindowController *window = nullptr;
+    DatafileDocument *document = nullptr;
+
+    bool open()
+    {
+        DocumentController::sharedDocumentController().openDocumentWithContentsOfURLDisplay(
+            path, true, [this](Document *d, bool, const QString &) { document = qobject_cast<DatafileDocument *>(d); });
+        if (!document || document->windowControllers().isEmpty())
+            return false;
+        window = qobject_cast<EditorWindowController *>(document->windowControllers().first());
+        QApplication::processEvents();
+        // The password gate runs a second after the window shows.
+        window->setCanSaveChanges();
+        return window != nullptr;
+    }
+
+    // An edit of the shown record, as typing into a field makes it.
+    void edit(int n)
+    {
+        const plist::ArrayPtr fields = window->settings()->fields();
+        const QString field = fields->at(0).toDictionary()->string(QStringLiteral("Identifier"));
+        window->currentRecord()->fields()->insert(field, plist::Value(QStringLiteral("Edited %1").arg(n)));
+        window->currentRecord()->modified();
+        window->setCurrentRecordDirty(true);
+        window->setDatafileChanged();
+    }
+};
+
+int child(const std::string &op, const std::string &mode, const char *file)
+{
+    Child c;
+    c.sinceStart.start();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("NORVANE_DEFAULTS_FILE", (c.dir.path() + QStringLiteral("/defaults.plist")).toUtf8());
+    int argc = 1;
+    char name[] = "bench_saving";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    UserDefaults::standardUserDefaults().setObjectForKey(
+        plist::Value(QUrl::fromLocalFile(c.dir.path() + QLatin1Char('/')).toString()), QStringLiteral("DatafilesFolderURL"));
+    UserDefaults::standardUserDefaults().setObjectForKey(plist::Value(QStringLiteral("Seen")), QStringLiteral("TransitionGuideSeen"));
+    MainController controller;
+    EditorWindowController::registerWithDocuments();
+    if (mode == "sync") {
+        auto &documents = DocumentController::sharedDocumentController();
+        documents.registerDocumentClass(DatafileDocument::desktopTypeName, [] { return new SynchronousDatafileDocument; });
+        documents.registerDocumentClass(DatafileDocument::mobileTypeName, [] { return new SynchronousDatafileDocument; });
+    }
+    // Each child writes a copy of its own.
+    c.path = c.dir.filePath(QStringLiteral("Bench.nv3"));
+    if (!QFile::copy(QString::fromLocal8Bit(file), c.path))
+        return 2;
+
+    QElapsedTimer timer;
+    StallWatch stalls;
+    if (op == "open") {
+        timer.start();
+        auto reading = std::make_unique<DatafileDocument>();
+        reading->readFromURLOfTypeError(c.path, DatafileDocument::desktopTypeName, nullptr);
+        const double readMs = bench::msSince(timer);
+        reading.reset();
+        const double before = bench::msSince(c.sinceStart);
+        timer.restart();
+        if (!c.open())
+            return 1;
+        const double openMs = bench::msSince(timer);
+        // open: from the start of the process, less the lone reading above.
+        std::printf("%.1f %.1f\n", before - readMs + openMs, readMs);
+        return 0;
+    }
+    if (!c.open())
+        return 1;
+    waitForWrites();
+    QApplication::processEvents();
+    if (op == "move") {
+        c.window->settings()->setAutoSaveChanges(true);
+        std::vector<double> main, written, stall;
+        for (int i = 0; i < 3; ++i) {
+            c.edit(i);
+            timer.start();
+            c.window->goToNextRecord(nullptr);
+            QApplication::processEvents();
+            main.push_back(bench::msSince(timer));
+            stalls.start();
+            waitForWrites();
+            stall.push_back(stalls.stop());
+            written.push_back(bench::msSince(timer));
+        }
+        std::sort(main.begin(), main.end());
+        std::sort(written.begin(), written.end());
+        std::printf("%.1f %.1f %.1f\n", main[1], written[1], *std::max_element(stall.begin(), stall.end()));
+    } else if (op == "save") {
+        c.edit(1);
+        QApplication::processEvents();
+        const long before = memoryKB("VmRSS:");
+        const bool reset = resetPeakMemory();
+        timer.start();
+        c.document->saveDocument(nullptr);
+        QApplication::processEvents();
+        const double mainMs = bench::msSince(timer);
+        stalls.start();
+        waitForWrites();
+        const double stall = stalls.stop();
+        const double writtenMs = bench::msSince(timer);
+        const long peak = reset ? memoryKB("VmHWM:") : -1;
+        if (c.document->isDocumentEdited())
+            return 3;
+        std::printf("%.1f %.1f %.1f %.1f %.1f\n", mainMs, writtenMs, stall, double(before) / 1024.0,
+                    double(peak) / 1024.0);
+    } else if (op == "close") {
+        QPointer<QWidget> shown = c.window->window();
+        timer.start();
+        c.window->performClose();
+        QApplication::processEvents();
+        const double mainMs = bench::msSince(timer);
+        if (shown && shown->isVisible())
+            return 3;
+        stalls.start();
+        waitForWrites();
+        std::printf("%.1f %.1f %.1f\n", mainMs, bench::msSince(timer), stalls.stop());
+    } else if (op == "quit") {
+        // The application ends by leaving its event loop once the quit is through.
+        double mainMs = 0;
+        timer.start();
+        QTimer::singleShot(0, &controller, [&] {
+            controller.quit(nullptr);
+            mainMs = bench::msSince(timer);
+            stalls.start();
+        });
+        QTimer::singleShot(60000, &controller, [] { QCoreApplication::exit(3); });
+        const int code = QApplication::exec();
+        const double stall = stalls.stop();
+        if (code != 0 || WriteQueue::anyBusy())
+            return 3;
+        std::printf("%.1f %.1f %.1f\n", mainMs, bench::msSince(timer), stall);
+    } else {
+        return 2;
+    }
+    return 0;
+}
+
+// The numbers a child printed; empty when it failed.
+std::vector<double> spawn(const std::vector<std::string> &argv)
+{
+    const auto text = bench::runChild(argv, true);
+    if (!text)
+        return {};
+    std::vector<double> numbers;
+    for (const QByteArray &word : QByteArray::fromStdString(*text).simplified().split(' '))
+        numbers.push_back(word.toDouble());
+    return numbers;
+}
+
+// The median of runs of a child, number by number.
+std::vector<double> measure(const std::vector<std::string> &argv, int runs)
+{
+    std::vector<std::vector<double>> all;
+    for (int i = 0; i < runs; ++i) {
+        std::vector<double> one = spawn(argv);
+        if (one.empty())
+            return {};
+        all.push_back(one);
+    }
+    std::vector<double> median(all.front().size());
+    for (size_t k = 0; k < median.size(); ++k) {
+        std::vector<double> column;
+        for (const auto &one : all)
+            column.push_back(k < one.size() ? one[k] : 0);
+        std::sort(column.begin(), column.end());
+        median[k] = column[column.size() / 2];
+    }
+    return median;
+}
+
+std::string ms(const std::vector<double> &v, size_t k)
+{
+    char buf[32];
+    if (k >= v.size())
+        std::snprintf(buf, sizeof buf, "%10s", "failed");
+    else
+        std::snprintf(buf, sizeof buf, "%7.0f ms", v[k]);
+    return buf;
+}
+
+const char *verdict(bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 5 && std::strcmp(argv[1], "--child") == 0)
+        return child(argv[2], argv[3], argv[4]);
+
+    std::vector<int> sizes{100000, 300000};
+    int runs = 3;
+    QString keep;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--records") == 0 && i + 1 < argc) {
+            sizes.clear();
+            for (const QByteArray &n : QByteArray(argv[++i]).split(','))
+                sizes.push_back(n.toInt());
+        } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
+            keep = QString::fromLocal8Bit(argv[++i]);
+        }
+    }
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString folder = keep.isEmpty() ? dir.path() : keep;
+    QDir().mkpath(folder);
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+
+    for (int records : sizes) {
+        const QString path = folder + QStringLiteral("/saving-%1.nv3").arg(records);
+        if (!QFile::exists(path))
+            bench::writeDatafile(path, records, {11, QStringLiteral("Basic"), [](std::mt19937_64 &rng) {
+                                                     return bench::sentence(rng, 60 + int(rng() % 160), bench::fewWords, 14);
+                                                 }});
+        std::printf("\n%d records, %.0f MB of XML (median of %d runs)\n", records,
+                    double(QFileInfo(path).size()) / 1e6, runs);
+        std::printf("%-28s %12s %12s\n", "", "sync", "async");
+        std::vector<double> result[5][2];
+        const char *ops[] = {"open", "move", "save", "close", "quit"};
+        const char *modes[] = {"sync", "async"};
+        for (int o = 0; o < 5; ++o)
+            for (int m = 0; m < 2; ++m)
+                result[o][m] = measure({self, "--child", ops[o], modes[m], path.toStdString()}, runs);
+        auto row = [&](const char *label, int o, size_t k) {
+            std::printf("%-28s %12s %12s\n", label, ms(result[o][0], k).c_str(), ms(result[o][1], k).c_str());
+        };
+        row("open: to the first record", 0, 0);
+        row("open: reading alone", 0, 1);
+        row("move, auto-save: main", 1, 0);
+        row("move, auto-save: written", 1, 1);
+        row("move, auto-save: stall", 1, 2);
+        row("Save: main", 2, 0);
+        row("Save: written", 2, 1);
+        row("Save: stall", 2, 2);
+        row("close: main", 3, 0);
+        row("close: written", 3, 1);
+        row("quit: main", 4, 0);
+        row("quit: until it may end", 4, 1);
+        row("quit: stall", 4, 2);
+        for (int m = 0; m < 2; ++m) {
+            const auto &save = result[2][m];
+            if (save.size() >= 5 && save[4] > 0)
+                std::printf("Save peak memory, %-5s      %.0f MB before, %.0f MB peak: %.2fx\n", modes[m], save[3],
+                            save[4], save[4] / save[3]);
+        }
+        if (records == 100000) {
+            const auto &open = result[0][1], &move = result[1][1], &save = result[2][1], &close = result[3][1],
+                       &quit = result[4][1];
+            if (open.size() < 2 || move.size() < 3 || save.size() < 5 || close.size() < 3 || quit.size() < 3) {
+                std::printf("goals: a measure failed\n");
+                continue;
+            }
+            std::printf("goals (async): move < 150 ms: %s; Save < 200 ms: %s, written < 1 s: %s; close < 200 ms: %s;\n"
+                        "  quit within the write time (%.0f ms): %s; Save peak < 1.5x: %s; open < 1 s: %s\n",
+                        verdict(move[0] < 150), verdict(save[0] < 200), verdict(save[1] < 1000), verdict(close[0] < 200),
+                        close[1], verdict(quit[1] < close[1] * 1.25 + 100), verdict(save[4] < 1.5 * save[3]),
+                        verdict(open[0] < 1000));
+        }
+    }
+    return 0;
+}
