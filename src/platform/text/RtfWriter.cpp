@@ -37,7 +37,6 @@ struct CharProps {
     int kerning = -1;  // 0: off
     bool shadow = false;
     int shadowX = 0, shadowY = 0, shadowBlur = 0, shadowColor = 0;
-    friend bool operator==(const CharProps &, const CharProps &) = default;
 };
 
 struct Tab {
@@ -82,7 +81,7 @@ int twipsOfPoints(qreal points)
 class Writer {
 public:
     Writer(const TextStorage &text, TextRange range, const DocumentAttributes &attrs, FileWrapper *folder)
-        : m_text(text), m_doc(text.document()), m_range(range), m_attrs(attrs), m_folder(folder)
+        : m_doc(text.document()), m_range(range), m_attrs(attrs), m_folder(folder)
     {
     }
     QByteArray run();
@@ -102,7 +101,6 @@ private:
     void word(const char *w, int param);
     void escaped(QStringView s, bool inName = false);
 
-    const TextStorage &m_text;
     const QTextDocument *m_doc;
     TextRange m_range;
     const DocumentAttributes &m_attrs;
