@@ -75,6 +75,8 @@ struct DatafileShape {
     QString mode = QStringLiteral("Basic");
     // The freeform text of one record.
     std::function<QString(std::mt19937_64 &)> text;
+    // The RTFD of the record at a position (none when not given).
+    std::function<QByteArray(int)> rtfd = nullptr;
 };
 
 inline void writeDatafile(const QString &path, int records, const DatafileShape &shape)
@@ -105,7 +107,7 @@ inline void writeDatafile(const QString &path, int records, const DatafileShape 
             values->insert(f, plist::Value(sentence(rng, 2 + int(rng() % 3), fewWords)));
         r->insert(QStringLiteral("Fields"), plist::Value(values));
         r->insert(QStringLiteral("TextString"), plist::Value(shape.text(rng)));
-        r->insert(QStringLiteral("TextRTFD"), plist::Value(QByteArray()));
+        r->insert(QStringLiteral("TextRTFD"), plist::Value(shape.rtfd ? shape.rtfd(i) : QByteArray()));
         r->insert(QStringLiteral("RecordCreatedDate"), plist::Value(now));
         r->insert(QStringLiteral("RecordModifiedDate"), plist::Value(now));
         r->insert(QStringLiteral("RecordViewedDate"), plist::Value(now));

@@ -394,9 +394,13 @@ private:
     QPointer<EditorProgressSheet> m_progressPanel;
 
     QPointer<DatafileDocument> m_document;
-    // The shown record's RTFD as loaded; kept as it came while unreadable and unedited.
+    // The shown record's RTFD as loaded: stored back as it came while the text is unchanged.
     std::unique_ptr<text::StoredRtfd> m_loadedRtfd;
-    bool m_freeformTextEdited = false;
+    // The Freeform Text Area's revision when the shown record was loaded, and when
+    // its text was last copied into a record (which one, then).
+    quint64 m_freeformLoadedRevision = 0;
+    quint64 m_freeformCopiedRevision = 0;
+    std::weak_ptr<RecordData> m_freeformCopiedInto;
     bool m_countedOpen = false;
     bool m_closeSteps = false;
     bool m_loadingRecord = false;

@@ -23,6 +23,8 @@
 #include <QTextDocument>
 #include <QUndoStack>
 
+#include <algorithm>
+
 namespace {
 
 const QString kIdentifier = QStringLiteral("Identifier");
@@ -45,6 +47,15 @@ QString fieldIdentifierOf(const plist::Value &definition)
 {
     const plist::DictionaryPtr d = definition.toDictionary();
     return d ? d->value(kIdentifier).toString() : QString();
+}
+
+// How much of a plain text the Freeform Text Area shows (never half a surrogate pair).
+qsizetype shownLength(const QString &text)
+{
+    qsizetype n = std::min(text.size(), FreeformTextView::kMostCharactersShown);
+    if (n < text.size() && n > 0 && text.at(n - 1).isHighSurrogate())
+        --n;
+    return n;
 }
 
 }  // namespace
@@ -266,40 +277,39 @@ void EditorWindowController::_privateLoadValidatedRecord(const RecordDataPtr &re
     Q_EMIT recordShown(record);
 }
 
+// The old text goes whole, links and all, and the new one is read straight into
+// the view. A text longer than the view shows is shown in part.
 void EditorWindowController::showFreeformTextOfRecord(const RecordDataPtr &record)
 {
-    FreeformTextView::ProgrammaticEdit guard(m_freeformTextView);
-    QTextDocument *doc = m_freeformTextView->document();
-    {
-        text::TextStorage storage(doc);
-        storage.removeLinks({0, storage.length()});
-    }
-    m_freeformTextEdited = false;
-    const QByteArray rtfd = record->textRTFD();
-    m_loadedRtfd = std::make_unique<text::StoredRtfd>(
-        text::StoredRtfd::load(isMobile() ? QByteArray() : rtfd));
-    if (!isMobile() && m_loadedRtfd->isReadable()) {
-        m_loadedRtfd->text().copyInto(doc);
-        return;
-    }
-    // Plain text in the datafile's text font, natural alignment, black, on the datafile's background.
+    const QByteArray rtfd = isMobile() ? QByteArray() : record->textRTFD();
+    const QString plain = record->textString();
     auto s = settings();
     const QFont font = s->textFont();
-    m_freeformTextView->setRawString(record->textString());
-    doc->setDefaultFont(font);
     QTextCharFormat format;
     format.setFont(font);
     format.setForeground(QColor(Qt::black));
-    QTextCursor all(doc);
-    all.select(QTextCursor::Document);
-    all.mergeCharFormat(format);
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        QTextCursor c(block);
-        QTextBlockFormat blockFormat = block.blockFormat();
-        text::setAlignment(blockFormat, text::Alignment::Natural);
-        c.setBlockFormat(blockFormat);
-        c.movePosition(QTextCursor::EndOfBlock);
-    }
+    bool styled = false;
+    const bool whole = m_freeformTextView->replaceText([&](QTextDocument *doc) {
+        text::ReadLimit limit{FreeformTextView::kMostCharactersShown};
+        m_loadedRtfd = std::make_unique<text::StoredRtfd>(text::StoredRtfd::loadInto(rtfd, doc, &limit));
+        if (m_loadedRtfd->isReadable()) {
+            styled = true;
+            return !limit.cut;
+        }
+        // Plain text in the datafile's text font, natural alignment (a new paragraph's), black.
+        doc->setDefaultFont(font);
+        QTextCursor cursor(doc);
+        cursor.setBlockCharFormat(format);
+        const qsizetype shown = shownLength(plain);
+        cursor.insertText(shown == plain.size() ? plain : QString::fromRawData(plain.constData(), shown), format);
+        return shown == plain.size();
+    });
+    m_freeformTextView->setShownInPart(!whole);
+    m_freeformLoadedRevision = m_freeformTextView->revision();
+    m_freeformCopiedInto.reset();
+    if (styled)
+        return;
+    // On the datafile's background.
     m_freeformTextView->setCurrentCharFormat(format);
     QPalette palette = m_freeformTextView->palette();
     palette.setColor(QPalette::Base, s->backgroundFTAcolor());
@@ -312,11 +322,21 @@ void EditorWindowController::copyFreeformTextIntoRecord(const RecordDataPtr &rec
 {
     if (!record || !m_freeformTextView)
         return;
+    // A text shown in part is not all of the record's: the record keeps its own.
+    if (m_freeformTextView->isShownInPart())
+        return;
+    // Leaving a record copies its text twice; the second time nothing has changed.
+    const quint64 revision = m_freeformTextView->revision();
+    if (m_freeformCopiedInto.lock() == record && m_freeformCopiedRevision == revision)
+        return;
     const text::TextStorage shown(m_freeformTextView->document());
     record->setTextString(shown.string());
-    if (isMobile())
-        return;
-    record->setTextRTFD(m_loadedRtfd ? m_loadedRtfd->dataToStore(shown, m_freeformTextEdited) : text::writeRtfd(shown));
+    if (!isMobile()) {
+        const bool changed = revision != m_freeformLoadedRevision;
+        record->setTextRTFD(m_loadedRtfd ? m_loadedRtfd->dataToStore(shown, changed) : text::writeRtfd(shown));
+    }
+    m_freeformCopiedInto = record;
+    m_freeformCopiedRevision = revision;
 }
 
 void EditorWindowController::saveIfDifferentRecord(const RecordDataPtr &record)
@@ -444,7 +464,6 @@ void EditorWindowController::textDidChange()
 {
     if (g_isClone || m_loadingRecord)
         return;
-    m_freeformTextEdited = true;
     if (g_currentRecord)
         g_currentRecord->modified();
     g_currentRecordDirty = true;

@@ -1,32 +1,50 @@
 #include "FreeformTextView.h"
 
-#include "QKTextViewCategories.h"
+#include "Strings.h"
+#include "text/AttributedString.h"
+#include "text/DisplayBreaks.h"
 
+#include <QEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 FreeformTextView::FreeformTextView(QWidget *parent) : GatedTextEdit(parent)
 {
     setObjectName(QStringLiteral("freeformTextView"));
     setAcceptRichText(true);
     setTabChangesFocus(false);
+    m_partNotice = new QLabel(this);
+    m_partNotice->setObjectName(QStringLiteral("partNotice"));
+    m_partNotice->setWordWrap(true);
+    m_partNotice->setMargin(6);
+    m_partNotice->setAutoFillBackground(true);
+    m_partNotice->setBackgroundRole(QPalette::ToolTipBase);
+    m_partNotice->setForegroundRole(QPalette::ToolTipText);
+    m_partNotice->hide();
 }
 
 FreeformTextView::~FreeformTextView() = default;
 
 QString FreeformTextView::rawString() const
 {
-    return QKTextViewCategories::stringValue(this);
+    return text::TextStorage(document()).string();
 }
 
 void FreeformTextView::setRawString(const QString &text)
 {
-    ProgrammaticEdit guard(this);
     // Starts from a clean document: nothing of the previous record's styles stays.
-    setPlainText(text);
+    replaceText([&](QTextDocument *doc) {
+        QTextCursor(doc).insertText(text);
+        return true;
+    });
+    setShownInPart(false);
 }
 
 void FreeformTextView::setCaretLocation(int location)
@@ -37,6 +55,95 @@ void FreeformTextView::setCaretLocation(int location)
     ensureCursorVisible();
 }
 
+bool FreeformTextView::replaceText(const std::function<bool(QTextDocument *)> &fill)
+{
+    ProgrammaticEdit guard(this);
+    QTextDocument *doc = document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    bool whole = true;
+    {
+        const text::LayoutPause pause(doc);
+        QTextCursor edit(doc);
+        edit.beginEditBlock();
+        doc->clear();
+        whole = fill(doc);
+        const int length = doc->characterCount() - 1;
+        const qsizetype cut = text::splitLongParagraphs(doc, {0, length});
+        if (cut >= 0) {
+            // A paragraph with no room for breaks: what follows its first piece is left out.
+            QTextCursor rest(doc);
+            rest.setPosition(int(std::min<qsizetype>(cut + text::kLongestDisplayPiece, length)));
+            rest.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            rest.removeSelectedText();
+            whole = false;
+        }
+        edit.endEditBlock();
+        // The caret moved on with the text going in: put back at the start while that costs
+        // no layout (redrawing where it was would lay out all of the text).
+        setTextCursor(QTextCursor(doc));
+    }
+    doc->setUndoRedoEnabled(undo);
+    return whole;
+}
+
+void FreeformTextView::setShownInPart(bool part)
+{
+    if (part) {
+        m_partNotice->setText(
+            localizedString(QStringLiteral("This text is too long to show whole: only its first %1 characters are "
+                                           "shown, and it cannot be edited here. The whole text stays in the record."))
+                .arg(QLocale().toString(qint64(document()->characterCount() - 1))));
+    }
+    if (part == m_shownInPart)
+        return;
+    m_shownInPart = part;
+    if (part) {
+        const bool asked = isReadOnly();
+        m_forcingReadOnly = true;
+        setReadOnly(true);
+        m_forcingReadOnly = false;
+        m_readOnlyAsked = asked;
+    } else {
+        setReadOnly(m_readOnlyAsked);
+    }
+    m_partNotice->setVisible(part);
+    placePartNotice();
+}
+
+void FreeformTextView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ReadOnlyChange && !m_forcingReadOnly) {
+        m_readOnlyAsked = isReadOnly();
+        if (m_shownInPart && !isReadOnly()) {
+            m_forcingReadOnly = true;
+            setReadOnly(true);
+            m_forcingReadOnly = false;
+        }
+    }
+    GatedTextEdit::changeEvent(event);
+}
+
+void FreeformTextView::resizeEvent(QResizeEvent *event)
+{
+    GatedTextEdit::resizeEvent(event);
+    placePartNotice();
+}
+
+// The notice sits above the text, which starts below it.
+void FreeformTextView::placePartNotice()
+{
+    if (!m_shownInPart) {
+        setViewportMargins(0, 0, 0, 0);
+        return;
+    }
+    const int frame = frameWidth();
+    const int width = std::max(0, this->width() - 2 * frame);
+    const int height = m_partNotice->heightForWidth(width);
+    m_partNotice->setGeometry(frame, frame, width, height);
+    setViewportMargins(0, height, 0, 0);
+}
+
 bool FreeformTextView::acceptsMimeData(const QMimeData *source) const
 {
     if (!m_importsGraphics && source->hasImage() && !source->hasText())
@@ -44,7 +151,32 @@ bool FreeformTextView::acceptsMimeData(const QMimeData *source) const
     return GatedTextEdit::acceptsMimeData(source);
 }
 
+// A long text pasted goes in without being laid out first, and its long
+// paragraphs are shown in pieces: pasting and undoing it stay one step.
 void FreeformTextView::insertAcceptedMimeData(const QMimeData *source)
+{
+    const bool longText = source->text().size() > text::kDisplayPieceLength ||
+                          (source->hasHtml() && source->html().size() > 8 * text::kDisplayPieceLength);
+    if (!longText) {
+        insertMimeData(source);
+        return;
+    }
+    QTextDocument *doc = document();
+    const QTextCursor selection = textCursor();
+    const int start = selection.selectionStart();
+    const int kept = doc->characterCount() - (selection.selectionEnd() - start);
+    {
+        const text::LayoutPause pause(doc);
+        QTextCursor edit(doc);
+        edit.beginEditBlock();
+        insertMimeData(source);
+        text::splitLongParagraphs(doc, {start, doc->characterCount() - kept});
+        edit.endEditBlock();
+    }
+    ensureCursorVisible();
+}
+
+void FreeformTextView::insertMimeData(const QMimeData *source)
 {
     if (!m_importsGraphics && (source->hasImage() || source->hasHtml())) {
         // A datafile without graphics takes the text only.
@@ -53,4 +185,18 @@ void FreeformTextView::insertAcceptedMimeData(const QMimeData *source)
         return;
     }
     GatedTextEdit::insertAcceptedMimeData(source);
+}
+
+// What is copied or dragged holds the spaces that display breaks stand for.
+QMimeData *FreeformTextView::createMimeDataFromSelection() const
+{
+    const QTextCursor c = textCursor();
+    const text::TextRange range{c.selectionStart(), c.selectionEnd() - c.selectionStart()};
+    if (text::displayBreaks(document(), range).empty())
+        return GatedTextEdit::createMimeDataFromSelection();
+    const text::AttributedString part = text::TextStorage(document()).attributedSubstring(range);
+    auto *data = new QMimeData;
+    data->setText(part.string());
+    data->setHtml(part.document()->toHtml());
+    return data;
 }

@@ -7,8 +7,18 @@
 // textDidChange, and only while the window's gate allows editing; the window
 // wraps its own changes in a ProgrammaticEdit. Links are drawn as links and
 // typing next to one does not extend it (text::TextViewSupport).
+//
+// Long texts: the whole text is replaced in one change that is laid out only as
+// far as it is shown, and paragraphs of more than a few thousand characters are
+// shown in pieces (text/DisplayBreaks.h), when loaded and when pasted, so a text
+// of megabytes shows at once and typing in it stays quick. A text too long to
+// show is shown in part: read-only, with a notice above it.
 
 #include "GatedTextEdit.h"
+
+#include <functional>
+
+class QLabel;
 
 class FreeformTextView : public GatedTextEdit {
     Q_OBJECT
@@ -18,6 +28,9 @@ public:
 
     using ProgrammaticEdit = GatedTextEdit::ProgrammaticEdit;
 
+    // The most characters the view shows of a text.
+    static constexpr qsizetype kMostCharactersShown = 16 * 1024 * 1024;
+
     // Graphics (images) may be pasted or dropped.
     void setImportsGraphics(bool imports) { m_importsGraphics = imports; }
     bool importsGraphics() const { return m_importsGraphics; }
@@ -25,15 +38,37 @@ public:
     // The whole text as plain text: paragraph breaks as line feeds, every other
     // character as it is (no-break spaces and line separators included).
     QString rawString() const;
-    // Replaces the text with plain text (a programmatic change).
+    // Replaces the text with plain text (a programmatic change), all of it shown.
     void setRawString(const QString &text);
     // The caret at location, scrolled into view.
     void setCaretLocation(int location);
 
+    // Replaces the whole text (a programmatic change that cannot be undone) with
+    // what fill puts into the emptied document; fill answers false when it left
+    // text out. False as well when a paragraph could not be shown whole; the rest
+    // of the text is then left out. The caller says whether the text is shown in part.
+    bool replaceText(const std::function<bool(QTextDocument *)> &fill);
+    // A text shown in part is read-only, whatever setReadOnly says meanwhile, and
+    // the notice above it says so; once the view shows a whole text again it is as
+    // read-only as it was last asked to be.
+    void setShownInPart(bool part);
+    bool isShownInPart() const { return m_shownInPart; }
+    QLabel *partNotice() const { return m_partNotice; }
+
 protected:
     bool acceptsMimeData(const QMimeData *source) const override;
     void insertAcceptedMimeData(const QMimeData *source) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void insertMimeData(const QMimeData *source);
+    void placePartNotice();
+
     bool m_importsGraphics = true;
+    bool m_shownInPart = false;
+    bool m_readOnlyAsked = false;
+    bool m_forcingReadOnly = false;
+    QLabel *m_partNotice = nullptr;
 };

@@ -34,9 +34,12 @@ bool GatedTextEdit::editingAllowed() const
 void GatedTextEdit::documentContentsChanged(int position, int removed, int added)
 {
     Q_UNUSED(position);
+    if (removed == 0 && added == 0)
+        return;
+    ++m_revision;
     // Typing, pasting, dropping, undo and styling all arrive here; the window's
     // own changes are wrapped in a ProgrammaticEdit.
-    if (m_programmatic > 0 || (removed == 0 && added == 0))
+    if (m_programmatic > 0)
         return;
     Q_EMIT textDidChange();
 }

@@ -37,6 +37,8 @@ public:
         GatedTextEdit *m_view;
     };
     bool inProgrammaticEdit() const { return m_programmatic > 0; }
+    // Counts the changes to the text and its attributes, the window's own and the user's.
+    quint64 revision() const { return m_revision; }
 
 Q_SIGNALS:
     // The user changed the text.
@@ -63,4 +65,5 @@ private:
     std::function<bool()> m_gate;
     text::TextViewSupport *m_support = nullptr;
     int m_programmatic = 0;
+    quint64 m_revision = 0;
 };

@@ -27,11 +27,18 @@ class FileWrapper;
 // Whether the data starts as RTF does.
 bool looksLikeRtf(const QByteArray &data);
 
+// How much of a text to read: a view shows no more than so many characters.
+struct ReadLimit {
+    qsizetype characters = -1;  // -1: all of it
+    bool cut = false;           // set when the reading left text out
+};
+
 // Replaces the document's text with the RTF's. Attachments (\NeXTGraphic) are
 // looked up by name in the folder, when there is one. False, with the document
-// untouched, when the data is not RTF.
+// untouched, when the data is not RTF. With a limit, the reading stops after that
+// many characters.
 bool readRtf(const QByteArray &data, QTextDocument *document, DocumentAttributes *attributes = nullptr,
-             const FileWrapper *folder = nullptr);
+             const FileWrapper *folder = nullptr, ReadLimit *limit = nullptr);
 std::optional<AttributedString> attributedStringFromRtf(const QByteArray &data,
                                                         DocumentAttributes *attributes = nullptr);
 

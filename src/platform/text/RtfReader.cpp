@@ -14,7 +14,9 @@ namespace text::rtf {
 void Reader::run()
 {
     m_cursor.beginEditBlock();
-    while (m_p < m_end && !m_done) {
+    while (m_p < m_end && !m_done && !pastLimit()) {
+        if (m_out.text.size() >= kFlushLength)
+            flushText();
         const char c = *m_p;
         if (c == '\\') {
             parseControl();
@@ -72,7 +74,10 @@ void Reader::run()
         latinText(start, m_p - start);
     }
     flushBytes();
-    m_blockFormats.back() = blockFormat(m_blockHasText ? m_lastTextPara : m_st.para);
+    if (pastLimit())
+        cutAtLimit();
+    else
+        m_blockFormats.back() = blockFormat(m_blockHasText ? m_lastTextPara : m_st.para);
     writeDocument();
     m_cursor.endEditBlock();
     if (m_attrs) {

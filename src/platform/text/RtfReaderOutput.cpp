@@ -216,6 +216,44 @@ void Reader::writeDocument()
     insertStyledRuns(m_cursor, m_out);
 }
 
+// The text read so far goes into the document; the paragraph it ends in stays open
+// there, to get its attributes when it ends (writeDocument gives the first paragraph
+// its attributes). Not while a carriage return may still join a line feed, nor
+// past the limit, which may yet cut the text.
+void Reader::flushText()
+{
+    if (pastLimit() || (m_carriageReturnAt >= 0 && m_carriageReturnAt == m_out.text.size() - 1))
+        return;
+    writeDocument();
+    m_flushed += m_out.text.size();
+    m_out.text.clear();
+    m_out.runs.clear();
+    m_out.paragraphs.clear();
+    m_blockFormats.erase(m_blockFormats.begin(), m_blockFormats.end() - 1);
+    m_carriageReturnAt = -1;
+    m_runOpen = false;
+}
+
+bool Reader::pastLimit() const
+{
+    return m_limit && m_limit->characters >= 0 && m_flushed + m_out.text.size() > m_limit->characters;
+}
+
+// The text read so far ends at the limit (never inside a surrogate pair), with the
+// paragraphs and runs it holds.
+void Reader::cutAtLimit()
+{
+    qsizetype n = m_limit->characters - m_flushed;
+    if (n > 0 && m_out.text.at(n - 1).isHighSurrogate())
+        --n;
+    const auto dropped = std::count(m_out.text.cbegin() + n, m_out.text.cend(), QChar(QChar::ParagraphSeparator));
+    m_blockFormats.resize(m_blockFormats.size() - size_t(dropped));
+    m_out.text.truncate(n);
+    while (!m_out.runs.empty() && m_out.runs.back().start >= n)
+        m_out.runs.pop_back();
+    m_limit->cut = true;
+}
+
 void Reader::paragraph()
 {
     if (m_st.dest != Destination::Text)
@@ -292,7 +330,8 @@ bool looksLikeRtf(const QByteArray &data)
     return rtfStart(data) >= 0;
 }
 
-bool readRtf(const QByteArray &data, QTextDocument *document, DocumentAttributes *attributes, const FileWrapper *folder)
+bool readRtf(const QByteArray &data, QTextDocument *document, DocumentAttributes *attributes, const FileWrapper *folder,
+             ReadLimit *limit)
 {
     const qsizetype start = rtfStart(data);
     if (start < 0 || !document)
@@ -301,7 +340,9 @@ bool readRtf(const QByteArray &data, QTextDocument *document, DocumentAttributes
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     document->clear();
-    rtf::Reader reader(QByteArrayView(data).sliced(start), document, &found, folder);
+    if (limit)
+        limit->cut = false;
+    rtf::Reader reader(QByteArrayView(data).sliced(start), document, &found, folder, limit);
     reader.run();
     document->setUndoRedoEnabled(undo);
     if (attributes)

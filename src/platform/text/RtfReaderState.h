@@ -3,6 +3,7 @@
 // The RTF reader's inner workings, shared by its source files.
 
 #include "DocumentAttributes.h"
+#include "Rtf.h"
 #include "RtfCodepages.h"
 #include "StyledRuns.h"
 #include "TextAttributes.h"
@@ -175,9 +176,10 @@ struct Tables {
 
 class Reader {
 public:
-    Reader(QByteArrayView data, QTextDocument *doc, DocumentAttributes *attrs, const FileWrapper *folder)
+    Reader(QByteArrayView data, QTextDocument *doc, DocumentAttributes *attrs, const FileWrapper *folder,
+           ReadLimit *limit)
         : m_p(data.data()), m_end(data.data() + data.size()), m_doc(doc), m_attrs(attrs), m_folder(folder),
-          m_cursor(doc)
+          m_limit(limit), m_cursor(doc)
     {
     }
 
@@ -200,6 +202,9 @@ private:
     void appendText(QStringView s);
     void flushBytes();
     void writeDocument();
+    void flushText();
+    bool pastLimit() const;
+    void cutAtLimit();
     void paragraph();
     void emitAttachment(int graphic);
     void emitPicture(int picture);
@@ -217,6 +222,7 @@ private:
     QTextDocument *m_doc;
     DocumentAttributes *m_attrs;
     const FileWrapper *m_folder;
+    ReadLimit *m_limit;
     QTextCursor m_cursor;
 
     Group m_st;
@@ -251,6 +257,10 @@ private:
     // with a paragraph separator ending each paragraph, the runs of equal
     // character attributes, and (in m_blockFormats) the attributes of each paragraph.
     StyledRuns m_out;
+    // The text already in the document: a long text goes in in parts, so that it is
+    // never held twice whole.
+    qsizetype m_flushed = 0;
+    static constexpr qsizetype kFlushLength = qsizetype(1) << 20;
     bool m_runOpen = false;  // text that follows with m_runState joins the last run
     CharState m_runState;
     qsizetype m_carriageReturnAt = -1;  // the separator a "\r" became: a "\n" right after it joins it

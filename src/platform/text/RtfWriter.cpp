@@ -3,6 +3,7 @@
 
 #include "Rtf.h"
 
+#include "DisplayBreaks.h"
 #include "FileWrapper.h"
 #include "RtfCodepages.h"
 #include "RtfFormats.h"
@@ -330,9 +331,12 @@ void Writer::collect()
         const qsizetype blockStart = block.position();
         if (blockStart >= end)
             break;
-        ParaProps para = paraProps(block.blockFormat());
-        if (m_paras.empty() || !(m_paras.back() == para))
-            m_paras.push_back(std::move(para));
+        // A piece of a paragraph shown in pieces is written as part of that paragraph.
+        if (m_paras.empty() || !startsWithDisplayBreak(block)) {
+            ParaProps para = paraProps(block.blockFormat());
+            if (m_paras.empty() || !(m_paras.back() == para))
+                m_paras.push_back(std::move(para));
+        }
         const int paraIndex = int(m_paras.size()) - 1;
         qsizetype pos = blockStart;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -344,7 +348,11 @@ void Writer::collect()
         const QTextBlock next = block.next();
         if (next.isValid()) {
             const qsizetype at = blockStart + block.length() - 1;
-            add(at, at + 1, true, lookup(next.charFormatIndex(), [&] { return next.charFormat(); }), paraIndex);
+            // A display break is the space it stands for.
+            const bool space = startsWithDisplayBreak(next);
+            if (space)
+                m_raw[at] = QLatin1Char(' ');
+            add(at, at + 1, !space, lookup(next.charFormatIndex(), [&] { return next.charFormat(); }), paraIndex);
         }
     }
 }

@@ -19,12 +19,13 @@ FileWrapper rtfdFileWrapper(const TextStorage &text, TextRange range, const Docu
     return folder;
 }
 
-bool readRtfdFileWrapper(const FileWrapper &folder, QTextDocument *document, DocumentAttributes *attributes)
+bool readRtfdFileWrapper(const FileWrapper &folder, QTextDocument *document, DocumentAttributes *attributes,
+                         ReadLimit *limit)
 {
     const FileWrapper *rtf = folder.isDirectory() ? folder.child(rtfdTextFileName()) : nullptr;
     if (!rtf || !rtf->isRegularFile())
         return false;
-    return readRtf(rtf->regularFileContents(), document, attributes, &folder);
+    return readRtf(rtf->regularFileContents(), document, attributes, &folder, limit);
 }
 
 QByteArray writeRtfd(const TextStorage &text, const DocumentAttributes &attributes)
@@ -37,10 +38,10 @@ QByteArray writeRtfd(const TextStorage &text, TextRange range, const DocumentAtt
     return rtfdFileWrapper(text, range, attributes).serializedRepresentation();
 }
 
-bool readRtfd(const QByteArray &data, QTextDocument *document, DocumentAttributes *attributes)
+bool readRtfd(const QByteArray &data, QTextDocument *document, DocumentAttributes *attributes, ReadLimit *limit)
 {
     const auto folder = FileWrapper::fromSerializedRepresentation(data);
-    return folder && readRtfdFileWrapper(*folder, document, attributes);
+    return folder && readRtfdFileWrapper(*folder, document, attributes, limit);
 }
 
 std::optional<AttributedString> attributedStringFromRtfd(const QByteArray &data, DocumentAttributes *attributes)
@@ -77,19 +78,19 @@ StoredRtfd StoredRtfd::load(const QByteArray &data)
     return s;
 }
 
-StoredRtfd StoredRtfd::loadInto(const QByteArray &data, QTextDocument *document)
+StoredRtfd StoredRtfd::loadInto(const QByteArray &data, QTextDocument *document, ReadLimit *limit)
 {
     StoredRtfd s;
     s.m_data = data;
     if (data.isEmpty())
         return s;
-    s.m_state = readRtfd(data, document, &s.m_attributes) ? State::Readable : State::Unreadable;
+    s.m_state = readRtfd(data, document, &s.m_attributes, limit) ? State::Readable : State::Unreadable;
     return s;
 }
 
-QByteArray StoredRtfd::dataToStore(const TextStorage &shown, bool textEdited) const
+QByteArray StoredRtfd::dataToStore(const TextStorage &shown, bool textChanged) const
 {
-    if (m_state == State::Unreadable && !textEdited)
+    if (m_state != State::Empty && !textChanged)
         return m_data;
     return writeRtfd(shown, m_attributes);
 }

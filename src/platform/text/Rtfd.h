@@ -7,6 +7,7 @@
 #include "AttributedString.h"
 #include "DocumentAttributes.h"
 #include "FileWrapper.h"
+#include "Rtf.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,12 +25,14 @@ inline QString rtfdTextFileName() { return QStringLiteral("TXT.rtf"); }
 FileWrapper rtfdFileWrapper(const TextStorage &text, const DocumentAttributes &attributes = {});
 FileWrapper rtfdFileWrapper(const TextStorage &text, TextRange range, const DocumentAttributes &attributes = {});
 // Replaces the document's text with the RTFD folder's; false (document untouched) when it is no RTFD.
-bool readRtfdFileWrapper(const FileWrapper &folder, QTextDocument *document, DocumentAttributes *attributes = nullptr);
+bool readRtfdFileWrapper(const FileWrapper &folder, QTextDocument *document, DocumentAttributes *attributes = nullptr,
+                         ReadLimit *limit = nullptr);
 
 // Flattened RTFD data.
 QByteArray writeRtfd(const TextStorage &text, const DocumentAttributes &attributes = {});
 QByteArray writeRtfd(const TextStorage &text, TextRange range, const DocumentAttributes &attributes = {});
-bool readRtfd(const QByteArray &data, QTextDocument *document, DocumentAttributes *attributes = nullptr);
+bool readRtfd(const QByteArray &data, QTextDocument *document, DocumentAttributes *attributes = nullptr,
+              ReadLimit *limit = nullptr);
 std::optional<AttributedString> attributedStringFromRtfd(const QByteArray &data, DocumentAttributes *attributes = nullptr);
 
 // RTFD folders on disk (written so that the target is the old folder or the new one, never a mix).
@@ -46,8 +49,9 @@ public:
 
     static StoredRtfd load(const QByteArray &data);
     // The same, reading readable data straight into a view's document (left as it is
-    // otherwise), which spares a copy; text() then stays empty.
-    static StoredRtfd loadInto(const QByteArray &data, QTextDocument *document);
+    // otherwise), which spares a copy; text() then stays empty. With a limit, no more
+    // than that many characters are read.
+    static StoredRtfd loadInto(const QByteArray &data, QTextDocument *document, ReadLimit *limit = nullptr);
 
     State state() const { return m_state; }
     bool isReadable() const { return m_state == State::Readable; }
@@ -58,10 +62,11 @@ public:
     // The bytes as they came.
     const QByteArray &data() const { return m_data; }
 
-    // What to store for the record: the loaded bytes while they were unreadable and the
-    // user has not edited the text; otherwise the RTFD of the text shown, with the
+    // What to store for the record: the loaded bytes as they came while the text
+    // shown has not changed since it was loaded (unreadable bytes too, the text then
+    // being the record's plain text); otherwise the RTFD of the text shown, with the
     // document attributes it was loaded with.
-    QByteArray dataToStore(const TextStorage &shown, bool textEdited) const;
+    QByteArray dataToStore(const TextStorage &shown, bool textChanged) const;
 
 private:
     State m_state = State::Empty;

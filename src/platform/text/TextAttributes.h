@@ -46,6 +46,7 @@ enum Property : int {
     StrikeColorProperty,        // QColor
     PostScriptNameProperty,     // QString, the font name the text came with
     AttachmentProperty,         // text::AttachmentPtr (see TextAttachment.h)
+    DisplayBreakProperty,       // bool, on a paragraph separator that stands for a space (see DisplayBreaks.h)
 
     LineHeightMultipleProperty = QTextFormat::UserProperty + 0x7200,  // qreal
     LineSpacingProperty,        // qreal points of extra leading

@@ -1,4 +1,5 @@
 #include "AttributedString.h"
+#include "DisplayBreaks.h"
 #include "StyledRuns.h"
 
 #include <QHash>
@@ -32,15 +33,63 @@ bool isFrameMarker(QChar c)
     return c.unicode() == 0xfdd0 || c.unicode() == 0xfdd1;
 }
 
+// A display break's attributes are those of the space it stands for.
+QTextCharFormat withoutBreak(QTextCharFormat f)
+{
+    f.clearProperty(DisplayBreakProperty);
+    return f;
+}
+
+// The attributes a separator has as a character: those of the block it starts.
+QTextCharFormat separatorFormat(const QTextBlock &next)
+{
+    return withoutBreak(next.charFormat());
+}
+
+// Raw text as TextStorage reads it: display breaks as spaces, paragraph separators as line feeds.
+QString readable(QString raw, const QTextDocument *doc, qsizetype from)
+{
+    for (qsizetype at : displayBreaks(doc, {from, raw.size()}))
+        raw[at - from] = QLatin1Char(' ');
+    raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return raw;
+}
+
+// Changes that set whole formats drop the mark of the display breaks they cover: it goes back on.
+void markDisplayBreaks(QTextCursor &c, const std::vector<qsizetype> &breaks)
+{
+    QTextCharFormat mark;
+    mark.setProperty(DisplayBreakProperty, true);
+    for (qsizetype at : breaks) {
+        c.setPosition(int(at));
+        c.setPosition(int(at + 1), QTextCursor::KeepAnchor);
+        c.mergeCharFormat(mark);
+    }
+}
+
+// The blocks of the paragraphs the range touches, display pieces and all.
+TextRange wholeParagraphs(const QTextDocument *doc, TextRange range)
+{
+    QTextBlock first = doc->findBlock(int(range.location));
+    while (startsWithDisplayBreak(first) && first.previous().isValid())
+        first = first.previous();
+    QTextBlock last = doc->findBlock(int(range.end()));
+    while (startsWithDisplayBreak(last.next()))
+        last = last.next();
+    if (!first.isValid() || !last.isValid())
+        return range;
+    const qsizetype from = std::min<qsizetype>(first.position(), range.location);
+    const qsizetype to = std::max<qsizetype>(last.position() + last.length() - 1, range.end());
+    return {from, to - from};
+}
+
 }  // namespace
 
 TextStorage::TextStorage(QTextDocument *document) : m_doc(document) {}
 
 QString TextStorage::string() const
 {
-    QString s = m_doc->toRawText();
-    s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return s;
+    return readable(m_doc->toRawText(), m_doc, 0);
 }
 
 qsizetype TextStorage::length() const
@@ -51,7 +100,12 @@ qsizetype TextStorage::length() const
 QString TextStorage::substring(TextRange range) const
 {
     range = clamped(range);
-    return string().mid(range.location, range.length);
+    if (range.isEmpty())
+        return QString();
+    QTextCursor c(m_doc);
+    c.setPosition(int(range.location));
+    c.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+    return readable(c.selectedText(), m_doc, range.location);
 }
 
 TextRange TextStorage::clamped(TextRange range) const
@@ -75,7 +129,7 @@ QTextCharFormat TextStorage::attributesAtIndex(qsizetype i, TextRange *effective
     if (i == separator) {
         if (effectiveRange)
             *effectiveRange = {i, 1};
-        return block.next().charFormat();
+        return separatorFormat(block.next());
     }
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment frag = it.fragment();
@@ -126,7 +180,7 @@ std::vector<AttributeRun> TextStorage::attributeRuns(TextRange range) const
         }
         const QTextBlock next = block.next();
         if (next.isValid())
-            add(separator, separator + 1, next.charFormat());
+            add(separator, separator + 1, separatorFormat(next));
     }
     return runs;
 }
@@ -139,6 +193,7 @@ void TextStorage::setAttributes(const QTextCharFormat &attributes, TextRange ran
     const QTextCharFormat plain = inheritable(attributes);
     QTextCursor c(m_doc);
     c.beginEditBlock();
+    const std::vector<qsizetype> breaks = displayBreaks(m_doc, range);
     for (const AttributeRun &run : attributeRuns(range)) {
         c.setPosition(int(run.range.location));
         c.setPosition(int(run.range.end()), QTextCursor::KeepAnchor);
@@ -149,6 +204,7 @@ void TextStorage::setAttributes(const QTextCharFormat &attributes, TextRange ran
         else
             c.setCharFormat(plain);
     }
+    markDisplayBreaks(c, breaks);
     c.endEditBlock();
 }
 
@@ -171,6 +227,7 @@ void TextStorage::removeAttribute(Attribute attribute, TextRange range)
     const QList<int> props = propertiesOf(attribute);
     QTextCursor c(m_doc);
     c.beginEditBlock();
+    const std::vector<qsizetype> breaks = displayBreaks(m_doc, range);
     for (const AttributeRun &run : attributeRuns(range)) {
         bool has = false;
         for (int p : props)
@@ -184,6 +241,7 @@ void TextStorage::removeAttribute(Attribute attribute, TextRange range)
         c.setPosition(int(run.range.end()), QTextCursor::KeepAnchor);
         c.setCharFormat(f);
     }
+    markDisplayBreaks(c, breaks);
     c.endEditBlock();
 }
 
@@ -199,14 +257,18 @@ std::vector<ParagraphRun> TextStorage::paragraphRuns() const
     const qsizetype n = length();
     for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
         const qsizetype len = std::min<qsizetype>(b.length(), n - b.position());
-        runs.push_back({{b.position(), len}, b.blockFormat()});
+        // The pieces of a paragraph shown in pieces are one paragraph.
+        if (!runs.empty() && startsWithDisplayBreak(b))
+            runs.back().range.length += len;
+        else
+            runs.push_back({{b.position(), len}, b.blockFormat()});
     }
     return runs;
 }
 
 void TextStorage::setParagraphAttributes(const QTextBlockFormat &attributes, TextRange range)
 {
-    range = clamped(range);
+    range = wholeParagraphs(m_doc, clamped(range));
     QTextCursor c(m_doc);
     c.setPosition(int(range.location));
     c.setPosition(int(range.end()), QTextCursor::KeepAnchor);
@@ -215,7 +277,7 @@ void TextStorage::setParagraphAttributes(const QTextBlockFormat &attributes, Tex
 
 void TextStorage::addParagraphAttributes(const QTextBlockFormat &attributes, TextRange range)
 {
-    range = clamped(range);
+    range = wholeParagraphs(m_doc, clamped(range));
     QTextCursor c(m_doc);
     c.setPosition(int(range.location));
     c.setPosition(int(range.end()), QTextCursor::KeepAnchor);
@@ -390,7 +452,7 @@ void TextStorage::insertAt(const TextStorage &source, TextRange sourceRange, qsi
     if (c.atBlockStart())
         c.setBlockFormat(block.blockFormat());
     if (at == 0 && length() == 0)
-        c.setBlockCharFormat(block.charFormat());
+        c.setBlockCharFormat(withoutBreak(block.charFormat()));
 
     StyledRuns styled;
     // The source's formats by index, each asked for once and kept once.
@@ -420,7 +482,7 @@ void TextStorage::insertAt(const TextStorage &source, TextRange sourceRange, qsi
             const qsizetype to = std::min<qsizetype>(pos, end);
             if (from >= to)
                 continue;
-            const int format = formatFor(frag.charFormatIndex(), [&] { return frag.charFormat(); });
+            const int format = formatFor(frag.charFormatIndex(), [&] { return withoutBreak(frag.charFormat()); });
             const QTextCharFormat f = styled.formats[size_t(format)];
             if (f.isImageFormat()) {
                 const AttachmentPtr a = attachmentFromImageFormat(src, f.toImageFormat());
@@ -451,9 +513,14 @@ void TextStorage::insertAt(const TextStorage &source, TextRange sourceRange, qsi
         }
         const QTextBlock next = block.next();
         if (next.isValid() && separator >= sourceRange.location && separator < end) {
-            styled.startRun(formatFor(next.charFormatIndex(), [&] { return next.charFormat(); }));
-            text += QChar(QChar::ParagraphSeparator);
-            styled.paragraphs.push_back(next.blockFormat());
+            styled.startRun(formatFor(next.charFormatIndex(), [&] { return separatorFormat(next); }));
+            // A display break is copied as the space it stands for.
+            if (startsWithDisplayBreak(next)) {
+                text += QLatin1Char(' ');
+            } else {
+                text += QChar(QChar::ParagraphSeparator);
+                styled.paragraphs.push_back(next.blockFormat());
+            }
         }
     }
     insertStyledRuns(c, styled);

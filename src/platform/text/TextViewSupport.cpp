@@ -1,5 +1,6 @@
 #include "TextViewSupport.h"
 
+#include "DisplayBreaks.h"
 #include "TextAttachment.h"
 
 #include <QEvent>
@@ -84,19 +85,75 @@ void TextViewSupport::attach(QTextDocument *doc)
 {
     if (m_document == doc)
         return;
+    if (m_document)
+        disconnect(m_document, &QTextDocument::contentsChange, this, &TextViewSupport::contentsChanged);
     m_document = doc;
     m_temporary.clear();
     m_linksDirty = true;
-    if (doc)
+    if (doc) {
         AttachmentRenderer::install(doc);
+        connect(doc, &QTextDocument::contentsChange, this, &TextViewSupport::contentsChanged);
+    }
 }
 
 void TextViewSupport::documentReplaced()
 {
     attach(document());
-    m_linksDirty = true;
-    refresh();
+    if (m_linksDirty)
+        refresh();
     cursorMoved();
+}
+
+// Only the paragraphs a change touches can have links that came or went: a
+// keystroke in a long text looks at one paragraph, not at all of them.
+void TextViewSupport::contentsChanged(int position, int removed, int added)
+{
+    Q_UNUSED(removed);
+    QTextDocument *doc = m_document;
+    if (!doc || !m_showsLinks || m_linksDirty)
+        return;
+    const QTextBlock first = doc->findBlock(position);
+    const QTextBlock last = doc->findBlock(std::min(position + added, doc->characterCount() - 1));
+    if (!first.isValid() || !last.isValid())
+        return;
+    const int from = first.position(), to = last.position() + last.length();
+    m_links.removeIf([&](const QTextEdit::ExtraSelection &s) {
+        return !s.cursor.hasSelection() || (s.cursor.selectionStart() >= from && s.cursor.selectionStart() < to);
+    });
+    addLinkLooks(first, last.next());
+    applySelections();
+}
+
+// Link looks end with their paragraph.
+void TextViewSupport::addLinkLooks(QTextBlock b, const QTextBlock &to)
+{
+    QTextDocument *doc = document();
+    QTextCharFormat look;
+    look.setForeground(m_linkColor);
+    look.setFontUnderline(true);
+    for (; b.isValid() && b != to; b = b.next()) {
+        qsizetype start = -1;
+        QString current;
+        auto close = [&](qsizetype end) {
+            if (start >= 0 && end > start)
+                m_links.append(selection(doc, {start, end - start}, look));
+            start = -1;
+            current.clear();
+        };
+        qsizetype pos = b.position();
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            const QString link = linkOf(frag.charFormat());
+            if (link != current)
+                close(pos);
+            if (!link.isEmpty() && start < 0) {
+                start = pos;
+                current = link;
+            }
+            pos += frag.length();
+        }
+        close(pos);
+    }
 }
 
 // Text typed right after a link is no part of it: the typing attributes drop the
@@ -108,21 +165,23 @@ void TextViewSupport::cursorMoved()
     if (c.isNull() || c.hasSelection())
         return;
     const QTextCharFormat before = c.charFormat();
+    QTextCharFormat typing = before;
+    // In an emptied piece of a long paragraph the cursor takes the display break's
+    // attributes: text typed there is no break, and neither is a paragraph begun there.
+    typing.clearProperty(DisplayBreakProperty);
     const QString link = linkOf(before);
-    if (link.isEmpty())
-        return;
-    bool continues = false;
-    if (!c.atBlockEnd()) {
+    bool continues = link.isEmpty();
+    if (!continues && !c.atBlockEnd()) {
         QTextCursor next(c);
         next.movePosition(QTextCursor::NextCharacter);
         continues = linkOf(next.charFormat()) == link;
     }
-    if (continues)
-        return;
-    QTextCharFormat typing = before;
-    for (int p : propertiesOf(Attribute::Link))
-        typing.clearProperty(p);
-    setTextCursorFormat(typing);
+    if (!continues) {
+        for (int p : propertiesOf(Attribute::Link))
+            typing.clearProperty(p);
+    }
+    if (typing != before)
+        setTextCursorFormat(typing);
 }
 
 void TextViewSupport::addTemporaryColor(TextRange range, const QColor &foreground, const QColor &background)
@@ -205,34 +264,8 @@ void TextViewSupport::refresh()
     QTextDocument *doc = document();
     if (m_linksDirty) {
         m_links.clear();
-        if (m_showsLinks && doc) {
-            QTextCharFormat look;
-            look.setForeground(m_linkColor);
-            look.setFontUnderline(true);
-            qsizetype start = -1;
-            QString current;
-            auto close = [&](qsizetype end) {
-                if (start >= 0 && end > start)
-                    m_links.append(selection(doc, {start, end - start}, look));
-                start = -1;
-                current.clear();
-            };
-            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-                qsizetype pos = b.position();
-                for (auto it = b.begin(); !it.atEnd(); ++it) {
-                    const QTextFragment frag = it.fragment();
-                    const QString link = linkOf(frag.charFormat());
-                    if (link != current)
-                        close(pos);
-                    if (!link.isEmpty() && start < 0) {
-                        start = pos;
-                        current = link;
-                    }
-                    pos += frag.length();
-                }
-                close(pos);
-            }
-        }
+        if (m_showsLinks && doc)
+            addLinkLooks(doc->begin(), QTextBlock());
         m_linksDirty = false;
     }
     applySelections();

@@ -47,7 +47,8 @@ public:
     // Other extra selections the view wants (the current line, say), kept beside ours.
     void setOtherSelections(const QList<QTextEdit::ExtraSelection> &selections);
 
-    // Rebuilds what is shown; runs by itself when the text or its document changes.
+    // Rebuilds what is shown; runs by itself when the view gets another document.
+    // Changes to the text look again at the links of the paragraphs they touch only.
     void refresh();
 
 protected:
@@ -57,6 +58,8 @@ private:
     void attach(QTextDocument *document);
     void cursorMoved();
     void documentReplaced();
+    void contentsChanged(int position, int removed, int added);
+    void addLinkLooks(QTextBlock from, const QTextBlock &to);
     QTextDocument *document() const;
     QTextCursor textCursor() const;
     void setTextCursorFormat(const QTextCharFormat &format);

@@ -111,12 +111,22 @@ private Q_SLOTS:
             QCOMPARE(stored.text().string(), QString());
     }
 
-    // Unreadable data goes back untouched while the text is not edited; an edit replaces it.
-    void unreadableDataIsKept()
+    // Loaded data goes back untouched while the text is unchanged, readable or not
+    // (written afresh it would not be the same bytes); a change replaces it.
+    void loadedDataIsKept_data()
     {
-        const QByteArray foreign = folderWithText("not rtf at all");
+        QTest::addColumn<QByteArray>("loaded");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("unreadable") << folderWithText("not rtf at all") << false;
+        QTest::newRow("readable, written elsewhere") << folderWithText("{\\rtf1\\ansi  spaced   out}") << true;
+    }
+    void loadedDataIsKept()
+    {
+        QFETCH(QByteArray, loaded);
+        QFETCH(bool, readable);
+        const QByteArray foreign = loaded;
         const StoredRtfd stored = StoredRtfd::load(foreign);
-        QVERIFY(stored.isUnreadable());
+        QCOMPARE(stored.isReadable(), readable);
         const AttributedString shown(QStringLiteral("the record's plain text"), helvetica());
         QCOMPARE(stored.dataToStore(shown, false), foreign);
         const QByteArray edited = stored.dataToStore(shown, true);
@@ -141,7 +151,8 @@ private Q_SLOTS:
         QCOMPARE(unreadable.dataToStore(TextStorage(&view), false), foreign);
     }
 
-    // Readable data is written from the text shown, with the document attributes it came with.
+    // Readable data, once the text changed, is written from the text shown, with the
+    // document attributes it came with.
     void readableDataKeepsDocumentAttributes()
     {
         DocumentAttributes attrs;
@@ -151,7 +162,7 @@ private Q_SLOTS:
         QVERIFY(stored.isReadable());
         QCOMPARE(stored.documentAttributes(), attrs);
         DocumentAttributes again;
-        const auto back = attributedStringFromRtfd(stored.dataToStore(AttributedString(QStringLiteral("new"), helvetica()), false), &again);
+        const auto back = attributedStringFromRtfd(stored.dataToStore(AttributedString(QStringLiteral("new"), helvetica()), true), &again);
         QVERIFY(back);
         QCOMPARE(back->string(), QStringLiteral("new"));
         QCOMPARE(again, attrs);

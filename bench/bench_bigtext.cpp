@@ -1,0 +1,313 @@
+// Shows a record with a very large freeform text in the editor window (offscreen):
+// 1, 10 and 50 MB of text, as one paragraph and as paragraphs of a few lines,
+// stored as plain text only or with the RTFD the editor itself writes. For each it
+// prints the times to read the datafile, show the record, leave it, show it again,
+// go to the end of the text (Ctrl+End), type there, leave it edited and save, the
+// memory that showing took beyond what the datafile took to read, and whether an
+// unedited save kept the stored text and RTFD as they were.
+//
+//   bench_bigtext [--sizes 1,10,50] [--shapes one,many] [--stored plain,rtfd] [--timeout S] [--keep DIR]
+//   (--keep: the datafiles stay in DIR, one per case, to open by hand)
+//
+// Each case runs in a child process of its own (peak memory is per process).
+// Goals: a 10 MB text shows in under 0.5 s and showing takes no more than 3x the
+// text's size in memory; a text too large to show whole shows in part, read-only,
+// and every unedited text is saved back byte for byte.
+
+#include "BenchSupport.h"
+#include "DatafileDocument.h"
+#include "EditorWindowController.h"
+#include "FreeformTextView.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/Rtfd.h"
+#include "plist/PropertyList.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The resident size now (VmRSS), in kB.
+long residentKB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// Starts the high-water mark (VmHWM) again from the resident size now.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// About mb megabytes of UTF-8: words, as one paragraph or as paragraphs of 40 to 120 words.
+QString bigText(int mb, bool oneParagraph)
+{
+    std::mt19937_64 rng(11);
+    const qsizetype target = qsizetype(mb) * 1000 * 1000;
+    QString s;
+    s.reserve(target + 64);
+    qsizetype bytes = 0;
+    int inParagraph = 0, paragraphLength = 80;
+    while (bytes < target) {
+        const QString w = QString::fromUtf8(bench::manyWords[rng() % std::size(bench::manyWords)]);
+        if (!s.isEmpty()) {
+            const bool breaks = !oneParagraph && ++inParagraph >= paragraphLength;
+            s += QLatin1Char(breaks ? '\n' : ' ');
+            if (breaks) {
+                inParagraph = 0;
+                paragraphLength = 40 + int(rng() % 80);
+            }
+            ++bytes;
+        }
+        s += w;
+        bytes += w.toUtf8().size();
+    }
+    return s;
+}
+
+struct Stored {
+    QString text;
+    QByteArray rtfd;
+};
+
+plist::DictionaryPtr firstRecord(const QString &path)
+{
+    QString error;
+    const auto root = plist::readFile(path, &error);
+    if (!root || !root->toDictionary())
+        return nullptr;
+    const auto records = root->toDictionary()->value(QStringLiteral("Records")).toDictionary();
+    const auto catalog = root->toDictionary()->value(QStringLiteral("Catalog")).toArray();
+    if (!records || !catalog || catalog->size() == 0)
+        return nullptr;
+    const QString id = catalog->value(0).toDictionary()->value(QStringLiteral("Identifier")).toString();
+    return records->value(id).toDictionary();
+}
+
+// Runs the event loop until the view's background layout has reached the end of the
+// text; the time that took, in ms.
+double layOutInBackground(QTextEdit *view)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QTextBlock last = view->document()->lastBlock();
+    while (last.layout()->lineCount() == 0 && timer.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return bench::msSince(timer);
+}
+
+void sendKey(QWidget *to, int key, Qt::KeyboardModifiers modifiers, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(to, &release);
+}
+
+// One case: open, show, leave, show again, save unedited, go to the end, type, leave.
+// The datafile is opened from a copy (closing writes settings back to the file).
+int child(const QString &original, double mb)
+{
+    // Qt's notes about the offscreen platform would break the table.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    QTemporaryDir dir;
+    qputenv("NORVANE_DEFAULTS_FILE", (dir.path() + QStringLiteral("/defaults.plist")).toUtf8());
+    const QString path = dir.filePath(QStringLiteral("open.nv3"));
+    QFile::copy(original, path);
+    int argc = 1;
+    char name[] = "bench_bigtext";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    DatafileDocument::registerDocumentTypes();
+    EditorWindowController::registerWithDocuments();
+
+    const plist::DictionaryPtr before = firstRecord(path);
+    const QString storedText = before ? before->value(QStringLiteral("TextString")).toString() : QString();
+    const QByteArray storedRtfd = before ? before->value(QStringLiteral("TextRTFD")).toData() : QByteArray();
+
+    auto *doc = new DatafileDocument;
+    doc->setFileType(DatafileDocument::desktopTypeName);
+    QElapsedTimer timer;
+    timer.start();
+    if (!doc->readFromURLOfTypeError(path, DatafileDocument::desktopTypeName, nullptr)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        return 1;
+    }
+    doc->setFileURL(path);
+    const double readMs = bench::msSince(timer);
+
+    QApplication::processEvents();
+    const long base = residentKB();
+    resetPeak();
+    timer.restart();
+    doc->makeWindowControllers();
+    doc->showWindows();
+    QApplication::processEvents();
+    const double showMs = bench::msSince(timer);
+    const double showPeakMB = double(bench::peakMemoryKB() - base) / 1024.0;
+    auto *wc = qobject_cast<EditorWindowController *>(doc->windowControllers().first());
+    FreeformTextView *view = wc->freeformTextView();
+    const double shownPercent =
+        storedText.isEmpty() ? 100.0 : 100.0 * double(view->document()->characterCount() - 1) / double(storedText.size());
+    const bool readOnly = !view->editingAllowed();
+    const double layoutMs = layOutInBackground(view);
+
+    timer.restart();
+    wc->goToNextRecord(nullptr);
+    QApplication::processEvents();
+    const double leaveMs = bench::msSince(timer);
+    timer.restart();
+    wc->goToPreviousRecord(nullptr);
+    QApplication::processEvents();
+    const double againMs = bench::msSince(timer);
+    // At once, before the background layout has got far.
+    timer.restart();
+    view->setFocus();
+    sendKey(view, Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    const double endMs = bench::msSince(timer);
+
+    // An unedited save (the document is made edited elsewhere: a new record's field).
+    const QString out = dir.filePath(QStringLiteral("saved.nv3"));
+    timer.restart();
+    wc->setDatafileChanged();
+    QString error;
+    const bool saved = doc->writeToURLOfTypeError(out, DatafileDocument::desktopTypeName, &error);
+    const double saveMs = bench::msSince(timer);
+    const plist::DictionaryPtr after = saved ? firstRecord(out) : nullptr;
+    // "yes": the same bytes; "text": the same text, with RTFD newly written for a record that had none.
+    const char *kept = "NO";
+    if (after && after->value(QStringLiteral("TextString")).toString() == storedText) {
+        const QByteArray rtfd = after->value(QStringLiteral("TextRTFD")).toData();
+        if (rtfd == storedRtfd) {
+            kept = "yes";
+        } else if (storedRtfd.isEmpty()) {
+            const auto written = text::attributedStringFromRtfd(rtfd);
+            kept = written && written->string() == storedText ? "text" : "NO";
+        }
+    }
+
+    timer.restart();
+    sendKey(view, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::processEvents();
+    const double typeMs = bench::msSince(timer);
+    timer.restart();
+    wc->goToNextRecord(nullptr);
+    QApplication::processEvents();
+    const double leaveEditedMs = bench::msSince(timer);
+
+    std::printf("%9.0f %9.0f %10.1f %6.0f%%%-3s %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %5s %9.0f\n", readMs, showMs,
+                showPeakMB, shownPercent, readOnly ? " ro" : "", layoutMs, leaveMs, againMs, endMs, saveMs, typeMs,
+                leaveEditedMs, kept, double(bench::peakMemoryKB()) / 1024.0);
+    std::fflush(stdout);
+    Q_UNUSED(mb);
+    doc->close();
+    delete doc;
+    return 0;
+}
+
+QList<int> numbers(const char *list)
+{
+    QList<int> out;
+    for (const QByteArray &n : QByteArray(list).split(','))
+        out.append(n.toInt());
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc >= 4 && !std::strcmp(argv[1], "--child"))
+        return child(QString::fromLocal8Bit(argv[2]), std::atof(argv[3]));
+
+    QList<int> sizes = {1, 10, 50};
+    QStringList shapes = {QStringLiteral("one"), QStringLiteral("many")};
+    QStringList storedKinds = {QStringLiteral("plain"), QStringLiteral("rtfd")};
+    int timeoutS = 300;
+    QString keep;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "--sizes"))
+            sizes = numbers(argv[++i]);
+        else if (!std::strcmp(argv[i], "--shapes"))
+            shapes = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','));
+        else if (!std::strcmp(argv[i], "--stored"))
+            storedKinds = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','));
+        else if (!std::strcmp(argv[i], "--timeout"))
+            timeoutS = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--keep"))
+            keep = QString::fromLocal8Bit(argv[++i]);
+    }
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+
+    std::printf("times in ms; show peak: memory beyond the read datafile while showing, MB; shown: share of the\n"
+                "text in the view (ro: read-only); laid out: until the background layout reached the end; again:\n"
+                "showing it after another record; ctrl+end: right after that; save: unedited, kept: it stored\n"
+                "the same text and RTFD (text: the same text and RTFD written for it); type: a key at the end;\n"
+                "leave ed: leaving it edited\n\n");
+    std::printf("%-16s %9s %9s %10s %10s %9s %9s %9s %9s %9s %9s %9s %5s %9s\n", "case", "read", "show", "show peak",
+                "shown", "laid out", "leave", "again", "ctrl+end", "save", "type", "leave ed", "kept", "peak MB");
+    for (const QString &stored : std::as_const(storedKinds)) {
+        for (const QString &shape : std::as_const(shapes)) {
+            for (int mb : std::as_const(sizes)) {
+                const QString text = bigText(mb, shape == QLatin1String("one"));
+                QByteArray rtfd;
+                if (stored == QLatin1String("rtfd")) {
+                    QTextCharFormat f;
+                    f.setFont(text::AttributedString::defaultFont());
+                    rtfd = text::writeRtfd(text::AttributedString(text, f));
+                }
+                const QString path = keep.isEmpty() ? dir.filePath(QStringLiteral("big.nv3"))
+                                                     : QDir(keep).filePath(QStringLiteral("%1-%2-%3MB.nv3").arg(shape, stored).arg(mb));
+                bool first = true;
+                bench::DatafileShape datafile;
+                datafile.text = [&](std::mt19937_64 &rng) {
+                    if (!std::exchange(first, false))
+                        return bench::sentence(rng, 30, bench::fewWords);
+                    return text;
+                };
+                datafile.rtfd = [&](int record) { return record == 0 ? rtfd : QByteArray(); };
+                bench::writeDatafile(path, 3, datafile);
+                const QString name = QStringLiteral("%1 %2 %3MB").arg(shape, stored).arg(mb);
+                std::printf("%-16s ", qPrintable(name));
+                std::fflush(stdout);
+                QProcess p;
+                p.setProcessChannelMode(QProcess::ForwardedChannels);
+                p.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--child"), path, QString::number(mb)});
+                if (!p.waitForFinished(timeoutS * 1000)) {
+                    p.kill();
+                    p.waitForFinished();
+                    std::printf("more than %d s\n", timeoutS);
+                } else if (p.exitCode() != 0) {
+                    std::printf("failed\n");
+                }
+                std::fflush(stdout);
+            }
+        }
+    }
+    std::printf("\ngoals: 10 MB shown in < 500 ms with a show peak < 3x 10 MB; kept: never NO\n");
+    return 0;
+}
