@@ -195,8 +195,8 @@ QMimeData *FreeformTextView::createMimeDataFromSelection() const
     if (text::displayBreaks(document(), range).empty())
         return GatedTextEdit::createMimeDataFromSelection();
     const text::AttributedString part = text::TextStorage(document()).attributedSubstring(range);
-    auto *data = new QMimeData;
-    data->setText(part.string());
-    data->setHtml(part.document()->toHtml());
-    return data;
+    auto *mime = new QMimeData;
+    mime->setText(part.string());
+    mime->setHtml(part.document()->toHtml());
+    return mime;
 }

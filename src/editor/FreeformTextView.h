@@ -9,7 +9,7 @@
 // typing next to one does not extend it (text::TextViewSupport).
 //
 // Long texts: the whole text is replaced in one change that is laid out only as
-// far as it is shown, and paragraphs of more than a few thousand characters are
+// far as it is shown, and paragraphs of more than 16,384 characters are
 // shown in pieces (text/DisplayBreaks.h), when loaded and when pasted, so a text
 // of megabytes shows at once and typing in it stays quick. A text too long to
 // show is shown in part: read-only, with a notice above it.

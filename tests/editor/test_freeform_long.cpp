@@ -256,7 +256,7 @@ private Q_SLOTS:
     void copyingTakesTheSpaces()
     {
         TestDriver driver;
-        const QString text = words(30000, false);
+        const QString text = words(2 * text::kDisplayPieceLength, false);
         EditorWindowController *wc = open(text);
         QVERIFY(wc);
         FreeformTextView *view = wc->freeformTextView();
@@ -293,7 +293,7 @@ private Q_SLOTS:
     void typingWherePiecesMeet()
     {
         TestDriver driver;
-        const QString text = words(20000, false);
+        const QString text = words(3 * text::kDisplayPieceLength, false);
         EditorWindowController *wc = open(text);
         QVERIFY(wc);
         FreeformTextView *view = wc->freeformTextView();

@@ -4,8 +4,8 @@
 //
 // A view lays out a paragraph as a whole, and every change to it lays it out
 // again: a paragraph of megabytes takes seconds to show and seconds for each
-// keystroke. So a view shows such a paragraph in pieces of a few thousand
-// characters: a space where a piece ends becomes a paragraph separator whose
+// keystroke. So a view shows such a paragraph in pieces of no more than about
+// sixteen thousand characters: a space where a piece ends becomes a paragraph separator whose
 // character attributes carry DisplayBreakProperty, a display break. Positions do
 // not change (one character stands for one), and TextStorage reads a display
 // break as the space it stands for: in its string, its attribute and paragraph
@@ -29,7 +29,7 @@ namespace text {
 
 // A paragraph longer than this is shown in pieces, each ending at the last space
 // that keeps it within this length.
-constexpr qsizetype kDisplayPieceLength = 4096;
+constexpr qsizetype kDisplayPieceLength = 16384;
 // A piece that no space brings under this length is too long to show.
 constexpr qsizetype kLongestDisplayPiece = 65536;
 

@@ -341,8 +341,10 @@ QByteArray folderDictionary(const FileWrapper &folder, bool outermost)
     return dictionaryBytes(names, values);
 }
 
-// Reads one dictionary between the cursor and its end; fills a folder.
-bool readDictionary(const QByteArray &data, Cursor &c, int depth, bool outermost, FileWrapper &out, qsizetype &entries)
+// Reads one dictionary between the cursor and its end; fills a folder. The
+// outermost folder's file named borrowed keeps its bytes where they are in data.
+bool readDictionary(const QByteArray &data, Cursor &c, int depth, bool outermost, FileWrapper &out, qsizetype &entries,
+                    const QString &borrowed = QString())
 {
     if (depth > FileWrapper::kMaximumDepth)
         return false;
@@ -391,7 +393,8 @@ bool readDictionary(const QByteArray &data, Cursor &c, int depth, bool outermost
             const char *b = c.bytes(len);
             if (c.failed() || c.pos() != end)
                 return false;
-            r.bytes = QByteArray(b, len);
+            r.bytes = outermost && !borrowed.isEmpty() && r.name == borrowed ? QByteArray::fromRawData(b, len)
+                                                                              : QByteArray(b, len);
         } else if (kind == kValueDictionary) {
             Cursor inner(data, c.pos(), end);
             r.isFolder = true;
@@ -473,6 +476,11 @@ QByteArray FileWrapper::serializedRepresentation() const
 
 std::optional<FileWrapper> FileWrapper::fromSerializedRepresentation(const QByteArray &data)
 {
+    return fromSerializedRepresentation(data, QString());
+}
+
+std::optional<FileWrapper> FileWrapper::fromSerializedRepresentation(const QByteArray &data, const QString &borrowed)
+{
     if (data.size() < 12 || !data.startsWith("rtfd"))
         return std::nullopt;
     Cursor c(data, 4, data.size());
@@ -480,7 +488,7 @@ std::optional<FileWrapper> FileWrapper::fromSerializedRepresentation(const QByte
         return std::nullopt;
     FileWrapper folder = directory();
     qsizetype entries = 0;
-    if (!readDictionary(data, c, 0, true, folder, entries) || c.remaining() != 0)
+    if (!readDictionary(data, c, 0, true, folder, entries, borrowed) || c.remaining() != 0)
         return std::nullopt;
     return folder;
 }

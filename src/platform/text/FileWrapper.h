@@ -60,6 +60,9 @@ public:
     // A folder read from its flattened form; nothing when the data is not one
     // this reader fully understands (so that the caller keeps the bytes).
     static std::optional<FileWrapper> fromSerializedRepresentation(const QByteArray &data);
+    // The same, the outermost folder's file of that name left where it is in data
+    // rather than copied: good only while data lives and only to be read at once.
+    static std::optional<FileWrapper> fromSerializedRepresentation(const QByteArray &data, const QString &borrowed);
 
     // A folder on disk. Nothing when it cannot be read or exceeds the limits.
     static std::optional<FileWrapper> readFromFolder(const QString &path);

@@ -38,10 +38,17 @@ QByteArray writeRtfd(const TextStorage &text, TextRange range, const DocumentAtt
     return rtfdFileWrapper(text, range, attributes).serializedRepresentation();
 }
 
+// The text is read where it lies in data: it may be most of it, and large. It is
+// taken out of the folder first, so that no attachment can name and keep it.
 bool readRtfd(const QByteArray &data, QTextDocument *document, DocumentAttributes *attributes, ReadLimit *limit)
 {
-    const auto folder = FileWrapper::fromSerializedRepresentation(data);
-    return folder && readRtfdFileWrapper(*folder, document, attributes, limit);
+    auto folder = FileWrapper::fromSerializedRepresentation(data, rtfdTextFileName());
+    const FileWrapper *rtf = folder ? folder->child(rtfdTextFileName()) : nullptr;
+    if (!rtf || !rtf->isRegularFile())
+        return false;
+    const QByteArray text = rtf->regularFileContents();
+    folder->removeChild(rtfdTextFileName());
+    return readRtf(text, document, attributes, &*folder, limit);
 }
 
 std::optional<AttributedString> attributedStringFromRtfd(const QByteArray &data, DocumentAttributes *attributes)

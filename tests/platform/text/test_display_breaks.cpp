@@ -79,9 +79,11 @@ private Q_SLOTS:
         QTest::addColumn<qsizetype>("length");
         QTest::addColumn<qsizetype>("paragraphLength");
         QTest::addColumn<int>("addedBlocks");
-        QTest::newRow("one paragraph of 100,000 characters") << qsizetype(100000) << qsizetype(0) << 24;
+        QTest::newRow("one paragraph of 100,000 characters")
+            << qsizetype(100000) << qsizetype(0) << int(100000 / kDisplayPieceLength);
         QTest::newRow("paragraphs of 3,000 stay whole") << qsizetype(100000) << qsizetype(3000) << 0;
-        QTest::newRow("paragraphs of 20,000") << qsizetype(100000) << qsizetype(20000) << 20;
+        QTest::newRow("paragraphs of 40,000")
+            << qsizetype(120000) << qsizetype(40000) << 3 * int(40000 / kDisplayPieceLength);
         QTest::newRow("exactly one piece") << qsizetype(kDisplayPieceLength) << qsizetype(0) << 0;
     }
     void piecesReadAsTheParagraphWas()
@@ -126,7 +128,7 @@ private Q_SLOTS:
     // Styling over the pieces styles the text and leaves the paragraph one paragraph.
     void stylingKeepsThePieces()
     {
-        const AttributedString original = wordyText(20000, 0);
+        const AttributedString original = wordyText(4 * kDisplayPieceLength + 100, 0);
         AttributedString shown = original;
         splitLongParagraphs(shown.document(), {0, shown.length()});
         const std::vector<qsizetype> breaks = displayBreaks(shown.document(), {0, shown.length()});
