@@ -2,6 +2,7 @@
 // peak memory. Header-only; every bench is one executable of its own.
 #pragma once
 
+#include "DatafileDocument.h"
 #include "plist/PropertyList.h"
 
 #include <QByteArray>
@@ -127,22 +128,46 @@ inline void writeDatafile(const QString &path, int records, const DatafileShape 
         std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(error));
 }
 
-// The high-water mark of this process's memory (VmHWM), or -1 where unknown.
-// (ru_maxrss of a spawned child would also count its parent's high-water mark.)
-inline long peakMemoryKB()
+// A size in kB from this process's status ("VmHWM", "VmRSS"), or -1 where unknown.
+inline long statusKB(const QByteArray &key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+// The high-water mark of this process's memory (VmHWM), or -1 where unknown.
+// (ru_maxrss of a spawned child would also count its parent's high-water mark.)
+inline long peakMemoryKB()
+{
+    return statusKB("VmHWM");
 }
 
 inline double msSince(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// A desktop datafile read as opening reads it, before any window; the time that
+// took in *ms. Null, with a note, when it cannot be read.
+inline DatafileDocument *readDatafile(const QString &path, double *ms)
+{
+    auto *doc = new DatafileDocument;
+    doc->setFileType(DatafileDocument::desktopTypeName);
+    QElapsedTimer timer;
+    timer.start();
+    if (!doc->readFromURLOfTypeError(path, DatafileDocument::desktopTypeName, nullptr)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        delete doc;
+        return nullptr;
+    }
+    doc->setFileURL(path);
+    *ms = msSince(timer);
+    return doc;
 }
 
 // The fastest of runs runs of work, in ms; prepare, if given, runs untimed before each.

@@ -38,18 +38,6 @@
 
 namespace {
 
-// The resident size now (VmRSS), in kB.
-long residentKB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 // Starts the high-water mark (VmHWM) again from the resident size now.
 void resetPeak()
 {
@@ -125,7 +113,7 @@ void sendKey(QWidget *to, int key, Qt::KeyboardModifiers modifiers, const QStrin
 
 // One case: open, show, leave, show again, save unedited, go to the end, type, leave.
 // The datafile is opened from a copy (closing writes settings back to the file).
-int child(const QString &original, double mb)
+int child(const QString &original)
 {
     // Qt's notes about the offscreen platform would break the table.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
@@ -144,21 +132,16 @@ int child(const QString &original, double mb)
     const QString storedText = before ? before->value(QStringLiteral("TextString")).toString() : QString();
     const QByteArray storedRtfd = before ? before->value(QStringLiteral("TextRTFD")).toData() : QByteArray();
 
-    auto *doc = new DatafileDocument;
-    doc->setFileType(DatafileDocument::desktopTypeName);
-    QElapsedTimer timer;
-    timer.start();
-    if (!doc->readFromURLOfTypeError(path, DatafileDocument::desktopTypeName, nullptr)) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+    double readMs = 0;
+    auto *doc = bench::readDatafile(path, &readMs);
+    if (!doc)
         return 1;
-    }
-    doc->setFileURL(path);
-    const double readMs = bench::msSince(timer);
 
     QApplication::processEvents();
-    const long base = residentKB();
+    const long base = bench::statusKB("VmRSS");
     resetPeak();
-    timer.restart();
+    QElapsedTimer timer;
+    timer.start();
     doc->makeWindowControllers();
     doc->showWindows();
     QApplication::processEvents();
@@ -171,20 +154,19 @@ int child(const QString &original, double mb)
     const bool readOnly = !view->editingAllowed();
     const double layoutMs = layOutInBackground(view);
 
-    timer.restart();
-    wc->goToNextRecord(nullptr);
-    QApplication::processEvents();
-    const double leaveMs = bench::msSince(timer);
-    timer.restart();
-    wc->goToPreviousRecord(nullptr);
-    QApplication::processEvents();
-    const double againMs = bench::msSince(timer);
+    // A step and the events it leaves, in ms.
+    const auto timed = [](const auto &step) {
+        QElapsedTimer t;
+        t.start();
+        step();
+        QApplication::processEvents();
+        return bench::msSince(t);
+    };
+    const double leaveMs = timed([&] { wc->goToNextRecord(nullptr); });
+    const double againMs = timed([&] { wc->goToPreviousRecord(nullptr); });
     // At once, before the background layout has got far.
-    timer.restart();
     view->setFocus();
-    sendKey(view, Qt::Key_End, Qt::ControlModifier);
-    QApplication::processEvents();
-    const double endMs = bench::msSince(timer);
+    const double endMs = timed([&] { sendKey(view, Qt::Key_End, Qt::ControlModifier); });
 
     // An unedited save (the document is made edited elsewhere: a new record's field).
     const QString out = dir.filePath(QStringLiteral("saved.nv3"));
@@ -206,20 +188,13 @@ int child(const QString &original, double mb)
         }
     }
 
-    timer.restart();
-    sendKey(view, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-    QApplication::processEvents();
-    const double typeMs = bench::msSince(timer);
-    timer.restart();
-    wc->goToNextRecord(nullptr);
-    QApplication::processEvents();
-    const double leaveEditedMs = bench::msSince(timer);
+    const double typeMs = timed([&] { sendKey(view, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); });
+    const double leaveEditedMs = timed([&] { wc->goToNextRecord(nullptr); });
 
     std::printf("%9.0f %9.0f %10.1f %6.0f%%%-3s %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %5s %9.0f\n", readMs, showMs,
                 showPeakMB, shownPercent, readOnly ? " ro" : "", layoutMs, leaveMs, againMs, endMs, saveMs, typeMs,
                 leaveEditedMs, kept, double(bench::peakMemoryKB()) / 1024.0);
     std::fflush(stdout);
-    Q_UNUSED(mb);
     doc->close();
     delete doc;
     return 0;
@@ -239,8 +214,8 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc >= 4 && !std::strcmp(argv[1], "--child"))
-        return child(QString::fromLocal8Bit(argv[2]), std::atof(argv[3]));
+    if (argc >= 3 && !std::strcmp(argv[1], "--child"))
+        return child(QString::fromLocal8Bit(argv[2]));
 
     QList<int> sizes = {1, 10, 50};
     QStringList shapes = {QStringLiteral("one"), QStringLiteral("many")};
@@ -296,7 +271,7 @@ int main(int argc, char *argv[])
                 QProcess p;
                 p.setProcessChannelMode(QProcess::ForwardedChannels);
                 p.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--child"), path, QString::number(mb)});
+                        {QStringLiteral("--child"), path});
                 if (!p.waitForFinished(timeoutS * 1000)) {
                     p.kill();
                     p.waitForFinished();

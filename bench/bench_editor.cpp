@@ -53,18 +53,13 @@ int main(int argc, char *argv[])
     DatafileDocument::registerDocumentTypes();
     EditorWindowController::registerWithDocuments();
 
-    auto *doc = new DatafileDocument;
-    doc->setFileType(DatafileDocument::desktopTypeName);
+    double readMs = 0;
+    auto *doc = bench::readDatafile(path, &readMs);
+    if (!doc)
+        return 1;
+
     QElapsedTimer timer;
     timer.start();
-    if (!doc->readFromURLOfTypeError(path, DatafileDocument::desktopTypeName, nullptr)) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
-        return 1;
-    }
-    doc->setFileURL(path);
-    const double readMs = bench::msSince(timer);
-
-    timer.restart();
     doc->makeWindowControllers();
     doc->showWindows();
     QApplication::processEvents();

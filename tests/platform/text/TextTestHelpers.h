@@ -18,6 +18,15 @@
 
 namespace texttest {
 
+// Helvetica 12: text with the attributes a record's text usually has.
+inline QTextCharFormat helvetica12()
+{
+    QTextCharFormat f;
+    f.setFontFamilies({QStringLiteral("Helvetica")});
+    f.setFontPointSize(12);
+    return f;
+}
+
 inline QString colorText(const QColor &c)
 {
     return c.isValid() ? c.name(QColor::HexArgb) : QStringLiteral("none");

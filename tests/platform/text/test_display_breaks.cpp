@@ -19,13 +19,7 @@ using namespace text;
 
 namespace {
 
-QTextCharFormat plain()
-{
-    QTextCharFormat f;
-    f.setFontFamilies({QStringLiteral("Helvetica")});
-    f.setFontPointSize(12);
-    return f;
-}
+using texttest::helvetica12;
 
 // About n characters of words in paragraphs of about paragraphLength (0: one
 // paragraph), with a bold word now and then, a link and a centred paragraph.
@@ -33,7 +27,7 @@ AttributedString wordyText(qsizetype n, qsizetype paragraphLength)
 {
     static const char *const words[] = {"the", "meeting", "caf\u00e9", "invoice", "\U0001F600", "address", "of"};
     std::mt19937 rng(5);
-    QTextCharFormat bold = plain();
+    QTextCharFormat bold = helvetica12();
     bold.setFontWeight(QFont::Bold);
     AttributedString s;
     // In one edit block: a cursor outside one lays out its paragraph at every move.
@@ -43,12 +37,12 @@ AttributedString wordyText(qsizetype n, qsizetype paragraphLength)
     while (length < n) {
         if (length > 0) {
             const bool breaks = paragraphLength > 0 && inParagraph > paragraphLength;
-            c.insertText(breaks ? QStringLiteral("\n") : QStringLiteral(" "), plain());
+            c.insertText(breaks ? QStringLiteral("\n") : QStringLiteral(" "), helvetica12());
             inParagraph = breaks ? 0 : inParagraph + 1;
             ++length;
         }
         const QString word = QString::fromUtf8(words[rng() % std::size(words)]);
-        c.insertText(word, rng() % 50 == 0 ? bold : plain());
+        c.insertText(word, rng() % 50 == 0 ? bold : helvetica12());
         inParagraph += word.size();
         length += word.size();
     }
@@ -114,12 +108,12 @@ private Q_SLOTS:
     {
         const QString start = QStringLiteral("a few words ");
         const QString text = start + QString(70000, QLatin1Char('x')) + QStringLiteral(" end");
-        AttributedString shown(text, plain());
+        AttributedString shown(text, helvetica12());
         QCOMPARE(splitLongParagraphs(shown.document(), {0, shown.length()}), start.size());
         QCOMPARE(shown.string(), text);
         // A shorter run is one long piece of its own.
         const QString shorter = QStringLiteral("a few words ") + QString(30000, QLatin1Char('x')) + QStringLiteral(" end");
-        AttributedString fits(shorter, plain());
+        AttributedString fits(shorter, helvetica12());
         QCOMPARE(splitLongParagraphs(fits.document(), {0, fits.length()}), qsizetype(-1));
         QCOMPARE(fits.document()->blockCount(), 3);
         QCOMPARE(fits.string(), shorter);
@@ -134,7 +128,7 @@ private Q_SLOTS:
         const std::vector<qsizetype> breaks = displayBreaks(shown.document(), {0, shown.length()});
         QCOMPARE(breaks.size(), size_t(4));
         const TextRange across{breaks.at(1) - 10, 20};
-        QTextCharFormat red = plain();
+        QTextCharFormat red = helvetica12();
         red.setForeground(QColor(Qt::red));
         AttributedString expected = original;
         for (TextStorage *t : {static_cast<TextStorage *>(&shown), static_cast<TextStorage *>(&expected)}) {
@@ -169,7 +163,7 @@ private Q_SLOTS:
         QFETCH(qsizetype, limit);
         QFETCH(QString, read);
         QFETCH(bool, cut);
-        const QByteArray rtf = writeRtf(AttributedString(text, plain()));
+        const QByteArray rtf = writeRtf(AttributedString(text, helvetica12()));
         QTextDocument doc;
         ReadLimit reading{limit};
         QVERIFY(readRtf(rtf, &doc, nullptr, nullptr, &reading));
