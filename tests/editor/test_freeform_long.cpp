@@ -168,6 +168,7 @@ private Q_SLOTS:
         QCOMPARE(rich->string(), text + QLatin1Char('!'));
         QCOMPARE(rich->document()->blockCount(), int(text.count(QLatin1Char('\n'))) + 1);
         QVERIFY(send(wc, "saveDocument:"));
+        QVERIFY(driver.waitForIdle(60000));
         QCOMPARE(storedDigests(m_path, recordId(1)), digests(text + QLatin1Char('!'), first->textRTFD()));
     }
 
@@ -225,6 +226,7 @@ private Q_SLOTS:
 
         QVERIFY(doc->isDocumentEdited());
         QVERIFY(send(wc, "saveDocument:"));
+        QVERIFY(driver.waitForIdle(60000));
         QVERIFY(!doc->isDocumentEdited());
         QCOMPARE(storedDigests(m_path, recordId(1)), digests(text, rtfd));
         QCOMPARE(wc->recordForIdentifier(recordId(2))->textString(), QStringLiteral("edited short text"));
@@ -250,6 +252,7 @@ private Q_SLOTS:
         QTest::mouseClick(wc->freeformTextView()->viewport(), Qt::LeftButton, {}, QPoint(3, 3));
         QTest::keyClicks(wc->freeformTextView(), QStringLiteral("edited "));
         QVERIFY(send(wc, "saveDocument:"));
+        QVERIFY(driver.waitForIdle(60000));
         QCOMPARE(storedDigests(m_path, recordId(1)), digests(QStringLiteral("Hello   world"), rtfd));
     }
 
