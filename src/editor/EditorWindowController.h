@@ -211,6 +211,10 @@ public:
     // ---- marks and saving
     void setDatafileChanged();
     void autoSaveChanges(bool force);
+    // While suspended, autoSaveChanges does nothing: a synchronisation holds it
+    // from its merge to its end, so no half-merged datafile reaches the disk.
+    void setAutoSaveSuspended(bool suspended) { m_autoSaveSuspended = suspended; }
+    bool autoSaveSuspended() const { return m_autoSaveSuspended; }
     bool canSaveChanges() const override { return g_canSaveChanges; }
     void remoteSetCanSaveChanges(bool canSave);
     // The password gate: runs once per window.
@@ -295,8 +299,10 @@ public:
     void setOriginalWindowController(EditorWindowController *controller) { g_originalWindowController = controller; }
     QUrl originalDatafileURL() const { return g_originalDatafileURL; }
     void setOriginalDatafileURL(const QUrl &url) { g_originalDatafileURL = url; }
-    // Stops the network discovery of a synchronisation.
+    // Stops the network discovery of a synchronisation: what the synchronisation
+    // folder gives setNetServicesShutdown at its registration (nothing without one).
     void shutDownNetServices();
+    static void setNetServicesShutdown(std::function<void(EditorWindowController *controller)> shutdown);
 
     // ---- viewed-record history
     void insertInViewedRecordList(const RecordDataPtr &record);
@@ -404,4 +410,5 @@ private:
     bool m_countedOpen = false;
     bool m_closeSteps = false;
     bool m_loadingRecord = false;
+    bool m_autoSaveSuspended = false;
 };

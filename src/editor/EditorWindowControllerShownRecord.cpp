@@ -425,7 +425,8 @@ void EditorWindowController::setCurrentRecordDirty(bool dirty)
 void EditorWindowController::autoSaveChanges(bool force)
 {
     DatafileDocument *doc = document();
-    if (!doc || !settings()->autoSaveChanges() || !g_canSaveChanges || g_isClone || g_nowSyncing)
+    if (!doc || !settings()->autoSaveChanges() || !g_canSaveChanges || g_isClone || g_nowSyncing ||
+        m_autoSaveSuspended)
         return;
     if (!(force || doc->isDocumentEdited() || g_currentRecordDirty))
         return;

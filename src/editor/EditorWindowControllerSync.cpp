@@ -18,7 +18,23 @@ void EditorWindowController::setNowSyncing(bool syncing)
         m_searchField->setAutoFillBackground(true);
 }
 
+namespace {
+
+std::function<void(EditorWindowController *)> &netServicesShutdown()
+{
+    static std::function<void(EditorWindowController *)> shutdown;
+    return shutdown;
+}
+
+}  // namespace
+
+void EditorWindowController::setNetServicesShutdown(std::function<void(EditorWindowController *controller)> shutdown)
+{
+    netServicesShutdown() = std::move(shutdown);
+}
+
 void EditorWindowController::shutDownNetServices()
 {
-    // No network discovery runs without a WiFi synchronisation; nothing to stop.
+    if (const auto &shutdown = netServicesShutdown())
+        shutdown(this);
 }

@@ -1,0 +1,254 @@
+#include "SyncCommit.h"
+
+#include "Alert.h"
+#include "DatafileDocument.h"
+#include "DatafileSettingsData.h"
+#include "EditorWindowController.h"
+#include "Strings.h"
+#include "SubsetSortedData.h"
+#include "SyncMerge.h"
+#include "plist/AtomicFile.h"
+#include "plist/PropertyList.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+SyncWriter *s_writer = nullptr;
+
+QString readBackFailure()
+{
+    return localizedString(QStringLiteral("The file written could not be read back as this datafile."));
+}
+
+}  // namespace
+
+// ---- the writer
+
+SyncWriter::~SyncWriter() = default;
+
+void SyncWriter::writeCopy(DatafileDocument *document, const QString &path, const QString &typeName, Done done)
+{
+    QString error;
+    const bool written = document->writeToURLOfTypeError(path, typeName, &error);
+    if (!written && error.isEmpty())
+        error = localizedString(QStringLiteral("The file could not be written."));
+    done(written, error);
+}
+
+bool SyncWriter::readBack(DatafileDocument *document, const QString &path, QString *error)
+{
+    QString reason;
+    const auto root = plist::readFile(path, &reason);
+    const plist::DictionaryPtr dictionary = root ? root->toDictionary() : nullptr;
+    const plist::DictionaryPtr settings = dictionary ? dictionary->dictionary(QStringLiteral("Settings")) : nullptr;
+    const plist::DictionaryPtr records = dictionary ? dictionary->dictionary(QStringLiteral("Records")) : nullptr;
+    const plist::ArrayPtr catalog = dictionary ? dictionary->array(QStringLiteral("Catalog")) : nullptr;
+    const auto expectedSettings = document->datafileSettings();
+    bool same = settings && records && catalog &&
+                settings->value(QStringLiteral("SyncID")).toString(QStringLiteral("")) == expectedSettings->syncID() &&
+                records->size() == document->datafileRecords()->count() &&
+                catalog->size() == document->datafileCatalog()->count();
+    if (same) {
+        const plist::ArrayPtr deleted = settings->array(QStringLiteral("DeletedRecords"));
+        same = (deleted ? deleted->size() : 0) == expectedSettings->deletedIdentifiers()->size();
+    }
+    if (same) {
+        for (const auto &[identifier, record] : *document->datafileRecords()) {
+            const plist::DictionaryPtr stored = records->dictionary(identifier);
+            if (!stored || stored->value(QStringLiteral("NeedsSync")).boolReading().value_or(false) != record->needsSync()) {
+                same = false;
+                break;
+            }
+        }
+    }
+    if (!same && error)
+        *error = reason.isEmpty() ? readBackFailure() : reason;
+    return same;
+}
+
+void SyncWriter::saveLocal(DatafileDocument *document, Done done)
+{
+    if (document->fileURL().isEmpty()) {
+        done(false, localizedString(QStringLiteral("The datafile has no file yet.")));
+        return;
+    }
+    document->saveToURL(document->fileURL(), document->fileType(), Document::SaveOperation::Save,
+                        [done](bool saved) { done(saved, QString()); });
+}
+
+bool SyncWriter::putBack(const QString &path, const std::optional<QByteArray> &bytes, QString *error)
+{
+    if (bytes)
+        return AtomicFile::write(path, *bytes, error);
+    if (!QFile::exists(path) || QFile::remove(path))
+        return true;
+    if (error)
+        *error = localizedString(QStringLiteral("The file could not be removed."));
+    return false;
+}
+
+std::optional<QByteArray> SyncWriter::bytesAt(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+SyncWriter &SyncWriter::current()
+{
+    static SyncWriter documentWriter;
+    return s_writer ? *s_writer : documentWriter;
+}
+
+void SyncWriter::setCurrent(SyncWriter *writer)
+{
+    s_writer = writer;
+}
+
+// ---- the bookkeeping
+
+SyncBookkeeping SyncBookkeeping::of(const DatafileDocument *local, const QStringList &deletedBefore)
+{
+    SyncBookkeeping bookkeeping;
+    bookkeeping.flagged = SyncMerge::flaggedIdentifiers(local);
+    bookkeeping.deleted = deletedBefore;
+    for (const plist::Value &value : *local->datafileSettings()->deletedIdentifiers()) {
+        const QString identifier = value.toString();
+        if (!bookkeeping.deleted.contains(identifier))
+            bookkeeping.deleted.append(identifier);
+    }
+    return bookkeeping;
+}
+
+void SyncBookkeeping::putBack(DatafileDocument *local) const
+{
+    SyncMerge::flagAgain(local, flagged);
+    local->datafileSettings()->setDeletedIdentifiers(plist::Array::fromStrings(deleted));
+}
+
+void SyncBookkeeping::putBackDeletions(DatafileDocument *local, const QStringList &deletedBefore)
+{
+    local->datafileSettings()->setDeletedIdentifiers(plist::Array::fromStrings(of(local, deletedBefore).deleted));
+}
+
+// ---- the commit
+
+QString SyncCommit::typeNameFor(const DatafileDocument *document)
+{
+    return document->isMobile() ? DatafileDocument::mobileTypeName : DatafileDocument::desktopTypeName;
+}
+
+QString SyncCommit::whyNotSavable(EditorWindowController *local)
+{
+    DatafileDocument *document = local ? local->document() : nullptr;
+    if (!document)
+        return localizedString(QStringLiteral("The datafile is no longer open."));
+    if (document->openedReadOnly() || document->datafileSettings()->readOnly())
+        return localizedString(QStringLiteral("The datafile is read-only."));
+    if (local->isClone() || local->nowSyncing())
+        return localizedString(QStringLiteral("The datafile cannot be saved from this window."));
+    if (!local->canSaveChanges()) {
+        const QString reason = local->savingRefusedReason();
+        return reason.isEmpty() ? localizedString(QStringLiteral("The datafile cannot be saved yet.")) : reason;
+    }
+    return QString();
+}
+
+void SyncCommit::closeOtherCopy(DatafileDocument *remote)
+{
+    if (!remote || remote->isClosed())
+        return;
+    for (WindowController *controller : remote->windowControllers()) {
+        if (auto *window = qobject_cast<EditorWindowController *>(controller))
+            window->remoteSetCanSaveChanges(false);
+    }
+    remote->datafileSettings()->setDatafileSettingsDidChange(false);
+    remote->close();
+}
+
+void SyncCommit::showFailure(EditorWindowController *local, const QString &message, const QString &informative)
+{
+    Alert alert;
+    alert.setAlertStyle(Alert::Style::Warning);
+    alert.setMessageText(message);
+    alert.setInformativeText(informative);
+    alert.addButtonWithTitle(localizedString(QStringLiteral("OK")));
+    if (QWidget *window = local ? local->windowIfLoaded() : nullptr)
+        alert.beginSheetModalForWindow(window, {});
+    else
+        alert.runModal();
+}
+
+void SyncCommit::commit(EditorWindowController *local, const QString &otherPath, const QStringList &deletedBefore,
+                        std::function<void(bool committed)> done)
+{
+    const QString notCompleted = localizedString(QStringLiteral("The synchronization was not completed."));
+    DatafileDocument *document = local ? local->document() : nullptr;
+    const QString refused = whyNotSavable(local);
+    if (!refused.isEmpty()) {
+        if (document)
+            SyncBookkeeping::of(document, deletedBefore).putBack(document);
+        showFailure(local, notCompleted, refused);
+        done(false);
+        return;
+    }
+
+    // What the window shows is what gets written.
+    local->updateCurrentRecord();
+    const SyncBookkeeping before = SyncBookkeeping::of(document, deletedBefore);
+    SyncMerge::resetSyncFlags(local);
+    document->datafileSettings()->setDeletedIdentifiers(plist::Array::make());
+    local->setDatafileChanged();
+
+    const QPointer<EditorWindowController> window(local);
+    const QPointer<DatafileDocument> doc(document);
+    const std::optional<QByteArray> earlier = SyncWriter::bytesAt(otherPath);
+    const auto fail = [window, doc, before, otherPath, earlier, done](const QString &message, const QString &informative,
+                                                                      bool writtenOver) {
+        if (doc) {
+            before.putBack(doc);
+            if (window)
+                window->setDatafileChanged();
+        }
+        QString text = informative;
+        QString error;
+        if (writtenOver && !SyncWriter::current().putBack(otherPath, earlier, &error))
+            text += QStringLiteral("\n\n") +
+                    Strings::stringWithFormat(localizedString(QStringLiteral("The sync file could not be put back as it was: %@")),
+                                              error);
+        showFailure(window, message, text);
+        done(false);
+    };
+    const QString remoteError = localizedString(QStringLiteral("Error Saving Remote Datafile"));
+    SyncWriter::current().writeCopy(document, otherPath, typeNameFor(document), [=](bool written, const QString &error) {
+        if (!doc || !window) {
+            done(false);
+            return;
+        }
+        if (!written) {
+            fail(remoteError, Strings::stringWithFormat(localizedString(QStringLiteral("Error: %@")), error), false);
+            return;
+        }
+        QString readError;
+        if (!SyncWriter::current().readBack(doc, otherPath, &readError)) {
+            fail(remoteError, Strings::stringWithFormat(localizedString(QStringLiteral("Error: %@")), readError), true);
+            return;
+        }
+        SyncWriter::current().saveLocal(doc, [=](bool saved, const QString &saveError) {
+            if (!saved) {
+                QString text = localizedString(
+                    QStringLiteral("The datafile could not be saved, so its sync file was put back as it was. "
+                                   "Synchronize again once the datafile can be saved."));
+                if (!saveError.isEmpty())
+                    text += QStringLiteral("\n\n") + saveError;
+                fail(notCompleted, text, true);
+                return;
+            }
+            done(true);
+        });
+    });
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// One synchronisation between its merge and its end: the two copies and what
+// the end needs. The local window's sync controller holds it; a conflict window
+// shares it.
+
+#include "plist/Value.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class DatafileDocument;
+class EditorWindowController;
+
+struct SyncSession {
+    QPointer<EditorWindowController> local;
+    QPointer<DatafileDocument> remote;
+    // The other copy's file: what the end writes over.
+    QString remotePath;
+    // The sync method code: 3 local sync file, 2 WiFi.
+    qint64 method = 3;
+    // The local field list, read before the other copy was opened.
+    plist::ArrayPtr localFields;
+    // Records changed in both copies, in the order the merge met them.
+    QStringList conflicts;
+    // The local "DeletedRecords" before the merge emptied it: put back when the
+    // synchronisation does not end well.
+    QStringList deletedBefore;
+};
