@@ -151,7 +151,8 @@ QString SyncCommit::whyNotSavable(EditorWindowController *local)
         return localizedString(QStringLiteral("The datafile is read-only."));
     if (local->isClone() || local->nowSyncing())
         return localizedString(QStringLiteral("The datafile cannot be saved from this window."));
-    if (!local->canSaveChanges()) {
+    // A window whose password check is still to come and finds none will save.
+    if (!local->canSaveChanges() && !local->editsCanBeSaved()) {
         const QString reason = local->savingRefusedReason();
         return reason.isEmpty() ? localizedString(QStringLiteral("The datafile cannot be saved yet.")) : reason;
     }
