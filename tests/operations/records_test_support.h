@@ -85,20 +85,23 @@ inline DatafileSpec namedRecords(const QStringList &names, const QStringList &fi
     return spec;
 }
 
+// A menu item of an action, as validation sees it.
+struct ActionItem : ValidatedItem {
+    QString name;
+    QString action() const override { return name; }
+    int tag() const override { return 0; }
+    QString title() const override { return QString(); }
+    void setTitle(const QString &) override {}
+    QObject *itemObject() const override { return nullptr; }
+};
+
 // Sends a record or field command as its menu item would: only when its
 // validation enables it. Answers whether it was enabled. Through the window's
 // responder chain once the window registers the command, else straight from
 // the commands' own table.
 inline bool perform(EditorWindowController *wc, const QString &action)
 {
-    struct Item : ValidatedItem {
-        QString name;
-        QString action() const override { return name; }
-        int tag() const override { return 0; }
-        QString title() const override { return QString(); }
-        void setTitle(const QString &) override {}
-        QObject *itemObject() const override { return nullptr; }
-    } item;
+    ActionItem item;
     item.name = action;
     if (static_cast<Responder *>(wc)->respondsToAction(action)) {
         if (!ActionRouter::validateItem(item, wc->window()))

@@ -36,14 +36,7 @@ inline void registerSyncEditor()
 // Whether the menu item of action is enabled in the window, as the menu asks before it shows.
 inline bool isEnabled(EditorWindowController *wc, const QString &action)
 {
-    struct Item : ValidatedItem {
-        QString name;
-        QString action() const override { return name; }
-        int tag() const override { return 0; }
-        QString title() const override { return QString(); }
-        void setTitle(const QString &) override {}
-        QObject *itemObject() const override { return nullptr; }
-    } item;
+    ActionItem item;
     item.name = action;
     return ActionRouter::targetForAction(action, wc->window()) && ActionRouter::validateItem(item, wc->window());
 }
@@ -53,6 +46,20 @@ inline bool save(EditorWindowController *wc)
 {
     return isEnabled(wc, QStringLiteral("saveDocument:")) &&
            ActionRouter::sendAction(QStringLiteral("saveDocument:"), nullptr, wc->window());
+}
+
+// Opens a datafile as File > Open does and waits until its window may save.
+inline EditorWindowController *openWindow(TestDriver &driver, const QString &path)
+{
+    EditorWindowController *wc = editorOf(openDatafile(path));
+    driver.advanceClock(1.5);
+    return wc;
+}
+
+// The window of the open datafile of path, or nothing.
+inline EditorWindowController *windowOf(const QString &path)
+{
+    return editorOf(qobject_cast<DatafileDocument *>(DocumentController::sharedDocumentController().documentForURL(path)));
 }
 
 inline QString letterId(QChar letter)

@@ -82,19 +82,6 @@ class TestLocalSync : public QObject {
         QDir().mkpath(m_dir.filePath(QStringLiteral("stick%1").arg(m_files)));
         m_other = writeSide(m_dir.filePath(QStringLiteral("stick%1/Addresses.nv3").arg(m_files)), other, side);
     }
-    // Opens a datafile as File > Open does and waits until its window may save.
-    EditorWindowController *openWindow(TestDriver &driver, const QString &path)
-    {
-        EditorWindowController *wc = editorOf(openDatafile(path));
-        if (!wc)
-            return nullptr;
-        driver.advanceClock(1.5);
-        return wc;
-    }
-    static EditorWindowController *windowOf(const QString &path)
-    {
-        return editorOf(qobject_cast<DatafileDocument *>(DocumentController::sharedDocumentController().documentForURL(path)));
-    }
     static SynchronizationController *conflictWindowOf(EditorWindowController *wc)
     {
         return wc ? qobject_cast<SynchronizationController *>(wc->synchronizationController()) : nullptr;

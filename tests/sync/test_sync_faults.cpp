@@ -83,16 +83,7 @@ class TestSyncFaults : public QObject {
         m_local = writeSide(m_dir.filePath(QStringLiteral("pair%1/Local.nv3").arg(m_pairs)), s.local);
         m_other = writeSide(m_dir.filePath(QStringLiteral("pair%1/Sync.nv3").arg(m_pairs)), s.other);
     }
-    EditorWindowController *openLocal(TestDriver &driver)
-    {
-        EditorWindowController *wc = editorOf(openDatafile(m_local));
-        driver.advanceClock(1.5);
-        return wc;
-    }
-    static EditorWindowController *windowOf(const QString &path)
-    {
-        return editorOf(qobject_cast<DatafileDocument *>(DocumentController::sharedDocumentController().documentForURL(path)));
-    }
+    EditorWindowController *openLocal(TestDriver &driver) { return openWindow(driver, m_local); }
 
     // Synchronize from the menu; each conflict is kept as it is here and finished, then Done.
     // Answers the conflicts the window listed.

@@ -80,16 +80,6 @@ class TestSyncRandom : public QObject {
 
     int below(int n) { return int(m_rng() % unsigned(n)); }
 
-    static EditorWindowController *windowOf(const QString &path)
-    {
-        return editorOf(qobject_cast<DatafileDocument *>(DocumentController::sharedDocumentController().documentForURL(path)));
-    }
-    EditorWindowController *openWindow(TestDriver &driver, const QString &path)
-    {
-        EditorWindowController *wc = editorOf(openDatafile(path));
-        driver.advanceClock(1.5);
-        return wc;
-    }
 
     // A few random edits, a deletion and an addition, saved.
     Changes editRandomly(TestDriver &driver, const QString &path, const QString &side)
