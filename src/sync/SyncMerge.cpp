@@ -5,18 +5,27 @@
 #include "EditorWindowController.h"
 #include "EditorWindowRecordsController.h"
 #include "Log.h"
+#include "ParallelPieces.h"
 #include "QKStringCategories.h"
 #include "SubsetSortedData.h"
+
+#include <vector>
 
 namespace {
 
 const QString kIdentifier = QStringLiteral("Identifier");
 
-QString identifierOf(const plist::Value &entry)
+// Borrowed: valid while the entry is unchanged; safe to call from several threads.
+const QString *borrowedIdentifierOf(const plist::Value &entry)
 {
     const plist::Dictionary *dictionary = entry.dictionaryIf();
     const plist::Value *identifier = dictionary ? dictionary->find_ptr(kIdentifier) : nullptr;
-    const QString *text = identifier ? identifier->stringIf() : nullptr;
+    return identifier ? identifier->stringIf() : nullptr;
+}
+
+QString identifierOf(const plist::Value &entry)
+{
+    const QString *text = borrowedIdentifierOf(entry);
     return text ? *text : QString();
 }
 
@@ -160,14 +169,26 @@ SyncMergeCounts SyncMerge::mergePass(EditorWindowController *local, DatafileDocu
     const bool newRecordsFirst = local->settings()->newRecordLocation() == 1;
     LocalIdentifiers used(local);
 
-    // 1. The other copy's records, in its catalog order.
-    QString anchor = QStringLiteral("");
+    // 1. The other copy's records, in its catalog order. Few of them are flagged:
+    // those are found first, by several threads that only read.
+    const plist::ArrayPtr entries = remoteCatalog->sortedArray();
+    const qsizetype n = entries ? entries->size() : 0;
+    std::vector<char> flagged(size_t(n), 0);
+    parallel::forPieces(size_t(n), 8192, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const QString *identifier = borrowedIdentifierOf(entries->at(qsizetype(i)));
+            const RecordData *record = identifier ? remoteRecords->borrowedRecordForIdentifier(*identifier) : nullptr;
+            flagged[i] = record && record->needsSync();
+        }
+    });
     bool currentChanged = false;
-    const qint64 n = remoteCatalog->count();
-    for (qint64 i = 0; i < n; ++i) {
-        const QString identifier = identifierOf(plist::Value(remoteCatalog->entryAtIndex(i)));
-        const RecordDataPtr remoteRecord = remoteRecords->recordForIdentifier(identifier);
-        if (remoteRecord && remoteRecord->needsSync()) {
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!flagged[size_t(i)])
+            continue;
+        // The anchor: the entry before it, flagged or not ("" for the first).
+        const QString anchor = i == 0 ? QStringLiteral("") : identifierOf(entries->at(i - 1));
+        const QString identifier = identifierOf(entries->at(i));
+        if (const RecordDataPtr remoteRecord = remoteRecords->recordForIdentifier(identifier)) {
             if (const RecordDataPtr localRecord = local->recordForIdentifier(identifier)) {
                 if (localRecord->needsSync()) {
                     conflicts.append(identifier);
@@ -193,7 +214,6 @@ SyncMergeCounts SyncMerge::mergePass(EditorWindowController *local, DatafileDocu
                 ++counts.created;
             }
         }
-        anchor = identifier;
     }
     // Every record selected once for the whole pass (the new ones too); the shown
     // record is shown again as it now is. It is not written back first: the
