@@ -31,11 +31,12 @@ SyncWriter::~SyncWriter() = default;
 
 void SyncWriter::writeCopy(DatafileDocument *document, const QString &path, const QString &typeName, Done done)
 {
-    QString error;
-    const bool written = document->writeToURLOfTypeError(path, typeName, &error);
-    if (!written && error.isEmpty())
-        error = localizedString(QStringLiteral("The file could not be written."));
-    done(written, error);
+    document->writeCopyOfType(
+        typeName, [path](QString *) { return path; },
+        [done](const QString &written, const QString &error) {
+            const bool ok = !written.isEmpty();
+            done(ok, ok || !error.isEmpty() ? error : localizedString(QStringLiteral("The file could not be written.")));
+        });
 }
 
 bool SyncWriter::readBack(DatafileDocument *document, const QString &path, QString *error)

@@ -31,8 +31,8 @@ public:
 
     virtual ~SyncWriter();
 
-    // Writes a copy of the document to path; the document keeps its file and its
-    // edited state. done may run before this returns.
+    // Writes a copy of the document to path, behind the document's other writes;
+    // the document keeps its file and its edited state. done runs on the main thread.
     virtual void writeCopy(DatafileDocument *document, const QString &path, const QString &typeName, Done done);
     // Whether the file at path holds what the document holds: the Sync ID, the
     // records and catalog entries, each record's change flag and the deletions.

@@ -41,11 +41,11 @@ inline bool isEnabled(EditorWindowController *wc, const QString &action)
     return ActionRouter::targetForAction(action, wc->window()) && ActionRouter::validateItem(item, wc->window());
 }
 
-// File > Save in the window.
-inline bool save(EditorWindowController *wc)
+// File > Save in the window, and the write over.
+inline bool save(TestDriver &driver, EditorWindowController *wc)
 {
     return isEnabled(wc, QStringLiteral("saveDocument:")) &&
-           ActionRouter::sendAction(QStringLiteral("saveDocument:"), nullptr, wc->window());
+           ActionRouter::sendAction(QStringLiteral("saveDocument:"), nullptr, wc->window()) && driver.waitForIdle();
 }
 
 // Opens a datafile as File > Open does and waits until its window may save.

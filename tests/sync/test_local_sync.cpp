@@ -100,7 +100,7 @@ class TestLocalSync : public QObject {
         QVERIFY(other);
         other->loadRecordAtIndex(record);
         typeIntoField(other, 0, value);
-        QVERIFY(save(other));
+        QVERIFY(save(driver, other));
         other->document()->close();
         driver.processDeferredDeletes();
     }
@@ -198,7 +198,7 @@ private Q_SLOTS:
         editOtherCopy(driver, 1, QStringLiteral("Robert"));
         EditorWindowController *wc = openWindow(driver, m_local);
         typeIntoField(wc, 0, QStringLiteral("Anne"));
-        QVERIFY(save(wc));
+        QVERIFY(save(driver, wc));
         EditorWindowSyncController::setSyncFileForDatafile(m_local, m_other);
 
         chooseInSheet(driver, QStringLiteral("localButton"));
@@ -239,7 +239,7 @@ private Q_SLOTS:
         editOtherCopy(driver, 0, QStringLiteral("Annie"));
         EditorWindowController *wc = openWindow(driver, m_local);
         typeIntoField(wc, 0, QStringLiteral("Anne"));
-        QVERIFY(save(wc));
+        QVERIFY(save(driver, wc));
         const QByteArray otherBefore = testsupport::fileContents(m_other);
 
         synchronize(driver, wc, m_other);

@@ -201,7 +201,7 @@ private Q_SLOTS:
         m_writer.failAt.clear();
         wc->remoteSetCanSaveChanges(true);
         if (rerun == QLatin1String("after saving")) {
-            QVERIFY(save(wc));
+            QVERIFY(save(driver, wc));
             QCOMPARE(wc->document()->isDocumentEdited(), false);
         } else if (rerun == QLatin1String("from the files")) {
             wc->document()->close();

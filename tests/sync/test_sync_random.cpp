@@ -115,6 +115,7 @@ class TestSyncRandom : public QObject {
         }
         wc->setDatafileChanged();
         wc->document()->saveToURL(path, wc->document()->fileType(), Document::SaveOperation::Save);
+        driver.waitForIdle();
         wc->document()->close();
         driver.processDeferredDeletes();
         return changes;
