@@ -2,11 +2,13 @@
 
 #include "editor/EditorWindowController.h"
 #include "operations/OperationsRegistration.h"
+#include "search/SearchRegistration.h"
 #include "sync/SyncRegistration.h"
 
 void registerCommandFolders()
 {
     EditorWindowController::registerWithDocuments();
+    registerSearch();
     registerOperations();
     registerSync();
 }

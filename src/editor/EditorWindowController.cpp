@@ -3,6 +3,7 @@
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "EditorProgressSheet.h"
+#include "EditorSearchHook.h"
 #include "EditorSplitter.h"
 #include "EditorStatusBar.h"
 #include "EditorTableController.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QHBoxLayout>
 #include <QMenuBar>
 #include <QVBoxLayout>
 
@@ -91,6 +93,7 @@ EditorWindowController::EditorWindowController(DatafileDocument *document) : Win
 
 EditorWindowController::~EditorWindowController()
 {
+    m_editorSearchController.reset();
     g_catalog.reset();
     g_currentRecord.reset();
 }
@@ -128,10 +131,16 @@ void EditorWindowController::buildWindow()
     layout->setContentsMargins(6, 6, 6, 2);
     layout->setSpacing(4);
 
-    m_searchField = new QLineEdit(central);
+    m_findBoxBar = new QWidget(central);
+    m_findBoxBar->setObjectName(QStringLiteral("findBoxBar"));
+    auto *findBoxLayout = new QHBoxLayout(m_findBoxBar);
+    findBoxLayout->setContentsMargins(0, 0, 0, 0);
+    findBoxLayout->setSpacing(2);
+    m_searchField = new QLineEdit(m_findBoxBar);
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setClearButtonEnabled(true);
-    layout->addWidget(m_searchField);
+    findBoxLayout->addWidget(m_searchField, 1);
+    layout->addWidget(m_findBoxBar);
 
     m_splitterView = new EditorSplitter(central);
     layout->addWidget(m_splitterView, 1);
@@ -158,6 +167,7 @@ void EditorWindowController::buildWindow()
     if (QKSharedController *app = QKSharedController::mainController())
         app->installMainMenu(w);
     setWindow(w);
+    makeSearchController();
 }
 
 QMainWindow *EditorWindowController::mainWindow()
@@ -245,6 +255,11 @@ FreeformTextView *EditorWindowController::freeformTextView() const
 QLineEdit *EditorWindowController::searchField() const
 {
     return m_searchField.data();
+}
+
+QWidget *EditorWindowController::findBoxBar() const
+{
+    return m_findBoxBar.data();
 }
 
 EditorSplitter *EditorWindowController::splitterView() const

@@ -21,6 +21,7 @@
 //   EditorWindowControllerRecordSheets.*  the Go To Record, Move Record and Combine Files sheets
 //   EditorWindowControllerSplitter.cpp    splitter, frames, progress sheet, record info
 //   EditorWindowControllerSync.cpp        synchronisation state
+//   EditorWindowControllerSearch.cpp      the search controller, highlighting the text's ends, selecting all
 
 #include "DatafileWindow.h"
 #include "RecordData.h"
@@ -39,6 +40,7 @@
 class DatafileDocument;
 class DatafileSettingsData;
 class EditorProgressSheet;
+class EditorSearchHook;
 class EditorSplitter;
 class EditorStatusBar;
 class EditorTableController;
@@ -78,6 +80,10 @@ public:
     using ActionInstaller = std::function<void(EditorWindowController *controller)>;
     static void addActionInstaller(ActionInstaller installer);
     void addWindowAction(const QString &action, Responder::Handler handler, Responder::Validator validator = {});
+    // The search commands make each window's search controller, once its window
+    // (find box, tables, Freeform Text Area) is built.
+    using SearchControllerFactory = std::function<std::unique_ptr<EditorSearchHook>(EditorWindowController *)>;
+    static void setSearchControllerFactory(SearchControllerFactory factory);
 
     // ---- window life
     void setIsClone(bool clone) override;
@@ -133,6 +139,10 @@ public:
     FreeformTextView *freeformTextView() const;
     // The find box.
     QLineEdit *searchField() const;
+    // The row that holds the find box, where its buttons go.
+    QWidget *findBoxBar() const;
+    // The find box's buttons and searches; null when no search commands registered.
+    EditorSearchHook *editorSearchController() const { return m_editorSearchController.get(); }
     EditorSplitter *splitterView() const;
     QWidget *splitterTopBox() const;
     QWidget *splitterBottomBox() const;
@@ -249,6 +259,15 @@ public:
     bool textViewShouldChangeText() const;
     void textDidChange();
 
+    // ---- the search controller's requests
+    // Selects the first (or last) character of the Freeform Text Area, scrolled
+    // into view; nothing when it is empty.
+    void highlightBeginningOfCurrentRecord();
+    void highlightEndOfCurrentRecord();
+    // Every record selected again, the stored selection criteria reset, the shown
+    // record shown again ("selectAllRecords:").
+    void selectAllRecords(QObject *sender = nullptr);
+
     // ---- splitter and frames
     float currentSplitHeight() const;
     void setCurrentSplitHeight(float height);
@@ -338,6 +357,7 @@ protected:
 
 private:
     void buildWindow();
+    void makeSearchController();
     void registerActions();
     void registerObservers();
     bool isOwnDocument(const Notification &notification) const;
@@ -394,12 +414,14 @@ private:
     // The window's widgets: the window owns them, and they clear when it goes.
     QPointer<FreeformTextView> m_freeformTextView;
     QPointer<QLineEdit> m_searchField;
+    QPointer<QWidget> m_findBoxBar;
     QPointer<EditorSplitter> m_splitterView;
     QPointer<EditorStatusBar> m_statusBar;
     QPointer<QLabel> m_scaleInfo;
     QPointer<EditorProgressSheet> m_progressPanel;
 
     QPointer<DatafileDocument> m_document;
+    std::unique_ptr<EditorSearchHook> m_editorSearchController;
     // The shown record's RTFD as loaded: stored back as it came while the text is unchanged.
     std::unique_ptr<text::StoredRtfd> m_loadedRtfd;
     // The Freeform Text Area's revision when the shown record was loaded, and when

@@ -7,6 +7,7 @@
 #include "Alert.h"
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
+#include "EditorSearchHook.h"
 #include "EditorSplitter.h"
 #include "EditorTableController.h"
 #include "FreeformTextView.h"
@@ -127,6 +128,9 @@ void EditorWindowController::prepare()
         palette.setColor(QPalette::Base, s->backgroundFTAcolor());
         m_freeformTextView->setPalette(palette);
     }
+    // 15. Find box buttons.
+    if (m_editorSearchController)
+        m_editorSearchController->findBoxPrepared();
     // 16.
     if (!g_isClone && !m_countedOpen) {
         if (QKSharedController *app = QKSharedController::mainController())
@@ -241,6 +245,8 @@ void EditorWindowController::sortTasksListHit(MenuItem *item)
 
 void EditorWindowController::setSearchOptionLock()
 {
+    if (m_editorSearchController)
+        m_editorSearchController->searchOptionLockChanged();
     QKSharedController *app = QKSharedController::mainController();
     MenuItem *lockItem = app ? app->magnifyingGlassToggleItem() : nullptr;
     if (!lockItem)

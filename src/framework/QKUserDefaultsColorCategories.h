@@ -9,5 +9,8 @@ namespace QKUserDefaultsColorCategories {
 
 // A grey whose whiteness is the user default's number (0 black, 1 white), opaque.
 QColor grayForKey(const UserDefaults &defaults, const QString &key);
+// The colour archived under the key; fallback when the key is missing or its
+// data is no archived colour (nothing else is ever unarchived from it).
+QColor colorForKey(const UserDefaults &defaults, const QString &key, const QColor &fallback);
 
 }  // namespace QKUserDefaultsColorCategories

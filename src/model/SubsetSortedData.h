@@ -87,7 +87,8 @@ public:
     // non-empty catalog: the notification, then revertToPrevious()'s answer.
     bool selectWithCriteriaFromOmitted(const SubsetSortCriteriaDataPtr &criteria, bool fromOmitted);
     // Keeps the selected records that hold every term (in the text or a field of
-    // the field list); literal search. NO, with nothing changed, when none does.
+    // the field list), compared as the searches compare (FindTextMatcher). NO,
+    // with nothing changed, when none does.
     bool selectForFindCaseSensitive(const QStringList &terms, bool caseSensitive);
     bool selectAll();
     // Select-all YES, And NO, Or NO on the criteria, which become the catalog's.

@@ -3,6 +3,7 @@
 
 #include "SubsetSortedData.h"
 
+#include "FindTextMatcher.h"
 #include "NotificationCenter.h"
 #include "SelectionCriterion.h"
 #include "platform/ParallelPieces.h"
@@ -130,7 +131,10 @@ bool SubsetSortedData::selectForFindCaseSensitive(const QStringList &terms, bool
 {
     if (terms.isEmpty())
         return false;
-    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    std::vector<FindTextMatcher> matchers;
+    matchers.reserve(size_t(terms.size()));
+    for (const QString &term : terms)
+        matchers.emplace_back(term, caseSensitive);
     const QStringList fieldList = fieldListIdentifiers();
     const DatafileRecordsDataPtr collection = records();
 
@@ -151,13 +155,13 @@ bool SubsetSortedData::selectForFindCaseSensitive(const QStringList &terms, bool
             const QString text = record ? record->textString() : QString();
             const plist::Dictionary *fields = record ? record->existingFields() : nullptr;
             bool holdsAll = true;
-            for (const QString &term : terms) {
-                bool holds = !term.isEmpty() && text.indexOf(term, 0, cs) >= 0;
-                if (!holds && !term.isEmpty() && fields) {
+            for (const FindTextMatcher &matcher : matchers) {
+                bool holds = matcher.occursIn(text);
+                if (!holds && !matcher.matchesNothing() && fields) {
                     for (const QString &field : fieldList) {
                         const plist::Value *stored = fields->find_ptr(field);
                         const QString *value = stored ? stored->stringIf() : nullptr;
-                        if (value && value->indexOf(term, 0, cs) >= 0) {
+                        if (value && matcher.occursIn(*value)) {
                             holds = true;
                             break;
                         }

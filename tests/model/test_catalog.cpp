@@ -397,8 +397,9 @@ private Q_SLOTS:
         QTest::newRow("no record holds both") << QStringList{"only", "cd"} << false << false << false << "11 11 11 11";
         QTest::newRow("no terms") << QStringList() << false << false << false << "11 11 11 11";
         QTest::newRow("empty term") << QStringList{""} << false << false << false << "11 11 11 11";
-        // The search is literal: a decomposed form does not match a precomposed one.
-        QTest::newRow("literal") << QStringList{QString("e") + QChar(0x301)} << false << false << false << "11 11 11 11";
+        // Compared as the searches compare: a decomposed form matches a composed one.
+        QTest::newRow("composed and decomposed forms are the same") << QStringList{QString("CAFE") + QChar(0x301)}
+                                                                    << false << false << true << "01 11 01 01";
     }
     void selectForFind()
     {
