@@ -15,7 +15,11 @@ QColor grayForKey(const UserDefaults &defaults, const QString &key)
 
 QColor colorForKey(const UserDefaults &defaults, const QString &key, const QColor &fallback)
 {
-    const plist::Value stored = defaults.objectForKey(key);
+    return colorFromArchivedValue(defaults.objectForKey(key), fallback);
+}
+
+QColor colorFromArchivedValue(const plist::Value &stored, const QColor &fallback)
+{
     if (!stored.isData())
         return fallback;
     const std::optional<plist::ArchivedColor> color = plist::unarchiveColor(stored.toData());

@@ -4,6 +4,9 @@
 #include <QString>
 
 class UserDefaults;
+namespace plist {
+class Value;
+}
 
 namespace QKUserDefaultsColorCategories {
 
@@ -12,5 +15,7 @@ QColor grayForKey(const UserDefaults &defaults, const QString &key);
 // The colour archived under the key; fallback when the key is missing or its
 // data is no archived colour (nothing else is ever unarchived from it).
 QColor colorForKey(const UserDefaults &defaults, const QString &key, const QColor &fallback);
+// The colour in a stored value (data of an archived colour), or fallback.
+QColor colorFromArchivedValue(const plist::Value &stored, const QColor &fallback);
 
 }  // namespace QKUserDefaultsColorCategories

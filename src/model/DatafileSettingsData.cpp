@@ -1,5 +1,6 @@
 #include "DatafileSettingsData.h"
 
+#include "QKUserDefaultsColorCategories.h"
 #include "Strings.h"
 #include "SubsetSortCriteriaData.h"
 #include "UserDefaults.h"
@@ -251,13 +252,7 @@ bool DatafileSettingsData::noUpdateForViewChanges() const
 
 QColor DatafileSettingsData::colorForKeyDefaultValue(const QString &key, const QColor &defaultValue) const
 {
-    const plist::Value stored = objectForKeyDefaultValue(key, {});
-    if (!stored.isData())
-        return defaultValue;
-    const std::optional<plist::ArchivedColor> color = plist::unarchiveColor(stored.toData());
-    if (!color)
-        return defaultValue;
-    return QColor::fromRgbF(float(color->r), float(color->g), float(color->b), float(color->a));
+    return QKUserDefaultsColorCategories::colorFromArchivedValue(objectForKeyDefaultValue(key, {}), defaultValue);
 }
 
 void DatafileSettingsData::setColorForKey(const std::optional<QColor> &color, const QString &key)

@@ -1,136 +1,15 @@
 #include "FindTextMatcher.h"
 
+#include "FindTextTables.h"
+
 #include <QChar>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <vector>
 
 namespace {
-
-// The foldings that turn one character into several (full case folding adds
-// them to the one-to-one folding that QChar::toCaseFolded gives). All of them
-// start from and give characters of the Basic Multilingual Plane.
-struct Expansion {
-    char16_t from;
-    char16_t to[3];  // 0 pads
-};
-
-constexpr Expansion kExpansions[] = {
-    {0x00DF, {0x0073, 0x0073, 0x0000}},
-    {0x0130, {0x0069, 0x0307, 0x0000}},
-    {0x0149, {0x02BC, 0x006E, 0x0000}},
-    {0x01F0, {0x006A, 0x030C, 0x0000}},
-    {0x0390, {0x03B9, 0x0308, 0x0301}},
-    {0x03B0, {0x03C5, 0x0308, 0x0301}},
-    {0x0587, {0x0565, 0x0582, 0x0000}},
-    {0x1E96, {0x0068, 0x0331, 0x0000}},
-    {0x1E97, {0x0074, 0x0308, 0x0000}},
-    {0x1E98, {0x0077, 0x030A, 0x0000}},
-    {0x1E99, {0x0079, 0x030A, 0x0000}},
-    {0x1E9A, {0x0061, 0x02BE, 0x0000}},
-    {0x1E9E, {0x0073, 0x0073, 0x0000}},
-    {0x1F50, {0x03C5, 0x0313, 0x0000}},
-    {0x1F52, {0x03C5, 0x0313, 0x0300}},
-    {0x1F54, {0x03C5, 0x0313, 0x0301}},
-    {0x1F56, {0x03C5, 0x0313, 0x0342}},
-    {0x1F80, {0x1F00, 0x03B9, 0x0000}},
-    {0x1F81, {0x1F01, 0x03B9, 0x0000}},
-    {0x1F82, {0x1F02, 0x03B9, 0x0000}},
-    {0x1F83, {0x1F03, 0x03B9, 0x0000}},
-    {0x1F84, {0x1F04, 0x03B9, 0x0000}},
-    {0x1F85, {0x1F05, 0x03B9, 0x0000}},
-    {0x1F86, {0x1F06, 0x03B9, 0x0000}},
-    {0x1F87, {0x1F07, 0x03B9, 0x0000}},
-    {0x1F88, {0x1F00, 0x03B9, 0x0000}},
-    {0x1F89, {0x1F01, 0x03B9, 0x0000}},
-    {0x1F8A, {0x1F02, 0x03B9, 0x0000}},
-    {0x1F8B, {0x1F03, 0x03B9, 0x0000}},
-    {0x1F8C, {0x1F04, 0x03B9, 0x0000}},
-    {0x1F8D, {0x1F05, 0x03B9, 0x0000}},
-    {0x1F8E, {0x1F06, 0x03B9, 0x0000}},
-    {0x1F8F, {0x1F07, 0x03B9, 0x0000}},
-    {0x1F90, {0x1F20, 0x03B9, 0x0000}},
-    {0x1F91, {0x1F21, 0x03B9, 0x0000}},
-    {0x1F92, {0x1F22, 0x03B9, 0x0000}},
-    {0x1F93, {0x1F23, 0x03B9, 0x0000}},
-    {0x1F94, {0x1F24, 0x03B9, 0x0000}},
-    {0x1F95, {0x1F25, 0x03B9, 0x0000}},
-    {0x1F96, {0x1F26, 0x03B9, 0x0000}},
-    {0x1F97, {0x1F27, 0x03B9, 0x0000}},
-    {0x1F98, {0x1F20, 0x03B9, 0x0000}},
-    {0x1F99, {0x1F21, 0x03B9, 0x0000}},
-    {0x1F9A, {0x1F22, 0x03B9, 0x0000}},
-    {0x1F9B, {0x1F23, 0x03B9, 0x0000}},
-    {0x1F9C, {0x1F24, 0x03B9, 0x0000}},
-    {0x1F9D, {0x1F25, 0x03B9, 0x0000}},
-    {0x1F9E, {0x1F26, 0x03B9, 0x0000}},
-    {0x1F9F, {0x1F27, 0x03B9, 0x0000}},
-    {0x1FA0, {0x1F60, 0x03B9, 0x0000}},
-    {0x1FA1, {0x1F61, 0x03B9, 0x0000}},
-    {0x1FA2, {0x1F62, 0x03B9, 0x0000}},
-    {0x1FA3, {0x1F63, 0x03B9, 0x0000}},
-    {0x1FA4, {0x1F64, 0x03B9, 0x0000}},
-    {0x1FA5, {0x1F65, 0x03B9, 0x0000}},
-    {0x1FA6, {0x1F66, 0x03B9, 0x0000}},
-    {0x1FA7, {0x1F67, 0x03B9, 0x0000}},
-    {0x1FA8, {0x1F60, 0x03B9, 0x0000}},
-    {0x1FA9, {0x1F61, 0x03B9, 0x0000}},
-    {0x1FAA, {0x1F62, 0x03B9, 0x0000}},
-    {0x1FAB, {0x1F63, 0x03B9, 0x0000}},
-    {0x1FAC, {0x1F64, 0x03B9, 0x0000}},
-    {0x1FAD, {0x1F65, 0x03B9, 0x0000}},
-    {0x1FAE, {0x1F66, 0x03B9, 0x0000}},
-    {0x1FAF, {0x1F67, 0x03B9, 0x0000}},
-    {0x1FB2, {0x1F70, 0x03B9, 0x0000}},
-    {0x1FB3, {0x03B1, 0x03B9, 0x0000}},
-    {0x1FB4, {0x03AC, 0x03B9, 0x0000}},
-    {0x1FB6, {0x03B1, 0x0342, 0x0000}},
-    {0x1FB7, {0x03B1, 0x0342, 0x03B9}},
-    {0x1FBC, {0x03B1, 0x03B9, 0x0000}},
-    {0x1FC2, {0x1F74, 0x03B9, 0x0000}},
-    {0x1FC3, {0x03B7, 0x03B9, 0x0000}},
-    {0x1FC4, {0x03AE, 0x03B9, 0x0000}},
-    {0x1FC6, {0x03B7, 0x0342, 0x0000}},
-    {0x1FC7, {0x03B7, 0x0342, 0x03B9}},
-    {0x1FCC, {0x03B7, 0x03B9, 0x0000}},
-    {0x1FD2, {0x03B9, 0x0308, 0x0300}},
-    {0x1FD3, {0x03B9, 0x0308, 0x0301}},
-    {0x1FD6, {0x03B9, 0x0342, 0x0000}},
-    {0x1FD7, {0x03B9, 0x0308, 0x0342}},
-    {0x1FE2, {0x03C5, 0x0308, 0x0300}},
-    {0x1FE3, {0x03C5, 0x0308, 0x0301}},
-    {0x1FE4, {0x03C1, 0x0313, 0x0000}},
-    {0x1FE6, {0x03C5, 0x0342, 0x0000}},
-    {0x1FE7, {0x03C5, 0x0308, 0x0342}},
-    {0x1FF2, {0x1F7C, 0x03B9, 0x0000}},
-    {0x1FF3, {0x03C9, 0x03B9, 0x0000}},
-    {0x1FF4, {0x03CE, 0x03B9, 0x0000}},
-    {0x1FF6, {0x03C9, 0x0342, 0x0000}},
-    {0x1FF7, {0x03C9, 0x0342, 0x03B9}},
-    {0x1FFC, {0x03C9, 0x03B9, 0x0000}},
-    {0xFB00, {0x0066, 0x0066, 0x0000}},
-    {0xFB01, {0x0066, 0x0069, 0x0000}},
-    {0xFB02, {0x0066, 0x006C, 0x0000}},
-    {0xFB03, {0x0066, 0x0066, 0x0069}},
-    {0xFB04, {0x0066, 0x0066, 0x006C}},
-    {0xFB05, {0x0073, 0x0074, 0x0000}},
-    {0xFB06, {0x0073, 0x0074, 0x0000}},
-    {0xFB13, {0x0574, 0x0576, 0x0000}},
-    {0xFB14, {0x0574, 0x0565, 0x0000}},
-    {0xFB15, {0x0574, 0x056B, 0x0000}},
-    {0xFB16, {0x057E, 0x0576, 0x0000}},
-    {0xFB17, {0x0574, 0x056D, 0x0000}},
-};
-
-const Expansion *expansionOf(char32_t c)
-{
-    if (c < 0xDF || c > 0xFB17)
-        return nullptr;
-    const auto found = std::lower_bound(std::begin(kExpansions), std::end(kExpansions), c,
-                                        [](const Expansion &e, char32_t value) { return e.from < value; });
-    return found != std::end(kExpansions) && found->from == c ? found : nullptr;
-}
 
 void appendCodePoint(QString &out, char32_t c)
 {
@@ -144,10 +23,9 @@ void appendCodePoint(QString &out, char32_t c)
 
 void appendFolded(QString &out, char32_t c)
 {
-    if (const Expansion *e = expansionOf(c)) {
-        for (char16_t unit : e->to)
-            if (unit)
-                out.append(QChar(unit));
+    if (const char16_t *expansion = findtext::expansionOf(c)) {
+        for (int i = 0; i < 3 && expansion[i]; ++i)
+            out.append(QChar(expansion[i]));
         return;
     }
     appendCodePoint(out, QChar::toCaseFolded(c));
@@ -187,27 +65,107 @@ bool isAscii(const char16_t *p, qsizetype n)
     return true;
 }
 
-// Whether Qt's own search over the stored text gives the answer the comparison
-// form would: the text is composed already, has no surrogate pairs (each code
+// Whether the stored text can be searched as it is, its comparison form being
+// it unit for unit: it is composed already, has no surrogate pairs (each code
 // unit is then one character), and, when the case does not count, no character
-// whose folding expands (Qt folds one unit to one unit).
+// whose folding expands.
 bool comparesAsStored(const QString &text, bool caseSensitive)
 {
     const char16_t *p = QStringView(text).utf16();
     const qsizetype n = text.size();
     if (isAscii(p, n))
         return true;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t unit = p[i];
-        if (unit < 0x80)
-            continue;
-        if (QChar::isSurrogate(unit) || (!caseSensitive && expansionOf(unit)))
-            return false;
-    }
-    // A composed text comes back shared, without a copy.
-    const QString c = composed(text);
-    return c.constData() == text.constData() || c == text;
+    const quint8 *flags = findtext::unitFlagsTable();
+    const quint8 refused = findtext::Surrogate | (caseSensitive ? 0 : findtext::ExpandsWhenFolded);
+    quint8 seen = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        seen |= flags[p[i]];
+    if (seen & refused)
+        return false;
+    return !(seen & findtext::MayChangeWhenComposed) || composed(text) == text;
 }
+
+// Searches a stored text for a folded key, folding the text as it reads it. A
+// first pass over blocks of the text looks only at where the key's first and
+// last units could stand (every unit that folds to them), without an early
+// exit, so that the compiler can vectorise it; the few places it lets through
+// are compared in full.
+class CaselessSearch {
+public:
+    explicit CaselessSearch(const FindTextMatcher::Caseless &key)
+        : m_key(QStringView(key.key).utf16()), m_length(key.key.size()), m_folded(findtext::foldedUnitsTable()),
+          f0(key.firstUnits[0]), f1(key.firstUnits[1]), f2(key.firstUnits[2]), f3(key.firstUnits[3]),
+          l0(key.lastUnits[0]), l1(key.lastUnits[1]), l2(key.lastUnits[2]), l3(key.lastUnits[3])
+    {
+    }
+
+    qsizetype indexOf(QStringView text, qsizetype from) const
+    {
+        const char16_t *p = text.utf16();
+        const qsizetype lastStart = text.size() - m_length;
+        qsizetype i = std::max<qsizetype>(from, 0);
+        for (; i + kBlock - 1 <= lastStart; i += kBlock) {
+            if (blockMayHold(p + i))
+                for (int j = 0; j < kBlock; ++j)
+                    if (holdsAt(p + i + j))
+                        return i + j;
+        }
+        for (; i <= lastStart; ++i)
+            if (holdsAt(p + i))
+                return i;
+        return -1;
+    }
+
+    // The last place at or before lastStart.
+    qsizetype lastIndexOf(QStringView text, qsizetype lastStart) const
+    {
+        const char16_t *p = text.utf16();
+        qsizetype i = std::min(lastStart, text.size() - m_length);
+        for (; i - kBlock + 1 >= 0; i -= kBlock) {
+            if (blockMayHold(p + i - kBlock + 1))
+                for (int j = 0; j < kBlock; ++j)
+                    if (holdsAt(p + i - j))
+                        return i - j;
+        }
+        for (; i >= 0; --i)
+            if (holdsAt(p + i))
+                return i;
+        return -1;
+    }
+
+private:
+    static constexpr int kBlock = 16;
+
+    unsigned mayStart(char16_t first, char16_t last) const
+    {
+        return unsigned((first == f0) | (first == f1) | (first == f2) | (first == f3)) &
+               unsigned((last == l0) | (last == l1) | (last == l2) | (last == l3));
+    }
+
+    bool blockMayHold(const char16_t *at) const
+    {
+        const char16_t *ends = at + m_length - 1;
+        unsigned any = 0;
+        for (int j = 0; j < kBlock; ++j)
+            any |= mayStart(at[j], ends[j]);
+        return any;
+    }
+
+    bool holdsAt(const char16_t *at) const
+    {
+        if (!mayStart(at[0], at[m_length - 1]))
+            return false;
+        for (qsizetype k = 0; k < m_length; ++k)
+            if (m_folded[at[k]] != m_key[k])
+                return false;
+        return true;
+    }
+
+    const char16_t *m_key;
+    qsizetype m_length;
+    const char16_t *m_folded;
+    char16_t f0, f1, f2, f3, l0, l1, l2, l3;
+};
 
 // A text in its comparison form, with where each unit of that form came from.
 // A unit of the stored text is one character, or a run that composition joins
@@ -313,11 +271,108 @@ KeyedText keyedText(const QString &text, bool caseSensitive)
     return keyed;
 }
 
+// A text as a search reads it: the stored text itself when it is its own
+// comparison form (folded as it is read), else its comparison form.
+class Searched {
+public:
+    Searched(const QString &text, const FindTextMatcher::Caseless &search, bool caseSensitive)
+        : m_text(text), m_search(search), m_stored(comparesAsStored(text, caseSensitive)),
+          m_caseSensitive(caseSensitive)
+    {
+        if (!m_stored)
+            m_keyed = keyedText(text, caseSensitive);
+    }
+
+    qsizetype indexOf(qsizetype from) const
+    {
+        if (!m_stored)
+            return QStringView(m_keyed.key).indexOf(m_search.key, from, Qt::CaseSensitive);
+        if (m_caseSensitive)
+            return QStringView(m_text).indexOf(m_search.key, from, Qt::CaseSensitive);
+        if (m_search.usable)
+            return CaselessSearch(m_search).indexOf(m_text, from);
+        return QStringView(m_text).indexOf(m_search.key, from, Qt::CaseInsensitive);
+    }
+    // The last place at or before lastStart (never negative: Qt counts those from the end).
+    qsizetype lastIndexOf(qsizetype lastStart) const
+    {
+        if (!m_stored)
+            return QStringView(m_keyed.key).lastIndexOf(m_search.key, lastStart, Qt::CaseSensitive);
+        if (m_caseSensitive)
+            return QStringView(m_text).lastIndexOf(m_search.key, lastStart, Qt::CaseSensitive);
+        if (m_search.usable)
+            return CaselessSearch(m_search).lastIndexOf(m_text, lastStart);
+        return QStringView(m_text).lastIndexOf(m_search.key, lastStart, Qt::CaseInsensitive);
+    }
+
+    qsizetype keyPositionAtOrAfter(qsizetype stored) const
+    {
+        if (m_stored)
+            return stored;
+        return std::lower_bound(m_keyed.origin.begin(), m_keyed.origin.end(), stored) - m_keyed.origin.begin();
+    }
+    // The last unit edge at or before the stored position.
+    qsizetype keyPositionAtOrBefore(qsizetype stored) const
+    {
+        if (m_stored)
+            return stored;
+        qsizetype edge = std::upper_bound(m_keyed.origin.begin(), m_keyed.origin.end(), stored) - m_keyed.origin.begin() - 1;
+        while (edge > 0 && !m_keyed.starts[size_t(edge)])
+            --edge;
+        return edge;
+    }
+    // The stored range of a match in the key; nothing when it does not begin and end at unit edges.
+    FindRange storedRange(qsizetype at, qsizetype length) const
+    {
+        if (m_stored)
+            return {at, length};
+        const size_t from = size_t(at);
+        const size_t to = size_t(at + length);
+        if (!m_keyed.starts[from] || !m_keyed.starts[to])
+            return {};
+        return {m_keyed.origin[from], m_keyed.origin[to] - m_keyed.origin[from]};
+    }
+
+private:
+    const QString &m_text;
+    const FindTextMatcher::Caseless &m_search;
+    bool m_stored;
+    bool m_caseSensitive;
+    KeyedText m_keyed;
+};
+
+// The code units that fold to unit and may stand in a text searched as stored;
+// false when there are more than the search looks for.
+bool unitsFoldingTo(char16_t unit, std::array<char16_t, 4> &units)
+{
+    char16_t all[8];
+    const int count = findtext::unitsFoldingTo(unit, all, 8);
+    if (count > 8)
+        return false;
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (findtext::unitFlags(all[i]) & (findtext::Surrogate | findtext::ExpandsWhenFolded))
+            continue;
+        if (kept == int(units.size()))
+            return false;
+        units[size_t(kept++)] = all[i];
+    }
+    // A unit nothing folds to (a surrogate) stands for itself.
+    if (kept == 0)
+        units[size_t(kept++)] = unit;
+    for (size_t i = size_t(kept); i < units.size(); ++i)
+        units[i] = units[0];
+    return true;
+}
+
 }  // namespace
 
-FindTextMatcher::FindTextMatcher(const QString &searchString, bool caseSensitive)
-    : m_key(comparisonForm(searchString, caseSensitive)), m_caseSensitive(caseSensitive)
+FindTextMatcher::FindTextMatcher(const QString &searchString, bool caseSensitive) : m_caseSensitive(caseSensitive)
 {
+    m_search.key = comparisonForm(searchString, caseSensitive);
+    if (!caseSensitive && !m_search.key.isEmpty())
+        m_search.usable = unitsFoldingTo(m_search.key.front().unicode(), m_search.firstUnits) &&
+                          unitsFoldingTo(m_search.key.back().unicode(), m_search.lastUnits);
 }
 
 QString FindTextMatcher::comparisonForm(const QString &text, bool caseSensitive)
@@ -350,34 +405,17 @@ bool FindTextMatcher::isWholeWord(QStringView text, FindRange range)
 FindRange FindTextMatcher::firstOccurrence(const QString &text, qsizetype from, bool wholeWord) const
 {
     from = std::max<qsizetype>(from, 0);
-    if (m_key.isEmpty() || from >= text.size())
+    if (m_search.key.isEmpty() || from >= text.size())
         return {};
-    if (comparesAsStored(text, m_caseSensitive)) {
-        const QStringView view(text);
-        const Qt::CaseSensitivity mode = m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-        for (qsizetype p = from;;) {
-            const qsizetype at = view.indexOf(m_key, p, mode);
-            if (at < 0)
-                return {};
-            const FindRange range{at, m_key.size()};
-            if (!wholeWord || isWholeWord(view, range))
-                return range;
-            p = at + 1;
-        }
-    }
-    const KeyedText keyed = keyedText(text, m_caseSensitive);
-    const QStringView key(keyed.key);
-    qsizetype p = std::lower_bound(keyed.origin.begin(), keyed.origin.end(), from) - keyed.origin.begin();
+    const Searched searched(text, m_search, m_caseSensitive);
+    qsizetype p = searched.keyPositionAtOrAfter(from);
     for (;;) {
-        const qsizetype at = key.indexOf(m_key, p, Qt::CaseSensitive);
+        const qsizetype at = searched.indexOf(p);
         if (at < 0)
             return {};
-        const qsizetype end = at + m_key.size();
-        if (keyed.starts[size_t(at)] && keyed.starts[size_t(end)]) {
-            const FindRange range{keyed.origin[size_t(at)], keyed.origin[size_t(end)] - keyed.origin[size_t(at)]};
-            if (!wholeWord || isWholeWord(text, range))
-                return range;
-        }
+        const FindRange range = searched.storedRange(at, m_search.key.size());
+        if (range.isFound() && (!wholeWord || isWholeWord(text, range)))
+            return range;
         p = at + 1;
     }
 }
@@ -385,39 +423,16 @@ FindRange FindTextMatcher::firstOccurrence(const QString &text, qsizetype from, 
 FindRange FindTextMatcher::lastOccurrence(const QString &text, qsizetype limit, bool wholeWord) const
 {
     limit = std::min(limit, text.size());
-    if (m_key.isEmpty() || limit <= 0)
+    if (m_search.key.isEmpty() || limit <= 0)
         return {};
-    if (comparesAsStored(text, m_caseSensitive)) {
-        const QStringView view(text);
-        const Qt::CaseSensitivity mode = m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-        // A negative start would count from the end: the loop stops before it.
-        for (qsizetype p = limit - m_key.size(); p >= 0;) {
-            const qsizetype at = view.lastIndexOf(m_key, p, mode);
-            if (at < 0)
-                return {};
-            const FindRange range{at, m_key.size()};
-            if (!wholeWord || isWholeWord(view, range))
-                return range;
-            p = at - 1;
-        }
-        return {};
-    }
-    const KeyedText keyed = keyedText(text, m_caseSensitive);
-    const QStringView key(keyed.key);
-    // The last unit edge at or before the limit.
-    qsizetype edge = std::upper_bound(keyed.origin.begin(), keyed.origin.end(), limit) - keyed.origin.begin() - 1;
-    while (edge > 0 && !keyed.starts[size_t(edge)])
-        --edge;
-    for (qsizetype p = edge - m_key.size(); p >= 0;) {
-        const qsizetype at = key.lastIndexOf(m_key, p, Qt::CaseSensitive);
+    const Searched searched(text, m_search, m_caseSensitive);
+    for (qsizetype p = searched.keyPositionAtOrBefore(limit) - m_search.key.size(); p >= 0;) {
+        const qsizetype at = searched.lastIndexOf(p);
         if (at < 0)
             return {};
-        const qsizetype end = at + m_key.size();
-        if (keyed.starts[size_t(at)] && keyed.starts[size_t(end)]) {
-            const FindRange range{keyed.origin[size_t(at)], keyed.origin[size_t(end)] - keyed.origin[size_t(at)]};
-            if (!wholeWord || isWholeWord(text, range))
-                return range;
-        }
+        const FindRange range = searched.storedRange(at, m_search.key.size());
+        if (range.isFound() && (!wholeWord || isWholeWord(text, range)))
+            return range;
         p = at - 1;
     }
     return {};

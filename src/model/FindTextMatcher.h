@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+
 struct FindRange {
     qsizetype location = -1;
     qsizetype length = 0;
@@ -27,7 +29,7 @@ public:
     FindTextMatcher() = default;
     FindTextMatcher(const QString &searchString, bool caseSensitive);
 
-    bool matchesNothing() const { return m_key.isEmpty(); }
+    bool matchesNothing() const { return m_search.key.isEmpty(); }
     bool caseSensitive() const { return m_caseSensitive; }
 
     // The first occurrence that starts at or after from. With wholeWord, the
@@ -49,7 +51,16 @@ public:
     // The form a text is compared in: composed, and folded when the case does not count.
     static QString comparisonForm(const QString &text, bool caseSensitive);
 
+    // The search string's comparison form, and for a search without case the
+    // code units that fold to its first and last unit.
+    struct Caseless {
+        QString key;
+        std::array<char16_t, 4> firstUnits{};
+        std::array<char16_t, 4> lastUnits{};
+        bool usable = false;
+    };
+
 private:
-    QString m_key;
+    Caseless m_search;
     bool m_caseSensitive = false;
 };

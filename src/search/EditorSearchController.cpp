@@ -32,15 +32,6 @@ QString toggleToolTip(bool locked)
                                    "Case-sensitive searching.");
 }
 
-QToolButton *makeButton(const QString &name, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
 }  // namespace
 
 EditorSearchController::EditorSearchController(EditorWindowController *window) : m_window(window)
@@ -77,13 +68,20 @@ void EditorSearchController::buildButtons()
     auto *layout = bar ? qobject_cast<QBoxLayout *>(bar->layout()) : nullptr;
     if (!layout)
         return;
-    m_findToggleButton = makeButton(QStringLiteral("findToggleButton"), bar);
-    m_reverseSearchButton = makeButton(QStringLiteral("reverseSearchButton"), bar);
-    m_forwardSearchButton = makeButton(QStringLiteral("forwardSearchButton"), bar);
-    m_findToggleButton->setCheckable(true);
+    // The option button before the find box, the arrows after it; the find box keeps the focus.
+    m_findToggleButton = new QToolButton(bar);
+    m_reverseSearchButton = new QToolButton(bar);
+    m_forwardSearchButton = new QToolButton(bar);
+    m_findToggleButton->setObjectName(QStringLiteral("findToggleButton"));
+    m_reverseSearchButton->setObjectName(QStringLiteral("reverseSearchButton"));
+    m_forwardSearchButton->setObjectName(QStringLiteral("forwardSearchButton"));
+    for (QToolButton *button : {m_findToggleButton.data(), m_reverseSearchButton.data(), m_forwardSearchButton.data()}) {
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(button);
+    }
     layout->insertWidget(0, m_findToggleButton);
-    layout->addWidget(m_reverseSearchButton);
-    layout->addWidget(m_forwardSearchButton);
+    m_findToggleButton->setCheckable(true);
     connect(m_findToggleButton, &QToolButton::clicked, this, [this] { toggleFindButton(m_findToggleButton); });
     connect(m_reverseSearchButton, &QToolButton::clicked, this, [this] { reverseSearch(m_reverseSearchButton); });
     connect(m_forwardSearchButton, &QToolButton::clicked, this, [this] { forwardSearch(m_forwardSearchButton); });

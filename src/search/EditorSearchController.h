@@ -39,9 +39,11 @@
 
 #include <memory>
 
+class DatafileRecordsData;
 class QLineEdit;
 class QWidget;
 class RecordData;
+class SubsetSortedData;
 
 class EditorSearchController : public QObject, public EditorSearchHook {
     Q_OBJECT
@@ -64,6 +66,7 @@ public:
         quint64 lastField = 0;           // the field of the last term found in a field
         FindRange lastFieldRange;
         bool lastFieldShown = true;
+        bool anyFind = false;            // a term was found, also when the record is no hit
     };
 
     explicit EditorSearchController(EditorWindowController *window);
@@ -154,22 +157,31 @@ private:
         QString identifier;
         bool shown = true;
     };
-    // What one search reads once before walking the records.
+    // What one search reads once before walking the records. The per-record
+    // searches only read it and the records, and change nothing: the walks
+    // share the records out to threads and keep the window's state themselves.
     struct Walk {
         EditorWindowController *window = nullptr;
         QList<Field> fields;
         quint64 n = 0;
         qint64 cur = 0;    // the shown record's position
         qint64 last = -1;  // the last selected position
-        quint64 currentField = 0;
         quint64 hitAtStart = 0;
         std::shared_ptr<RecordData> startRecord;
         FindRange selection;  // the Freeform Text Area's
         QColor hitColor;
+        std::shared_ptr<SubsetSortedData> catalog;
+        std::shared_ptr<DatafileRecordsData> records;
     };
     Walk prepareSearch(EditorWindowController *window);
-    std::shared_ptr<RecordData> recordAt(const Walk &walk, qint64 index) const;
-    QString fieldValue(const RecordData &record, const Walk &walk, quint64 field) const;
+    static QList<FindTextMatcher> matchersFor(const QStringList &terms, bool caseSensitive);
+    // One term's finds in a record (in a field, in the text, either may be
+    // nothing) added to the record's all-terms hit; false when neither found it.
+    static bool addTermFinds(AllTermsHit &hit, const Hit *fieldHit, const FindRange *range);
+    // The record at a position of the selection, borrowed; null past the selection.
+    const RecordData *recordAt(const Walk &walk, qint64 index) const;
+    // The field's stored string (an empty one when it has none), borrowed.
+    const QString &fieldValue(const RecordData &record, const Walk &walk, quint64 field) const;
     bool isListView(const Walk &walk) const;
     // Moves to the record at index when it is not the shown one.
     void showRecord(const Walk &walk, qint64 index);
@@ -187,30 +199,34 @@ private:
     void freeformSelectionChanged();
 
     // ---- forward (EditorSearchControllerForward.cpp)
-    // One record after the hit position.
-    bool forwardSearchInRecord(qint64 index, const FindTextMatcher &matcher, Hit &hit, const Walk &walk,
-                               bool wholeWord, quint64 fieldsToSearchIn, bool isCurrentRecord);
-    bool forwardSearchInFieldsOfRecord(qint64 index, const FindTextMatcher &matcher, Hit &hit, const Walk &walk,
-                                       bool wholeWord, quint64 fieldsToSearchIn);
-    bool forwardSearchInFreeformOfRecord(qint64 index, const FindTextMatcher &matcher, FindRange &hitRange,
-                                         const Walk &walk, bool wholeWord, bool isCurrentRecord);
-    bool allTermsForwardInRecord(qint64 index, const QList<FindTextMatcher> &matchers, AllTermsHit &hit,
-                                 const Walk &walk, quint64 fieldsToSearchIn, bool isCurrentRecord);
+    // One record, resuming after the hit position.
+    bool forwardSearchInRecord(const RecordData &record, const FindTextMatcher &matcher, Hit &hit, const Walk &walk,
+                               bool wholeWord, quint64 fieldsToSearchIn, bool isCurrentRecord, quint64 position) const;
+    // The position becomes none when a one-field search skips its last hit.
+    bool forwardSearchInFieldsOfRecord(const RecordData &record, const FindTextMatcher &matcher, Hit &hit,
+                                       const Walk &walk, bool wholeWord, quint64 fieldsToSearchIn,
+                                       quint64 &position) const;
+    bool forwardSearchInFreeformOfRecord(const RecordData &record, const FindTextMatcher &matcher,
+                                         FindRange &hitRange, const Walk &walk, bool wholeWord,
+                                         bool isCurrentRecord) const;
+    bool allTermsForwardInRecord(const RecordData &record, const QList<FindTextMatcher> &matchers, AllTermsHit &hit,
+                                 const Walk &walk, quint64 fieldsToSearchIn, bool isCurrentRecord,
+                                 quint64 position) const;
     void showOneTermHit(const Walk &walk, qint64 index, const Hit &hit, bool activate);
     void showAllTermsHit(const Walk &walk, qint64 index, const AllTermsHit &hit);
     // Whether the first pass left something unsearched that a wrap reaches.
     static bool startedPastTheTop(const Walk &walk);
 
     // ---- reverse (EditorSearchControllerReverse.cpp)
-    bool reverseSearchInRecord(qint64 index, const FindTextMatcher &matcher, Hit &hit, const Walk &walk,
-                               quint64 fieldsToSearchIn, bool isCurrentRecord);
+    bool reverseSearchInRecord(const RecordData &record, const FindTextMatcher &matcher, Hit &hit, const Walk &walk,
+                               quint64 fieldsToSearchIn, bool isCurrentRecord, quint64 position) const;
     // Every field from the last to the first (the hit position is not used).
-    bool reverseSearchInFieldsOfRecord(qint64 index, const FindTextMatcher &matcher, Hit &hit, const Walk &walk,
-                                       quint64 fieldsToSearchIn);
-    bool reverseSearchInFreeformOfRecord(qint64 index, const FindTextMatcher &matcher, FindRange &hitRange,
-                                         const Walk &walk, bool isCurrentRecord);
-    bool allTermsReverseInRecord(qint64 index, const QList<FindTextMatcher> &matchers, AllTermsHit &hit,
-                                 const Walk &walk, quint64 fieldsToSearchIn, bool isCurrentRecord);
+    bool reverseSearchInFieldsOfRecord(const RecordData &record, const FindTextMatcher &matcher, Hit &hit,
+                                       const Walk &walk, quint64 fieldsToSearchIn) const;
+    bool reverseSearchInFreeformOfRecord(const RecordData &record, const FindTextMatcher &matcher,
+                                         FindRange &hitRange, const Walk &walk, bool isCurrentRecord) const;
+    bool allTermsReverseInRecord(const RecordData &record, const QList<FindTextMatcher> &matchers, AllTermsHit &hit,
+                                 const Walk &walk, quint64 fieldsToSearchIn, bool isCurrentRecord) const;
     // Fields from start down to the first (scope 1002), or the one field of the scope.
     bool reverseFieldHit(const RecordData &record, const FindTextMatcher &matcher, Hit &hit, const Walk &walk,
                          quint64 fieldsToSearchIn, quint64 start) const;

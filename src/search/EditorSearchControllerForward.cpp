@@ -7,6 +7,9 @@
 #include "EditorTableController.h"
 #include "EditorWindowController.h"
 #include "RecordData.h"
+#include "SearchPasses.h"
+
+#include <atomic>
 
 namespace {
 
@@ -16,9 +19,10 @@ constexpr quint64 kNoHit = EditorWindowController::NoHitField;
 
 bool EditorSearchController::startedPastTheTop(const Walk &walk)
 {
-    // At the very top (first record, first field, no hit to resume from) the
-    // first pass read everything; otherwise the wrap reaches what lay before.
-    return walk.n == 0 || walk.currentField != 0 || walk.cur != 0 || walk.hitAtStart != kNoHit;
+    // From the very top (the first record, no hit to resume from, the text's
+    // selection at its start) the first pass read everything; from anywhere
+    // else the wrap reaches what lay before.
+    return walk.n == 0 || walk.cur != 0 || walk.hitAtStart != kNoHit || walk.selection.end() != 0;
 }
 
 bool EditorSearchController::forwardSearchForString(const QString &string, EditorWindowController *window,
@@ -30,24 +34,36 @@ bool EditorSearchController::forwardSearchForString(const QString &string, Edito
         return false;
     const FindTextMatcher matcher(string, caseSensitive);
     const Walk walk = prepareSearch(window);
-    const qint64 end = limitToCurrentRecord ? walk.cur : walk.last;
     Hit hit;
     const auto found = [&](qint64 i) {
         showOneTermHit(walk, i, hit, activateSearchField);
         selectSearchField();
         return true;
     };
-    for (qint64 i = walk.cur; i <= end; ++i) {
-        if (forwardSearchInRecord(i, matcher, hit, walk, wholeWord, fieldsToSearchIn, i == walk.cur))
+    // The shown record resumes after the last hit; every other record is
+    // searched whole, which the threads may share.
+    if (const RecordData *shown = recordAt(walk, walk.cur);
+        shown && forwardSearchInRecord(*shown, matcher, hit, walk, wholeWord, fieldsToSearchIn, true, walk.hitAtStart))
+        return found(walk.cur);
+    window->setLastHitField(kNoHit);
+    const auto holds = [&](qint64, qint64 index) {
+        const RecordData *record = recordAt(walk, index);
+        Hit ignored;
+        return record && forwardSearchInRecord(*record, matcher, ignored, walk, wholeWord, fieldsToSearchIn, false, kNoHit);
+    };
+    const auto pass = [&](qint64 from, qint64 to) {
+        const qint64 i = searchpasses::firstHolding(from, to, 1, holds);
+        return i >= 0 && forwardSearchInRecord(*recordAt(walk, i), matcher, hit, walk, wholeWord, fieldsToSearchIn,
+                                               false, kNoHit)
+                   ? i
+                   : -1;
+    };
+    if (!limitToCurrentRecord) {
+        if (const qint64 i = pass(walk.cur + 1, walk.last); i >= 0)
             return found(i);
-        window->setLastHitField(kNoHit);
-    }
-    if (!limitToCurrentRecord && okayToWrap && startedPastTheTop(walk)) {
-        for (qint64 i = 0; i <= walk.cur; ++i) {
-            if (forwardSearchInRecord(i, matcher, hit, walk, wholeWord, fieldsToSearchIn, false))
+        if (okayToWrap && startedPastTheTop(walk))
+            if (const qint64 i = pass(0, walk.cur); i >= 0)
                 return found(i);
-            window->setLastHitField(kNoHit);
-        }
     }
     return failSearch(window, !multiFileFind);
 }
@@ -62,73 +78,79 @@ bool EditorSearchController::forwardSearchForArrayOfStrings(const QStringList &s
     Q_UNUSED(activateSearchField);
     if (strings.isEmpty() || !window)
         return false;
-    QList<FindTextMatcher> matchers;
-    for (const QString &term : strings)
-        matchers.append(FindTextMatcher(term, caseSensitive));
+    const QList<FindTextMatcher> matchers = matchersFor(strings, caseSensitive);
     const Walk walk = prepareSearch(window);
-    const qint64 end = limitToCurrentRecord ? walk.cur : walk.last;
     AllTermsHit hit;
-    for (qint64 i = walk.cur; i <= end; ++i) {
-        if (allTermsForwardInRecord(i, matchers, hit, walk, fieldsToSearchIn, i == walk.cur)) {
-            showAllTermsHit(walk, i, hit);
+    if (const RecordData *shown = recordAt(walk, walk.cur)) {
+        const bool holds = allTermsForwardInRecord(*shown, matchers, hit, walk, fieldsToSearchIn, true, walk.hitAtStart);
+        g_foundInForwardSearch = g_foundInForwardSearch || hit.anyFind;
+        if (holds) {
+            showAllTermsHit(walk, walk.cur, hit);
             return true;
         }
-        window->setLastHitField(kNoHit);
     }
-    if (!limitToCurrentRecord && okayToWrap && startedPastTheTop(walk)) {
-        for (qint64 i = 0; i <= walk.cur; ++i) {
-            if (allTermsForwardInRecord(i, matchers, hit, walk, fieldsToSearchIn, false)) {
-                showAllTermsHit(walk, i, hit);
-                return true;
-            }
-            window->setLastHitField(kNoHit);
+    window->setLastHitField(kNoHit);
+    // A term found in a record that then fails counts as found too.
+    std::atomic<bool> anyFind = false;
+    const auto holds = [&](qint64, qint64 index) {
+        const RecordData *record = recordAt(walk, index);
+        AllTermsHit seen;
+        const bool all = record && allTermsForwardInRecord(*record, matchers, seen, walk, fieldsToSearchIn, false, kNoHit);
+        if (seen.anyFind)
+            anyFind.store(true, std::memory_order_relaxed);
+        return all;
+    };
+    const auto pass = [&](qint64 from, qint64 to) {
+        const qint64 i = searchpasses::firstHolding(from, to, 1, holds);
+        g_foundInForwardSearch = g_foundInForwardSearch || anyFind.load();
+        return i >= 0 && allTermsForwardInRecord(*recordAt(walk, i), matchers, hit, walk, fieldsToSearchIn, false, kNoHit)
+                   ? i
+                   : -1;
+    };
+    if (!limitToCurrentRecord) {
+        qint64 i = pass(walk.cur + 1, walk.last);
+        if (i < 0 && okayToWrap && startedPastTheTop(walk))
+            i = pass(0, walk.cur);
+        if (i >= 0) {
+            showAllTermsHit(walk, i, hit);
+            return true;
         }
     }
     return failSearch(window, true);
 }
 
-bool EditorSearchController::forwardSearchInRecord(qint64 index, const FindTextMatcher &matcher, Hit &hit,
+bool EditorSearchController::forwardSearchInRecord(const RecordData &record, const FindTextMatcher &matcher, Hit &hit,
                                                    const Walk &walk, bool wholeWord, quint64 fieldsToSearchIn,
-                                                   bool isCurrentRecord)
+                                                   bool isCurrentRecord, quint64 position) const
 {
     hit = Hit();
-    if (forwardSearchInFieldsOfRecord(index, matcher, hit, walk, wholeWord, fieldsToSearchIn))
+    if (forwardSearchInFieldsOfRecord(record, matcher, hit, walk, wholeWord, fieldsToSearchIn, position))
         return true;
     if (fieldsToSearchIn != FreeformTextScope && fieldsToSearchIn != AllFieldsScope)
         return false;
-    const RecordDataPtr record = recordAt(walk, index);
-    if (!record)
-        return false;
-    const quint64 position = walk.window->lastHitField();
     // In the shown record the text is searched after its selection when the
     // last hit lay there (or there are no fields to have held it).
     const bool afterSelection =
         isCurrentRecord && (position == EditorWindowController::FreeformTextHitField || walk.n == 0);
     const FindRange range =
-        matcher.firstOccurrence(record->textString(), afterSelection ? walk.selection.end() : 0, wholeWord);
+        matcher.firstOccurrence(record.textString(), afterSelection ? walk.selection.end() : 0, wholeWord);
     if (!range.isFound())
         return false;
     hit.field = walk.n;
     hit.range = range;
     hit.inFreeform = true;
-    walk.window->setLastHitField(EditorWindowController::FreeformTextHitField);
-    g_foundInForwardSearch = true;
     return true;
 }
 
-bool EditorSearchController::forwardSearchInFieldsOfRecord(qint64 index, const FindTextMatcher &matcher, Hit &hit,
-                                                           const Walk &walk, bool wholeWord,
-                                                           quint64 fieldsToSearchIn)
+bool EditorSearchController::forwardSearchInFieldsOfRecord(const RecordData &record, const FindTextMatcher &matcher,
+                                                           Hit &hit, const Walk &walk, bool wholeWord,
+                                                           quint64 fieldsToSearchIn, quint64 &position) const
 {
-    const RecordDataPtr record = recordAt(walk, index);
-    if (!record)
-        return false;
-    EditorWindowController *w = walk.window;
-    const quint64 position = w->lastHitField();
     // One field, and its last hit still selected: that hit is not found again.
-    EditorTableController *table = w->editorTableController();
-    if (fieldsToSearchIn < walk.n && position == fieldsToSearchIn && table && !table->tableTextSelectedRange().isEmpty()) {
-        w->setLastHitField(kNoHit);
+    EditorTableController *table = walk.window->editorTableController();
+    if (fieldsToSearchIn < walk.n && position == fieldsToSearchIn && table &&
+        !table->tableTextSelectedRange().isEmpty()) {
+        position = kNoHit;
         return false;
     }
     if (walk.n == 0 || fieldsToSearchIn == FreeformTextScope || fieldsToSearchIn == walk.n)
@@ -147,7 +169,7 @@ bool EditorSearchController::forwardSearchInFieldsOfRecord(qint64 index, const F
         return false;
     }
     for (quint64 f = first; f <= last && f < walk.n; ++f) {
-        const FindRange range = matcher.firstOccurrence(fieldValue(*record, walk, f), 0, wholeWord);
+        const FindRange range = matcher.firstOccurrence(fieldValue(record, walk, f), 0, wholeWord);
         if (range.isFound()) {
             hit.field = f;
             hit.range = range;
@@ -158,41 +180,28 @@ bool EditorSearchController::forwardSearchInFieldsOfRecord(qint64 index, const F
     return false;
 }
 
-bool EditorSearchController::forwardSearchInFreeformOfRecord(qint64 index, const FindTextMatcher &matcher,
+bool EditorSearchController::forwardSearchInFreeformOfRecord(const RecordData &record, const FindTextMatcher &matcher,
                                                              FindRange &hitRange, const Walk &walk, bool wholeWord,
-                                                             bool isCurrentRecord)
+                                                             bool isCurrentRecord) const
 {
-    const RecordDataPtr record = recordAt(walk, index);
-    if (!record)
-        return false;
-    hitRange = matcher.firstOccurrence(record->textString(), isCurrentRecord ? walk.selection.end() : 0, wholeWord);
+    hitRange = matcher.firstOccurrence(record.textString(), isCurrentRecord ? walk.selection.end() : 0, wholeWord);
     return hitRange.isFound();
 }
 
-bool EditorSearchController::allTermsForwardInRecord(qint64 index, const QList<FindTextMatcher> &matchers,
+bool EditorSearchController::allTermsForwardInRecord(const RecordData &record, const QList<FindTextMatcher> &matchers,
                                                      AllTermsHit &hit, const Walk &walk, quint64 fieldsToSearchIn,
-                                                     bool isCurrentRecord)
+                                                     bool isCurrentRecord, quint64 position) const
 {
     hit = AllTermsHit();
     const bool searchesText = fieldsToSearchIn == FreeformTextScope || fieldsToSearchIn == AllFieldsScope;
     for (const FindTextMatcher &matcher : matchers) {
         Hit fieldHit;
-        const bool inField = forwardSearchInFieldsOfRecord(index, matcher, fieldHit, walk, false, fieldsToSearchIn);
+        const bool inField =
+            forwardSearchInFieldsOfRecord(record, matcher, fieldHit, walk, false, fieldsToSearchIn, position);
         FindRange range;
-        const bool inText = searchesText && forwardSearchInFreeformOfRecord(index, matcher, range, walk, false,
-                                                                            isCurrentRecord);
-        if (inField) {
-            hit.fields.append(fieldHit.field);
-            hit.lastField = fieldHit.field;
-            hit.lastFieldRange = fieldHit.range;
-            hit.lastFieldShown = fieldHit.showFieldInListView;
-            g_foundInForwardSearch = true;
-        }
-        if (inText) {
-            hit.ranges.append(range);
-            g_foundInForwardSearch = true;
-        }
-        if (!inField && !inText)
+        const bool inText =
+            searchesText && forwardSearchInFreeformOfRecord(record, matcher, range, walk, false, isCurrentRecord);
+        if (!addTermFinds(hit, inField ? &fieldHit : nullptr, inText ? &range : nullptr))
             return false;
     }
     return true;

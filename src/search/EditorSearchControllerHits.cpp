@@ -11,6 +11,7 @@
 #include "FreeformTextView.h"
 #include "ModalPresenter.h"
 #include "QKUserDefaultsColorCategories.h"
+#include "SubsetSortedData.h"
 #include "UserDefaults.h"
 #include "text/AttributedString.h"
 #include "text/TextViewSupport.h"
@@ -47,8 +48,6 @@ EditorSearchController::Walk EditorSearchController::prepareSearch(EditorWindowC
             window->setDatafileChanged();
         }
     }
-    EditorTableController *table = window->editorTableController();
-    walk.currentField = table ? table->currentField() : EditorTableController::NoField;
     const plist::ArrayPtr definitions = window->settings()->fields();
     for (const plist::Value &definition : *definitions) {
         const plist::DictionaryPtr d = definition.toDictionary();
@@ -64,6 +63,8 @@ EditorSearchController::Walk EditorSearchController::prepareSearch(EditorWindowC
     walk.last = window->lastIndex();
     walk.hitAtStart = window->lastHitField();
     walk.startRecord = window->currentRecord();
+    walk.catalog = window->catalog();
+    walk.records = window->document() ? window->document()->datafileRecords() : nullptr;
     if (text) {
         const QTextCursor cursor = text->textCursor();
         walk.selection = FindRange{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
@@ -71,18 +72,44 @@ EditorSearchController::Walk EditorSearchController::prepareSearch(EditorWindowC
     return walk;
 }
 
-RecordDataPtr EditorSearchController::recordAt(const Walk &walk, qint64 index) const
+QList<FindTextMatcher> EditorSearchController::matchersFor(const QStringList &terms, bool caseSensitive)
 {
-    return index < 0 || index > walk.last ? nullptr : walk.window->recordAtIndex(index);
+    QList<FindTextMatcher> matchers;
+    for (const QString &term : terms)
+        matchers.append(FindTextMatcher(term, caseSensitive));
+    return matchers;
 }
 
-QString EditorSearchController::fieldValue(const RecordData &record, const Walk &walk, quint64 field) const
+bool EditorSearchController::addTermFinds(AllTermsHit &hit, const Hit *fieldHit, const FindRange *range)
 {
+    if (fieldHit) {
+        hit.fields.append(fieldHit->field);
+        hit.lastField = fieldHit->field;
+        hit.lastFieldRange = fieldHit->range;
+        hit.lastFieldShown = fieldHit->showFieldInListView;
+    }
+    if (range)
+        hit.ranges.append(*range);
+    hit.anyFind = hit.anyFind || fieldHit || range;
+    return fieldHit || range;
+}
+
+const RecordData *EditorSearchController::recordAt(const Walk &walk, qint64 index) const
+{
+    if (index < 0 || index > walk.last || !walk.catalog || !walk.records)
+        return nullptr;
+    const QStringList &identifiers = walk.catalog->selectedIdentifiers();
+    return index < identifiers.size() ? walk.records->borrowedRecordForIdentifier(identifiers.at(index)) : nullptr;
+}
+
+const QString &EditorSearchController::fieldValue(const RecordData &record, const Walk &walk, quint64 field) const
+{
+    static const QString none;
     const plist::Dictionary *fields = record.existingFields();
     const plist::Value *value = fields && field < walk.n ? fields->find_ptr(walk.fields.at(qsizetype(field)).identifier)
                                                          : nullptr;
     const QString *string = value ? value->stringIf() : nullptr;
-    return string ? *string : QString();
+    return string ? *string : none;
 }
 
 bool EditorSearchController::isListView(const Walk &walk) const

@@ -7,6 +7,9 @@
 #include "EditorWindowController.h"
 #include "QKSortedData.h"
 #include "RecordData.h"
+#include "SearchPasses.h"
+
+#include <vector>
 
 namespace {
 
@@ -33,16 +36,26 @@ bool EditorSearchController::reverseSearchForString(const QString &string, Edito
         selectSearchField();
         return true;
     };
-    for (qint64 i = walk.cur; i >= 0; --i) {
-        if (reverseSearchInRecord(i, matcher, hit, walk, fieldsToSearchIn, i == walk.cur))
-            return found(i);
-        window->setLastHitField(kNoHit);
-    }
-    for (qint64 i = walk.last; i >= walk.cur; --i) {
-        if (reverseSearchInRecord(i, matcher, hit, walk, fieldsToSearchIn, false))
-            return found(i);
-        window->setLastHitField(kNoHit);
-    }
+    if (const RecordData *shown = recordAt(walk, walk.cur);
+        shown && reverseSearchInRecord(*shown, matcher, hit, walk, fieldsToSearchIn, true, walk.hitAtStart))
+        return found(walk.cur);
+    window->setLastHitField(kNoHit);
+    const auto holds = [&](qint64, qint64 index) {
+        const RecordData *record = recordAt(walk, index);
+        Hit ignored;
+        return record && reverseSearchInRecord(*record, matcher, ignored, walk, fieldsToSearchIn, false, kNoHit);
+    };
+    const auto pass = [&](qint64 from, qint64 to) {
+        const qint64 i = searchpasses::firstHolding(from, to, -1, holds);
+        return i >= 0 && reverseSearchInRecord(*recordAt(walk, i), matcher, hit, walk, fieldsToSearchIn, false, kNoHit)
+                   ? i
+                   : -1;
+    };
+    // Down to the first record, then always the wrap from the last down to the shown one.
+    if (const qint64 i = pass(walk.cur - 1, 0); i >= 0)
+        return found(i);
+    if (const qint64 i = pass(walk.last, walk.cur); i >= 0)
+        return found(i);
     return failSearch(window, true);
 }
 
@@ -54,9 +67,7 @@ bool EditorSearchController::reverseSearchForArrayOfStrings(const QStringList &s
     Q_UNUSED(activateSearchField);
     if (strings.isEmpty() || !window)
         return false;
-    QList<FindTextMatcher> matchers;
-    for (const QString &term : strings)
-        matchers.append(FindTextMatcher(term, caseSensitive));
+    const QList<FindTextMatcher> matchers = matchersFor(strings, caseSensitive);
     const Walk walk = prepareSearch(window);
     // After a hit that put a field of the shown record into editing, or after a
     // forward search found something there, the search starts before it.
@@ -70,26 +81,51 @@ bool EditorSearchController::reverseSearchForArrayOfStrings(const QStringList &s
     if (start < 0)
         start = walk.last;
     AllTermsHit hit;
+    // The field of the last term found in a field, in any record visited.
     quint64 lastFieldFound = 0;
     bool anyFieldFound = false;
-    const auto visit = [&](qint64 i, bool isCurrent) {
-        const bool holds = allTermsReverseInRecord(i, matchers, hit, walk, fieldsToSearchIn, isCurrent);
-        if (!hit.fields.isEmpty()) {
+    const auto noteFieldFinds = [&](const AllTermsHit &seen) {
+        if (!seen.fields.isEmpty()) {
             anyFieldFound = true;
-            lastFieldFound = hit.fields.last();
+            lastFieldFound = seen.fields.last();
         }
-        if (holds)
-            showReverseAllTermsHit(walk, i, hit, lastFieldFound, anyFieldFound);
-        else
-            window->setLastHitField(kNoHit);
-        return holds;
     };
-    for (qint64 i = start; i >= 0; --i)
-        if (visit(i, i == start && start == walk.cur))
-            return true;
-    for (qint64 i = walk.last; i >= start; --i)
-        if (visit(i, false))
-            return true;
+    const auto show = [&](qint64 i) {
+        showReverseAllTermsHit(walk, i, hit, lastFieldFound, anyFieldFound);
+        return true;
+    };
+    if (const RecordData *first = recordAt(walk, start)) {
+        const bool holds = allTermsReverseInRecord(*first, matchers, hit, walk, fieldsToSearchIn, start == walk.cur);
+        noteFieldFinds(hit);
+        if (holds)
+            return show(start);
+    }
+    window->setLastHitField(kNoHit);
+    const auto pass = [&](qint64 from, qint64 to) {
+        // Each record's last field find, so that the visited ones can be told afterwards.
+        std::vector<qint64> lastFields(size_t(std::max<qint64>(from - to + 1, 0)), -1);
+        const auto holds = [&](qint64 position, qint64 index) {
+            const RecordData *record = recordAt(walk, index);
+            AllTermsHit seen;
+            const bool all = record && allTermsReverseInRecord(*record, matchers, seen, walk, fieldsToSearchIn, false);
+            if (!seen.fields.isEmpty())
+                lastFields[size_t(position)] = qint64(seen.fields.last());
+            return all;
+        };
+        const qint64 i = searchpasses::firstHolding(from, to, -1, holds);
+        const qint64 visited = i >= 0 ? from - i + 1 : qint64(lastFields.size());
+        for (qint64 p = 0; p < visited; ++p) {
+            if (lastFields[size_t(p)] >= 0) {
+                anyFieldFound = true;
+                lastFieldFound = quint64(lastFields[size_t(p)]);
+            }
+        }
+        return i >= 0 && allTermsReverseInRecord(*recordAt(walk, i), matchers, hit, walk, fieldsToSearchIn, false) ? i : -1;
+    };
+    if (const qint64 i = pass(start - 1, 0); i >= 0)
+        return show(i);
+    if (const qint64 i = pass(walk.last, start); i >= 0)
+        return show(i);
     return failSearch(window, true);
 }
 
@@ -109,7 +145,7 @@ bool EditorSearchController::reverseFieldHit(const RecordData &record, const Fin
         return false;
     }
     for (quint64 f = first + 1; f-- > last;) {
-        const QString value = fieldValue(record, walk, f);
+        const QString &value = fieldValue(record, walk, f);
         const FindRange range = matcher.lastOccurrence(value, value.size());
         if (range.isFound()) {
             hit.field = f;
@@ -121,79 +157,64 @@ bool EditorSearchController::reverseFieldHit(const RecordData &record, const Fin
     return false;
 }
 
-bool EditorSearchController::reverseSearchInRecord(qint64 index, const FindTextMatcher &matcher, Hit &hit,
-                                                   const Walk &walk, quint64 fieldsToSearchIn, bool isCurrentRecord)
+bool EditorSearchController::reverseSearchInRecord(const RecordData &record, const FindTextMatcher &matcher, Hit &hit,
+                                                   const Walk &walk, quint64 fieldsToSearchIn, bool isCurrentRecord,
+                                                   quint64 position) const
 {
     hit = Hit();
-    const RecordDataPtr record = recordAt(walk, index);
-    if (!record)
-        return false;
-    EditorWindowController *w = walk.window;
-    const quint64 position = w->lastHitField();
     // After a field hit (or an all-terms hit) the text is skipped: the fields before it follow.
     if (walk.n > 0 && position != kNoHit && position != kFreeformHit) {
         if (position == 0 || position >= walk.n)
             return false;
-        return reverseFieldHit(*record, matcher, hit, walk, fieldsToSearchIn, position - 1);
+        return reverseFieldHit(record, matcher, hit, walk, fieldsToSearchIn, position - 1);
     }
     if (fieldsToSearchIn == FreeformTextScope || fieldsToSearchIn == AllFieldsScope || walk.n == 0) {
         FindRange range;
-        if (reverseSearchInFreeformOfRecord(index, matcher, range, walk, isCurrentRecord)) {
+        if (reverseSearchInFreeformOfRecord(record, matcher, range, walk, isCurrentRecord)) {
             hit.field = walk.n;
             hit.range = range;
             hit.inFreeform = true;
-            w->setLastHitField(kFreeformHit);
             return true;
         }
     }
     if (fieldsToSearchIn == FreeformTextScope || walk.n == 0)
         return false;
-    return reverseFieldHit(*record, matcher, hit, walk, fieldsToSearchIn, walk.n - 1);
+    return reverseFieldHit(record, matcher, hit, walk, fieldsToSearchIn, walk.n - 1);
 }
 
-bool EditorSearchController::reverseSearchInFieldsOfRecord(qint64 index, const FindTextMatcher &matcher, Hit &hit,
-                                                           const Walk &walk, quint64 fieldsToSearchIn)
+bool EditorSearchController::reverseSearchInFieldsOfRecord(const RecordData &record, const FindTextMatcher &matcher,
+                                                           Hit &hit, const Walk &walk,
+                                                           quint64 fieldsToSearchIn) const
 {
-    const RecordDataPtr record = recordAt(walk, index);
-    if (!record || walk.n == 0 || fieldsToSearchIn == FreeformTextScope)
+    if (walk.n == 0 || fieldsToSearchIn == FreeformTextScope)
         return false;
-    return reverseFieldHit(*record, matcher, hit, walk, fieldsToSearchIn, walk.n - 1);
+    return reverseFieldHit(record, matcher, hit, walk, fieldsToSearchIn, walk.n - 1);
 }
 
-bool EditorSearchController::reverseSearchInFreeformOfRecord(qint64 index, const FindTextMatcher &matcher,
+bool EditorSearchController::reverseSearchInFreeformOfRecord(const RecordData &record, const FindTextMatcher &matcher,
                                                              FindRange &hitRange, const Walk &walk,
-                                                             bool isCurrentRecord)
+                                                             bool isCurrentRecord) const
 {
-    const RecordDataPtr record = recordAt(walk, index);
-    if (!record)
-        return false;
-    const QString text = record->textString();
+    const QString text = record.textString();
     // Before the selection of the shown record; a caret alone leaves the whole text.
     const qsizetype limit = isCurrentRecord && walk.selection.length > 0 ? walk.selection.location : text.size();
     hitRange = matcher.lastOccurrence(text, limit);
     return hitRange.isFound();
 }
 
-bool EditorSearchController::allTermsReverseInRecord(qint64 index, const QList<FindTextMatcher> &matchers,
+bool EditorSearchController::allTermsReverseInRecord(const RecordData &record, const QList<FindTextMatcher> &matchers,
                                                      AllTermsHit &hit, const Walk &walk, quint64 fieldsToSearchIn,
-                                                     bool isCurrentRecord)
+                                                     bool isCurrentRecord) const
 {
     hit = AllTermsHit();
     const bool searchesText = fieldsToSearchIn == FreeformTextScope || fieldsToSearchIn == AllFieldsScope;
     for (const FindTextMatcher &matcher : matchers) {
         Hit fieldHit;
-        const bool inField = reverseSearchInFieldsOfRecord(index, matcher, fieldHit, walk, fieldsToSearchIn);
+        const bool inField = reverseSearchInFieldsOfRecord(record, matcher, fieldHit, walk, fieldsToSearchIn);
         FindRange range;
-        const bool inText = searchesText && reverseSearchInFreeformOfRecord(index, matcher, range, walk, isCurrentRecord);
-        if (inField) {
-            hit.fields.append(fieldHit.field);
-            hit.lastField = fieldHit.field;
-            hit.lastFieldRange = fieldHit.range;
-            hit.lastFieldShown = fieldHit.showFieldInListView;
-        }
-        if (inText)
-            hit.ranges.append(range);
-        if (!inField && !inText)
+        const bool inText =
+            searchesText && reverseSearchInFreeformOfRecord(record, matcher, range, walk, isCurrentRecord);
+        if (!addTermFinds(hit, inField ? &fieldHit : nullptr, inText ? &range : nullptr))
             return false;
     }
     return true;
@@ -202,7 +223,7 @@ bool EditorSearchController::allTermsReverseInRecord(qint64 index, const QList<F
 qint64 EditorSearchController::showReverseRecord(const Walk &walk, qint64 index)
 {
     EditorWindowController *w = walk.window;
-    const RecordDataPtr found = recordAt(walk, index);
+    const RecordDataPtr found = w->recordAtIndex(index);
     if (!found || found == walk.startRecord)
         return index;
     showRecord(walk, index);

@@ -95,14 +95,7 @@ inline void registerEditor()
 // Opens the file as File > Open does; the window is shown and made active.
 inline EditorWindowController *open(const QString &path)
 {
-    auto *wc = datafilefixtures::openEditor(path);
-    if (wc) {
-        QWidget *w = wc->window();
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w))
-            qWarning("the editor window did not become active");
-    }
-    return wc;
+    return datafilefixtures::openActiveEditor(path);
 }
 
 inline void closeAll(TestDriver &driver)

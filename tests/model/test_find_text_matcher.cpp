@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <random>
+
 namespace {
 
 QString shown(FindRange range)
@@ -129,6 +131,37 @@ private Q_SLOTS:
         QCOMPARE(shown(matcher.firstOccurrence(text, 0, true)), QStringLiteral("none"));
         QCOMPARE(shown(matcher.firstOccurrence(text, 0, false)), QStringLiteral("999997,3"));
         QCOMPARE(shown(matcher.lastOccurrence(text, text.size(), true)), QStringLiteral("none"));
+    }
+
+    // On texts that are composed, without surrogates and without characters
+    // whose folding expands, the search answers as Qt's own search without case
+    // does: every start, across the blocks it reads the text in, both ways.
+    void answersAsQtOnSimpleTexts()
+    {
+        const QString alphabet = QStringLiteral("aAbBsS \u017f\u00e9\u00c9\u03c3\u03c2\u03a3\u03b8\u03d1kK.");
+        std::mt19937 rng(1234);
+        for (int round = 0; round < 3000; ++round) {
+            QString text;
+            const int length = int(rng() % 70);
+            for (int i = 0; i < length; ++i)
+                text.append(alphabet.at(qsizetype(rng() % alphabet.size())));
+            const int termLength = 1 + int(rng() % 3);
+            const int at = length > termLength ? int(rng() % (length - termLength)) : 0;
+            // Mostly a piece of the text, sometimes anything.
+            QString term = rng() % 4 ? text.mid(at, termLength) : QString();
+            while (term.size() < termLength)
+                term.append(alphabet.at(qsizetype(rng() % alphabet.size())));
+            const FindTextMatcher matcher(term, false);
+            const qsizetype from = length ? qsizetype(rng() % qsizetype(length)) : 0;
+            const qsizetype expected = QStringView(text).indexOf(term, from, Qt::CaseInsensitive);
+            const FindRange first = matcher.firstOccurrence(text, from);
+            QCOMPARE(first.location, expected);
+            const qsizetype limit = qsizetype(rng() % qsizetype(length + 1));
+            const qsizetype lastStart = limit - term.size();
+            const qsizetype expectedLast =
+                lastStart < 0 ? -1 : QStringView(text).lastIndexOf(term, lastStart, Qt::CaseInsensitive);
+            QCOMPARE(matcher.lastOccurrence(text, limit).location, expectedLast);
+        }
     }
 
     void comparisonForms_data()

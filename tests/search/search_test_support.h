@@ -79,24 +79,17 @@ inline void registerAll()
 // Opens the file as File > Open does; the window is shown and made active.
 inline EditorWindowController *open(const QString &path)
 {
-    auto *wc = datafilefixtures::editorOf(datafilefixtures::openDatafile(path));
-    if (wc) {
-        QWidget *w = wc->window();
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w))
-            qWarning("the editor window did not become active");
-    }
-    return wc;
+    return datafilefixtures::openActiveEditor(path);
 }
 
 // "R2": the record shown (records are R0, R1 ... in the order written).
 inline QString shownRecord(EditorWindowController *wc)
 {
     const RecordDataPtr shown = wc->currentRecord();
-    for (int i = 0; shown && i < 1000; ++i)
-        if (shown->identifier() == recordId(i))
-            return QStringLiteral("R%1").arg(i);
-    return QStringLiteral("R?");
+    const QString identifier = shown ? shown->identifier() : QString();
+    bool number = false;
+    const int i = identifier.right(12).toInt(&number);
+    return number && identifier == recordId(i) ? QStringLiteral("R%1").arg(i) : QStringLiteral("R?");
 }
 
 inline QString rangeText(qsizetype location, qsizetype length)

@@ -17,6 +17,7 @@
 
 #include <QFileInfo>
 #include <QList>
+#include <QTest>
 #include <QString>
 #include <QStringList>
 
@@ -147,6 +148,21 @@ inline EditorWindowController *openEditor(const QString &path,
     if (!window)
         testsupport::fail(path + " opened without its editor window", where);
     return window;
+}
+
+// The same, the window made active as a person's click would make it, so that
+// the focus moves as it does for a person.
+inline EditorWindowController *openActiveEditor(const QString &path,
+                                                std::source_location where = std::source_location::current())
+{
+    EditorWindowController *wc = openEditor(path, where);
+    if (wc) {
+        QWidget *w = wc->window();
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w))
+            testsupport::fail(path + ": the editor window did not become active", where);
+    }
+    return wc;
 }
 
 // Closes every document without questions and lets the deletions happen
