@@ -21,6 +21,8 @@
 #include <QTextDocument>
 #include <QUndoStack>
 
+#include <algorithm>
+
 QColor EditorSearchController::searchHitColor()
 {
     return QKUserDefaultsColorCategories::colorForKey(UserDefaults::standardUserDefaults(),
@@ -185,9 +187,11 @@ void EditorSearchController::showFreeformRanges(const Walk &walk, const QList<Fi
     if (!text || ranges.isEmpty())
         return;
     // The selection first: its change takes the earlier colours away, not these.
+    // (A text shown in part may end before a hit.)
+    const qsizetype shownLength = text->document()->characterCount() - 1;
     QTextCursor cursor(text->document());
-    cursor.setPosition(int(ranges.last().location));
-    cursor.setPosition(int(ranges.last().end()), QTextCursor::KeepAnchor);
+    cursor.setPosition(int(std::min(ranges.last().location, shownLength)));
+    cursor.setPosition(int(std::min(ranges.last().end(), shownLength)), QTextCursor::KeepAnchor);
     text->setTextCursor(cursor);
     // The same selection again is no change: the last hit's colours go here.
     freeformSelectionChanged();
