@@ -1,0 +1,84 @@
+// The readers of import files on arbitrary bytes: the text of the bytes, then
+// that text as CSV, as SSV, as tab-delimited lines and cut at a delimiter (its
+// first characters). What they answer must hold together: every record has the
+// first line's number of values, no value holds a line end, a line without
+// quotes is its values joined again, tab pieces join back to their line, and
+// typed-delimiter pieces are non-empty, in order and free of the delimiter.
+
+#include "exchange/DelimitedText.h"
+#include "exchange/ImportTextReading.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+bool holdsLineEnd(const QString &value)
+{
+    for (QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == 0x0085 || u == 0x2028 || u == 0x2029)
+            return true;
+    }
+    return false;
+}
+
+void checkDelimited(const QString &text, QChar separator)
+{
+    const DelimitedText::Records parsed = DelimitedText::arrayOfRecords(text, separator);
+    const std::vector<DelimitedText::Range> lines = DelimitedText::lineRanges(text);
+    check(size_t(parsed.records.size()) == lines.size());
+    check(parsed.records.isEmpty() || parsed.incomingFieldCount >= 1);
+    for (qsizetype i = 0; i < parsed.records.size(); ++i) {
+        const QStringList &values = parsed.records.at(i);
+        check(values.size() == parsed.incomingFieldCount);
+        for (const QString &value : values)
+            check(!holdsLineEnd(value));
+        const QStringView line = QStringView(text).sliced(lines[size_t(i)].location, lines[size_t(i)].length);
+        if (i > 0 || line.contains(QLatin1Char('"')))
+            continue;
+        // The first line is never repaired: without quotes it is its values joined.
+        check(values.join(separator) == line);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString text = ImportTextReading::decodeText(bytes);
+
+    checkDelimited(text, QLatin1Char(','));
+    checkDelimited(text, QLatin1Char(';'));
+
+    for (const DelimitedText::Range &range : DelimitedText::lineRanges(text)) {
+        const QStringView line = QStringView(text).sliced(range.location, range.length);
+        const QList<QStringView> pieces = DelimitedText::tabPiecesOfLine(line);
+        check(pieces.size() == DelimitedText::tabPieceCount(line));
+        QString joined;
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (i)
+                joined += QLatin1Char('\t');
+            joined += pieces.at(i);
+        }
+        check(joined == line);
+    }
+
+    const QString delimiter = text.left(1 + int(size % 3));
+    qsizetype after = 0;
+    for (const DelimitedText::Range &piece : DelimitedText::delimitedPieces(text, delimiter)) {
+        check(piece.length > 0 && piece.location >= after && piece.end() <= text.size());
+        check(delimiter.isEmpty() || !QStringView(text).sliced(piece.location, piece.length).contains(delimiter));
+        after = piece.end();
+    }
+    return 0;
+}
