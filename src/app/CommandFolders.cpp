@@ -1,6 +1,7 @@
 #include "CommandFolders.h"
 
 #include "editor/EditorWindowController.h"
+#include "exchange/ExchangeRegistration.h"
 #include "operations/OperationsRegistration.h"
 #include "search/SearchRegistration.h"
 #include "sync/SyncRegistration.h"
@@ -10,5 +11,6 @@ void registerCommandFolders()
     EditorWindowController::registerWithDocuments();
     registerSearch();
     registerOperations();
+    registerExchange();
     registerSync();
 }

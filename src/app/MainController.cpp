@@ -78,6 +78,7 @@ void MainController::registerActions()
     addAction(QStringLiteral("revealDatafilesFolderInFinder:"),
               [this](QObject *sender) { revealDatafilesFolderInFinder(sender); });
     addAction(QStringLiteral("resetupNorvaneMenus:"), [this](QObject *sender) { resetupNorvaneMenus(sender); });
+    registerImportActions();
 }
 
 // ---- launch

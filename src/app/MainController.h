@@ -113,9 +113,20 @@ public:
     // The untitled datafile an import fills: fields from the names (none for an
     // empty list), the freeform text's name when one is given, one record, shown
     // as the main window; not saved. draftName is what its Save panel proposes.
-    void createNewImportedDatafile(const QStringList &fieldNames, const QString &textName, const QString &draftName);
+    Document *createNewImportedDatafile(const QStringList &fieldNames, const QString &textName,
+                                        const QString &draftName) override;
+    // The unshown datafiles that carry the New Datafile sheet and the import sheets.
+    Document *makeSheetHostDatafile() override;
+    void closeSheetHostDatafile(Document *host) override;
     // One field definition per name: a new identifier, the name, the width 150.
     static plist::ArrayPtr arrayForFieldNames(const QStringList &names);
+
+    // ---- the import menu actions: each starts its importer with this controller
+    void importCSV(QObject *sender = nullptr);
+    void importSSV(QObject *sender = nullptr);
+    void importTabDelimited(QObject *sender = nullptr);
+    void importEntourageContacts(QObject *sender = nullptr);
+    void importCustomDelimited(QObject *sender = nullptr);
 
     // ---- the application's windows
     // Closes the Datafile Hot Keys window when it is open and makes a new one.
@@ -148,6 +159,7 @@ public:
 
 private:
     void registerActions();
+    void registerImportActions();
     void openLaunchPaths();
     void showTransitionNotice();
     void updateMenuHost();
@@ -155,8 +167,6 @@ private:
     void endApplication();
     // An untitled desktop datafile, registered, its window made; null when the platform cannot make it.
     DatafileDocument *makeUntitledDatafile(const std::function<void(DatafileDocument *)> &beforeWindow = {});
-    // Closes the unshown datafile that carried the New Datafile sheet.
-    void closeNewDatafileHost(DatafileDocument *host);
     QList<DatafileDocument *> datafileDocuments() const;
     static bool hasUnsavedChanges(DatafileDocument *document);
     void insertMainMenuItems(const QString &menuName, const QList<MenuItemSpec> &items,

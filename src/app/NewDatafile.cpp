@@ -96,16 +96,16 @@ plist::ArrayPtr MainController::arrayForFieldNames(const QStringList &names)
 
 // ---- File > New
 
-void MainController::newDatafile(QObject *)
+Document *MainController::makeSheetHostDatafile()
 {
     DatafileDocument *host = makeUntitledDatafile();
     if (!host)
-        return;
+        return nullptr;
     WindowController *hostController = host->windowControllers().isEmpty() ? nullptr : host->windowControllers().first();
     QWidget *hostWindow = hostController ? hostController->window() : nullptr;
     if (!hostWindow) {
-        closeNewDatafileHost(host);
-        return;
+        closeSheetHostDatafile(host);
+        return nullptr;
     }
     // The host only carries the sheet. Once the sheet has ended (OK or Cancel)
     // it goes: left open unshown it would count as an open datafile window for
@@ -117,16 +117,12 @@ void MainController::newDatafile(QObject *)
         host, kDidEndSheet, hostWindow, [self, guard, observer](const Notification &) {
             NotificationCenter::defaultCenter().removeObserver(*observer);
             if (self)
-                self->closeNewDatafileHost(guard);
+                self->closeSheetHostDatafile(guard);
         });
-
-    auto *sheet = QKSheetController::controller<NewDatafileSheetController>();
-    sheet->beginNewDatafileForWindow(hostWindow, nullptr, this);
-    if (!sheet->isInUse())
-        closeNewDatafileHost(host);
+    return host;
 }
 
-void MainController::closeNewDatafileHost(DatafileDocument *host)
+void MainController::closeSheetHostDatafile(Document *host)
 {
     if (!host || host->isClosed())
         return;
@@ -135,6 +131,19 @@ void MainController::closeNewDatafileHost(DatafileDocument *host)
     const bool wasClosing = lastDatafileClosing();
     host->close();
     setLastDatafileClosing(wasClosing);
+}
+
+// ---- File > New
+
+void MainController::newDatafile(QObject *)
+{
+    Document *host = makeSheetHostDatafile();
+    if (!host)
+        return;
+    auto *sheet = QKSheetController::controller<NewDatafileSheetController>();
+    sheet->beginNewDatafileForWindow(host->windowControllers().first()->window(), nullptr, this);
+    if (!sheet->isInUse())
+        closeSheetHostDatafile(host);
 }
 
 void MainController::newDatafileDidEnd(QWidget *sheetWindow, int returnCode, const QVariant &)
@@ -179,8 +188,8 @@ void MainController::newDatafileDidEnd(QWidget *sheetWindow, int returnCode, con
 
 // ---- the datafile of an import
 
-void MainController::createNewImportedDatafile(const QStringList &fieldNames, const QString &textName,
-                                               const QString &draftName)
+Document *MainController::createNewImportedDatafile(const QStringList &fieldNames, const QString &textName,
+                                                    const QString &draftName)
 {
     DatafileDocument *document = makeUntitledDatafile([&](DatafileDocument *d) {
         d->setDefaultDraftName(draftName);
@@ -191,11 +200,11 @@ void MainController::createNewImportedDatafile(const QStringList &fieldNames, co
             settings->setTextName(textName);
     });
     if (!document)
-        return;
+        return nullptr;
     EditorWindowController *editor = editorOf(document);
     if (!editor) {
         document->close();
-        return;
+        return nullptr;
     }
     editor->setTextFontToDefault();
     editor->changeSplitViewForNewFBDatafile();
@@ -203,4 +212,5 @@ void MainController::createNewImportedDatafile(const QStringList &fieldNames, co
     EditorWindowRecordsController::addRecord(editor);
     document->showWindows();
     document->setOpenedReadOnly(false);
+    return document;
 }

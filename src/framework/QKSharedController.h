@@ -20,7 +20,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+class Document;
 class MenuItem;
 class QMenu;
 class QMenuBar;
@@ -121,6 +123,24 @@ public:
     virtual QMenu *datafilesMenu() const { return nullptr; }
     virtual MenuItem *saveAsMenuItem() const { return nullptr; }
     virtual MenuItem *magnifyingGlassToggleItem() const { return nullptr; }
+
+    // ---- new datafiles, for the importers
+    // The untitled datafile an import fills: fields from the names, the freeform
+    // text's name when one is given, one empty record; shown as the main window,
+    // not saved. Answers it, or nothing when none could be made (the base makes none).
+    virtual Document *createNewImportedDatafile(const QStringList &fieldNames, const QString &textName,
+                                                const QString &draftName)
+    {
+        Q_UNUSED(fieldNames);
+        Q_UNUSED(textName);
+        Q_UNUSED(draftName);
+        return nullptr;
+    }
+    // An unshown untitled datafile whose window carries one sheet. It closes when
+    // that sheet ends (OK or Cancel); closeSheetHostDatafile closes it earlier,
+    // when no sheet comes. Its closing is never the closing of the last datafile.
+    virtual Document *makeSheetHostDatafile() { return nullptr; }
+    virtual void closeSheetHostDatafile(Document *host) { Q_UNUSED(host); }
 
 protected:
     // Called for additions made while this controller is the delegate.

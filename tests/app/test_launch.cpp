@@ -486,8 +486,13 @@ private Q_SLOTS:
         for (QAction *a : bar->actions())
             titles << a->text().remove(QLatin1Char('&'));
         QCOMPARE(titles, (QStringList{"File", "Edit", "Record", "Format", "Datafiles", "Window", "Help"}));
-        // Nothing answers these actions yet, so the items are off.
-        QVERIFY(!first->validate());
+        // The application controller answers the import; nothing answers Bold yet, so its item is off.
+        QVERIFY(first->validate());
+        QMenu *format = controller.mainMenu()->menuNamed(QStringLiteral("Format"));
+        QVERIFY(format);
+        MenuItem *bold = MenuBuilder::itemWithAction(format, QStringLiteral("toggleBold:"));
+        QVERIFY(bold);
+        QVERIFY(!bold->validate());
     }
 };
 

@@ -1,0 +1,87 @@
+#include "ImportEntourageContactsController.h"
+
+#include "DelimitedText.h"
+#include "EditorWindowController.h"
+#include "EditorWindowRecordsController.h"
+#include "ImportRecordBatch.h"
+
+#include "platform/Strings.h"
+
+#include <limits>
+
+namespace {
+
+const QString kDraftName = QStringLiteral("Entourage Contacts");
+
+}  // namespace
+
+void ImportEntourageContactsController::buildContents(QWidget *contentView)
+{
+    ImportSheetController::buildContents(contentView);
+    setWindowTitle(localizedString(QStringLiteral("Import Contacts")));
+}
+
+void ImportEntourageContactsController::importEntourageContactsFile(QKSharedController *sender)
+{
+    startImport(sender);
+    releaseImportState();
+    g_incomingFieldCount = 0;
+
+    const QString path = runOpenPanel(QStringLiteral("Select a Contacts File to Import"), {});
+    if (path.isEmpty() || !makeImportHost())
+        return;
+    _entourageContactsFileContent = readTextOrAlert(path, true);
+    if (_entourageContactsFileContent.isEmpty()) {
+        closeImportHost();
+        return;
+    }
+    const qsizetype pieces = DelimitedText::tabPieceCount(DelimitedText::firstLine(_entourageContactsFileContent));
+    g_incomingFieldCount = qint32(qMin<qsizetype>(pieces, std::numeric_limits<qint32>::max()));
+    beginOptionsSheet(suitableMainWindow(g_incomingFieldCount), [this] { importEntourageContactsFileDidEnd(); });
+}
+
+void ImportEntourageContactsController::importEntourageContactsFileDidEnd()
+{
+    const bool createNew = createNewIsOn();
+    QStringList names;
+    if (createNew) {
+        for (QStringView piece : DelimitedText::tabPiecesOfLine(DelimitedText::firstLine(_entourageContactsFileContent)))
+            names.append(piece.toString());
+    }
+    EditorWindowController *target = importTarget(names, kDraftName, true, false);
+    if (!target)
+        return;
+    target->startIndeterminateProgressPanel(localizedString(QStringLiteral("Importing...")));
+    convertEntourageContactsFile(target);
+    target->endIndeterminateProgressPanel();
+    if (createNew)
+        bringNewDatafileToFront(target, true);
+}
+
+qint64 ImportEntourageContactsController::convertEntourageContactsFile(EditorWindowController *target)
+{
+    target->goToLastRecord();
+    ImportRecordBatch batch(target);
+    const qsizetype textColumn = qsizetype(g_incomingFieldCount) - 1;
+    const QStringView content(_entourageContactsFileContent);
+    const std::vector<DelimitedText::Range> lines = DelimitedText::lineRanges(content);
+    // The first line is the header: it names the columns and makes no record.
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const RecordDataPtr record = batch.addRecord();
+        const QList<QStringView> pieces =
+            DelimitedText::tabPiecesOfLine(content.sliced(lines[i].location, lines[i].length));
+        for (qsizetype j = 0; j < pieces.size(); ++j) {
+            if (j < textColumn)
+                batch.setFieldValue(record, j, pieces.at(j).toString());
+            else
+                record->setTextString(pieces.at(j).toString());
+        }
+    }
+    if (batch.recordCount() == 0) {
+        showNoRecordsAlert(nullptr);
+        EditorWindowRecordsController::addRecord(target);
+        return 0;
+    }
+    batch.finish(mergeIntoCurrentIsOn(), false);
+    return batch.recordCount();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// The incoming records of an import, added to the datafile of an editor window
+// in one batch: each new record goes into the records and at the end of the
+// catalog (selected), and the selection list, the tables and the shown record
+// follow once, when the import finishes. Nothing is reloaded or shown per
+// record, so an import takes time in proportion to the file and the datafile,
+// never to their product.
+
+#include "RecordData.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+class EditorWindowController;
+class SubsetSortedData;
+class DatafileRecordsData;
+
+class ImportRecordBatch {
+public:
+    // The window's datafile as it stands: its field identifiers in list order.
+    explicit ImportRecordBatch(EditorWindowController *target);
+
+    // Whether the window (and its datafile) are still there.
+    bool isValid() const;
+    qsizetype fieldCount() const { return m_fieldIdentifiers.size(); }
+    qint64 recordCount() const { return m_recordCount; }
+
+    // A new record, stored and appended to the catalog; stamped modified unless asked not to.
+    RecordDataPtr addRecord(bool stampModified = true);
+    // Value i goes under the identifier of field i; values past the datafile's fields are not stored.
+    void setFieldValue(const RecordDataPtr &record, qsizetype index, const QString &value);
+    void setFieldValues(const RecordDataPtr &record, const QStringList &values);
+
+    // The finishing steps, once the records are in: the selection list rebuilt,
+    // every record selected, duplicates removed in merge mode, the first record
+    // shown (leaving an empty record that a new datafile started with deletes
+    // it), the datafile marked changed, no hit position. markChangedFirst: the
+    // datafile is marked before the rest, as the CSV and tab imports do.
+    void finish(bool merge, bool markChangedFirst);
+
+private:
+    QPointer<EditorWindowController> m_target;
+    std::shared_ptr<DatafileRecordsData> m_records;
+    std::shared_ptr<SubsetSortedData> m_catalog;
+    QStringList m_fieldIdentifiers;
+    qint64 m_recordCount = 0;
+};

@@ -1,0 +1,249 @@
+#include "ImportSheetController.h"
+
+#include "DatafileDocument.h"
+#include "EditorWindowController.h"
+#include "ImportTextReading.h"
+#include "QKSharedController.h"
+
+#include "platform/Alert.h"
+#include "platform/FilePanel.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Strings.h"
+#include "platform/WindowTracker.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+void showAlert(const QString &message, const QString &informative, QWidget *sheetWindow)
+{
+    Alert alert;
+    alert.setMessageText(localizedString(message));
+    alert.setInformativeText(localizedString(informative));
+    if (sheetWindow)
+        alert.beginSheetModalForWindow(sheetWindow, {});
+    else
+        alert.runModal();
+}
+
+}  // namespace
+
+bool ImportSheetController::appendToCurrentIsOn() const
+{
+    return m_appendToCurrent && m_appendToCurrent->isChecked();
+}
+
+bool ImportSheetController::createNewIsOn() const
+{
+    return m_createNew && m_createNew->isChecked();
+}
+
+bool ImportSheetController::mergeIntoCurrentIsOn() const
+{
+    return m_mergeIntoCurrent && m_mergeIntoCurrent->isChecked();
+}
+
+bool ImportSheetController::namesInFirstRecordIsOn() const
+{
+    return m_namesInFirstRecord && m_namesInFirstRecord->isChecked();
+}
+
+void ImportSheetController::addNamesInFirstRecordBox(QVBoxLayout *layout)
+{
+    m_namesInFirstRecord =
+        new QCheckBox(localizedString(QStringLiteral("The first record holds the field names")), layout->parentWidget());
+    m_namesInFirstRecord->setObjectName(QStringLiteral("namesInFirstRecord"));
+    layout->addSpacing(8);
+    layout->addWidget(m_namesInFirstRecord);
+}
+
+void ImportSheetController::buildContents(QWidget *contentView)
+{
+    auto *layout = new QVBoxLayout(contentView);
+    m_modeGroup = new QButtonGroup(contentView);
+    m_createNew = new QRadioButton(localizedString(QStringLiteral("Create a new datafile")), contentView);
+    m_createNew->setObjectName(QStringLiteral("createNew"));
+    m_appendToCurrent = new QRadioButton(localizedString(QStringLiteral("Append to the current datafile")), contentView);
+    m_appendToCurrent->setObjectName(QStringLiteral("appendToCurrent"));
+    m_mergeIntoCurrent = new QRadioButton(
+        localizedString(QStringLiteral("Merge into the current datafile, without duplicate records")), contentView);
+    m_mergeIntoCurrent->setObjectName(QStringLiteral("mergeIntoCurrent"));
+    m_currentDatafileName = new QLabel(contentView);
+    m_currentDatafileName->setObjectName(QStringLiteral("currentDatafileName"));
+    m_currentDatafileName->setIndent(24);
+    for (QRadioButton *cell : {m_createNew, m_appendToCurrent, m_mergeIntoCurrent})
+        m_modeGroup->addButton(cell);
+    layout->addWidget(m_createNew);
+    layout->addWidget(m_appendToCurrent);
+    layout->addWidget(m_mergeIntoCurrent);
+    layout->addWidget(m_currentDatafileName);
+    addOptions(layout);
+    layout->addStretch(1);
+}
+
+// ---- the start
+
+void ImportSheetController::startImport(QKSharedController *sender)
+{
+    g_sender = sender;
+    m_offeredWindow = nullptr;
+    m_offeredFieldCount = -1;
+}
+
+QString ImportSheetController::runOpenPanel(const QString &message, const QStringList &extensions)
+{
+    OpenPanel panel;
+    panel.setCanChooseFiles(true);
+    panel.setCanChooseDirectories(false);
+    panel.setAllowsMultipleSelection(false);
+    panel.setResolvesAliases(true);
+    panel.setAllowedFileTypes(extensions);
+    panel.setMessage(localizedString(message));
+    if (panel.runModal() != SavePanel::OK)
+        return QString();
+    return panel.path();
+}
+
+QString ImportSheetController::readTextOrAlert(const QString &path, bool alertAsSheet)
+{
+    ImportTextReading::Status status = ImportTextReading::Status::Unreadable;
+    const QString text = ImportTextReading::readTextFile(path, &status);
+    if (status == ImportTextReading::Status::TooLarge)
+        showTooLargeAlert(alertWindow(alertAsSheet));
+    else if (text.isEmpty())
+        showNoRecordsAlert(alertWindow(alertAsSheet));
+    return text;
+}
+
+bool ImportSheetController::makeImportHost()
+{
+    closeImportHost();
+    if (g_sender)
+        m_host = g_sender->makeSheetHostDatafile();
+    return m_host && !m_host->windowControllers().isEmpty();
+}
+
+void ImportSheetController::closeImportHost()
+{
+    if (m_host && g_sender)
+        g_sender->closeSheetHostDatafile(m_host);
+    m_host = nullptr;
+}
+
+QWidget *ImportSheetController::mainWindow()
+{
+    return WindowTracker::shared().mainWindow();
+}
+
+bool ImportSheetController::canTakeRecords(EditorWindowController *window)
+{
+    // A clone never adds records and a synchronising window keeps none; a datafile
+    // whose edits cannot be saved would lose them.
+    return window && window->windowIfLoaded() && window->document() && !window->document()->isClosed() &&
+           !window->isClone() && !window->nowSyncing() && window->editsCanBeSaved();
+}
+
+EditorWindowController *ImportSheetController::suitableMainWindow(qint64 incomingFieldCount)
+{
+    auto *editor = qobject_cast<EditorWindowController *>(WindowController::controllerForWidget(mainWindow()));
+    if (!canTakeRecords(editor))
+        return nullptr;
+    if (incomingFieldCount >= 0 && editor->currentRecordNumberOfFields() != incomingFieldCount)
+        return nullptr;
+    return editor;
+}
+
+void ImportSheetController::beginOptionsSheet(EditorWindowController *offered, std::function<void()> didEnd)
+{
+    QWidget *hostWindow =
+        m_host && !m_host->windowControllers().isEmpty() ? m_host->windowControllers().first()->window() : nullptr;
+    if (!hostWindow) {
+        closeImportHost();
+        return;
+    }
+    window();
+    m_offeredWindow = offered;
+    m_offeredFieldCount = offered ? offered->currentRecordNumberOfFields() : -1;
+    m_createNew->setChecked(true);
+    if (m_namesInFirstRecord)
+        m_namesInFirstRecord->setChecked(false);
+    m_appendToCurrent->setEnabled(offered != nullptr);
+    m_mergeIntoCurrent->setEnabled(offered != nullptr);
+    m_currentDatafileName->setText(offered ? offered->window()->windowTitle()
+                                           : localizedString(QStringLiteral("<No suitable datafile open>")));
+    prepare();
+    maintainButtons();
+    QPointer<ImportSheetController> self(this);
+    auto observer = std::make_shared<NotificationCenter::ObserverId>(0);
+    *observer = NotificationCenter::defaultCenter().addObserver(
+        this, QStringLiteral("NSWindowDidEndSheetNotification"), hostWindow, [self, observer](const Notification &) {
+            NotificationCenter::defaultCenter().removeObserver(*observer);
+            if (self)
+                self->releaseImportState();
+        });
+    beginSheetForWindow(hostWindow, [didEnd](QKSheetController *) {
+        if (didEnd)
+            didEnd();
+    });
+    // The host closes itself when the sheet ends; a sheet that did not begin leaves it to us.
+    if (!isInUse()) {
+        NotificationCenter::defaultCenter().removeObserver(*observer);
+        releaseImportState();
+        closeImportHost();
+    }
+}
+
+// ---- the did-end
+
+EditorWindowController *ImportSheetController::importTarget(const QStringList &fieldNames, const QString &draftName,
+                                                            bool fieldCountTested, bool alertAsSheet)
+{
+    if (createNewIsOn()) {
+        Document *made = g_sender ? g_sender->createNewImportedDatafile(fieldNames, QString(), draftName) : nullptr;
+        const auto controllers = made ? made->windowControllers() : QList<WindowController *>();
+        return controllers.isEmpty() ? nullptr : qobject_cast<EditorWindowController *>(controllers.first());
+    }
+    EditorWindowController *target = m_offeredWindow;
+    const bool usable = canTakeRecords(target) &&
+                        (!fieldCountTested || target->currentRecordNumberOfFields() == m_offeredFieldCount);
+    if (usable)
+        return target;
+    showAlert(QStringLiteral("No records were imported."),
+              QStringLiteral("The datafile to import into was closed, or its fields changed, while the import options "
+                             "were shown."),
+              alertAsSheet ? mainWindow() : nullptr);
+    return nullptr;
+}
+
+void ImportSheetController::bringNewDatafileToFront(EditorWindowController *target, bool save)
+{
+    if (!target || !target->window())
+        return;
+    WindowTracker::shared().makeKeyAndOrderFront(target->window());
+    if (!save || !target->document())
+        return;
+    // A new datafile has no password: the gate opens at once, and the Save panel comes.
+    target->setCanSaveChanges();
+    target->document()->saveDocument(nullptr);
+}
+
+// ---- the alerts
+
+void ImportSheetController::showNoRecordsAlert(QWidget *sheetWindow)
+{
+    showAlert(QStringLiteral("No records were imported."),
+              QStringLiteral("Either the file was empty, or it had the wrong format."), sheetWindow);
+}
+
+void ImportSheetController::showTooLargeAlert(QWidget *sheetWindow)
+{
+    showAlert(QStringLiteral("No records were imported."),
+              QStringLiteral("The file is too large to import: files of more than 1 GB cannot be imported."),
+              sheetWindow);
+}
