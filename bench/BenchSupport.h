@@ -80,17 +80,25 @@ struct DatafileShape {
     std::function<QByteArray(int)> rtfd = nullptr;
 };
 
-inline void writeDatafile(const QString &path, int records, const DatafileShape &shape)
+// The fields of writeDatafile's datafiles unless the caller names others.
+inline QStringList addressFields()
+{
+    return {QStringLiteral("Name"), QStringLiteral("Street"), QStringLiteral("City"), QStringLiteral("Phone"),
+            QStringLiteral("Email")};
+}
+
+inline void writeDatafile(const QString &path, int records, const DatafileShape &shape,
+                          const QStringList &fieldNames = addressFields())
 {
     std::mt19937_64 rng(shape.seed);
     auto settings = plist::Dictionary::make();
     auto fields = plist::Array::make();
     QStringList fieldIds;
-    for (const char *name : {"Name", "Street", "City", "Phone", "Email"}) {
+    for (const QString &name : fieldNames) {
         auto d = plist::Dictionary::make();
         fieldIds.append(uuid(rng));
         d->insert(QStringLiteral("Identifier"), plist::Value(fieldIds.last()));
-        d->insert(QStringLiteral("Name"), plist::Value(QString::fromLatin1(name)));
+        d->insert(QStringLiteral("Name"), plist::Value(name));
         d->insert(QStringLiteral("Width"), plist::Value(150.0));
         fields->append(plist::Value(d));
     }

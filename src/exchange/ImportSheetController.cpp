@@ -13,6 +13,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -105,8 +106,10 @@ QString ImportSheetController::runOpenPanel(const QString &message, const QStrin
     panel.setResolvesAliases(true);
     panel.setAllowedFileTypes(extensions);
     panel.setMessage(localizedString(message));
+    m_fileName.clear();
     if (panel.runModal() != SavePanel::OK)
         return QString();
+    m_fileName = QFileInfo(panel.path()).fileName();
     return panel.path();
 }
 
@@ -170,6 +173,8 @@ void ImportSheetController::beginOptionsSheet(EditorWindowController *offered, s
     window();
     m_offeredWindow = offered;
     m_offeredFieldCount = offered ? offered->currentRecordNumberOfFields() : -1;
+    setPrompt(Strings::localizedFormat(QStringLiteral("Import the records of \u201c%@\u201d into:"),
+                                       QStringLiteral("Localizable"), m_fileName));
     m_createNew->setChecked(true);
     if (m_namesInFirstRecord)
         m_namesInFirstRecord->setChecked(false);

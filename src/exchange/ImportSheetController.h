@@ -107,6 +107,7 @@ protected:
 
 private:
     QPointer<QKSharedController> g_sender;
+    QString m_fileName;  // the chosen file's, for the sheet's prompt
     QPointer<Document> m_host;
     QPointer<EditorWindowController> m_offeredWindow;
     qint64 m_offeredFieldCount = -1;

@@ -189,14 +189,16 @@ private Q_SLOTS:
             front = openDatafile(pathFor(QStringLiteral("Front.nv3")), fields, {});
             QVERIFY(front);
         }
-        QString seen;
-        import(QStringLiteral("importCSV:"), writeFile(QStringLiteral("four.csv"), "a,b,c,d\n"), [&seen](QWidget *dialog) {
+        QString seen, prompt;
+        import(QStringLiteral("importCSV:"), writeFile(QStringLiteral("four.csv"), "a,b,c,d\n"), [&](QWidget *dialog) {
             seen = sheetState(sheetOf(dialog));
+            prompt = sheetOf(dialog)->promptStat()->text();
             QTest::mouseClick(sheetOf(dialog)->cancelButton(), Qt::LeftButton);
         });
         QCOMPARE(unexpected(), QString());
         const QString name = offered ? front->window()->windowTitle() : QStringLiteral("<No suitable datafile open>");
         QCOMPARE(seen, (offered ? QStringLiteral("new - - | - | ") : QStringLiteral("new x x | - | ")) + name);
+        QCOMPARE(prompt, QString::fromUtf16(u"Import the records of \u201cfour.csv\u201d into:"));
     }
 
     void everyStartBeginsWithANewDatafileAndNoNames()
