@@ -157,6 +157,14 @@ qsizetype tabPieceCount(QStringView line)
     return line.count(QLatin1Char('\t')) + 1;
 }
 
+QStringList firstLineTabPieces(QStringView text)
+{
+    QStringList names;
+    for (QStringView piece : tabPiecesOfLine(firstLine(text)))
+        names.append(piece.toString());
+    return names;
+}
+
 std::vector<Range> delimitedPieces(QStringView text, QStringView delimiter)
 {
     std::vector<Range> pieces;

@@ -60,6 +60,8 @@ Records arrayOfRecords(QStringView text, QChar separator);
 // The pieces of a tab-delimited line: one more than its tab characters; no quoting.
 QList<QStringView> tabPiecesOfLine(QStringView line);
 qsizetype tabPieceCount(QStringView line);
+// The pieces of the text's first line, as names.
+QStringList firstLineTabPieces(QStringView text);
 
 // The non-empty pieces of a text cut at every occurrence of the delimiter
 // (literal, case-sensitive, left to right); the delimiter belongs to no piece.

@@ -7,8 +7,6 @@
 
 #include "platform/Strings.h"
 
-#include <limits>
-
 namespace {
 
 const QString kDraftName = QStringLiteral("Entourage Contacts");
@@ -35,8 +33,7 @@ void ImportEntourageContactsController::importEntourageContactsFile(QKSharedCont
         closeImportHost();
         return;
     }
-    const qsizetype pieces = DelimitedText::tabPieceCount(DelimitedText::firstLine(_entourageContactsFileContent));
-    g_incomingFieldCount = qint32(qMin<qsizetype>(pieces, std::numeric_limits<qint32>::max()));
+    g_incomingFieldCount = firstLinePieceCount(_entourageContactsFileContent);
     beginOptionsSheet(suitableMainWindow(g_incomingFieldCount), [this] { importEntourageContactsFileDidEnd(); });
 }
 
@@ -44,10 +41,8 @@ void ImportEntourageContactsController::importEntourageContactsFileDidEnd()
 {
     const bool createNew = createNewIsOn();
     QStringList names;
-    if (createNew) {
-        for (QStringView piece : DelimitedText::tabPiecesOfLine(DelimitedText::firstLine(_entourageContactsFileContent)))
-            names.append(piece.toString());
-    }
+    if (createNew)
+        names = DelimitedText::firstLineTabPieces(_entourageContactsFileContent);
     EditorWindowController *target = importTarget(names, kDraftName, true, false);
     if (!target)
         return;

@@ -1,6 +1,7 @@
 #include "ImportSheetController.h"
 
 #include "DatafileDocument.h"
+#include "DelimitedText.h"
 #include "EditorWindowController.h"
 #include "ImportTextReading.h"
 #include "QKSharedController.h"
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -150,6 +152,12 @@ bool ImportSheetController::canTakeRecords(EditorWindowController *window)
     // whose edits cannot be saved would lose them.
     return window && window->windowIfLoaded() && window->document() && !window->document()->isClosed() &&
            !window->isClone() && !window->nowSyncing() && window->editsCanBeSaved();
+}
+
+qint32 ImportSheetController::firstLinePieceCount(const QString &content)
+{
+    const qsizetype pieces = DelimitedText::tabPieceCount(DelimitedText::firstLine(content));
+    return qint32(qMin<qsizetype>(pieces, std::numeric_limits<qint32>::max()));
 }
 
 EditorWindowController *ImportSheetController::suitableMainWindow(qint64 incomingFieldCount)

@@ -87,6 +87,8 @@ protected:
     // when incomingFieldCount is given (0 or more), has that many fields.
     static EditorWindowController *suitableMainWindow(qint64 incomingFieldCount);
     static bool canTakeRecords(EditorWindowController *window);
+    // The incoming field count of tab-delimited text: the pieces of its first line.
+    static qint32 firstLinePieceCount(const QString &content);
     // Resets the cells (create new on, the names box off), offers append and merge
     // for offered (when not null), and begins the sheet on the import host's
     // window; didEnd runs after OK. The host goes when the sheet ends, or at once

@@ -8,8 +8,6 @@
 #include "framework/QKFilePathStringCategories.h"
 #include "platform/Strings.h"
 
-#include <limits>
-
 void ImportTabDelimitedSheetController::buildContents(QWidget *contentView)
 {
     ImportSheetController::buildContents(contentView);
@@ -35,8 +33,7 @@ void ImportTabDelimitedSheetController::importTabDelimitedFile(QKSharedControlle
     _tabDelimitedFileContent = readTextOrAlert(path, true);
     if (_tabDelimitedFileContent.isEmpty() || !makeImportHost())
         return;
-    const qsizetype pieces = DelimitedText::tabPieceCount(DelimitedText::firstLine(_tabDelimitedFileContent));
-    g_incomingFieldCount = qint32(qMin<qsizetype>(pieces, std::numeric_limits<qint32>::max()));
+    g_incomingFieldCount = firstLinePieceCount(_tabDelimitedFileContent);
     beginOptionsSheet(suitableMainWindow(g_incomingFieldCount), [this] { importTabDelimitedFileDidEnd(); });
 }
 
@@ -46,8 +43,7 @@ void ImportTabDelimitedSheetController::importTabDelimitedFileDidEnd()
     QStringList names;
     if (createNew) {
         if (namesInFirstRecordIsOn()) {
-            for (QStringView piece : DelimitedText::tabPiecesOfLine(DelimitedText::firstLine(_tabDelimitedFileContent)))
-                names.append(piece.toString());
+            names = DelimitedText::firstLineTabPieces(_tabDelimitedFileContent);
         } else {
             for (qint32 i = 1; i <= g_incomingFieldCount; ++i)
                 names.append(QString::number(i));
