@@ -90,18 +90,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }
 
-// VmRSS of this process in kB, and a fresh start for VmHWM.
-long currentMemoryKB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
+// A fresh start for VmHWM.
 void resetPeakMemory()
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -180,7 +169,7 @@ Run importFile(MainController &controller, BenchPresenter &presenter, const QStr
     // What earlier runs freed goes back to the system, so the high-water mark starts from what is held.
     malloc_trim(0);
     run.heapBeforeKB = heapInUseKB();
-    run.baseKB = currentMemoryKB();
+    run.baseKB = bench::statusKB("VmRSS");
     resetPeakMemory();
     QElapsedTimer timer;
     QEventLoop loop;
