@@ -53,10 +53,10 @@ elapsed = time.perf_counter() - t
 print(elapsed, len(rows), resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - start)
 )";
 
-// One value: two to five words; now and then one that needs quotes.
+// One value: three to five words; now and then one that needs quotes.
 QString value(std::mt19937_64 &rng, bool quoted)
 {
-    QString v = bench::sentence(rng, 2 + int(rng() % 4), bench::manyWords);
+    QString v = bench::sentence(rng, 3 + int(rng() % 3), bench::manyWords);
     if (!quoted)
         return v;
     v.insert(int(rng() % std::uint64_t(v.size())), rng() % 2 ? QStringLiteral(", ") : QStringLiteral("\"x\" "));
