@@ -105,6 +105,9 @@ QFileDialog *makeDialog(const SavePanel &panel, QWidget *parent)
         }
         if (!open.resolvesAliases())
             dlg->setOption(QFileDialog::DontResolveSymlinks, true);
+        // A proposed name selects that file, where there is one.
+        if (!panel.nameFieldStringValue().isEmpty())
+            dlg->selectFile(panel.nameFieldStringValue());
     }
     return dlg;
 }

@@ -11,16 +11,32 @@
 #include "SyncSession.h"
 #include "WindowTracker.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString kBasic = QStringLiteral("Basic");
+
+// Beside the other window where the screen has room, so that neither copy's record is hidden.
+void placeBeside(QWidget *window, QWidget *other)
+{
+    QScreen *screen = other->screen() ? other->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QRect frame = other->frameGeometry();
+    QPoint at(frame.right() + 12, frame.top());
+    if (at.x() + window->frameGeometry().width() > available.right())
+        at.setX(qMax(available.left(), available.right() - window->frameGeometry().width()));
+    window->move(at);
+}
 
 void switchToBasicView(EditorWindowController *window)
 {
@@ -140,6 +156,8 @@ void SynchronizationController::initSyncController(EditorWindowController *local
     if (remote)
         remote->showWindow();
     m_doneButton->setEnabled(false);
+    if (QWidget *beside = remote ? remote->windowIfLoaded() : nullptr)
+        placeBeside(window(), beside);
     showWindow();
 }
 
