@@ -1,5 +1,7 @@
 #include "CommandFolders.h"
 
+#include "RecordInfoPaletteController.h"
+
 #include "editor/EditorWindowController.h"
 #include "exchange/ExchangeRegistration.h"
 #include "operations/OperationsRegistration.h"
@@ -13,4 +15,5 @@ void registerCommandFolders()
     registerOperations();
     registerExchange();
     registerSync();
+    RecordInfoPaletteController::registerWithEditorWindows();
 }

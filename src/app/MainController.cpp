@@ -4,6 +4,8 @@
 #include "DatafilesFolder.h"
 #include "HotKeyController.h"
 #include "MainMenu.h"
+#include "PreferencesController.h"
+#include "RecordInfoPaletteController.h"
 
 #include "framework/QKSheetController.h"
 #include "model/DatafileDocument.h"
@@ -57,6 +59,8 @@ MainController::~MainController()
         ActionRouter::setApplicationResponder(nullptr);
     DatafileDocument::setDatafilesMenuRebuilder({});
     delete m_hotKeyController.data();
+    delete g_preferencesController.data();
+    delete m_recordInfoPaletteController.data();
     delete m_menuHost;
 }
 
@@ -73,6 +77,7 @@ void MainController::registerActions()
     addAction(QStringLiteral("quit:"), [this](QObject *sender) { quit(sender); });
     addAction(QStringLiteral("closeAllOpenDatafiles:"), [this](QObject *sender) { closeAllOpenDatafiles(sender); });
     addAction(QStringLiteral("startDatafileHotKeys:"), [this](QObject *sender) { startDatafileHotKeys(sender); });
+    addAction(QStringLiteral("startPreferences:"), [this](QObject *sender) { startPreferences(sender); });
     addAction(QStringLiteral("openFromDatafileMenu:"), [this](QObject *sender) { openFromDatafileMenu(sender); });
     addAction(QStringLiteral("resetDatafilesFolder:"), [this](QObject *sender) { resetDatafilesFolder(sender); });
     addAction(QStringLiteral("revealDatafilesFolderInFinder:"),
@@ -284,6 +289,25 @@ void MainController::startDatafileHotKeys(QObject *)
 HotKeyController *MainController::hotKeyController() const
 {
     return m_hotKeyController.data();
+}
+
+void MainController::startPreferences(QObject *)
+{
+    if (!g_preferencesController)
+        g_preferencesController = new PreferencesController(this);
+    g_preferencesController->openPreferencesDialog();
+}
+
+PreferencesController *MainController::preferencesController() const
+{
+    return g_preferencesController.data();
+}
+
+RecordInfoPaletteController *MainController::recordInfoPaletteController()
+{
+    if (!m_recordInfoPaletteController)
+        m_recordInfoPaletteController = new RecordInfoPaletteController(this);
+    return m_recordInfoPaletteController.data();
 }
 
 void MainController::updateAllToolbars()

@@ -28,7 +28,9 @@ class Document;
 class HotKeyController;
 class MainMenu;
 class MenuHostWindow;
+class PreferencesController;
 class QMenu;
+class RecordInfoPaletteController;
 
 class MainController : public QKSharedController {
     Q_OBJECT
@@ -132,6 +134,11 @@ public:
     // Closes the Datafile Hot Keys window when it is open and makes a new one.
     void startDatafileHotKeys(QObject *sender = nullptr);
     HotKeyController *hotKeyController() const;
+    // Makes the Preferences window on first use and brings it to the front.
+    void startPreferences(QObject *sender = nullptr);
+    PreferencesController *preferencesController() const;
+    // The Record Info palette, made on first use.
+    RecordInfoPaletteController *recordInfoPaletteController();
     void updateAllToolbars() override;
 
     // ---- quit
@@ -184,4 +191,6 @@ private:
     MainMenu *m_mainMenu = nullptr;
     MenuHostWindow *m_menuHost = nullptr;
     QPointer<HotKeyController> m_hotKeyController;
+    QPointer<PreferencesController> g_preferencesController;
+    QPointer<RecordInfoPaletteController> m_recordInfoPaletteController;
 };

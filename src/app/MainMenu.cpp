@@ -46,7 +46,9 @@ QList<MenuItemSpec> MainMenu::standardMenus()
                        S::item(QStringLiteral("Copy"), QStringLiteral("copy:"), QStringLiteral("c")),
                        S::item(QStringLiteral("Paste"), QStringLiteral("paste:"), QStringLiteral("v")),
                        S::item(QStringLiteral("Delete"), QStringLiteral("delete:")),
-                       S::item(QStringLiteral("Select All"), QStringLiteral("selectAll:"), QStringLiteral("a"))}),
+                       S::item(QStringLiteral("Select All"), QStringLiteral("selectAll:"), QStringLiteral("a")),
+                       S::separator(),
+                       S::item(QStringLiteral("Preferences..."), QStringLiteral("startPreferences:"), QStringLiteral(","))}),
               QStringLiteral("EditMenu")),
         // The first three items stay when the datafiles below them are rebuilt.
         named(S::menu(QStringLiteral("&Datafiles"),

@@ -73,11 +73,14 @@ void EditorTableController::commitAndClose(int movement)
     if (!table || !m_fieldEditor)
         return;
     m_ending = true;
+    const bool edited = m_editorChanged;
     table->commitEditorData(m_fieldEditor);
     table->closeCellEditor(m_fieldEditor);
     if (isEditing())
         editorClosed();
     m_ending = false;
+    if (edited && m_editorWindowController)
+        m_editorWindowController->shownRecordEdited();
     if (movement != FieldEditor::OtherTextMovement)
         textDidEndEditing(movement);
 }

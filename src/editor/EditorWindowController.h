@@ -51,6 +51,7 @@ class QLabel;
 class QLineEdit;
 class QMainWindow;
 class QProgressBar;
+class RecordInfoPalette;
 class SubsetSortedData;
 struct Notification;
 namespace text {
@@ -294,7 +295,21 @@ public:
     // The shown record's dates, names and size text (seven strings).
     QStringList recordInfo() const;
     static quint64 recordSize(const RecordDataPtr &record);
+    // Bytes up to 1000, then kilobytes and megabytes with at most two decimals ("1.5 KB").
     static QString recordSizeText(quint64 size);
+
+    // ---- the record info palette
+    // The application gives the palette through a provider that makes it on first
+    // use; without one there is no palette.
+    using RecordInfoPaletteProvider = std::function<RecordInfoPalette *()>;
+    static void setRecordInfoPaletteProvider(RecordInfoPaletteProvider provider);
+    RecordInfoPalette *recordInfoPaletteController() const;
+    // Gives the palette this window's recordInfo(): after every load and when the
+    // window becomes main.
+    void updateRecordInfoPalette();
+    // The shown record was edited or written back in this window: the palette
+    // follows when this is the main window.
+    void shownRecordEdited();
 
     // ---- progress sheet
     void startIndeterminateProgressPanel(const QString &message);
@@ -432,5 +447,7 @@ private:
     bool m_countedOpen = false;
     bool m_closeSteps = false;
     bool m_loadingRecord = false;
+    // The palette was given the shown record's first freeform edit since it was loaded.
+    bool m_recordInfoShowsEdit = false;
     bool m_autoSaveSuspended = false;
 };

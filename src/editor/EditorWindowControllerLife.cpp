@@ -196,6 +196,7 @@ void EditorWindowController::windowDidBecomeMain()
 {
     if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("GeneralHighlightFindField")) && m_searchField)
         m_searchField->selectAll();
+    updateRecordInfoPalette();
     if (g_isClone)
         refreshFromMainWindow();
     else if (m_freeformTextView)

@@ -137,7 +137,8 @@ void EditorWindowController::prepare()
             app->setOpenDatafileCount(app->openDatafileCount() + 1);
         m_countedOpen = true;
     }
-    // 18. From now on loads enter the viewed-record history.
+    // 18. The palette is made with the first window; from now on loads enter the viewed-record history.
+    recordInfoPaletteController();
     g_movingInViewedRecordList = false;
     // 20. The marks made while preparing do not leave the document edited.
     if (!g_isClone)

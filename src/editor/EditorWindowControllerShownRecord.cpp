@@ -274,6 +274,9 @@ void EditorWindowController::_privateLoadValidatedRecord(const RecordDataPtr &re
     if (QWidget *w = windowIfLoaded())
         w->update();
     m_loadingRecord = false;
+    // 10.
+    m_recordInfoShowsEdit = false;
+    updateRecordInfoPalette();
     Q_EMIT recordShown(record);
 }
 
@@ -401,8 +404,10 @@ void EditorWindowController::updateCurrentRecord()
         return;
     if (tableViewActive() || isEditingField())
         endEditing();
-    if (g_currentRecord)
+    if (g_currentRecord) {
         copyFreeformTextIntoRecord(g_currentRecord);
+        shownRecordEdited();
+    }
 }
 
 // ---- marks and saving
@@ -467,6 +472,11 @@ void EditorWindowController::textDidChange()
         return;
     if (g_currentRecord)
         g_currentRecord->modified();
+    // The palette shows the new modifier once; the size follows when the text is written back.
+    if (!m_recordInfoShowsEdit) {
+        m_recordInfoShowsEdit = true;
+        shownRecordEdited();
+    }
     g_currentRecordDirty = true;
     setDatafileChanged();
 }

@@ -9,8 +9,10 @@
 #include "EditorSplitter.h"
 #include "EditorTableController.h"
 #include "FreeformTextView.h"
+#include "RecordInfoPalette.h"
 #include "Strings.h"
 #include "WindowFrame.h"
+#include "WindowTracker.h"
 
 #include <QLocale>
 #include <QScrollBar>
@@ -28,6 +30,23 @@ QString shortDate(const plist::Value &stored, const plist::Date &date)
     if (!stored.isDate())
         return QStringLiteral("");
     return QLocale::system().toString(date.toDateTime().toLocalTime().date(), QLocale::ShortFormat);
+}
+
+// At most two decimals and no trailing zeros: "1.5", "2", "1.25".
+QString shortDecimal(double value)
+{
+    QString text = QString::number(value, 'f', 2);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+EditorWindowController::RecordInfoPaletteProvider &recordInfoPaletteProvider()
+{
+    static EditorWindowController::RecordInfoPaletteProvider provider;
+    return provider;
 }
 
 }  // namespace
@@ -191,9 +210,9 @@ QString EditorWindowController::recordSizeText(quint64 size)
 {
     const QString table = QStringLiteral("Localizable");
     if (size >= 1000001)
-        return Strings::localizedFormat(QStringLiteral("%2f MB"), table, double(size) / 1000000.0);
+        return Strings::localizedFormat(QStringLiteral("%@ MB"), table, shortDecimal(double(size) / 1000000.0));
     if (size >= 1001)
-        return Strings::localizedFormat(QStringLiteral("%2f KB"), table, double(size) / 1000.0);
+        return Strings::localizedFormat(QStringLiteral("%@ KB"), table, shortDecimal(double(size) / 1000.0));
     return Strings::localizedFormat(QStringLiteral("%lu Bytes"), table, size);
 }
 
@@ -212,6 +231,30 @@ QStringList EditorWindowController::recordInfo() const
         r->createdBy(),
         recordSizeText(recordSize(r)),
     };
+}
+
+void EditorWindowController::setRecordInfoPaletteProvider(RecordInfoPaletteProvider provider)
+{
+    recordInfoPaletteProvider() = std::move(provider);
+}
+
+RecordInfoPalette *EditorWindowController::recordInfoPaletteController() const
+{
+    const RecordInfoPaletteProvider &provider = recordInfoPaletteProvider();
+    return provider ? provider() : nullptr;
+}
+
+void EditorWindowController::updateRecordInfoPalette()
+{
+    if (RecordInfoPalette *palette = recordInfoPaletteController())
+        palette->setRecordInfo(recordInfo());
+}
+
+void EditorWindowController::shownRecordEdited()
+{
+    QWidget *w = windowIfLoaded();
+    if (w && WindowTracker::shared().mainWindow() == w)
+        updateRecordInfoPalette();
 }
 
 // ---- fields

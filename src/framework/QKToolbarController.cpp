@@ -48,8 +48,7 @@ void QKToolbarController::buildToolbar()
     m_toolbarItems.clear();
     auto *toolbar = new Toolbar(identifier(), this);
     toolbar->setDelegate(this);
-    toolbar->setAllowsUserCustomization(true);
-    toolbar->setAutosavesConfiguration(true);
+    configureToolbar(toolbar);
     Toolbar *previous = m_toolbar.data();
     m_toolbar = toolbar;
     addToolbarItems();
@@ -57,6 +56,12 @@ void QKToolbarController::buildToolbar()
         Toolbar::setToolbarForWindow(m_window, toolbar);
     if (previous)
         previous->deleteLater();
+}
+
+void QKToolbarController::configureToolbar(Toolbar *toolbar)
+{
+    toolbar->setAllowsUserCustomization(true);
+    toolbar->setAutosavesConfiguration(true);
 }
 
 QString QKToolbarController::identifier() const

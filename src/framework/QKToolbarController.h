@@ -57,6 +57,9 @@ protected:
     // The steps of awakeFromNib: a new item list and toolbar, put on the window
     // (replacing the one before). Subclasses that rebuild call it.
     void buildToolbar();
+    // Sets up a new toolbar before its items are asked for: by default the user
+    // may customise it and its configuration is saved.
+    virtual void configureToolbar(Toolbar *toolbar);
 
 private:
     QPointer<Toolbar> m_toolbar;

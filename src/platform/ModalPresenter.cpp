@@ -21,6 +21,12 @@ void ModalPresenter::setCurrent(ModalPresenter *presenter)
     g_installed = presenter;
 }
 
+void ColorPanel::begin(const QColor &initial, const QString &title, QWidget *window,
+                       std::function<void(std::optional<QColor>)> done)
+{
+    ModalPresenter::current()->beginColorPanel(initial, title, window, std::move(done));
+}
+
 void Workspace::beep()
 {
     ModalPresenter::current()->beep();

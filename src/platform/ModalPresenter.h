@@ -11,9 +11,11 @@
 #include "Alert.h"
 #include "FilePanel.h"
 
+#include <QColor>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -35,6 +37,11 @@ public:
     virtual void showSheet(QWidget *dialog, QWidget *parent) = 0;
     virtual void hideSheet(QWidget *dialog) = 0;
 
+    // The colour chooser, window-modal on window, starting at initial: done(the
+    // colour chosen), or done(nothing) when cancelled; done runs after this returns.
+    virtual void beginColorPanel(const QColor &initial, const QString &title, QWidget *window,
+                                 std::function<void(std::optional<QColor>)> done) = 0;
+
     virtual void beep() = 0;
     virtual bool openURL(const QString &url) = 0;
     virtual bool openFile(const QString &path) = 0;
@@ -45,6 +52,13 @@ public:
     static ModalPresenter *current();
     // nullptr puts the Qt presenter back.
     static void setCurrent(ModalPresenter *presenter);
+};
+
+// The colour chooser, through the presenter.
+class ColorPanel {
+public:
+    static void begin(const QColor &initial, const QString &title, QWidget *window,
+                      std::function<void(std::optional<QColor>)> done);
 };
 
 // The desktop's services, through the presenter.

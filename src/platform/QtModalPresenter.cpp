@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
@@ -173,6 +174,21 @@ void QtModalPresenter::showSheet(QWidget *dialog, QWidget *parent)
 void QtModalPresenter::hideSheet(QWidget *dialog)
 {
     dialog->hide();
+}
+
+void QtModalPresenter::beginColorPanel(const QColor &initial, const QString &title, QWidget *window,
+                                       std::function<void(std::optional<QColor>)> done)
+{
+    auto *dlg = new QColorDialog(initial, window);
+    dlg->setWindowTitle(title);
+    dlg->setOption(QColorDialog::ShowAlphaChannel, false);
+    dlg->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(dlg, &QDialog::finished, dlg, [dlg, done](int result) {
+        const QColor chosen = dlg->selectedColor();
+        dlg->deleteLater();
+        done(result == QDialog::Accepted && chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt);
+    });
+    dlg->open();
 }
 
 void QtModalPresenter::beep()

@@ -2,7 +2,7 @@
 
 // The application's presenter: Qt message boxes, file dialogs and window-modal
 // dialogs, and the desktop services. The only code that calls QMessageBox,
-// QFileDialog, exec() and QDesktopServices.
+// QFileDialog, QColorDialog, exec() and QDesktopServices.
 
 #include "ModalPresenter.h"
 
@@ -14,6 +14,8 @@ public:
     void beginPanelSheet(SavePanel panel, QWidget *window, std::function<void(int)> done) override;
     void showSheet(QWidget *dialog, QWidget *parent) override;
     void hideSheet(QWidget *dialog) override;
+    void beginColorPanel(const QColor &initial, const QString &title, QWidget *window,
+                         std::function<void(std::optional<QColor>)> done) override;
     void beep() override;
     bool openURL(const QString &url) override;
     bool openFile(const QString &path) override;

@@ -618,7 +618,8 @@ QWidget *Toolbar::customizationPalette() const
 
 void Toolbar::showContextMenu(const QPoint &pos)
 {
-    if (!m_toolBar)
+    // A toolbar the user may not customise keeps its look too.
+    if (!m_toolBar || !m_allowsCustomization)
         return;
     auto *menu = new QMenu(m_toolBar);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -640,10 +641,8 @@ void Toolbar::showContextMenu(const QPoint &pos)
     small->setChecked(m_sizeMode == SizeModeSmall);
     connect(small, &QAction::triggered, this,
             [this](bool on) { setSizeMode(on ? SizeModeSmall : SizeModeRegular); });
-    if (m_allowsCustomization) {
-        menu->addSeparator();
-        QAction *customize = menu->addAction(QStringLiteral("Customize Toolbar..."));
-        connect(customize, &QAction::triggered, this, [this] { runCustomizationPalette(); });
-    }
+    menu->addSeparator();
+    QAction *customize = menu->addAction(QStringLiteral("Customize Toolbar..."));
+    connect(customize, &QAction::triggered, this, [this] { runCustomizationPalette(); });
     menu->popup(m_toolBar->mapToGlobal(pos));
 }

@@ -190,8 +190,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("999") << quint64(999) << QStringLiteral("999 Bytes");
         QTest::newRow("1000") << quint64(1000) << QStringLiteral("1000 Bytes");
-        QTest::newRow("1001") << quint64(1001) << QStringLiteral("1.001000 KB");
-        QTest::newRow("1,000,001") << quint64(1000001) << QStringLiteral("1.000001 MB");
+        QTest::newRow("1001 rounds to whole kilobytes") << quint64(1001) << QStringLiteral("1 KB");
+        QTest::newRow("1500") << quint64(1500) << QStringLiteral("1.5 KB");
+        QTest::newRow("12,346: two decimals at most") << quint64(12346) << QStringLiteral("12.35 KB");
+        QTest::newRow("1,000,000 is still kilobytes") << quint64(1000000) << QStringLiteral("1000 KB");
+        QTest::newRow("1,000,001") << quint64(1000001) << QStringLiteral("1 MB");
+        QTest::newRow("2,250,000") << quint64(2250000) << QStringLiteral("2.25 MB");
     }
     void recordSizeText()
     {

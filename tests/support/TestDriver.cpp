@@ -77,9 +77,19 @@ void TestDriver::leaveSheetOpen()
     m_sheetScript.push_back(SheetAnswer{SheetAnswer::Leave, {}, 0});
 }
 
+void TestDriver::answerColorPanel(const QColor &color)
+{
+    m_colorScript.push_back(color);
+}
+
+void TestDriver::cancelColorPanel()
+{
+    m_colorScript.push_back(std::nullopt);
+}
+
 int TestDriver::pendingAnswers() const
 {
-    return int(m_alertScript.size() + m_panelScript.size() + m_sheetScript.size());
+    return int(m_alertScript.size() + m_panelScript.size() + m_sheetScript.size() + m_colorScript.size());
 }
 
 QStringList TestDriver::alertMessages() const
@@ -95,6 +105,7 @@ void TestDriver::clearRecords()
     m_alerts.clear();
     m_panels.clear();
     m_sheets.clear();
+    m_colorPanels.clear();
     m_beeps = 0;
     m_urls.clear();
     m_files.clear();
@@ -217,6 +228,24 @@ void TestDriver::beginPanelSheet(SavePanel panel, QWidget *, std::function<void(
     post([this, panel, done]() mutable {
         const int r = answerPanel(panel, true);
         done(r);
+    });
+}
+
+// ---- the colour chooser
+
+void TestDriver::beginColorPanel(const QColor &, const QString &title, QWidget *,
+                                 std::function<void(std::optional<QColor>)> done)
+{
+    m_colorPanels.append(title);
+    post([this, title, done] {
+        if (m_colorScript.empty()) {
+            fail(QStringLiteral("colour chooser \"%1\": no answer scripted").arg(title));
+            done(std::nullopt);
+            return;
+        }
+        const std::optional<QColor> answer = m_colorScript.front();
+        m_colorScript.pop_front();
+        done(answer);
     });
 }
 

@@ -12,7 +12,7 @@
 //   QCOMPARE(driver.alerts().size(), 1);
 //   QCOMPARE(driver.unexpected(), QStringList());
 //
-// Answers are taken in order, one queue per kind (alerts, panels, sheets). An
+// Answers are taken in order, one queue per kind (alerts, panels, sheets, colours). An
 // application-modal alert or panel is answered at once; sheets, alert sheets and
 // panel sheets are answered from the event loop, so what happens between
 // beginning a sheet and its end is observable. A modal that nothing scripted
@@ -79,6 +79,9 @@ public:
     void answerSheetWithCode(int code);
     // The next sheet stays up for the test to work by hand.
     void leaveSheetOpen();
+    // The next colour chooser chooses this colour, or is cancelled.
+    void answerColorPanel(const QColor &color);
+    void cancelColorPanel();
     // Scripted answers not used yet.
     int pendingAnswers() const;
 
@@ -88,6 +91,8 @@ public:
     QStringList alertMessages() const;
     const QList<ShownPanel> &panels() const { return m_panels; }
     const QList<ShownSheet> &sheets() const { return m_sheets; }
+    // The title of each colour chooser shown.
+    const QStringList &colorPanels() const { return m_colorPanels; }
     int beeps() const { return m_beeps; }
     const QStringList &openedURLs() const { return m_urls; }
     const QStringList &openedFiles() const { return m_files; }
@@ -117,6 +122,8 @@ public:
     void beginPanelSheet(SavePanel panel, QWidget *window, std::function<void(int)> done) override;
     void showSheet(QWidget *dialog, QWidget *parent) override;
     void hideSheet(QWidget *dialog) override;
+    void beginColorPanel(const QColor &initial, const QString &title, QWidget *window,
+                         std::function<void(std::optional<QColor>)> done) override;
     void beep() override;
     bool openURL(const QString &url) override;
     bool openFile(const QString &path) override;
@@ -147,9 +154,11 @@ private:
     std::deque<AlertAnswer> m_alertScript;
     std::deque<PanelAnswer> m_panelScript;
     std::deque<SheetAnswer> m_sheetScript;
+    std::deque<std::optional<QColor>> m_colorScript;
     QList<ShownAlert> m_alerts;
     QList<ShownPanel> m_panels;
     QList<ShownSheet> m_sheets;
+    QStringList m_colorPanels;
     int m_beeps = 0;
     QStringList m_urls, m_files, m_revealed, m_log, m_traces, m_unexpected;
     bool m_failOnUnexpected = true;

@@ -1,0 +1,42 @@
+#include "PreferencesToolbarController.h"
+
+#include "framework/QKToolbarCategories.h"
+#include "platform/ToolbarItem.h"
+
+namespace {
+
+// Without an image of its own an item takes the desktop theme's.
+void fallBackToThemeIcon(const ToolbarItemPtr &item, const QString &themeName)
+{
+    if (item && item->image().isNull())
+        item->setImage(QIcon::fromTheme(themeName));
+}
+
+}  // namespace
+
+PreferencesToolbarController::PreferencesToolbarController(QObject *parent) : QKToolbarController(parent) {}
+
+void PreferencesToolbarController::configureToolbar(Toolbar *toolbar)
+{
+    toolbar->setAllowsUserCustomization(false);
+    toolbar->setAutosavesConfiguration(false);
+    toolbar->setDisplayMode(Toolbar::DisplayModeIconAndLabel);
+}
+
+void PreferencesToolbarController::addToolbarItems()
+{
+    using QKToolbarCategories::addToolbarItem;
+    const QString general = QStringLiteral("General");
+    const QString special = QStringLiteral("Special");
+    fallBackToThemeIcon(addToolbarItem(toolbarItems(), general, general, general, QString(), QStringLiteral("GeneralPane"),
+                                       true, nullptr, QStringLiteral("showGeneralTab:")),
+                        QStringLiteral("preferences-system"));
+    fallBackToThemeIcon(addToolbarItem(toolbarItems(), special, special, special, QString(), QStringLiteral("SpecialPane"),
+                                       true, nullptr, QStringLiteral("showSpecialTab:")),
+                        QStringLiteral("preferences-other"));
+}
+
+QStringList PreferencesToolbarController::toolbarDefaultItemIdentifiers(Toolbar *)
+{
+    return {QStringLiteral("General"), QStringLiteral("Special")};
+}
