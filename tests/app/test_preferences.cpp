@@ -4,12 +4,15 @@
 // launch shows, and the factory settings of each pane.
 
 #include "AppTestSupport.h"
+#include "DatafileFixtures.h"
 #include "TestDriver.h"
 
+#include "app/CommandFolders.h"
 #include "app/MainController.h"
 #include "app/MainMenu.h"
 #include "app/PreferencesController.h"
 #include "app/PreferencesToolbarController.h"
+#include "editor/EditorTableController.h"
 #include "platform/ActionRouter.h"
 #include "platform/ColorWell.h"
 #include "platform/MenuItem.h"
@@ -155,6 +158,10 @@ class PreferencesTest : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        registerCommandFolders();
+    }
     void init()
     {
         apptest::resetDefaults();
@@ -386,6 +393,30 @@ private Q_SLOTS:
         click(control<QPushButton>(p, "generalFactorySettingsButton"));
         QCOMPARE(heard, 2);
         QVERIFY(!control<QCheckBox>(p, "useAlternatingRowColorsCheck")->isChecked());
+    }
+
+    void openWindowsFollowTheAlternatingRows()
+    {
+        QTemporaryDir dir;
+        using namespace datafilefixtures;
+        auto fields = plist::Dictionary::make();
+        fields->insert(fieldId(1), plist::Value("Ann"));
+        auto settings = plist::Dictionary::make();
+        settings->insert(QStringLiteral("Mode"), plist::Value("List"));
+        EditorWindowController *editor =
+            openEditor(writeDatafile(dir.filePath(QStringLiteral("rows.nv3")), settings,
+                                     {fieldDictionary(fieldId(1), QStringLiteral("Name"), 150)},
+                                     {{recordDictionary(recordId(1), fields, QString())}}));
+        QVERIFY(editor);
+        QAbstractItemView *list = editor->editorTableController()->listTableView();
+        QVERIFY(!list->alternatingRowColors());
+        PreferencesController *p = openPreferences();
+        QVERIFY(p);
+        click(control<QCheckBox>(p, "useAlternatingRowColorsCheck"));
+        QVERIFY(list->alternatingRowColors());
+        click(control<QCheckBox>(p, "useAlternatingRowColorsCheck"));
+        QVERIFY(!list->alternatingRowColors());
+        closeAllDocuments(*m_driver);
     }
 
     void settingsSurviveARestart()
