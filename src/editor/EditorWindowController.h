@@ -105,6 +105,7 @@ public:
     QString windowTitleForDocumentDisplayName(const QString &displayName) const override;
 
     // Notification handlers (each ignores notifications of other documents).
+    // A record added goes after "AfterIdentifier"; a batch of them names them in order in "NewIdentifiers".
     void didAddRecord(const Notification &notification);
     void willDeleteRecord(const Notification &notification);
     void didDeleteRecord(const Notification &notification);

@@ -125,9 +125,16 @@ void EditorWindowController::didAddRecord(const Notification &notification)
         refreshFromMainWindow();
         return;
     }
-    if (g_catalog)
-        g_catalog->insertIdentifierAfterIdentifier(userInfoString(notification, QStringLiteral("NewIdentifier")),
-                                                   userInfoString(notification, QStringLiteral("AfterIdentifier")));
+    if (!g_catalog)
+        return;
+    const QString after = userInfoString(notification, QStringLiteral("AfterIdentifier"));
+    // A batch of records names them in order under "NewIdentifiers".
+    const plist::ArrayPtr batch =
+        notification.userInfo ? notification.userInfo->value(QStringLiteral("NewIdentifiers")).toArray() : nullptr;
+    if (batch)
+        g_catalog->insertIdentifiersAfterIdentifier(batch->strings(), after);
+    else
+        g_catalog->insertIdentifierAfterIdentifier(userInfoString(notification, QStringLiteral("NewIdentifier")), after);
 }
 
 void EditorWindowController::willDeleteRecord(const Notification &notification)

@@ -148,6 +148,24 @@ void SubsetSortedData::insertIdentifierAfterIdentifier(const QString &identifier
     rebuildSelectedIdentifiers();
 }
 
+void SubsetSortedData::insertIdentifiersAfterIdentifier(const QStringList &identifiers,
+                                                        const QString &existingIdentifier)
+{
+    if (identifiers.isEmpty())
+        return;
+    const qsizetype existing = existingIdentifier.isEmpty() ? -1 : indexOfIdentifier(existingIdentifier);
+    QList<plist::Value> &items = m_sortedArray->items();
+    const qsizetype at = existing < 0 ? items.size() : existing + 1;
+    QList<plist::Value> entries;
+    entries.reserve(items.size() + identifiers.size());
+    entries.append(items.mid(0, at));
+    for (const QString &identifier : identifiers)
+        entries.append(plist::Value(catalogDictionaryWithIdentifier(identifier)));
+    entries.append(items.mid(at));
+    items = std::move(entries);
+    rebuildSelectedIdentifiers();
+}
+
 void SubsetSortedData::insertIdentifierAtEnd(const QString &identifier)
 {
     m_sortedArray->append(plist::Value(catalogDictionaryWithIdentifier(identifier)));

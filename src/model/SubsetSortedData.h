@@ -70,6 +70,8 @@ public:
     // ---- edits (catalog index space)
     // After the entry of existingIdentifier; at the end when it has none or is not given.
     void insertIdentifierAfterIdentifier(const QString &identifier, const QString &existingIdentifier);
+    // The identifiers in their order, likewise after existingIdentifier's entry; one rebuild for all.
+    void insertIdentifiersAfterIdentifier(const QStringList &identifiers, const QString &existingIdentifier);
     // Appends without rebuilding the selection list: call rebuildSelectedIdentifiers() after a batch.
     void insertIdentifierAtEnd(const QString &identifier);
     void insertIdentifierAtBeginning(const QString &identifier);

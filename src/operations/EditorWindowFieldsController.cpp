@@ -16,7 +16,6 @@
 
 namespace {
 
-const QString kModifyFields = QStringLiteral("modifyFields:");
 const QString kFieldFormatChanged = QStringLiteral("DatafileFieldFormatChangedNotification");
 const QString kIdentifier = QStringLiteral("Identifier");
 const QString kBasic = QStringLiteral("Basic");
@@ -53,36 +52,7 @@ void switchToListView(EditorWindowController *w)
 
 }  // namespace
 
-// ---- the command
-
-bool EditorWindowFieldsController::validateAction(EditorWindowController *w, const QString &)
-{
-    return w && !w->nowSyncing() && !w->isClone();
-}
-
-QList<EditorWindowAction> EditorWindowFieldsController::actions(EditorWindowController *windowController)
-{
-    const QPointer<EditorWindowController> w(windowController);
-    return {
-        {kModifyFields, [w](QObject *) { modifyFields(w); },
-         [w](ValidatedItem &) { return validateAction(w, kModifyFields); }},
-    };
-}
-
-void EditorWindowFieldsController::installActions(EditorWindowController *windowController,
-                                                  const EditorWindowActionAdder &add)
-{
-    if (!add)
-        return;
-    for (const EditorWindowAction &action : actions(windowController))
-        add(action.name, action.handler, action.validator);
-}
-
-QList<MenuItemSpec> EditorWindowFieldsController::menuItems()
-{
-    using S = MenuItemSpec;
-    return {S::separator(), S::item(localizedString(QStringLiteral("Modify Fields...")), kModifyFields)};
-}
+// ---- Modify Fields
 
 void EditorWindowFieldsController::modifyFields(EditorWindowController *w)
 {
@@ -194,6 +164,25 @@ bool EditorWindowFieldsController::datafileHasFieldContent(EditorWindowControlle
             if (!values->value(d->value(kIdentifier).toString()).toString().isEmpty())
                 return true;
         }
+    }
+    return false;
+}
+
+bool EditorWindowFieldsController::currentRecordHasFieldContent(EditorWindowController *w)
+{
+    const RecordDataPtr shown = w ? w->currentRecord() : nullptr;
+    if (!shown)
+        return false;
+    const plist::Dictionary *values = shown->existingFields();
+    if (!values)
+        return false;
+    for (const plist::Value &definition : std::as_const(w->settings()->fields()->items())) {
+        const plist::Dictionary *d = definition.dictionaryIf();
+        const plist::Value *identifier = d ? d->find_ptr(kIdentifier) : nullptr;
+        const plist::Value *value = identifier && identifier->stringIf() ? values->find_ptr(*identifier->stringIf())
+                                                                          : nullptr;
+        if (value && value->stringIf() && !value->stringIf()->isEmpty())
+            return true;
     }
     return false;
 }

@@ -20,6 +20,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -59,6 +60,14 @@ public:
     static void addRecordForModification(EditorWindowController *windowController);
     // A new record in the catalog that is not shown (bulk adds).
     static void addNewRecord(EditorWindowController *windowController);
+    // count new records (each with the auto-add content, in order) right after
+    // the record of afterIdentifier, or at the end for "", one after the other;
+    // neither shown nor written back first. Their identifiers.
+    static QStringList addNewRecordsAfter(EditorWindowController *windowController, qint64 count,
+                                          const QString &afterIdentifier);
+    // The number in decimal, zeros in front up to digitCount characters; a minus
+    // sign stays in front of the zeros ("-05").
+    static QString paddedNumber(qint64 n, qint64 digitCount);
     // Writes the datafile's auto-add content into the record's field values.
     static void updateAutoAddContentField(EditorWindowController *windowController, const RecordDataPtr &record);
     // The Freeform Text Area emptied into a plain state: no link, no background,

@@ -33,25 +33,26 @@ enum class AddForm {
     NewOnly,          // not shown
 };
 
-// The number in decimal, zeros in front up to digitCount characters; a minus
-// sign stays in front of the zeros.
-QString paddedNumber(qint64 n, qint64 digitCount)
-{
-    const bool negative = n < 0;
-    const quint64 magnitude = negative ? quint64(0) - quint64(n) : quint64(n);
-    QString digits = QString::number(magnitude);
-    const qint64 width = digitCount - (negative ? 1 : 0);
-    if (digitCount > 0 && digits.size() < width)
-        digits.prepend(QString(qsizetype(width - digits.size()), QLatin1Char('0')));
-    return negative ? QLatin1Char('-') + digits : digits;
-}
-
 void activateField(EditorWindowController *w)
 {
     if (EditorTableController *table = w->editorTableController()) {
         table->activateCurrentTable();
         table->tableViewHit(nullptr);
     }
+}
+
+// A new record with the auto-add content, put after the record of afterIdentifier
+// ("": at the end) by every window of the document.
+RecordDataPtr insertNewRecord(EditorWindowController *w, DatafileDocument *document, const QString &afterIdentifier)
+{
+    const RecordDataPtr record = RecordData::record();
+    document->datafileRecords()->setRecordForIdentifier(record, record->identifier());
+    EditorWindowRecordsController::updateAutoAddContentField(w, record);
+    auto userInfo = plist::Dictionary::make();
+    userInfo->insert(kNewIdentifier, plist::Value(record->identifier()));
+    userInfo->insert(kAfterIdentifier, plist::Value(afterIdentifier));
+    NotificationCenter::defaultCenter().post(kDidAddRecord, document, userInfo);
+    return record;
 }
 
 void add(EditorWindowController *w, AddForm form)
@@ -85,14 +86,8 @@ void add(EditorWindowController *w, AddForm form)
     }
 
     // 6. to 9.
-    const QString afterIdentifier = shown ? shown->identifier() : QStringLiteral("");
-    const RecordDataPtr record = RecordData::record();
-    document->datafileRecords()->setRecordForIdentifier(record, record->identifier());
-    EditorWindowRecordsController::updateAutoAddContentField(w, record);
-    auto userInfo = plist::Dictionary::make();
-    userInfo->insert(kNewIdentifier, plist::Value(record->identifier()));
-    userInfo->insert(kAfterIdentifier, plist::Value(afterIdentifier));
-    NotificationCenter::defaultCenter().post(kDidAddRecord, document, userInfo);
+    const RecordDataPtr record =
+        insertNewRecord(w, document, shown ? shown->identifier() : QStringLiteral(""));
     if (form == AddForm::NewOnly)
         return;
 
@@ -146,6 +141,42 @@ void EditorWindowRecordsController::addNewRecord(EditorWindowController *windowC
     add(windowController, AddForm::NewOnly);
 }
 
+QStringList EditorWindowRecordsController::addNewRecordsAfter(EditorWindowController *w, qint64 count,
+                                                             const QString &afterIdentifier)
+{
+    QStringList identifiers;
+    if (!w || w->nowSyncing() || w->isClone() || !w->document() || !w->document()->datafileRecords() || count <= 0)
+        return identifiers;
+    DatafileDocument *document = w->document();
+    identifiers.reserve(count);
+    auto batch = plist::Array::make();
+    batch->reserve(count);
+    for (qint64 i = 0; i < count; ++i) {
+        const RecordDataPtr record = RecordData::record();
+        document->datafileRecords()->setRecordForIdentifier(record, record->identifier());
+        updateAutoAddContentField(w, record);
+        identifiers.append(record->identifier());
+        batch->append(plist::Value(record->identifier()));
+    }
+    // One notification for all: every window puts them into its catalog at once.
+    auto userInfo = plist::Dictionary::make();
+    userInfo->insert(QStringLiteral("NewIdentifiers"), plist::Value(batch));
+    userInfo->insert(kAfterIdentifier, plist::Value(afterIdentifier));
+    NotificationCenter::defaultCenter().post(kDidAddRecord, document, userInfo);
+    return identifiers;
+}
+
+QString EditorWindowRecordsController::paddedNumber(qint64 n, qint64 digitCount)
+{
+    const bool negative = n < 0;
+    const quint64 magnitude = negative ? quint64(0) - quint64(n) : quint64(n);
+    QString digits = QString::number(magnitude);
+    const qint64 width = digitCount - (negative ? 1 : 0);
+    if (digitCount > 0 && digits.size() < width)
+        digits.prepend(QString(qsizetype(width - digits.size()), QLatin1Char('0')));
+    return negative ? QLatin1Char('-') + digits : digits;
+}
+
 void EditorWindowRecordsController::updateAutoAddContentField(EditorWindowController *windowController,
                                                               const RecordDataPtr &record)
 {
@@ -160,7 +191,7 @@ void EditorWindowRecordsController::updateAutoAddContentField(EditorWindowContro
     if (settings->autoAddNumber()) {
         const qint64 last = settings->lastAutoAddInteger();
         const qint64 n = last < std::numeric_limits<qint64>::max() ? last + 1 : last;
-        value.append(paddedNumber(n, settings->autoAddDigitCount()));
+        value.append(EditorWindowRecordsController::paddedNumber(n, settings->autoAddDigitCount()));
         settings->setLastAutoAddInteger(n);
     }
     value.append(settings->autoAddSuffix());

@@ -49,6 +49,9 @@ inline void registerEditor()
 struct RecordSpec {
     QStringList values;  // one per field; an empty string stores nothing
     QString text;
+    QByteArray rtfd = {}; // stored as "TextRTFD" when given
+    bool locked = false; // "RecordLocked"
+    bool isSum = false;  // "IsSum"
 };
 
 struct DatafileSpec {
@@ -70,7 +73,14 @@ inline QString writeDatafile(const QString &path, const DatafileSpec &spec)
         for (int f = 0; f < r.values.size(); ++f)
             if (!r.values.at(f).isEmpty())
                 values->insert(fieldId(f + 1), plist::Value(r.values.at(f)));
-        records.append({datafilefixtures::recordDictionary(recordId(i + 1), values, r.text), true});
+        plist::DictionaryPtr record = datafilefixtures::recordDictionary(recordId(i + 1), values, r.text);
+        if (!r.rtfd.isEmpty())
+            record->insert(QStringLiteral("TextRTFD"), plist::Value(r.rtfd));
+        if (r.locked)
+            record->insert(QStringLiteral("RecordLocked"), plist::Value(true));
+        if (r.isSum)
+            record->insert(QStringLiteral("IsSum"), plist::Value(true));
+        records.append({record, true});
     }
     return datafilefixtures::writeDatafile(path, spec.settings, fields, records);
 }

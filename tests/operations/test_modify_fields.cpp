@@ -9,6 +9,7 @@
 #include "ModifyFieldsTableModel.h"
 #include "NotificationCenter.h"
 #include "Sheets.h"
+#include "sheet_controls_test_support.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -17,8 +18,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTableView>
 
 using namespace recordstest;
@@ -64,14 +63,7 @@ void clickRow(QTableView *view, int row, Qt::KeyboardModifiers modifiers = {})
 
 void clickShowCheckBox(QTableView *view, int row)
 {
-    const QModelIndex index = view->model()->index(row, ModifyFieldsTableModel::ShowColumn);
-    QStyleOptionViewItem option;
-    option.initFrom(view);
-    option.rect = view->visualRect(index);
-    option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    option.checkState = Qt::CheckState(index.data(Qt::CheckStateRole).toInt());
-    const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
+    sheettest::clickCheckBox(view, row, ModifyFieldsTableModel::ShowColumn);
 }
 
 // The name being edited: the whole text selected, ready to be typed over.
