@@ -138,14 +138,13 @@ void EditorWindowFieldsController::moveAllFreeformTextIntoFieldsDidEnd(EditorWin
     const QStringList identifiers = fieldcommands::fieldIdentifiers(w);
     const bool mobile = w->isMobile();
     // 2. Every line is set, also an empty one and a final empty piece after a
-    // closing line feed; a carriage return and line feed give an empty line.
-    // Tabs and separators in a line become spaces, as the window's write-back makes them.
+    // closing line feed; the lines are those the window shows. Tabs and
+    // separators in a line become spaces, as the window's write-back makes them.
     const QList<fieldcommands::SelectedRecord> selected = fieldcommands::selectedRecords(w);
     for (const fieldcommands::SelectedRecord &s : selected) {
         fieldcommands::RecordFreeformText text(s.record, mobile);
         if (text.length() == 0)
             continue;
-        text.replaceCarriageReturns();
         const QStringList lines = text.string().split(QLatin1Char('\n'));
         const qsizetype m = std::min(lines.size(), identifiers.size());
         qsizetype moved = 0;

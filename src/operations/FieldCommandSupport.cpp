@@ -85,11 +85,16 @@ bool setFieldValue(const RecordDataPtr &record, const QString &fieldIdentifier, 
 RecordFreeformText::RecordFreeformText(const RecordDataPtr &record, bool isMobile)
     : m_record(record), m_isMobile(isMobile), m_plain(record->textString())
 {
-    if (isMobile)
-        return;
-    const QByteArray rtfd = record->textRTFD();
-    if (!rtfd.isEmpty())
-        m_rich = text::attributedStringFromRtfd(rtfd, &m_attributes);
+    if (!isMobile) {
+        const QByteArray rtfd = record->textRTFD();
+        if (!rtfd.isEmpty())
+            m_rich = text::attributedStringFromRtfd(rtfd, &m_attributes);
+    }
+    if (!m_rich) {
+        m_plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        m_plain.replace(QChar(u'\r'), QChar(u'\n'));
+        m_plain.replace(QChar(0x2029), QChar(u'\n'));
+    }
 }
 
 QString RecordFreeformText::string() const
@@ -116,17 +121,6 @@ void RecordFreeformText::removeFromStart(qsizetype count)
         m_rich->deleteCharacters({0, std::min(count, m_rich->length())});
     else
         m_plain.remove(0, count);
-}
-
-void RecordFreeformText::replaceCarriageReturns()
-{
-    if (!m_rich) {
-        m_plain.replace(QChar(u'\r'), QChar(u'\n'));
-        return;
-    }
-    const QString characters = m_rich->string();
-    for (qsizetype i = characters.indexOf(u'\r'); i >= 0; i = characters.indexOf(u'\r', i + 1))
-        m_rich->replaceCharacters({i, 1}, QStringLiteral("\n"));
 }
 
 void RecordFreeformText::store()

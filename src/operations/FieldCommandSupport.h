@@ -48,8 +48,9 @@ QString fieldValue(const RecordDataPtr &record, const QString &fieldIdentifier);
 bool setFieldValue(const RecordDataPtr &record, const QString &fieldIdentifier, const QString &value);
 
 // A record's freeform text as the window would show it: the rich text of a
-// desktop datafile's readable RTFD, else the plain text. Changes stay here
-// until store(), which writes the plain text and, for rich text, the RTFD
+// desktop datafile's readable RTFD, else the plain text, whose line breaks
+// ("\r\n", "\r", U+2029) are line feeds as in the window's text. Changes stay
+// here until store(), which writes the plain text and, for rich text, the RTFD
 // (plain text leaves no RTFD behind, so the record shows what was stored).
 class RecordFreeformText {
 public:
@@ -61,8 +62,6 @@ public:
     // New characters take the style at the insertion point.
     void insert(qsizetype at, const QString &characters);
     void removeFromStart(qsizetype count);
-    // Carriage returns become line feeds.
-    void replaceCarriageReturns();
     void store();
 
 private:
