@@ -7,15 +7,15 @@
 // and Total Field Contents.
 //
 // A bulk command first writes the shown record back, so nothing typed is lost,
-// then changes the records in the model, stamps each record it changed
-// modified (so a synchronisation carries it), and at the end shows the shown
-// record and the List view again, once. Locked records are changed like the
-// others. None of them runs in a clone window, during a synchronisation or in
+// then changes the records in the model (not record by record through the
+// window), stamps each record it changed modified (so a synchronisation
+// carries it), and at the end shows the record the command ends on and the
+// List view again, once. Locked records are changed like the others. None of them runs in a clone window, during a synchronisation or in
 // a window whose edits cannot be saved.
 //
 // Definitions by concern:
-//   EditorWindowFieldsController.cpp          Modify Fields, fields without the sheet, the panes, field content
 //   EditorWindowFieldsControllerActions.cpp   the actions, their validation, the menu items
+//   EditorWindowFieldsController.cpp          Modify Fields, fields without the sheet, the panes, field content
 //   EditorWindowFieldsControllerAddField.cpp  Add Field with Content
 //   EditorWindowFieldsControllerContents.cpp  fill, replace and transfer
 //   EditorWindowFieldsControllerLines.cpp     freeform text lines into fields
