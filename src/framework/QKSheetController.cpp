@@ -288,6 +288,14 @@ void QKSheetController::beginSheetForWindow(QWidget *parent, DidEnd didEnd, QObj
         m_inUse = false;
 }
 
+QKSheetController::DidEnd QKSheetController::didEndWithWindow(ModelessDidEnd didEnd, const QVariant &contextInfo)
+{
+    return [didEnd = std::move(didEnd), contextInfo](QKSheetController *controller) {
+        if (didEnd)
+            didEnd(controller->windowIfLoaded(), NSModalResponseOK, contextInfo);
+    };
+}
+
 void QKSheetController::sheetEnded(int returnCode, const DidEnd &didEnd, const QPointer<QObject> &delegate,
                                    bool hadDelegate)
 {

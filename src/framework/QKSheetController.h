@@ -149,6 +149,9 @@ protected:
     // Begins the sheet on parent; didEnd runs on OK (and not at all when delegate,
     // when given, is gone by then).
     void beginSheetForWindow(QWidget *parent, DidEnd didEnd, QObject *delegate = nullptr);
+    // A did-end for beginSheetForWindow that hands didEnd the sheet's window, the
+    // OK return code and the context, as the begin methods' fixed did-ends take them.
+    static DidEnd didEndWithWindow(ModelessDidEnd didEnd, const QVariant &contextInfo);
 
     bool windowShouldClose() override;
 

@@ -76,13 +76,7 @@ void AddFieldWithContentSheetController::beginAddFieldSheetForWindow(QWidget *wi
     this->window();
     m_windowController = delegate;
     m_settings = delegate ? delegate->settings() : nullptr;
-    beginSheetForWindow(
-        window,
-        [didEnd, contextInfo](QKSheetController *controller) {
-            if (didEnd)
-                didEnd(controller->windowIfLoaded(), NSModalResponseOK, contextInfo);
-        },
-        delegate);
+    beginSheetForWindow(window, didEndWithWindow(didEnd, contextInfo), delegate);
     initializeDialog();
     m_fieldNameField->setFocus(Qt::OtherFocusReason);
     if (m_settings && !m_settings->autoAddContentFieldID().isEmpty())

@@ -57,13 +57,7 @@ void FieldChoiceSheetController::beginForWindow(QWidget *window, QObject *delega
 {
     maintainButtons();
     m_fieldNamesPopup->setFocus(Qt::OtherFocusReason);
-    beginSheetForWindow(
-        window,
-        [didEnd, contextInfo](QKSheetController *controller) {
-            if (didEnd)
-                didEnd(controller->windowIfLoaded(), NSModalResponseOK, contextInfo);
-        },
-        delegate);
+    beginSheetForWindow(window, didEndWithWindow(didEnd, contextInfo), delegate);
 }
 
 // ---- a text for the field

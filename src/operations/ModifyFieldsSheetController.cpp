@@ -108,13 +108,7 @@ void ModifyFieldsSheetController::beginModifyFieldsForWindow(QWidget *window, co
     const QString syncID = settings ? settings->value(kSyncID).toString() : QString();
     prepareFieldList(fields, !syncID.isEmpty());
     maintainButtons();
-    beginSheetForWindow(
-        window,
-        [didEnd, contextInfo](QKSheetController *controller) {
-            if (didEnd)
-                didEnd(controller->windowIfLoaded(), NSModalResponseOK, contextInfo);
-        },
-        delegate);
+    beginSheetForWindow(window, didEndWithWindow(didEnd, contextInfo), delegate);
 }
 
 void ModifyFieldsSheetController::prepareFieldList(const plist::ArrayPtr &fields, bool hasSyncID)

@@ -117,13 +117,7 @@ void TotalFieldContentsSheetController::beginTotalFieldContentsForWindow(QWidget
     m_fieldTableView->scrollToTop();
     m_enabledCount = 0;
     okayButton()->setEnabled(false);
-    beginSheetForWindow(
-        window,
-        [didEnd, contextInfo](QKSheetController *controller) {
-            if (didEnd)
-                didEnd(controller->windowIfLoaded(), NSModalResponseOK, contextInfo);
-        },
-        delegate);
+    beginSheetForWindow(window, didEndWithWindow(didEnd, contextInfo), delegate);
 }
 
 void TotalFieldContentsSheetController::setFields(const plist::ArrayPtr &fields)

@@ -85,6 +85,36 @@ inline QString writeDatafile(const QString &path, const DatafileSpec &spec)
     return datafilefixtures::writeDatafile(path, spec.settings, fields, records);
 }
 
+// The datafiles of one test class: each is written under a new numbered name
+// and opened as File > Open does (a test fails, naming the file, when it does not open).
+class DatafileFolder {
+public:
+    explicit DatafileFolder(const QString &stem) : m_stem(stem) {}
+    EditorWindowController *open(const DatafileSpec &spec, QString *path = nullptr)
+    {
+        const QString file = m_dir.filePath(QStringLiteral("%1%2.nv3").arg(m_stem).arg(++m_files));
+        if (path)
+            *path = file;
+        return openEditor(writeDatafile(file, spec));
+    }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_stem;
+    int m_files = 0;
+};
+
+// A read-only clone window of the window's datafile, prepared as the clone command makes it.
+inline EditorWindowController *openClone(EditorWindowController *wc)
+{
+    auto *clone = new EditorWindowController(wc->document());
+    wc->document()->addWindowController(clone);
+    clone->setIsClone(true);
+    clone->prepare();
+    return clone;
+}
+
 // Records named by the value of their first field, in the given field.
 inline DatafileSpec namedRecords(const QStringList &names, const QStringList &fieldNames = {QStringLiteral("Name")})
 {

@@ -90,19 +90,9 @@ QString firstFieldIdentifier(EditorWindowController *wc)
 class TestAddFieldWithContent : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_files = 0;
+    DatafileFolder m_files{QStringLiteral("addfield")};
 
-    EditorWindowController *open(const DatafileSpec &spec, QString *path = nullptr)
-    {
-        const QString file = m_dir.filePath(QStringLiteral("addfield%1.nv3").arg(++m_files));
-        if (path)
-            *path = file;
-        EditorWindowController *wc = editorOf(openDatafile(writeDatafile(file, spec)));
-        if (!wc)
-            qWarning("could not open %s", qPrintable(file));
-        return wc;
-    }
+    EditorWindowController *open(const DatafileSpec &spec, QString *path = nullptr) { return m_files.open(spec, path); }
 
     // Runs the command with the script worked into the sheet, then OK (or Cancel).
     static void run(TestDriver &driver, EditorWindowController *wc, const QString &script, bool ok = true)
@@ -515,10 +505,7 @@ private Q_SLOTS:
         EditorWindowController *wc = open(spec);
         EditorWindowController *target = wc;
         if (state == QLatin1String("clone")) {
-            target = new EditorWindowController(wc->document());
-            wc->document()->addWindowController(target);
-            target->setIsClone(true);
-            target->prepare();
+            target = openClone(wc);
         } else if (state == QLatin1String("syncing")) {
             wc->setNowSyncing(true);
         } else if (state != QLatin1String("sync id") && state != QLatin1String("password")) {

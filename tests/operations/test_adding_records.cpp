@@ -18,16 +18,9 @@ using namespace recordstest;
 class TestAddingRecords : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_files = 0;
+    DatafileFolder m_files{QStringLiteral("add")};
 
-    EditorWindowController *open(const DatafileSpec &spec, QString *path = nullptr)
-    {
-        const QString file = m_dir.filePath(QStringLiteral("add%1.nv3").arg(++m_files));
-        if (path)
-            *path = file;
-        return openEditor(writeDatafile(file, spec));
-    }
+    EditorWindowController *open(const DatafileSpec &spec, QString *path = nullptr) { return m_files.open(spec, path); }
 
     static void typeIntoField(EditorWindowController *wc, const QString &text)
     {

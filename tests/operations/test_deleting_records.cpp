@@ -46,16 +46,9 @@ void removeBackups()
 class TestDeletingRecords : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_files = 0;
+    DatafileFolder m_files{QStringLiteral("del")};
 
-    EditorWindowController *open(const DatafileSpec &spec, QString *path = nullptr)
-    {
-        const QString file = m_dir.filePath(QStringLiteral("del%1.nv3").arg(++m_files));
-        if (path)
-            *path = file;
-        return openEditor(writeDatafile(file, spec));
-    }
+    EditorWindowController *open(const DatafileSpec &spec, QString *path = nullptr) { return m_files.open(spec, path); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -373,7 +366,7 @@ private Q_SLOTS:
     void aBackupThatFailsStopsTheDeletion()
     {
         TestDriver driver;
-        setDatafilesFolder(m_dir.filePath(QStringLiteral("no such folder")));
+        setDatafilesFolder(m_files.filePath(QStringLiteral("no such folder")));
         EditorWindowController *wc = open(namedRecords(names("ABC")));
         QVERIFY(wc);
         selectOnly(wc, QStringLiteral("110"));

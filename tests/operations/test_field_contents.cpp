@@ -69,16 +69,12 @@ QString listCell(EditorWindowController *wc, int row, int column)
 class TestFieldContents : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_files = 0;
+    DatafileFolder m_files{QStringLiteral("contents")};
 
     EditorWindowController *open(const DatafileSpec &spec)
     {
-        const QString file = m_dir.filePath(QStringLiteral("contents%1.nv3").arg(++m_files));
-        EditorWindowController *wc = editorOf(openDatafile(writeDatafile(file, spec)));
-        if (!wc)
-            qWarning("could not open %s", qPrintable(file));
-        else
+        EditorWindowController *wc = m_files.open(spec);
+        if (wc)
             hideNotes(wc);
         return wc;
     }
@@ -354,6 +350,42 @@ private Q_SLOTS:
         QCOMPARE(wc->recordForIdentifier(recordId(1))->textString(), QStringLiteral("Rome+ Visit"));
     }
 
+    // Nothing selected: the commands run and change nothing but the mark Replace always sets.
+    void aDatafileWithoutRecords_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("fill") << "fillEmptyFields:" << false;
+        QTest::newRow("replace") << "replaceFieldContents:" << true;
+        QTest::newRow("transfer") << "transferFieldContents:" << true;
+        QTest::newRow("move all lines") << "moveAllFreeformTextIntoFields:" << true;
+        QTest::newRow("move the shown record's lines") << "moveCurrentFreeformTextIntoFields:" << false;
+    }
+    void aDatafileWithoutRecords()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, edited);
+        TestDriver driver;
+        DatafileSpec spec = citiesSpec();
+        spec.records.clear();
+        EditorWindowController *wc = open(spec);
+        QCOMPARE(wc->selectedRecordCount(), 0);
+        if (action == QLatin1String("moveAllFreeformTextIntoFields:")) {
+            driver.answerAlertButton(QStringLiteral("OK"), QStringLiteral("Are you sure"));
+        } else if (action != QLatin1String("moveCurrentFreeformTextIntoFields:")) {
+            driver.answerSheet([&](QWidget *dialog) {
+                auto *sheet = sheettest::sheetOf<FieldChoiceSheetController>(dialog);
+                QVERIFY(choose(sheet->fieldNamesPopup(), QStringLiteral("City")));
+                sheet->okayButton()->click();
+            });
+        }
+        QVERIFY(perform(wc, action));
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(driver.unexpected(), QStringList());
+        QCOMPARE(wc->catalog()->count(), 0);
+        QCOMPARE(wc->document()->isDocumentEdited(), edited);
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("action");
@@ -390,10 +422,7 @@ private Q_SLOTS:
         EditorWindowController *wc = open(spec);
         EditorWindowController *target = wc;
         if (state == QLatin1String("clone")) {
-            target = new EditorWindowController(wc->document());
-            wc->document()->addWindowController(target);
-            target->setIsClone(true);
-            target->prepare();
+            target = openClone(wc);
         } else if (state == QLatin1String("syncing")) {
             wc->setNowSyncing(true);
         } else if (state != QLatin1String("no fields") && state != QLatin1String("password") &&

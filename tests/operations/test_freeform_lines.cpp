@@ -40,17 +40,9 @@ DatafileSpec withFields(int count, const QString &text, const QStringList &value
 class TestFreeformLines : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_files = 0;
+    DatafileFolder m_files{QStringLiteral("lines")};
 
-    EditorWindowController *open(const DatafileSpec &spec)
-    {
-        const QString file = m_dir.filePath(QStringLiteral("lines%1.nv3").arg(++m_files));
-        EditorWindowController *wc = editorOf(openDatafile(writeDatafile(file, spec)));
-        if (!wc)
-            qWarning("could not open %s", qPrintable(file));
-        return wc;
-    }
+    EditorWindowController *open(const DatafileSpec &spec, QString *path = nullptr) { return m_files.open(spec, path); }
 
 private Q_SLOTS:
     void initTestCase() { registerEditor(); }

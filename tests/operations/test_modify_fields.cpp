@@ -121,16 +121,9 @@ DatafileSpec fourFields()
 class TestModifyFields : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_files = 0;
+    DatafileFolder m_files{QStringLiteral("fields")};
 
-    EditorWindowController *open(const DatafileSpec &spec, QString *path = nullptr)
-    {
-        const QString file = m_dir.filePath(QStringLiteral("fields%1.nv3").arg(++m_files));
-        if (path)
-            *path = file;
-        return openEditor(writeDatafile(file, spec));
-    }
+    EditorWindowController *open(const DatafileSpec &spec, QString *path = nullptr) { return m_files.open(spec, path); }
 
 private Q_SLOTS:
     void initTestCase() { registerEditor(); }
@@ -436,10 +429,7 @@ private Q_SLOTS:
         TestDriver driver;
         EditorWindowController *main = open(fourFields());
         QVERIFY(main);
-        auto *clone = new EditorWindowController(main->document());
-        main->document()->addWindowController(clone);
-        clone->setIsClone(true);
-        clone->prepare();
+        EditorWindowController *clone = openClone(main);
         QVERIFY(!perform(clone, QStringLiteral("modifyFields:")));
         EditorWindowFieldsController::modifyFields(clone);
         QVERIFY(driver.waitForIdle());

@@ -47,19 +47,9 @@ DatafileSpec amounts(const QStringList &rows)
 class TestTotalFieldContents : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_files = 0;
+    DatafileFolder m_files{QStringLiteral("totals")};
 
-    EditorWindowController *open(const DatafileSpec &spec, QString *path = nullptr)
-    {
-        const QString file = m_dir.filePath(QStringLiteral("totals%1.nv3").arg(++m_files));
-        if (path)
-            *path = file;
-        EditorWindowController *wc = editorOf(openDatafile(writeDatafile(file, spec)));
-        if (!wc)
-            qWarning("could not open %s", qPrintable(file));
-        return wc;
-    }
+    EditorWindowController *open(const DatafileSpec &spec, QString *path = nullptr) { return m_files.open(spec, path); }
 
     // Ticks the fields of the rows given ("0", "1", "01"), sets the money box, OK.
     static void run(TestDriver &driver, EditorWindowController *wc, const QString &rows, bool money)
@@ -119,6 +109,8 @@ private Q_SLOTS:
                                         << none;
         QTest::newRow("every other record a summary: 0.0") << QStringList{"=5/", "=6/"} << "11" << "0" << true << "0.0/"
                                                            << none;
+        QTest::newRow("a datafile without records gets the summary alone") << QStringList{} << "" << "0" << true << "0.0/"
+                                                                            << none;
         QTest::newRow("values that are no numbers are named and added as read")
             << QStringList{"12abc/", "1/", "x/"} << "111" << "0" << false << "13/" << QStringList{"12abc", "x"};
     }
