@@ -26,6 +26,7 @@
 #include "FieldContentsSheets.h"
 #include "OperationsRegistration.h"
 #include "QKSheetController.h"
+#include "SubsetSortedData.h"
 #include "TotalFieldContentsSheetController.h"
 #include "text/AttributedString.h"
 #include "text/Rtfd.h"
@@ -217,6 +218,8 @@ int main(int argc, char **argv)
             keep = QString::fromLocal8Bit(argv[++i]);
         }
     }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     int appArgc = 1;
     QApplication app(appArgc, argv);
     QTemporaryDir dir;

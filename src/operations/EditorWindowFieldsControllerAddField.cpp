@@ -183,7 +183,7 @@ void EditorWindowFieldsController::addFieldContentToField(EditorWindowController
     for (const fieldcommands::SelectedRecord &selected : fieldcommands::selectedRecords(w)) {
         if (selected.index >= values.size())
             break;
-        if (fieldcommands::setFieldValue(selected.record, fieldIdentifier, values.at(qsizetype(selected.index))))
+        if (fieldcommands::setFieldValue(*selected.record, fieldIdentifier, values.at(qsizetype(selected.index))))
             selected.record->modified();
     }
 }

@@ -9,8 +9,13 @@
 #include "FieldCommandSupport.h"
 #include "FieldContentsSheets.h"
 #include "ModalPresenter.h"
+#include "ParallelPieces.h"
 
 #include <QPointer>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -80,9 +85,13 @@ QString transferredText(const QString &value, int placement, bool *atStart)
 
 QString EditorWindowFieldsController::fieldValueText(const QString &text)
 {
+    const auto isBreak = [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == u'\t' || c == QChar(0x2028) || c == QChar(0x2029);
+    };
+    if (std::none_of(text.cbegin(), text.cend(), isBreak))
+        return text;
     QString value = text;
-    for (const QChar c : {QChar(u'\n'), QChar(u'\r'), QChar(u'\t'), QChar(0x2028), QChar(0x2029)})
-        value.replace(c, QChar(u' '));
+    std::replace_if(value.begin(), value.end(), isBreak, QChar(u' '));
     return value;
 }
 
@@ -107,9 +116,9 @@ void EditorWindowFieldsController::fillEmptyFieldsDidEnd(EditorWindowController 
     const QString text = fieldValueText(sheet->replacementText());
     qint64 filled = 0;
     for (const fieldcommands::SelectedRecord &selected : fieldcommands::selectedRecords(w)) {
-        if (!fieldcommands::fieldValue(selected.record, field).isEmpty())
+        if (!fieldcommands::fieldValue(*selected.record, field).isEmpty())
             continue;
-        if (fieldcommands::setFieldValue(selected.record, field, text))
+        if (fieldcommands::setFieldValue(*selected.record, field, text))
             selected.record->modified();
         ++filled;
     }
@@ -136,7 +145,7 @@ void EditorWindowFieldsController::replaceFieldContentsDidEnd(EditorWindowContro
         return;
     const QString text = fieldValueText(sheet->replacementText());
     for (const fieldcommands::SelectedRecord &selected : fieldcommands::selectedRecords(w)) {
-        if (fieldcommands::setFieldValue(selected.record, field, text))
+        if (fieldcommands::setFieldValue(*selected.record, field, text))
             selected.record->modified();
     }
     w->setDatafileChanged();
@@ -163,18 +172,30 @@ void EditorWindowFieldsController::transferFieldContentsDidEnd(EditorWindowContr
     const bool move = sheet->transferMethod() == TransferFieldContentsSheetController::Move;
     const int placement = sheet->placement();
     const bool mobile = w->isMobile();
-    for (const fieldcommands::SelectedRecord &selected : fieldcommands::selectedRecords(w)) {
-        const QString value = fieldcommands::fieldValue(selected.record, field);
-        if (value.isEmpty())
+    // The texts are made on several threads, each on its own copies; the records take them here.
+    const QList<fieldcommands::SelectedRecord> selected = fieldcommands::selectedRecords(w);
+    std::vector<std::optional<fieldcommands::StoredFreeformText>> texts(size_t(selected.size()));
+    parallel::forPieces(texts.size(), fieldcommands::recordsPerWorker, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const RecordData &record = *selected.at(qsizetype(i)).record;
+            const QString value = fieldcommands::fieldValue(record, field);
+            if (value.isEmpty())
+                continue;
+            bool atStart = true;
+            const QString inserted = transferredText(value, placement, &atStart);
+            fieldcommands::RecordFreeformText text(record, mobile);
+            text.insert(atStart ? 0 : text.length(), inserted);
+            texts[i] = text.stored();
+        }
+    });
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (!texts[i])
             continue;
-        bool atStart = true;
-        const QString inserted = transferredText(value, placement, &atStart);
-        fieldcommands::RecordFreeformText text(selected.record, mobile);
-        text.insert(atStart ? 0 : text.length(), inserted);
-        text.store();
+        RecordData &record = *selected.at(qsizetype(i)).record;
+        texts[i]->storeInto(record, mobile);
         if (move)
-            fieldcommands::setFieldValue(selected.record, field, QStringLiteral(""));
-        selected.record->modified();
+            record.fields()->insert(field, plist::Value(QStringLiteral("")));
+        record.modified();
     }
     w->setDatafileChanged();
     // The shown record's text comes from the model first, so that leaving it keeps the transfer.

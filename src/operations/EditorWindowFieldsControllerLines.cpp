@@ -10,11 +10,14 @@
 #include "FieldCommandSupport.h"
 #include "FreeformTextView.h"
 #include "ModalPresenter.h"
+#include "ParallelPieces.h"
 #include "QKSheetController.h"
 #include "Strings.h"
 #include "text/AttributedString.h"
 
 #include <QPointer>
+
+#include <vector>
 
 namespace {
 
@@ -87,7 +90,7 @@ void EditorWindowFieldsController::moveCurrentFreeformTextIntoFieldsDidEnd(Edito
             const qsizetype k = std::min(lines.at(j).size() + 1, storage.length());
             if (k <= 0)
                 continue;
-            fieldcommands::setFieldValue(shown, identifiers.at(j), lines.at(j));
+            fieldcommands::setFieldValue(*shown, identifiers.at(j), lines.at(j));
             storage.deleteCharacters({0, k});
         }
     }
@@ -140,21 +143,45 @@ void EditorWindowFieldsController::moveAllFreeformTextIntoFieldsDidEnd(EditorWin
     // 2. Every line is set, also an empty one and a final empty piece after a
     // closing line feed; the lines are those the window shows. Tabs and
     // separators in a line become spaces, as the window's write-back makes them.
+    // The texts are cut on several threads, each on its own copies; the records
+    // take the results here.
     const QList<fieldcommands::SelectedRecord> selected = fieldcommands::selectedRecords(w);
-    for (const fieldcommands::SelectedRecord &s : selected) {
-        fieldcommands::RecordFreeformText text(s.record, mobile);
-        if (text.length() == 0)
-            continue;
-        const QStringList lines = text.string().split(QLatin1Char('\n'));
-        const qsizetype m = std::min(lines.size(), identifiers.size());
-        qsizetype moved = 0;
-        for (qsizetype j = 0; j < m; ++j) {
-            fieldcommands::setFieldValue(s.record, identifiers.at(j), fieldValueText(lines.at(j)));
-            moved += lines.at(j).size() + 1;
+    struct Moved {
+        bool changed = false;
+        QStringList values;
+        fieldcommands::StoredFreeformText text;
+    };
+    std::vector<Moved> moved(size_t(selected.size()));
+    parallel::forPieces(moved.size(), fieldcommands::recordsPerWorker, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            fieldcommands::RecordFreeformText text(*selected.at(qsizetype(i)).record, mobile);
+            if (text.length() == 0)
+                continue;
+            // Only the lines that go into fields are cut out of the text.
+            const QString characters = text.string();
+            Moved &m = moved[i];
+            qsizetype start = 0;
+            for (qsizetype j = 0; j < identifiers.size() && start <= characters.size(); ++j) {
+                qsizetype end = characters.indexOf(u'\n', start);
+                if (end < 0)
+                    end = characters.size();
+                m.values.append(fieldValueText(characters.mid(start, end - start)));
+                start = end + 1;
+            }
+            text.removeFromStart(std::min(start, text.length()));
+            m.text = text.stored();
+            m.changed = true;
         }
-        text.removeFromStart(std::min(moved, text.length()));
-        text.store();
-        s.record->modified();
+    });
+    for (size_t i = 0; i < moved.size(); ++i) {
+        if (!moved[i].changed)
+            continue;
+        RecordData &record = *selected.at(qsizetype(i)).record;
+        const plist::DictionaryPtr values = record.fields();
+        for (qsizetype j = 0; j < moved[i].values.size(); ++j)
+            values->insert(identifiers.at(j), plist::Value(moved[i].values.at(j)));
+        moved[i].text.storeInto(record, mobile);
+        record.modified();
     }
     // 3. The last selected record is shown, as after walking through them all.
     w->setDatafileChanged();

@@ -114,10 +114,10 @@ void EditorWindowFieldsController::totalFieldContentsDidEnd(EditorWindowControll
         for (const fieldcommands::SelectedRecord &s : selected) {
             if (s.record == summary || s.record->isSum())
                 continue;
-            addValue(w, total, fieldcommands::fieldValue(s.record, field), separator, quint64(s.index + 1), field);
+            addValue(w, total, fieldcommands::fieldValue(*s.record, field), separator, quint64(s.index + 1), field);
             added = true;
         }
-        fieldcommands::setFieldValue(summary, field, added ? total.text(separator, money) : QStringLiteral("0.0"));
+        fieldcommands::setFieldValue(*summary, field, added ? total.text(separator, money) : QStringLiteral("0.0"));
     }
 
     // 6. to 9.

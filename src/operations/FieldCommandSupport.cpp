@@ -1,9 +1,13 @@
 #include "FieldCommandSupport.h"
 
+#include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "EditorWindowController.h"
 #include "SubsetSortedData.h"
+#include "ParallelPieces.h"
 #include "text/Rtfd.h"
+
+#include <vector>
 
 namespace fieldcommands {
 
@@ -57,40 +61,57 @@ QList<SelectedRecord> selectedRecords(const EditorWindowController *w)
     if (!catalog)
         return records;
     const QStringList &identifiers = catalog->selectedIdentifiers();
+    const auto collection = w->document() ? w->document()->datafileRecords() : nullptr;
+    if (!collection)
+        return records;
+    // The collection is only read meanwhile: nothing else runs while the pieces do.
+    std::vector<RecordDataPtr> found(size_t(identifiers.size()));
+    parallel::forPieces(found.size(), 16384, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            found[i] = collection->recordForIdentifier(identifiers.at(qsizetype(i)));
+    });
     records.reserve(identifiers.size());
-    for (qsizetype i = 0; i < identifiers.size(); ++i) {
-        if (RecordDataPtr record = w->recordForIdentifier(identifiers.at(i)))
-            records.append({qint64(i), std::move(record)});
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (found[i])
+            records.append({qint64(i), std::move(found[i])});
     }
     return records;
 }
 
-QString fieldValue(const RecordDataPtr &record, const QString &fieldIdentifier)
+QString fieldValue(const RecordData &record, const QString &fieldIdentifier)
 {
-    const plist::Dictionary *fields = record ? record->existingFields() : nullptr;
+    const plist::Dictionary *fields = record.existingFields();
     const plist::Value *value = fields ? fields->find_ptr(fieldIdentifier) : nullptr;
     const QString *text = value ? value->stringIf() : nullptr;
     return text ? *text : QStringLiteral("");
 }
 
-bool setFieldValue(const RecordDataPtr &record, const QString &fieldIdentifier, const QString &value)
+bool setFieldValue(RecordData &record, const QString &fieldIdentifier, const QString &value)
 {
     const bool changed = fieldValue(record, fieldIdentifier) != value;
-    record->fields()->insert(fieldIdentifier, plist::Value(value));
+    record.fields()->insert(fieldIdentifier, plist::Value(value));
     return changed;
 }
 
 // ---- a record's freeform text
 
-RecordFreeformText::RecordFreeformText(const RecordDataPtr &record, bool isMobile)
-    : m_record(record), m_isMobile(isMobile), m_plain(record->textString())
+void StoredFreeformText::storeInto(RecordData &record, bool isMobile) const
+{
+    record.setTextString(text);
+    if (rich)
+        record.setTextRTFD(rtfd);
+    else if (!isMobile && !record.textRTFD().isEmpty())
+        record.setTextRTFD(QByteArray());
+}
+
+RecordFreeformText::RecordFreeformText(const RecordData &record, bool isMobile) : m_plain(record.textString())
 {
     if (!isMobile) {
-        const QByteArray rtfd = record->textRTFD();
+        const QByteArray rtfd = record.textRTFD();
         if (!rtfd.isEmpty())
             m_rich = text::attributedStringFromRtfd(rtfd, &m_attributes);
     }
-    if (!m_rich) {
+    if (!m_rich && (m_plain.contains(u'\r') || m_plain.contains(QChar(0x2029)))) {
         m_plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         m_plain.replace(QChar(u'\r'), QChar(u'\n'));
         m_plain.replace(QChar(0x2029), QChar(u'\n'));
@@ -123,16 +144,11 @@ void RecordFreeformText::removeFromStart(qsizetype count)
         m_plain.remove(0, count);
 }
 
-void RecordFreeformText::store()
+StoredFreeformText RecordFreeformText::stored() const
 {
-    if (m_rich) {
-        m_record->setTextString(m_rich->string());
-        m_record->setTextRTFD(text::writeRtfd(*m_rich, m_attributes));
-        return;
-    }
-    m_record->setTextString(m_plain);
-    if (!m_isMobile && !m_record->textRTFD().isEmpty())
-        m_record->setTextRTFD(QByteArray());
+    if (m_rich)
+        return {m_rich->string(), text::writeRtfd(*m_rich, m_attributes), true};
+    return {m_plain, QByteArray(), false};
 }
 
 }  // namespace fieldcommands

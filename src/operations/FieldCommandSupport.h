@@ -39,22 +39,33 @@ struct SelectedRecord {
     qint64 index;  // the selection index
     RecordDataPtr record;
 };
-// The selected records in selection order (identifiers without a record are left out).
+// The selected records in selection order (identifiers without a record are
+// left out); looked up on several threads for long selections.
 QList<SelectedRecord> selectedRecords(const EditorWindowController *windowController);
 
 // A field's value ("" when missing or not a string).
-QString fieldValue(const RecordDataPtr &record, const QString &fieldIdentifier);
+QString fieldValue(const RecordData &record, const QString &fieldIdentifier);
 // Stores the value; whether the value shown changed (a missing value counts as "").
-bool setFieldValue(const RecordDataPtr &record, const QString &fieldIdentifier, const QString &value);
+bool setFieldValue(RecordData &record, const QString &fieldIdentifier, const QString &value);
+
+// What a command stores as a record's freeform text: the plain text and, for
+// rich text, its RTFD.
+struct StoredFreeformText {
+    QString text;
+    QByteArray rtfd;
+    bool rich = false;
+    // On the main thread: a plain text leaves no RTFD behind, so the record shows what was stored.
+    void storeInto(RecordData &record, bool isMobile) const;
+};
 
 // A record's freeform text as the window would show it: the rich text of a
 // desktop datafile's readable RTFD, else the plain text, whose line breaks
-// ("\r\n", "\r", U+2029) are line feeds as in the window's text. Changes stay
-// here until store(), which writes the plain text and, for rich text, the RTFD
-// (plain text leaves no RTFD behind, so the record shows what was stored).
+// ("\r\n", "\r", U+2029) are line feeds as in the window's text. It only reads
+// the record and works on its own copy, so long runs share it out to workers
+// (parallel::forPieces); stored() gives what the main thread then stores.
 class RecordFreeformText {
 public:
-    RecordFreeformText(const RecordDataPtr &record, bool isMobile);
+    RecordFreeformText(const RecordData &record, bool isMobile);
 
     // Paragraph breaks as line feeds.
     QString string() const;
@@ -62,14 +73,16 @@ public:
     // New characters take the style at the insertion point.
     void insert(qsizetype at, const QString &characters);
     void removeFromStart(qsizetype count);
-    void store();
+    StoredFreeformText stored() const;
 
 private:
-    RecordDataPtr m_record;
-    bool m_isMobile;
     QString m_plain;
     std::optional<text::AttributedString> m_rich;
     text::DocumentAttributes m_attributes;
 };
+
+// Records of a long run per worker thread, at the least (a rich text costs a
+// parse and a write, a plain one little).
+constexpr size_t recordsPerWorker = 2048;
 
 }  // namespace fieldcommands

@@ -328,6 +328,40 @@ private Q_SLOTS:
         QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
     }
 
+    // A long selection is shared out to several threads: every record gets its own value.
+    void aLongSelection()
+    {
+        TestDriver driver;
+        DatafileSpec spec;
+        spec.fieldNames = kFieldNames;
+        const int count = 6000;
+        for (int i = 0; i < count; ++i) {
+            RecordSpec r{{QStringLiteral("N%1").arg(i), i % 3 ? QStringLiteral("C%1").arg(i) : QString(), ""},
+                         QStringLiteral("text %1").arg(i)};
+            if (i % 101 == 0)
+                r.rtfd = text::writeRtfd(text::AttributedString(r.text));
+            spec.records.append(r);
+        }
+        EditorWindowController *wc = open(spec);
+        driver.answerSheet([&](QWidget *dialog) {
+            auto *sheet = sheettest::sheetOf<TransferFieldContentsSheetController>(dialog);
+            QVERIFY(choose(sheet->fieldNamesPopup(), QStringLiteral("City")));
+            QVERIFY(click(dialog->findChild<QAbstractButton *>(QStringLiteral("moveMethod"))));
+            QVERIFY(click(dialog->findChild<QAbstractButton *>(QStringLiteral("endLine"))));
+            sheet->okayButton()->click();
+        });
+        QVERIFY(perform(wc, QStringLiteral("transferFieldContents:")));
+        QVERIFY(driver.waitForIdle());
+        for (int i = 0; i < count; i += 101) {
+            const RecordDataPtr record = wc->recordForIdentifier(recordId(i + 1));
+            const QString expected = QStringLiteral("text %1").arg(i) + (i % 3 ? QStringLiteral("\nC%1").arg(i) : QString());
+            QCOMPARE(record->textString(), expected);
+            QCOMPARE(text::attributedStringFromRtfd(record->textRTFD())->string(), expected);
+            QCOMPARE(valueOf(record, fieldId(2)), QString());
+            QCOMPARE(record->needsSync(), i % 3 != 0);
+        }
+    }
+
     // What is typed into the shown record before the command is not lost.
     void typingInProgressIsKept()
     {

@@ -182,6 +182,33 @@ private Q_SLOTS:
         QCOMPARE(wc->recordForIdentifier(recordId(4))->textString(), QString());
     }
 
+    // A long selection is cut on several threads: every record gets its own lines.
+    void aLongSelection()
+    {
+        TestDriver driver;
+        DatafileSpec spec = withFields(2, QString());
+        spec.records.clear();
+        const int count = 6000;
+        for (int i = 0; i < count; ++i) {
+            RecordSpec r{{}, QStringLiteral("a%1\nb%1\nc%1").arg(i)};
+            if (i % 97 == 0)
+                r.rtfd = text::writeRtfd(text::AttributedString(r.text));
+            spec.records.append(r);
+        }
+        EditorWindowController *wc = open(spec);
+        driver.answerAlertButton(QStringLiteral("OK"));
+        QVERIFY(perform(wc, kAll));
+        QVERIFY(driver.waitForIdle());
+        for (int i = 0; i < count; i += 97) {
+            const RecordDataPtr record = wc->recordForIdentifier(recordId(i + 1));
+            QCOMPARE(fieldsOf(wc, record), QStringLiteral("a%1|b%1").arg(i));
+            QCOMPARE(record->textString(), QStringLiteral("c%1").arg(i));
+            QVERIFY(record->needsSync());
+        }
+        const RecordDataPtr rich = wc->recordForIdentifier(recordId(98));
+        QCOMPARE(text::attributedStringFromRtfd(rich->textRTFD())->string(), QStringLiteral("c97"));
+    }
+
     // Rich text: the lines are cut from it, the rest keeps its style.
     void richTextKeepsItsStyle_data()
     {
