@@ -137,7 +137,9 @@ void EditorWindowFieldsController::addFieldWithContentDidEnd2(EditorWindowContro
         n = w->selectedRecordCount();
     }
 
-    // 4. and 5.
+    // 4. and 5. Rebuilding the List view's columns selects its first row: the
+    // record shown now is shown again at the end.
+    const RecordDataPtr shown = w->currentRecord();
     const QString identifier = addNewFieldWithName(w, name);
     NotificationCenter::defaultCenter().post(QStringLiteral("DatafileFieldFormatChangedNotification"), w->document());
 
@@ -169,7 +171,7 @@ void EditorWindowFieldsController::addFieldWithContentDidEnd2(EditorWindowContro
     // 8. to 11.: the values go in, then the shown record is shown again with its own.
     addFieldContentToField(w, values, identifier);
     w->setDatafileChanged();
-    fieldcommands::showShownRecordAgain(w);
+    fieldcommands::showRecordFromModel(w, shown);
     const qint64 fieldCount = w->currentRecordNumberOfFields();
     if (w->settings()->mode() == QLatin1String("Basic") && fieldCount > 1 && w->editorTableController())
         w->editorTableController()->selectRow(fieldCount - 1);

@@ -187,6 +187,32 @@ private Q_SLOTS:
                  valueOf(wc->currentRecord(), added));
     }
 
+    // In either view the window goes on showing the record it showed (the last
+    // selected one, after the moves that adding records makes).
+    void theShownRecordStays_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Basic view") << "Basic" << "name=No|seq=1" << "#2";
+        QTest::newRow("List view") << "List" << "name=No|seq=1" << "#2";
+        QTest::newRow("List view, records added") << "List" << "name=No|seq=1|add=6" << "#3";
+    }
+    void theShownRecordStays()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, script);
+        QFETCH(QString, shown);
+        TestDriver driver;
+        DatafileSpec spec = namedRecords({"A", "B", "C"});
+        spec.settings->insert(QStringLiteral("Mode"), plist::Value(mode));
+        EditorWindowController *wc = open(spec);
+        wc->loadRecordAtIndex(1);
+        run(driver, wc, script);
+        QCOMPARE(wc->recordNumberButton()->text(), shown);
+        QCOMPARE(wc->currentRecord(), wc->recordAtIndex(shown.mid(1).toInt() - 1));
+    }
+
     void theSheetAsItOpens()
     {
         TestDriver driver;
