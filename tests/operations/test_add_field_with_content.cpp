@@ -226,6 +226,8 @@ private Q_SLOTS:
             QCOMPARE(enabledState(sheet), QStringLiteral("00000010"));
             QVERIFY(!sheet->addRecordsCheck()->isEnabled());
             QCOMPARE(dialog->focusWidget(), sheet->fieldNameField());
+            sheet->helpButton()->click();
+            QCOMPARE(driver.openedURLs(), QStringList{QKSheetController::helpURL() + QStringLiteral("EditFields.html")});
             // What the last use left is gone.
             work(sheet, QStringLiteral("name=Left|prefix=P|seq=3"));
             sheet->cancelButton()->click();
@@ -509,41 +511,6 @@ private Q_SLOTS:
         run(driver, wc, QStringLiteral("name=No|seq=1"));
         QCOMPARE(valueOf(wc->recordForIdentifier(recordId(1)), fieldId(1)), QStringLiteral("Alpha"));
         QCOMPARE(valueOf(wc->recordForIdentifier(recordId(1)), firstFieldIdentifier(wc)), QStringLiteral("1"));
-    }
-
-    void refusals_data()
-    {
-        QTest::addColumn<QString>("state");
-        QTest::newRow("a datafile with a Sync ID") << "sync id";
-        QTest::newRow("a clone window") << "clone";
-        QTest::newRow("while synchronising") << "syncing";
-        QTest::newRow("a window whose edits cannot be saved") << "password";
-    }
-    void refusals()
-    {
-        QFETCH(QString, state);
-        TestDriver driver;
-        DatafileSpec spec = namedRecords({"A"});
-        if (state == QLatin1String("sync id"))
-            spec.settings->insert(QStringLiteral("SyncID"), plist::Value(QStringLiteral("5C1D0000-0000-4000-A000-1")));
-        else if (state == QLatin1String("password"))
-            spec.settings->insert(QStringLiteral("Munge"), plist::Value(QStringLiteral("secret")));
-        EditorWindowController *wc = open(spec);
-        EditorWindowController *target = wc;
-        if (state == QLatin1String("clone")) {
-            target = openClone(wc);
-        } else if (state == QLatin1String("syncing")) {
-            wc->setNowSyncing(true);
-        } else if (state != QLatin1String("sync id") && state != QLatin1String("password")) {
-            QFAIL("unknown state");
-        }
-        QVERIFY(!perform(target, kAction));
-        EditorWindowFieldsController::addFieldWithContent(target);
-        QVERIFY(driver.waitForIdle());
-        QVERIFY(driver.sheets().isEmpty());
-        QCOMPARE(driver.beeps(), 1);
-        QCOMPARE(wc->settings()->fields()->size(), 1);
-        wc->setNowSyncing(false);
     }
 };
 

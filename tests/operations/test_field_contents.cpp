@@ -192,6 +192,8 @@ private Q_SLOTS:
             QVERIFY(choose(sheet->fieldNamesPopup(), QStringLiteral("City")));
             if (auto *text = dialog->findChild<QLineEdit *>(QStringLiteral("replacementText")))
                 QVERIFY(typeInto(text, QStringLiteral("Paris")));
+            sheet->helpButton()->click();
+            QCOMPARE(driver.openedURLs(), QStringList{QKSheetController::helpURL() + QStringLiteral("EditFields.html")});
             sheet->cancelButton()->click();
         });
         QVERIFY(perform(wc, action));
@@ -436,6 +438,13 @@ private Q_SLOTS:
             QTest::newRow(a + " where edits cannot be saved") << action << "password" << false;
             QTest::newRow(a + " with a Sync ID") << action << "sync id" << true;
         }
+        // Adding a field is the other way round: a Sync ID keeps the set of fields.
+        const QString addField = QStringLiteral("addFieldWithContent:");
+        QTest::newRow("addFieldWithContent: without fields") << addField << "no fields" << true;
+        QTest::newRow("addFieldWithContent: in a clone window") << addField << "clone" << false;
+        QTest::newRow("addFieldWithContent: while synchronising") << addField << "syncing" << false;
+        QTest::newRow("addFieldWithContent: where edits cannot be saved") << addField << "password" << false;
+        QTest::newRow("addFieldWithContent: with a Sync ID") << addField << "sync id" << false;
     }
     void refusals()
     {
@@ -470,8 +479,22 @@ private Q_SLOTS:
         }
         QCOMPARE(perform(target, action), enabled);
         QVERIFY(driver.waitForIdle());
-        if (!enabled)
+        if (!enabled) {
             QVERIFY(driver.sheets().isEmpty());
+            // Reached all the same, past the menu's validation, the command refuses with a beep.
+            bool found = false;
+            for (const EditorWindowAction &a : EditorWindowFieldsController::actions(target)) {
+                if (a.name == action) {
+                    found = true;
+                    a.handler(nullptr);
+                }
+            }
+            QVERIFY2(found, qPrintable(action));
+            QVERIFY(driver.waitForIdle());
+            QCOMPARE(driver.beeps(), 1);
+            QVERIFY(driver.sheets().isEmpty());
+            QCOMPARE(driver.alerts().size(), 0);
+        }
         wc->setNowSyncing(false);
         QVERIFY(!wc->document()->isDocumentEdited());
     }
