@@ -2,29 +2,15 @@
 // anything else to the RTF reader). Whatever they accept must write out and read
 // back to the same characters, and write out again to the very same bytes.
 
+#include "FuzzApplication.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Rtf.h"
 #include "platform/text/Rtfd.h"
-
-#include <QGuiApplication>
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
-
-void ensureApplication()
-{
-    static QGuiApplication *app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "fuzz_rtf";
-        static char *argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-    Q_UNUSED(app);
-}
 
 // The text without its attachments, which RTF cannot hold.
 QString withoutAttachments(const text::AttributedString &s)
@@ -42,7 +28,7 @@ QString withoutAttachments(const text::AttributedString &s)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    ensureApplication();
+    fuzz::ensureGuiApplication();
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     text::DocumentAttributes attrs;
     const bool rtfd = bytes.startsWith("rtfd");

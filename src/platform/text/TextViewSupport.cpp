@@ -3,8 +3,10 @@
 #include "DisplayBreaks.h"
 #include "TextAttachment.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -31,19 +33,32 @@ TextRange rangeOf(const QTextCursor &c)
 
 TextViewSupport::TextViewSupport(QTextEdit *view) : QObject(view), m_textEdit(view)
 {
+    startLooks();
     connect(view, &QTextEdit::cursorPositionChanged, this, &TextViewSupport::cursorMoved);
     connect(view, &QTextEdit::textChanged, this, &TextViewSupport::documentReplaced);
+    // Links look like links where they are in sight: scrolling brings others in.
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &TextViewSupport::applySelections);
+    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TextViewSupport::applySelections);
     view->installEventFilter(this);
     documentReplaced();
+    refresh();
 }
 
 TextViewSupport::TextViewSupport(QPlainTextEdit *view) : QObject(view), m_plainEdit(view)
 {
     m_showsLinks = false;
+    startLooks();
     connect(view, &QPlainTextEdit::cursorPositionChanged, this, &TextViewSupport::cursorMoved);
     connect(view, &QPlainTextEdit::textChanged, this, &TextViewSupport::documentReplaced);
     view->installEventFilter(this);
     documentReplaced();
+}
+
+void TextViewSupport::startLooks()
+{
+    m_looksDue.setSingleShot(true);
+    m_looksDue.setInterval(0);
+    connect(&m_looksDue, &QTimer::timeout, this, &TextViewSupport::applySelections);
 }
 
 // Moving the cursor to where it already is resets the typing attributes without
@@ -52,6 +67,8 @@ bool TextViewSupport::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod)
         cursorMoved();
+    else if (event->type() == QEvent::Show || event->type() == QEvent::Resize)
+        applySelections();
     return QObject::eventFilter(watched, event);
 }
 
@@ -85,75 +102,19 @@ void TextViewSupport::attach(QTextDocument *doc)
 {
     if (m_document == doc)
         return;
-    if (m_document)
-        disconnect(m_document, &QTextDocument::contentsChange, this, &TextViewSupport::contentsChanged);
     m_document = doc;
     m_temporary.clear();
-    m_linksDirty = true;
-    if (doc) {
+    if (doc)
         AttachmentRenderer::install(doc);
-        connect(doc, &QTextDocument::contentsChange, this, &TextViewSupport::contentsChanged);
-    }
 }
 
+// The looks follow once the change is over: while the document tells of it, its
+// layout does not know yet where the text in sight is.
 void TextViewSupport::documentReplaced()
 {
     attach(document());
-    if (m_linksDirty)
-        refresh();
+    m_looksDue.start();
     cursorMoved();
-}
-
-// Only the paragraphs a change touches can have links that came or went: a
-// keystroke in a long text looks at one paragraph, not at all of them.
-void TextViewSupport::contentsChanged(int position, int removed, int added)
-{
-    Q_UNUSED(removed);
-    QTextDocument *doc = m_document;
-    if (!doc || !m_showsLinks || m_linksDirty)
-        return;
-    const QTextBlock first = doc->findBlock(position);
-    const QTextBlock last = doc->findBlock(std::min(position + added, doc->characterCount() - 1));
-    if (!first.isValid() || !last.isValid())
-        return;
-    const int from = first.position(), to = last.position() + last.length();
-    m_links.removeIf([&](const QTextEdit::ExtraSelection &s) {
-        return !s.cursor.hasSelection() || (s.cursor.selectionStart() >= from && s.cursor.selectionStart() < to);
-    });
-    addLinkLooks(first, last.next());
-    applySelections();
-}
-
-// Link looks end with their paragraph.
-void TextViewSupport::addLinkLooks(QTextBlock b, const QTextBlock &to)
-{
-    QTextDocument *doc = document();
-    QTextCharFormat look;
-    look.setForeground(m_linkColor);
-    look.setFontUnderline(true);
-    for (; b.isValid() && b != to; b = b.next()) {
-        qsizetype start = -1;
-        QString current;
-        auto close = [&](qsizetype end) {
-            if (start >= 0 && end > start)
-                m_links.append(selection(doc, {start, end - start}, look));
-            start = -1;
-            current.clear();
-        };
-        qsizetype pos = b.position();
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment frag = it.fragment();
-            const QString link = linkOf(frag.charFormat());
-            if (link != current)
-                close(pos);
-            if (!link.isEmpty() && start < 0) {
-                start = pos;
-                current = link;
-            }
-            pos += frag.length();
-        }
-        close(pos);
-    }
 }
 
 // Text typed right after a link is no part of it: the typing attributes drop the
@@ -249,7 +210,6 @@ QList<TemporaryColor> TextViewSupport::temporaryColors() const
 void TextViewSupport::setShowsLinks(bool shows)
 {
     m_showsLinks = shows;
-    m_linksDirty = true;
     refresh();
 }
 
@@ -261,19 +221,60 @@ void TextViewSupport::setOtherSelections(const QList<QTextEdit::ExtraSelection> 
 
 void TextViewSupport::refresh()
 {
-    QTextDocument *doc = document();
-    if (m_linksDirty) {
-        m_links.clear();
-        if (m_showsLinks && doc)
-            addLinkLooks(doc->begin(), QTextBlock());
-        m_linksDirty = false;
-    }
     applySelections();
+}
+
+// The looks of the links in the paragraphs a shown view shows, and none while it
+// is hidden. Each look is a cursor that asks for the layout of its place, so
+// looks for the links of a whole long text would have all of it laid out.
+QList<QTextEdit::ExtraSelection> TextViewSupport::linkLooksInSight() const
+{
+    QList<QTextEdit::ExtraSelection> looks;
+    QTextDocument *doc = document();
+    if (!m_showsLinks || !m_textEdit || !doc || !m_textEdit->isVisible())
+        return looks;
+    // The paragraphs in sight, found from the top: those above are laid out already
+    // (they were scrolled past), those below are left to be laid out when needed.
+    // (Hit-testing the view's corner is no help: during a lazy layout it may answer
+    // a paragraph far from it.)
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    const qreal top = m_textEdit->verticalScrollBar()->value();
+    const qreal bottom = top + m_textEdit->viewport()->height();
+    QTextBlock first = doc->begin();
+    while (first.isValid() && layout->blockBoundingRect(first).bottom() < top)
+        first = first.next();
+    QTextCharFormat look;
+    look.setForeground(m_linkColor);
+    look.setFontUnderline(true);
+    qsizetype start = -1;
+    QString current;
+    auto close = [&](qsizetype end) {
+        if (start >= 0 && end > start)
+            looks.append(selection(doc, {start, end - start}, look));
+        start = -1;
+        current.clear();
+    };
+    for (QTextBlock b = first; b.isValid() && layout->blockBoundingRect(b).top() <= bottom; b = b.next()) {
+        qsizetype pos = b.position();
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            const QString link = linkOf(frag.charFormat());
+            if (link != current)
+                close(pos);
+            if (!link.isEmpty() && start < 0) {
+                start = pos;
+                current = link;
+            }
+            pos += frag.length();
+        }
+        close(pos);
+    }
+    return looks;
 }
 
 void TextViewSupport::applySelections()
 {
-    QList<QTextEdit::ExtraSelection> all = m_links;
+    QList<QTextEdit::ExtraSelection> all = linkLooksInSight();
     all += m_other;
     for (const QTextEdit::ExtraSelection &s : std::as_const(m_temporary)) {
         if (s.cursor.document() == document() && s.cursor.hasSelection())

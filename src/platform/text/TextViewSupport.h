@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTextEdit>
+#include <QTimer>
 
 class QPlainTextEdit;
 class QTextDocument;
@@ -39,7 +40,8 @@ public:
     void clearTemporaryColors();
     QList<TemporaryColor> temporaryColors() const;
 
-    // Links shown blue and underlined (on by default), without touching the document.
+    // Links shown blue and underlined (on by default), without touching the document,
+    // where a shown view shows them.
     void setShowsLinks(bool shows);
     bool showsLinks() const { return m_showsLinks; }
     QColor linkColor() const { return m_linkColor; }
@@ -47,33 +49,33 @@ public:
     // Other extra selections the view wants (the current line, say), kept beside ours.
     void setOtherSelections(const QList<QTextEdit::ExtraSelection> &selections);
 
-    // Rebuilds what is shown; runs by itself when the view gets another document.
-    // Changes to the text look again at the links of the paragraphs they touch only.
+    // Rebuilds what is shown; runs by itself when the text or its document changes,
+    // and when the view shows, scrolls or changes its size.
     void refresh();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void startLooks();
     void attach(QTextDocument *document);
     void cursorMoved();
     void documentReplaced();
-    void contentsChanged(int position, int removed, int added);
-    void addLinkLooks(QTextBlock from, const QTextBlock &to);
     QTextDocument *document() const;
     QTextCursor textCursor() const;
     void setTextCursorFormat(const QTextCharFormat &format);
     void applySelections();
+    QList<QTextEdit::ExtraSelection> linkLooksInSight() const;
 
     QPointer<QTextEdit> m_textEdit;
     QPointer<QPlainTextEdit> m_plainEdit;
     QPointer<QTextDocument> m_document;
     QList<QTextEdit::ExtraSelection> m_temporary;
-    QList<QTextEdit::ExtraSelection> m_links;
     QList<QTextEdit::ExtraSelection> m_other;
+    // The link looks are rebuilt on the next turn of the event loop after a change.
+    QTimer m_looksDue;
     QColor m_linkColor = QColor(0, 0, 238);
     bool m_showsLinks = true;
-    bool m_linksDirty = true;
 };
 
 }  // namespace text

@@ -9,6 +9,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QSignalSpy>
 #include <QTextEdit>
 
@@ -162,6 +164,40 @@ private Q_SLOTS:
         QVERIFY(!TextStorage(v.view.document()).attributesAtIndex(5).fontUnderline());
         v.support->setShowsLinks(false);
         QCOMPARE(v.view.extraSelections().size(), 0);
+    }
+
+    // A long text with a link on every line: the view draws the looks of the links it
+    // shows, and scrolling brings the others in.
+    void linksLookLikeLinksWhereTheyAreInSight()
+    {
+        QTextEdit view;
+        AttributedString s;
+        for (int line = 0; line < 2000; ++line) {
+            const qsizetype at = s.length();
+            s.appendString(QStringLiteral("line %1 see link\n").arg(line, 4, 10, QLatin1Char('0')), plain());
+            s.addLink(QStringLiteral("uuid://line%1").arg(line), {at + 14, 4});
+        }
+        s.copyInto(view.document());
+        TextViewSupport support(&view);
+        view.resize(400, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto lookedAt = [&view] {
+            QStringList lines;
+            for (const QTextEdit::ExtraSelection &e : view.extraSelections())
+                lines.append(e.cursor.selectedText() + QLatin1Char('@') +
+                             e.cursor.block().text().mid(5, 4));
+            return lines;
+        };
+        view.moveCursor(QTextCursor::Start);
+        view.verticalScrollBar()->setValue(0);
+        QTRY_VERIFY(lookedAt().contains(QStringLiteral("link@0000")));
+        QVERIFY2(lookedAt().size() < 40, qPrintable(lookedAt().join(QLatin1Char(' '))));
+        QVERIFY(!lookedAt().contains(QStringLiteral("link@1999")));
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        QTRY_VERIFY(lookedAt().contains(QStringLiteral("link@1999")));
+        QVERIFY2(lookedAt().size() < 40, qPrintable(lookedAt().join(QLatin1Char(' '))));
+        QVERIFY(!lookedAt().contains(QStringLiteral("link@0000")));
     }
 
     // A view given a new document shows its attachments too.
