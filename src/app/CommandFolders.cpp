@@ -1,5 +1,6 @@
 #include "CommandFolders.h"
 
+#include "EnterPasswordSheetController.h"
 #include "RecordInfoPaletteController.h"
 
 #include "editor/EditorWindowController.h"
@@ -11,6 +12,7 @@
 void registerCommandFolders()
 {
     EditorWindowController::registerWithDocuments();
+    EnterPasswordSheetController::registerAsPasswordPrompt();
     registerSearch();
     registerOperations();
     registerExchange();

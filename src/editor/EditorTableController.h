@@ -22,6 +22,7 @@
 //   EditorTableControllerEditing.cpp   starting and ending editing, clicks, text movements, typing
 //   EditorTableControllerHeights.cpp   row height, field font, wrapped row heights
 //   EditorTableControllerList.cpp      the List table: showing the selected record, fitting and storing widths
+//   EditorTableControllerDrops.cpp     plain text dropped on a cell
 
 #include "EditorTableView.h"
 #include "FieldEditor.h"
@@ -173,6 +174,16 @@ public:
     void setFieldFoundTextColor(const QColor &color);
     // Marks the links in the cell being edited.
     void activateURLInField();
+
+    // ---- dropped text
+    // Plain text dropped on the cell at row and column (Basic: the row is the field):
+    // stored as that field's value, cleaned of line breaks and tabs, then put into
+    // editing with the text selected. A value is replaced only with Command held;
+    // text dragged out of the cell being edited moves unless Option is held. True
+    // when the text was stored; a refusal beeps, except where the window takes no
+    // edits at all (a clone, a synchronisation, a datafile that cannot be saved).
+    bool tableViewAcceptDropRowColumn(ZVTableView *table, const QString &text, int row, int column,
+                                      Qt::KeyboardModifiers modifiers, const QObject *source);
 
     // A table is being destroyed (its window goes): the controller lets go of every widget.
     void tablesGoingAway();

@@ -8,6 +8,7 @@
 #include "DatafileSettingsData.h"
 #include "EditorTableModel.h"
 #include "EditorWindowController.h"
+#include "text/LinkDetection.h"
 #include "UserDefaults.h"
 #include "WindowTracker.h"
 #include "text/TextViewSupport.h"
@@ -364,5 +365,22 @@ void EditorTableController::setFieldFoundTextColor(const QColor &color)
 
 void EditorTableController::activateURLInField()
 {
-    // Links in cells are not detected yet; the field editor shows what it holds.
+    if (!isEditing() || !m_fieldEditor || !m_editorWindowController)
+        return;
+    const auto s = m_editorWindowController->settings();
+    if (!s || !s->automaticallyEnableLinks())
+        return;
+    QTextDocument *doc = m_fieldEditor->document();
+    const std::vector<text::FoundLink> found = text::linksInString(m_fieldEditor->string(), text::URLCharacters::FieldTable);
+    if (found.empty())
+        return;
+    // Marking is the window's own change: it is not reported, and a cell whose
+    // editing just began has nothing to undo afterwards either.
+    const bool hadUndo = doc->isUndoAvailable();
+    {
+        FieldEditor::ProgrammaticEdit guard(m_fieldEditor);
+        text::markLinks(doc, found);
+    }
+    if (!hadUndo)
+        doc->clearUndoRedoStacks();
 }

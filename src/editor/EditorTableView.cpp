@@ -2,19 +2,12 @@
 
 #include "EditorTableController.h"
 #include "EditorWindowController.h"
-#include "ModalPresenter.h"
 
-#include <QFileInfo>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMimeData>
 #include <QMouseEvent>
-#include <QUrl>
-
-namespace {
-
-const QString kRecordLinkPrefix = QStringLiteral("uuid://");
-
-}  // namespace
 
 ZVTableView::ZVTableView(QWidget *parent) : QTableView(parent)
 {
@@ -24,6 +17,9 @@ ZVTableView::ZVTableView(QWidget *parent) : QTableView(parent)
     setTabKeyNavigation(false);
     setCornerButtonEnabled(false);
     verticalHeader()->hide();
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
 }
 
 ZVTableView::~ZVTableView()
@@ -50,45 +46,11 @@ EditorWindowController *ZVTableView::windowController() const
     return m_windowController.data();
 }
 
-bool ZVTableView::mayOpenLink(const QString &link)
-{
-    const qsizetype colon = link.indexOf(QLatin1Char(':'));
-    if (colon <= 0)
-        return false;
-    const QString scheme = link.left(colon).toLower();
-    static const QStringList plain{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
-                                   QStringLiteral("mailto"), QStringLiteral("tel")};
-    if (plain.contains(scheme))
-        return true;
-    if (scheme != QLatin1String("file"))
-        return false;
-    // A link from a datafile may name a file, never something that would run.
-    const QFileInfo target(QUrl(link, QUrl::TolerantMode).toLocalFile());
-    if (target.filePath().isEmpty() || target.isDir() || target.isExecutable() ||
-        target.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0)
-        return false;
-    return true;
-}
-
 bool ZVTableView::textViewClickedOnLinkAtIndex(FieldEditor *textView, const QString &link, int index)
 {
     Q_UNUSED(textView);
-    Q_UNUSED(index);
-    // The link as written: percent escapes stay.
-    if (link.startsWith(kRecordLinkPrefix)) {
-        if (!m_windowController)
-            return true;
-        const RecordDataPtr record = m_windowController->recordForIdentifier(link.mid(kRecordLinkPrefix.size()));
-        // A link to the shown record shows it again: what was typed goes into it first.
-        m_windowController->updateCurrentRecord();
-        m_windowController->loadRecord(record);
-        if (record)
-            m_windowController->insertInViewedRecordList(record);
-        return true;
-    }
-    if (!mayOpenLink(link))
-        return false;
-    return Workspace::openURL(link);
+    // A link in a cell is followed as one in the freeform text is.
+    return m_windowController ? m_windowController->textViewClickedOnLinkAtIndex(link, index) : true;
 }
 
 int ZVTableView::selectedRow() const
@@ -179,4 +141,38 @@ void ZVTableView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHin
 {
     Q_UNUSED(hint);
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void ZVTableView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void ZVTableView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void ZVTableView::dropEvent(QDropEvent *event)
+{
+    const QString text = event->mimeData()->hasText() ? event->mimeData()->text() : QString();
+    const QPoint at = event->position().toPoint();
+    const bool stored = !text.isNull() && m_tableController &&
+                        m_tableController->tableViewAcceptDropRowColumn(this, text, rowAt(at.y()), columnAt(at.x()),
+                                                                        event->modifiers(), event->source());
+    if (!stored) {
+        event->ignore();
+        return;
+    }
+    // The table does the moving itself: the text's source must not delete it again.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }

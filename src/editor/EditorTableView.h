@@ -3,10 +3,11 @@
 // ZVTableView: each of the editor window's two tables. It knows its table
 // controller and window controller, reports single and double clicks with the
 // clicked row and column (valid while the click is handled, -1 otherwise), and
-// follows links clicked in the cell being edited: a record link shows that
-// record, any other link goes to the desktop.
+// follows links clicked in the cell being edited as the window follows links
+// (a record link shows that record; others go to the desktop).
 //
-// Editing is the controller's: the view starts no editing by itself.
+// Editing is the controller's: the view starts no editing by itself. Plain
+// text dropped on a cell goes to the controller.
 
 #include <QPointer>
 #include <QTableView>
@@ -31,8 +32,6 @@ public:
 
     // A link clicked in the field editor; true when handled.
     bool textViewClickedOnLinkAtIndex(FieldEditor *textView, const QString &link, int index);
-    // Whether a link of that kind may be handed to the desktop.
-    static bool mayOpenLink(const QString &link);
 
     int clickedRow() const { return m_clickedRow; }
     int clickedColumn() const { return m_clickedColumn; }
@@ -59,6 +58,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // Plain text may be dropped on any cell; the controller decides what it does.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     // Editing never moves to another cell by Qt's own hints.
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 

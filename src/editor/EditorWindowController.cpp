@@ -8,6 +8,8 @@
 #include "EditorStatusBar.h"
 #include "EditorTableController.h"
 #include "FreeformTextView.h"
+#include "LockFile.h"
+#include "ModalPresenter.h"
 #include "MenuItem.h"
 #include "QKSharedController.h"
 #include "QKWindowCategories.h"
@@ -73,6 +75,22 @@ void EditorWindowController::addActionInstaller(ActionInstaller installer)
 void EditorWindowController::addWindowAction(const QString &action, Responder::Handler handler,
                                              Responder::Validator validator)
 {
+    if (changesDatafile(action)) {
+        // A change the window could not save is refused here, for every command folder.
+        Responder::Handler refusedOrDone = [this, action, handler = std::move(handler)](QObject *sender) {
+            if (refusesChange(action)) {
+                Workspace::beep();
+                return;
+            }
+            if (handler)
+                handler(sender);
+        };
+        Responder::Validator enabled = [this, action, validator = std::move(validator)](ValidatedItem &item) {
+            return !refusesChange(action) && (!validator || validator(item));
+        };
+        handler = std::move(refusedOrDone);
+        validator = std::move(enabled);
+    }
     addAction(action, std::move(handler), std::move(validator));
 }
 
@@ -84,6 +102,13 @@ EditorWindowController::EditorWindowController(DatafileDocument *document) : Win
         install(this);
     // The closing steps run before the document lets go of this controller.
     connect(this, &WindowController::windowWillClose, this, [this](WindowController *) { windowWillClose(); });
+    // A copy saved under a new name is no longer read-only, nor held by another's
+    // lock: the status line says so.
+    if (document)
+        connect(document, &Document::fileURLChanged, this, [this] {
+            m_lockedByAnother = false;
+            showLockState(g_currentRecord);
+        });
     connect(&WindowTracker::shared(), &WindowTracker::mainWindowChanged, this, [this](QWidget *main) {
         if (main && main == windowIfLoaded())
             windowDidBecomeMain();
@@ -152,6 +177,8 @@ void EditorWindowController::buildWindow()
     m_splitterView->bottomBox()->layout()->addWidget(m_freeformTextView);
     m_freeformTextView->setEditingGate([this] { return textShouldBeginEditing() && textViewShouldChangeText(); });
     connect(m_freeformTextView, &FreeformTextView::textDidChange, this, [this] { textDidChange(); });
+    connect(m_freeformTextView, &FreeformTextView::linkClicked, this,
+            [this](const QString &link, int index) { textViewClickedOnLinkAtIndex(link, index); });
 
     m_statusBar = new EditorStatusBar(central);
     m_scaleInfo = m_statusBar->scaleInfo();

@@ -16,6 +16,8 @@
 //   EditorWindowControllerPrepare.cpp     preparation, first record, find box, sort tasks, size warning
 //   EditorWindowControllerLife.cpp        notifications, window delegate, closing, clone refresh
 //   EditorWindowControllerShownRecord.cpp loading, write-back, marks, status line
+//   EditorWindowControllerProtection.cpp  password gate, read-only state, lock file, refused changes
+//   EditorWindowControllerLinks.cpp       freeform links, following links, linked records
 //   EditorWindowControllerMaintenance.cpp empty records, duplicates, deleted fields
 //   EditorWindowControllerRecords.cpp     navigation and moving records, viewed-record history
 //   EditorWindowControllerRecordSheets.*  the Go To Record, Move Record and Combine Files sheets
@@ -45,6 +47,7 @@ class EditorSplitter;
 class EditorStatusBar;
 class EditorTableController;
 class FreeformTextView;
+class LockFile;
 class MenuItem;
 class QAbstractButton;
 class QLabel;
@@ -227,18 +230,65 @@ public:
     // from its merge to its end, so no half-merged datafile reaches the disk.
     void setAutoSaveSuspended(bool suspended) { m_autoSaveSuspended = suspended; }
     bool autoSaveSuspended() const { return m_autoSaveSuspended; }
-    bool canSaveChanges() const override { return g_canSaveChanges; }
+
+    // ---- password gate, read-only state and lock file
+    // The password gate's flag; never while another copy holds the datafile's lock
+    // (nothing of this window's, not even its settings, is written over that file).
+    bool canSaveChanges() const override { return g_canSaveChanges && !m_lockedByAnother; }
+    // The password sheet says the right password was entered (before it ends).
     void remoteSetCanSaveChanges(bool canSave);
-    // The password gate: runs once per window.
+    // The password gate: runs once per window, a moment after it first becomes main.
+    // With a password the application's password prompt asks for it.
     void setCanSaveChanges();
-    // Whether an edit made now could be saved from this window. Every editor of the
-    // window (cells and the freeform text) refuses edits otherwise: an edit that can
-    // never be saved would be lost without a word.
+    // The password sheet ended with OK (code 1); goodPasswordEntered is its flag.
+    void enterPasswordSheetDidEnd(bool goodPasswordEntered, int returnCode);
+    QString userPassword() const;
+    // The application's password sheet, begun on the window with the password to
+    // compare with; it answers through remoteSetCanSaveChanges and
+    // enterPasswordSheetDidEnd. The application sets it at start (the editor does
+    // not know the application's sheets); without one a password cannot be given.
+    using PasswordPrompt = std::function<void(EditorWindowController *window, const QString &password)>;
+    static void setPasswordPrompt(PasswordPrompt prompt);
+    // The lock file's path: the datafile's path with ".lock" appended (empty without a file).
+    void setGlobalLockFileName();
+    QString globalLockFileName() const { return g_lockName; }
+    // This window made the lock file (and deletes it when it closes).
+    bool lockedOnOpening() const { return g_lockedOnOpening; }
+    // The alerts that say why changes cannot be saved (shown only on a visible window).
+    void datafileLocked();
+    void datafileReadOnly();
+    // Whether an edit made now could be saved from this window: not in a clone, not
+    // in a read-only datafile (its settings, or a lock another copy holds), and only
+    // once the password was given. Every editor of the window (cells and the
+    // freeform text) refuses edits otherwise: an edit that can never be saved would
+    // be lost without a word.
     bool editsCanBeSaved() const;
     // Why edits are refused, as the status line says it; empty when they can be saved
     // (a clone window refuses edits for its own reason and says nothing).
     QString savingRefusedReason() const;
-    bool lockedOnOpening() const { return g_lockedOnOpening; }
+    // The commands that change the datafile's records, fields, their order or its
+    // text. A window whose edits cannot be saved refuses them: their items are
+    // disabled and, sent anyway, they only beep. Every window action passes this
+    // rule (addWindowAction); the menus' validation asks it through refusesChange.
+    static bool changesDatafile(const QString &action);
+    bool refusesChange(const QString &action) const;
+
+    // ---- links
+    // Marks the links of the Freeform Text Area (web, e-mail, file, telephone and
+    // record links); the record keeps only the characters.
+    void activateFreeformLinks();
+    // A link clicked in the Freeform Text Area or in a cell (its raw address): a
+    // record link shows its record (loadLinkedRecord) and enters it in the history;
+    // any other goes to openLink. True when handled.
+    bool textViewClickedOnLinkAtIndex(const QString &link, int index);
+    // Hands a web, mail, telephone or file link to the desktop. A file link to a
+    // program, a script or a desktop entry shows its folder instead; one to a
+    // missing file gets the alert. Other schemes do nothing (false).
+    bool openLink(const QString &link);
+    // Shows a linked record: at once when selected; otherwise after asking to select
+    // it; a missing record (nothing) gets the alert.
+    void loadLinkedRecord(const RecordDataPtr &record);
+    void loadLinkedRecordDidEnd(int returnCode, const RecordDataPtr &record);
 
     // ---- status line
     void reloadStatusBar();
@@ -341,6 +391,7 @@ public:
 
     // ---- viewed-record history
     void insertInViewedRecordList(const RecordDataPtr &record);
+    // Removes every entry of the record (a deleted one).
     void removeFromViewedRecordList(const RecordDataPtr &record);
     QStringList viewedRecordList() const { return g_viewedRecordList; }
     qint64 currentRecordInList() const { return g_currentRecordInList; }
@@ -384,11 +435,17 @@ private:
     // The Freeform Text Area written into the record (plain text and, unless mobile, RTFD).
     void copyFreeformTextIntoRecord(const RecordDataPtr &record);
     void showFreeformTextOfRecord(const RecordDataPtr &record);
+    void removeIdentifierFromViewedRecordList(const QString &identifier);
     // The common steps of the navigation commands around a load.
     void leaveRecordFor(qint64 target);
     void scheduleClose();
     // The lock button and the status line: the record shown locked, or edits refused.
     void showLockState(const RecordDataPtr &shown);
+    bool isReadOnlyState() const;
+    // Opening: the read-only state from the settings, or the lock file of a shared datafile.
+    void settleReadOnlyStateAndLockFile();
+    // Closing: the lock file this window made goes.
+    void releaseLockFile();
 
     // ---- state
     std::shared_ptr<SubsetSortedData> g_catalog;
@@ -437,6 +494,10 @@ private:
     QPointer<EditorProgressSheet> m_progressPanel;
 
     QPointer<DatafileDocument> m_document;
+    // The lock file this window made, when it made one.
+    std::unique_ptr<LockFile> m_lockFile;
+    // The datafile opened read-only because another copy holds its lock.
+    bool m_lockedByAnother = false;
     std::unique_ptr<EditorSearchHook> m_editorSearchController;
     // The shown record's RTFD as loaded: stored back as it came while the text is unchanged.
     std::unique_ptr<text::StoredRtfd> m_loadedRtfd;

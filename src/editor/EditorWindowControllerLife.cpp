@@ -7,7 +7,6 @@
 #include "Alert.h"
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
-#include "EditorStatusBar.h"
 #include "EditorTableController.h"
 #include "FreeformTextView.h"
 #include "Log.h"
@@ -21,7 +20,6 @@
 #include "WindowFrame.h"
 #include "WindowTracker.h"
 
-#include <QFile>
 #include <QLineEdit>
 
 namespace {
@@ -47,31 +45,31 @@ void EditorWindowController::registerActions()
     const auto everyRecordSelected = [this](ValidatedItem &) {
         return !g_nowSyncing && !g_isClone && g_catalog && g_catalog->countSelected() == g_catalog->count();
     };
-    addAction(QStringLiteral("goToNextRecord:"), [this](QObject *s) { goToNextRecord(s); }, notSyncing);
-    addAction(QStringLiteral("goToPreviousRecord:"), [this](QObject *s) { goToPreviousRecord(s); }, notSyncing);
-    addAction(QStringLiteral("goToFirstRecord:"), [this](QObject *s) { goToFirstRecord(s); }, notSyncing);
-    addAction(QStringLiteral("goToLastRecord:"), [this](QObject *s) { goToLastRecord(s); }, notSyncing);
-    addAction(QStringLiteral("goBackOneRecord:"), [this](QObject *s) { goBackOneRecord(s); },
+    addWindowAction(QStringLiteral("goToNextRecord:"), [this](QObject *s) { goToNextRecord(s); }, notSyncing);
+    addWindowAction(QStringLiteral("goToPreviousRecord:"), [this](QObject *s) { goToPreviousRecord(s); }, notSyncing);
+    addWindowAction(QStringLiteral("goToFirstRecord:"), [this](QObject *s) { goToFirstRecord(s); }, notSyncing);
+    addWindowAction(QStringLiteral("goToLastRecord:"), [this](QObject *s) { goToLastRecord(s); }, notSyncing);
+    addWindowAction(QStringLiteral("goBackOneRecord:"), [this](QObject *s) { goBackOneRecord(s); },
               [this](ValidatedItem &) {
                   return !g_nowSyncing && g_viewedRecordList.size() >= 2 && g_currentRecordInList > 0;
               });
-    addAction(QStringLiteral("goForwardOneRecord:"), [this](QObject *s) { goForwardOneRecord(s); },
+    addWindowAction(QStringLiteral("goForwardOneRecord:"), [this](QObject *s) { goForwardOneRecord(s); },
               [this](ValidatedItem &) {
                   return !g_nowSyncing && g_viewedRecordList.size() >= 2 &&
                          g_currentRecordInList < g_viewedRecordList.size() - 1;
               });
-    addAction(QStringLiteral("goToRecordNumber:"), [this](QObject *s) { goToRecordNumber(s); }, notSyncing);
-    addAction(QStringLiteral("makeThisTheFirstRecord:"), [this](QObject *s) { makeThisTheFirstRecord(s); },
+    addWindowAction(QStringLiteral("goToRecordNumber:"), [this](QObject *s) { goToRecordNumber(s); }, notSyncing);
+    addWindowAction(QStringLiteral("makeThisTheFirstRecord:"), [this](QObject *s) { makeThisTheFirstRecord(s); },
               everyRecordSelected);
-    addAction(QStringLiteral("makeThisTheLastRecord:"), [this](QObject *s) { makeThisTheLastRecord(s); },
+    addWindowAction(QStringLiteral("makeThisTheLastRecord:"), [this](QObject *s) { makeThisTheLastRecord(s); },
               everyRecordSelected);
-    addAction(QStringLiteral("moveAfterRecordNumber:"), [this](QObject *s) { moveAfterRecordNumber(s); },
+    addWindowAction(QStringLiteral("moveAfterRecordNumber:"), [this](QObject *s) { moveAfterRecordNumber(s); },
               everyRecordSelected);
-    addAction(QStringLiteral("switchView:"), [this](QObject *s) { switchView(s); }, [this](ValidatedItem &) {
+    addWindowAction(QStringLiteral("switchView:"), [this](QObject *s) { switchView(s); }, [this](ValidatedItem &) {
         auto fields = settings() ? settings()->fields() : nullptr;
         return !g_nowSyncing && fields && !fields->isEmpty();
     });
-    addAction(QStringLiteral("sortTasksListHit:"), [this](QObject *s) { sortTasksListHit(qobject_cast<MenuItem *>(s)); },
+    addWindowAction(QStringLiteral("sortTasksListHit:"), [this](QObject *s) { sortTasksListHit(qobject_cast<MenuItem *>(s)); },
               notSyncing);
 }
 
@@ -139,9 +137,14 @@ void EditorWindowController::didAddRecord(const Notification &notification)
 
 void EditorWindowController::willDeleteRecord(const Notification &notification)
 {
-    if (!isOwnDocument(notification) || !g_catalog)
+    if (!isOwnDocument(notification))
         return;
-    g_catalog->deleteIdentifier(userInfoString(notification, QStringLiteral("Identifier")));
+    const QString identifier = userInfoString(notification, QStringLiteral("Identifier"));
+    // However a record goes (a command, an empty record left, a bulk deletion), the
+    // history forgets it.
+    removeIdentifierFromViewedRecordList(identifier);
+    if (g_catalog)
+        g_catalog->deleteIdentifier(identifier);
 }
 
 void EditorWindowController::didDeleteRecord(const Notification &notification)
@@ -250,53 +253,6 @@ void EditorWindowController::windowDidEndSheet()
     // The toolbar is rebuilt in its current style once the toolbar exists.
 }
 
-void EditorWindowController::setCanSaveChanges()
-{
-    if (g_passwordChecked)
-        return;
-    g_passwordChecked = true;
-    g_canSaveChanges = false;
-    if (g_isClone)
-        return;
-    // A datafile with a password may save once the password prompt accepted it.
-    if (settings()->password().isEmpty())
-        g_canSaveChanges = true;
-    showLockState(g_currentRecord);
-}
-
-void EditorWindowController::remoteSetCanSaveChanges(bool canSave)
-{
-    g_canSaveChanges = canSave;
-    showLockState(g_currentRecord);
-}
-
-bool EditorWindowController::editsCanBeSaved() const
-{
-    if (g_isClone)
-        return false;
-    if (g_canSaveChanges)
-        return true;
-    // Until the gate has run no window may save; one without a password will.
-    return !g_passwordChecked && settings()->password().isEmpty();
-}
-
-QString EditorWindowController::savingRefusedReason() const
-{
-    if (g_isClone || editsCanBeSaved())
-        return QString();
-    return localizedString(QStringLiteral("This datafile has a password: changes to it cannot be saved."));
-}
-
-void EditorWindowController::showLockState(const RecordDataPtr &shown)
-{
-    if (!m_statusBar)
-        return;
-    const QString reason = savingRefusedReason();
-    const bool locked = !reason.isEmpty() || (shown && shown->recordLocked());
-    m_statusBar->setLockImage(locked ? QStringLiteral("TB_C_recordlocked") : QStringLiteral("TB_C_recordunlocked"));
-    m_statusBar->setEditingRefusedReason(reason);
-}
-
 // ---- closing
 
 bool EditorWindowController::windowShouldClose()
@@ -346,11 +302,7 @@ void EditorWindowController::windowWillClose()
         return;
     auto s = settings();
     // 1. The lock file this window made.
-    if (g_lockedOnOpening) {
-        if (!g_lockName.isEmpty() && QFile::exists(g_lockName))
-            QFile::remove(g_lockName);
-        doc->setOpenedReadOnly(false);
-    }
+    releaseLockFile();
     // 2.
     if (!s->openToFirstRecord() && !s->openToLastRecord() && g_currentRecord) {
         s->setMostRecentRecord(g_currentRecord->identifier());

@@ -44,7 +44,8 @@ std::optional<QString> rtfdString(const QByteArray &data)
 void EditorWindowController::deleteIfEmptyRecordAtIndex(qint64 index)
 {
     DatafileDocument *doc = document();
-    if (!doc || g_isClone || selectedRecordCount() < 2)
+    // A deletion this window could not save is not made.
+    if (!doc || g_isClone || !editsCanBeSaved() || selectedRecordCount() < 2)
         return;
     const RecordDataPtr record = recordAtIndex(index);
     if (!record || !isEmpty(record))

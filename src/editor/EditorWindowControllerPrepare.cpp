@@ -137,6 +137,9 @@ void EditorWindowController::prepare()
             app->setOpenDatafileCount(app->openDatafileCount() + 1);
         m_countedOpen = true;
     }
+    // 17.
+    settleReadOnlyStateAndLockFile();
+    showLockState(g_currentRecord);
     // 18. The palette is made with the first window; from now on loads enter the viewed-record history.
     recordInfoPaletteController();
     g_movingInViewedRecordList = false;

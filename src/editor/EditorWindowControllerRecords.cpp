@@ -199,15 +199,27 @@ void EditorWindowController::insertInViewedRecordList(const RecordDataPtr &recor
 
 void EditorWindowController::removeFromViewedRecordList(const RecordDataPtr &record)
 {
-    if (!record)
+    if (record)
+        removeIdentifierFromViewedRecordList(record->identifier());
+}
+
+// Every entry goes, the first too: going back never leads to a record that is
+// gone. Entries of one record that come together then are one, so that going
+// back or forward always shows another record.
+void EditorWindowController::removeIdentifierFromViewedRecordList(const QString &identifier)
+{
+    if (identifier.isEmpty())
         return;
-    const QString identifier = record->identifier();
-    // The first entry stays, so the history is never empty.
-    for (qsizetype i = g_viewedRecordList.size() - 1; i >= 1; --i) {
-        if (g_viewedRecordList.at(i) != identifier)
-            continue;
+    const auto removeAt = [this](qsizetype i) {
         g_viewedRecordList.removeAt(i);
         if (g_currentRecordInList >= i)
             --g_currentRecordInList;
-    }
+    };
+    for (qsizetype i = g_viewedRecordList.size() - 1; i >= 0; --i)
+        if (g_viewedRecordList.at(i) == identifier)
+            removeAt(i);
+    for (qsizetype i = g_viewedRecordList.size() - 1; i >= 1; --i)
+        if (g_viewedRecordList.at(i) == g_viewedRecordList.at(i - 1))
+            removeAt(i);
+    g_currentRecordInList = qBound<qint64>(0, g_currentRecordInList, qMax<qint64>(0, g_viewedRecordList.size() - 1));
 }

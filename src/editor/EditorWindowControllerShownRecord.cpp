@@ -273,6 +273,13 @@ void EditorWindowController::_privateLoadValidatedRecord(const RecordDataPtr &re
     m_freeformTextView->document()->clearUndoRedoStacks();
     if (QWidget *w = windowIfLoaded())
         w->update();
+    // 9. Marking the links is no step the user can undo, and no change of the text:
+    // an unchanged text is stored back as it came.
+    if (settings()->automaticallyEnableLinks()) {
+        activateFreeformLinks();
+        m_freeformTextView->document()->clearUndoRedoStacks();
+        m_freeformLoadedRevision = m_freeformTextView->revision();
+    }
     m_loadingRecord = false;
     // 10.
     m_recordInfoShowsEdit = false;
@@ -430,7 +437,7 @@ void EditorWindowController::setCurrentRecordDirty(bool dirty)
 void EditorWindowController::autoSaveChanges(bool force)
 {
     DatafileDocument *doc = document();
-    if (!doc || !settings()->autoSaveChanges() || !g_canSaveChanges || g_isClone || g_nowSyncing ||
+    if (!doc || !settings()->autoSaveChanges() || !canSaveChanges() || !editsCanBeSaved() || g_nowSyncing ||
         m_autoSaveSuspended)
         return;
     if (!(force || doc->isDocumentEdited() || g_currentRecordDirty))

@@ -2,11 +2,9 @@
 
 #include "QKTextViewCategories.h"
 
-#include <QApplication>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -48,6 +46,8 @@ QString FieldEditor::string() const
 void FieldEditor::setString(const QString &text)
 {
     ProgrammaticEdit guard(this);
+    // The new text takes nothing of the old one's attributes (a link where the caret was).
+    setCurrentCharFormat(QTextCharFormat());
     setPlainText(text);
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
@@ -157,25 +157,4 @@ void FieldEditor::dragEnterEvent(QDragEnterEvent *event)
         return;
     }
     GatedTextEdit::dragEnterEvent(event);
-}
-
-void FieldEditor::mousePressEvent(QMouseEvent *event)
-{
-    m_pressPosition = event->position().toPoint();
-    GatedTextEdit::mousePressEvent(event);
-}
-
-void FieldEditor::mouseReleaseEvent(QMouseEvent *event)
-{
-    const QPoint at = event->position().toPoint();
-    const bool click = event->button() == Qt::LeftButton && m_pressPosition.x() >= 0 &&
-                       (at - m_pressPosition).manhattanLength() < QApplication::startDragDistance();
-    m_pressPosition = QPoint(-1, -1);
-    GatedTextEdit::mouseReleaseEvent(event);
-    if (!click || textCursor().hasSelection())
-        return;
-    const QString link = anchorAt(at);
-    if (link.isEmpty())
-        return;
-    Q_EMIT linkClicked(link, cursorForPosition(at).position());
 }

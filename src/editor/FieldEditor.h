@@ -6,7 +6,7 @@
 // an arrow up out of the first line or down out of the last), takes pasted and
 // dropped text as plain text with line breaks and tabs turned into spaces, and
 // refuses typing while its gate says no. Links in its text are drawn as links;
-// clicking one is reported.
+// clicking one is reported (GatedTextEdit::linkClicked).
 
 #include "GatedTextEdit.h"
 #include "text/TextAttributes.h"
@@ -46,8 +46,6 @@ public:
 Q_SIGNALS:
     // A key asked to end editing with that movement.
     void textDidEndEditing(int movement);
-    // A link in the text was clicked (its raw target and the character clicked).
-    void linkClicked(const QString &link, int index);
     // Sent first thing in the destructor, while the editor is still whole.
     void aboutToBeDestroyed();
 
@@ -55,14 +53,10 @@ protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     bool isEditingPlainKey(const QKeyEvent *event) const override;
     bool acceptsMimeData(const QMimeData *source) const override;
     void insertAcceptedMimeData(const QMimeData *source) override;
 
 private:
     int movementForKey(const QKeyEvent *event) const;
-
-    QPoint m_pressPosition{-1, -1};
 };

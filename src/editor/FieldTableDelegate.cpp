@@ -28,6 +28,8 @@ QWidget *FieldTableDelegate::createEditor(QWidget *parent, const QStyleOptionVie
     editor->setWrapsLines(m_table == m_controller->basicTableView());
     m_controller->editorOpened(m_table, index.column(), index.row());
     editor->setString(index.data(Qt::EditRole).toString());
+    // A cell put into editing again (re-wrapped, say) shows its links again.
+    m_controller->activateURLInField();
     return editor;
 }
 

@@ -2,10 +2,12 @@
 
 #include "text/TextViewSupport.h"
 
+#include <QApplication>
 #include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTextDocument>
 
 GatedTextEdit::GatedTextEdit(QWidget *parent) : QTextEdit(parent)
@@ -127,4 +129,25 @@ void GatedTextEdit::dropEvent(QDropEvent *event)
         return;
     }
     QTextEdit::dropEvent(event);
+}
+
+void GatedTextEdit::mousePressEvent(QMouseEvent *event)
+{
+    m_pressPosition = event->position().toPoint();
+    QTextEdit::mousePressEvent(event);
+}
+
+void GatedTextEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    const bool click = event->button() == Qt::LeftButton && m_pressPosition.x() >= 0 &&
+                       (at - m_pressPosition).manhattanLength() < QApplication::startDragDistance();
+    m_pressPosition = QPoint(-1, -1);
+    QTextEdit::mouseReleaseEvent(event);
+    if (!click || textCursor().hasSelection())
+        return;
+    const QString link = anchorAt(at);
+    if (link.isEmpty())
+        return;
+    Q_EMIT linkClicked(link, cursorForPosition(at).position());
 }

@@ -3,7 +3,8 @@
 // A text view that tells the user's edits from the window's own and refuses the
 // user's while its gate says no. Typing, input methods, pasting and dropping all
 // go through the gate; the window wraps its own changes in a ProgrammaticEdit so
-// that only the user's reach textDidChange.
+// that only the user's reach textDidChange. A click on a link (without
+// dragging or selecting) is reported, read-only or not.
 
 #include <QTextEdit>
 
@@ -43,9 +44,13 @@ public:
 Q_SIGNALS:
     // The user changed the text.
     void textDidChange();
+    // A link in the text was clicked (its raw address and the character clicked).
+    void linkClicked(const QString &link, int index);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) final;
     bool canInsertFromMimeData(const QMimeData *source) const final;
     void insertFromMimeData(const QMimeData *source) final;
@@ -66,4 +71,5 @@ private:
     text::TextViewSupport *m_support = nullptr;
     int m_programmatic = 0;
     quint64 m_revision = 0;
+    QPoint m_pressPosition{-1, -1};
 };

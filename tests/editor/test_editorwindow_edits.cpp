@@ -77,24 +77,6 @@ QByteArray contentsOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable: ") + path.toUtf8() + ")";
 }
 
-// A stored record's plain freeform text, read back from the file.
-QString storedText(const QString &path, const QString &identifier)
-{
-    const std::optional<plist::Value> root = plist::readFile(path);
-    const plist::DictionaryPtr top = root ? root->toDictionary() : nullptr;
-    const plist::DictionaryPtr records = top ? top->dictionary(QStringLiteral("Records")) : nullptr;
-    const plist::DictionaryPtr record = records ? records->dictionary(identifier) : nullptr;
-    return record ? record->value(QStringLiteral("TextString")).toString() : QStringLiteral("(no record)");
-}
-
-void typeIntoFreeformText(EditorWindowController *wc, const QString &typed)
-{
-    FreeformTextView *text = wc->freeformTextView();
-    QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
-    QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
-    QTest::keyClicks(text, typed);
-}
-
 // Clicks the cell and types at the end of its value.
 void typeIntoCell(EditorWindowController *wc, ZVTableView *table, int row, int column, const QString &typed)
 {

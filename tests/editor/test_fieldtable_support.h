@@ -10,6 +10,7 @@
 #include "DocumentController.h"
 #include "EditorTableController.h"
 #include "EditorWindowController.h"
+#include "FreeformTextView.h"
 #include "TestDriver.h"
 #include "TestSupport.h"
 #include "plist/PropertyList.h"
@@ -137,6 +138,25 @@ inline QString fieldValue(const RecordDataPtr &record, int field)
 inline QString selectedText(FieldEditor *editor)
 {
     return editor->textCursor().selectedText();
+}
+
+// Clicks into the Freeform Text Area and types at the start of its text.
+inline void typeIntoFreeformText(EditorWindowController *wc, const QString &typed)
+{
+    FreeformTextView *text = wc->freeformTextView();
+    QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(text, typed);
+}
+
+// A stored record's plain freeform text, read back from the file.
+inline QString storedText(const QString &path, const QString &identifier)
+{
+    const std::optional<plist::Value> root = plist::readFile(path);
+    const plist::DictionaryPtr top = root ? root->toDictionary() : nullptr;
+    const plist::DictionaryPtr records = top ? top->dictionary(QStringLiteral("Records")) : nullptr;
+    const plist::DictionaryPtr record = records ? records->dictionary(identifier) : nullptr;
+    return record ? record->value(QStringLiteral("TextString")).toString() : QStringLiteral("(no record)");
 }
 
 }  // namespace tabletest

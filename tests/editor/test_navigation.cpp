@@ -320,7 +320,51 @@ private Q_SLOTS:
         QVERIFY(!item.validate());
     }
 
-    void historyRemovalKeepsTheFirstEntry()
+    void backAndForwardOverDeletedRecords_data()
+    {
+        QTest::addColumn<QString>("viewed");   // records shown in turn, by name
+        QTest::addColumn<QString>("deleted");  // emptied and deleted when left behind
+        QTest::addColumn<QString>("history");  // afterwards, with the current entry in brackets
+        QTest::addColumn<QString>("back");     // what going back shows, step by step
+        QTest::newRow("an entry in the middle") << "ABCD" << "B" << "A C [D]" << "C A";
+        QTest::newRow("the first entry too") << "ABCB" << "A" << "B C [B]" << "C B";
+        QTest::newRow("entries that come together become one") << "ABAC" << "B" << "A [C]" << "A";
+    }
+    void backAndForwardOverDeletedRecords()
+    {
+        QFETCH(QString, viewed);
+        QFETCH(QString, deleted);
+        QFETCH(QString, history);
+        QFETCH(QString, back);
+        TestDriver driver;
+        EditorWindowController *wc = open(fiveRecords());
+        const auto indexOf = [](QChar name) { return qint64(name.unicode() - u'A'); };
+        for (QChar name : viewed.mid(1))
+            wc->loadRecordAtIndex(indexOf(name));
+        // The record is emptied, and deleted the way an empty record left behind is.
+        const RecordDataPtr gone = wc->recordAtIndex(indexOf(deleted.at(0)));
+        gone->setFields(plist::Dictionary::make());
+        wc->deleteIfEmptyRecordAtIndex(indexOf(deleted.at(0)));
+        QCOMPARE(wc->recordForIdentifier(gone->identifier()), nullptr);
+        QStringList entries;
+        for (qsizetype i = 0; i < wc->viewedRecordList().size(); ++i) {
+            const RecordDataPtr r = wc->recordForIdentifier(wc->viewedRecordList().at(i));
+            const QString name = r ? r->fields()->value(fieldId(1)).toString() : QStringLiteral("?");
+            entries.append(i == wc->currentRecordInList() ? QLatin1Char('[') + name + QLatin1Char(']') : name);
+        }
+        QCOMPARE(entries.join(QLatin1Char(' ')), history);
+        QStringList shownBack;
+        MenuItem backItem(QStringLiteral("Back"), QStringLiteral("goBackOneRecord:"));
+        wc->showWindow();
+        while (backItem.validate()) {
+            QVERIFY(send(wc, "goBackOneRecord:"));
+            shownBack.append(wc->currentRecord()->fields()->value(fieldId(1)).toString());
+        }
+        QCOMPARE(shownBack.join(QLatin1Char(' ')), back);
+        QCOMPARE(driver.unexpected(), QStringList());
+    }
+
+    void historyRemovalTakesEveryEntry()
     {
         TestDriver driver;
         EditorWindowController *wc = open(fiveRecords());
@@ -330,9 +374,9 @@ private Q_SLOTS:
         QVERIFY(send(wc, "goToFirstRecord:"));
         QCOMPARE(wc->viewedRecordList(), (QStringList{recordId(1), recordId(2), recordId(3), recordId(1)}));
         wc->removeFromViewedRecordList(wc->recordForIdentifier(recordId(1)));
-        QCOMPARE(wc->viewedRecordList(), (QStringList{recordId(1), recordId(2), recordId(3)}));
-        QCOMPARE(wc->currentRecordInList(), 2);
-        // A history entry whose record is gone leads to the first selected record.
+        QCOMPARE(wc->viewedRecordList(), (QStringList{recordId(2), recordId(3)}));
+        QCOMPARE(wc->currentRecordInList(), 1);
+        // An entry whose record went without the deletion's notice leads to the first selected record.
         wc->loadRecordAtIndex(3);
         wc->document()->datafileRecords()->removeRecordForIdentifier(recordId(3));
         wc->catalog()->deleteIdentifier(recordId(3));

@@ -265,17 +265,27 @@ private Q_SLOTS:
 
     void recordLinksInACell_data()
     {
-        QTest::addColumn<QString>("link");
-        QTest::addColumn<QString>("historyEntry");  // null: none
-        QTest::newRow("a record that is not selected") << (QStringLiteral("uuid://") + recordId(3)) << recordId(3);
-        QTest::newRow("a deleted record") << QStringLiteral("uuid://7B000000-0000-4000-9000-999999999999")
-                                          << QString();
+        QTest::addColumn<int>("linked");     // the record linked to (0: one that was deleted)
+        QTest::addColumn<QString>("answer");  // to the question about a record that is not selected
+        QTest::addColumn<QString>("alert");   // what the alert said ("" none)
+        QTest::addColumn<int>("shown");       // the record shown afterwards
+        QTest::addColumn<bool>("inHistory");  // the linked record entered in the history
+        QTest::newRow("a selected record is shown") << 1 << "" << "" << 1 << true;
+        QTest::newRow("a record not selected, OK selects and shows it")
+            << 3 << "OK" << "You have linked to a record that is not currently selected." << 3 << true;
+        QTest::newRow("a record not selected, Cancel shows nothing")
+            << 3 << "Cancel" << "You have linked to a record that is not currently selected." << 2 << true;
+        QTest::newRow("a deleted record") << 0 << "OK" << "You have linked to a record that no longer exists." << 2
+                                          << false;
     }
 
     void recordLinksInACell()
     {
-        QFETCH(QString, link);
-        QFETCH(QString, historyEntry);
+        QFETCH(int, linked);
+        QFETCH(QString, answer);
+        QFETCH(QString, alert);
+        QFETCH(int, shown);
+        QFETCH(bool, inHistory);
         TestDriver driver;
         EditorWindowController *wc = openSpec(people());
         QVERIFY(wc);
@@ -287,18 +297,19 @@ private Q_SLOTS:
         QCOMPARE(wc->currentRecord()->identifier(), recordId(2));
         clickCell(tc->basicTableView(), 0, 1);
         FieldEditor *editor = tc->fieldEditor();
-        putLink(editor, link);
-        const QStringList historyBefore = wc->viewedRecordList();
+        const QString identifier = linked ? recordId(linked) : QStringLiteral("7B000000-0000-4000-9000-999999999999");
+        putLink(editor, QStringLiteral("uuid://") + identifier);
+        if (!answer.isEmpty())
+            driver.answerAlertButton(answer, alert);
         clickInEditor(editor, 2);
-        // The first selected record is shown, without a question.
-        QCOMPARE(wc->currentRecord()->identifier(), recordId(1));
-        QCOMPARE(cell(tc->basicTableView(), 0, 1), QStringLiteral("Ann Archer"));
-        QCOMPARE(driver.alertMessages(), QStringList());
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(driver.alerts().size(), alert.isEmpty() ? 0 : 1);
+        if (!alert.isEmpty())
+            QCOMPARE(driver.alerts().at(0).message, alert);
+        QCOMPARE(wc->currentRecord()->identifier(), recordId(shown));
+        QCOMPARE(wc->selectedRecordCount(), qint64(answer == QLatin1String("OK") && linked ? 3 : 2));
+        QCOMPARE(wc->viewedRecordList().contains(identifier), inHistory);
         QCOMPARE(driver.unexpected(), QStringList());
-        if (historyEntry.isNull())
-            QVERIFY(!wc->viewedRecordList().contains(recordId(3)));
-        else
-            QCOMPARE(wc->viewedRecordList().count(historyEntry), historyBefore.count(historyEntry) + 1);
         QCOMPARE(driver.openedURLs(), QStringList());
     }
 
@@ -326,46 +337,6 @@ private Q_SLOTS:
         // The shown record and the cell in editing stay.
         QCOMPARE(wc->currentRecord()->identifier(), recordId(1));
         QVERIFY(tc->isEditing());
-    }
-
-    void whichLinksMayBeOpened_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("allowed");
-        QTest::newRow("https, upper case") << QStringLiteral("HTTPS://example.org") << true;
-        QTest::newRow("ftp") << QStringLiteral("ftp://example.org/f") << true;
-        QTest::newRow("telephone") << QStringLiteral("tel://5551234") << true;
-        QTest::newRow("a document") << QStringLiteral("file:document") << true;
-        QTest::newRow("a program") << QStringLiteral("file:program") << false;
-        QTest::newRow("a desktop entry") << QStringLiteral("file:entry") << false;
-        QTest::newRow("a folder") << QStringLiteral("file:folder") << false;
-        QTest::newRow("no scheme") << QStringLiteral("example.org") << false;
-        QTest::newRow("some other scheme") << QStringLiteral("smb://server/share") << false;
-    }
-
-    void whichLinksMayBeOpened()
-    {
-        QFETCH(QString, kind);
-        QFETCH(bool, allowed);
-        QString link = kind;
-        if (kind.startsWith(QLatin1String("file:"))) {
-            const QString what = kind.mid(5);
-            if (!QStringList{"document", "program", "entry", "folder"}.contains(what))
-                QFAIL(qPrintable(QStringLiteral("unknown kind of file ") + what));
-            QString path = m_dir.filePath(what == QLatin1String("entry") ? QStringLiteral("a.desktop") : what);
-            if (what == QLatin1String("folder")) {
-                QDir().mkpath(path);
-            } else {
-                QFile f(path);
-                QVERIFY(f.open(QIODevice::WriteOnly));
-                f.write("#!/bin/sh\n");
-                f.close();
-                if (what == QLatin1String("program"))
-                    f.setPermissions(f.permissions() | QFile::ExeOwner);
-            }
-            link = QUrl::fromLocalFile(path).toString();
-        }
-        QCOMPARE(ZVTableView::mayOpenLink(link), allowed);
     }
 };
 
