@@ -7,6 +7,7 @@
 
 #include "Log.h"
 #include "QKKeyedRecordData.h"
+#include "platform/ParallelPieces.h"
 #include "plist/Value.h"
 
 #include <QHash>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 template<class R = QKKeyedRecordData>
 class QKKeyedCollectionData {
@@ -59,19 +61,26 @@ public:
                   QStringLiteral("QKKeyedCollectionData"), 73);
         m_index.reserve(count() + dictionary->size());
         m_identities.reserve(count() + dictionary->size());
-        for (const auto &[key, value] : *dictionary) {
-            plist::DictionaryPtr recordDictionary = value.toDictionary();
-            if (!recordDictionary)
-                continue;
-            auto record = QKKeyedRecordData::makeWithDictionary<S>(recordDictionary, key);
-            if (key.isEmpty()) {
-                const QString empty = QStringLiteral("");
-                if (!QKKeyedRecordData::holdsIdentifier(*recordDictionary))
-                    record->setIdentifier(empty);
-                store(record, empty);
-            } else {
-                store(record, key);
+        // The records are made side by side (a datafile holds up to a few hundred
+        // thousand); they are stored in the dictionary's order afterwards.
+        const auto &entries = dictionary->entries();
+        std::vector<std::shared_ptr<S>> made(entries.size());
+        parallel::forPieces(entries.size(), 4096, [&entries, &made](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) {
+                const auto &[key, value] = entries[i];
+                plist::DictionaryPtr recordDictionary = value.toDictionary();
+                if (!recordDictionary)
+                    continue;
+                made[i] = QKKeyedRecordData::makeWithDictionary<S>(recordDictionary, key);
+                if (key.isEmpty() && !QKKeyedRecordData::holdsIdentifier(*recordDictionary))
+                    made[i]->setIdentifier(QStringLiteral(""));
             }
+        });
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!made[i])
+                continue;
+            const QString &key = entries[i].first;
+            store(std::move(made[i]), key.isEmpty() ? QStringLiteral("") : key);
         }
     }
 

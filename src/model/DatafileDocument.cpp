@@ -1,6 +1,7 @@
 #include "DatafileDocument.h"
 
 #include "Alert.h"
+#include "BackgroundRelease.h"
 #include "DatafileAddressBlocks.h"
 #include "DatafileSettingsData.h"
 #include "DatafileWindow.h"
@@ -81,7 +82,12 @@ DatafileDocument::DatafileDocument(QObject *parent)
     m_datafileSettings->setDatafileSettingsDidChange(false);
 }
 
-DatafileDocument::~DatafileDocument() = default;
+DatafileDocument::~DatafileDocument()
+{
+    // The records of a large datafile are let go of on a worker.
+    BackgroundRelease::release(std::move(m_datafileCatalog));
+    BackgroundRelease::release(std::move(m_datafileRecords));
+}
 
 void DatafileDocument::registerDocumentTypes()
 {
@@ -191,6 +197,11 @@ bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString
     installCatalogFieldList();
     m_datafileSettings->setDatafileSettingsDidChange(false);
     m_readReplacedCharacters = notes.replacedCharacters;
+    // The records hold what they need of the file's tree; the rest goes on a worker.
+    settingsDictionary.reset();
+    recordsDictionary.reset();
+    root.reset();
+    BackgroundRelease::release(std::move(rootDictionary));
     Q_UNUSED(error);
     return true;
 }
