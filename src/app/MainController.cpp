@@ -293,8 +293,11 @@ HotKeyController *MainController::hotKeyController() const
 
 void MainController::startPreferences(QObject *)
 {
-    if (!g_preferencesController)
+    if (!g_preferencesController) {
         g_preferencesController = new PreferencesController(this);
+        // The application's keys (Quit, Close) work from it as from every window.
+        installMainMenu(g_preferencesController->window());
+    }
     g_preferencesController->openPreferencesDialog();
 }
 

@@ -122,7 +122,10 @@ void PreferencesController::showPane(int index, const QString &title, int conten
     m_prefsTabView->setCurrentIndex(index);
     // A pane is never cut off where its controls need more room than planned.
     const int needed = std::max(contentHeight, m_prefsTabView->currentWidget()->minimumSizeHint().height());
-    const int toolbarHeight = int(Toolbar::toolbarHeightForWindow(w));
+    // Everything above the panes: the toolbar and, on this platform, the window's menu bar.
+    int toolbarHeight = int(Toolbar::toolbarHeightForWindow(w));
+    if (auto *main = qobject_cast<QMainWindow *>(w); main && main->menuWidget() && !main->menuWidget()->isHidden())
+        toolbarHeight += main->menuWidget()->sizeHint().height();
     QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
     w->setGeometry(frameForContentHeight(w->geometry(), needed, toolbarHeight, available));

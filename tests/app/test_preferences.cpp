@@ -18,12 +18,15 @@
 #include "platform/MenuItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Toolbar.h"
+#include "platform/WindowTracker.h"
 #include "platform/plist/KeyedArchive.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -209,8 +212,19 @@ private Q_SLOTS:
         ActionRouter::sendAction(QStringLiteral("toggleToolbarShown:"), &hide, p->window());
         QVERIFY(toolbar->isVisible());
 
+        // It carries the application's menus; Close closes it.
+        auto *window = qobject_cast<QMainWindow *>(p->window());
+        QVERIFY(window && window->menuBar());
+        QCOMPARE(window->menuBar()->actions().first()->menu(), m_controller->mainMenu()->menus().first());
+        MenuItem *close = m_controller->mainMenu()->itemWithAction(QStringLiteral("performClose:"));
+        QVERIFY(close);
+        WindowTracker::shared().makeKeyAndOrderFront(p->window());
+        close->validate();
+        QVERIFY(close->isEnabled());
+        close->trigger();
+        QVERIFY(!p->window()->isVisible());
+
         // The same window again, brought to the front.
-        p->window()->hide();
         QCOMPARE(openPreferences(), p);
         QVERIFY(p->window()->isVisible());
         click(paneButton(p, QStringLiteral("General")));
@@ -244,16 +258,19 @@ private Q_SLOTS:
         w->move(120, 80);
         const int top = w->geometry().top();
         const int width = w->width();
-        const int toolbar = int(Toolbar::toolbarHeightForWindow(w));
-        QVERIFY(toolbar > 0);
+        // The pane gets at least its planned height below the menu bar and toolbar.
+        const auto paneHeight = [p, w] {
+            w->layout()->activate();
+            return p->prefsTabView()->height();
+        };
         showSpecial(p);
         QCOMPARE(w->geometry().top(), top);
         QCOMPARE(w->width(), width);
         const int special = w->height();
-        QVERIFY2(special >= PreferencesController::specialContentHeight + toolbar, qPrintable(QString::number(special)));
+        QVERIFY2(paneHeight() >= PreferencesController::specialContentHeight, qPrintable(QString::number(paneHeight())));
         click(paneButton(p, QStringLiteral("General")));
         QCOMPARE(w->geometry().top(), top);
-        QVERIFY2(w->height() >= PreferencesController::generalContentHeight + toolbar, qPrintable(QString::number(w->height())));
+        QCOMPARE(paneHeight(), PreferencesController::generalContentHeight);
         QCOMPARE_NE(w->height(), special);
     }
 
