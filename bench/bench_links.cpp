@@ -51,13 +51,10 @@ QString textWithLinks(std::mt19937_64 &rng, qsizetype characters, int wordsPerLi
 
 EditorWindowController *openWindow(const QString &path)
 {
-    auto *doc = new DatafileDocument;
-    doc->setFileType(DatafileDocument::desktopTypeName);
-    if (!doc->readFromURLOfTypeError(path, DatafileDocument::desktopTypeName, nullptr)) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+    double readMs = 0;
+    DatafileDocument *doc = bench::readDatafile(path, &readMs);
+    if (!doc)
         return nullptr;
-    }
-    doc->setFileURL(path);
     doc->makeWindowControllers();
     doc->showWindows();
     QApplication::processEvents();
@@ -166,13 +163,17 @@ int main(int argc, char *argv[])
     wc->settings()->setAutomaticallyEnableLinks(true);
     wc->loadRecordAtIndex(0);
     double worstShow = 0, worstText = 0, worstField = 0, totalShow = 0;
+    int worstAt = 0;
     for (int i = 0; i < shows; ++i) {
         QElapsedTimer one;
         one.start();
         wc->loadRecordAtIndex(i + 1);
         QApplication::processEvents();
         const double show = bench::msSince(one);
-        worstShow = std::max(worstShow, show);
+        if (show > worstShow) {
+            worstShow = show;
+            worstAt = i + 1;
+        }
         totalShow += show;
         one.restart();
         wc->activateFreeformLinks();
@@ -183,8 +184,9 @@ int main(int argc, char *argv[])
         tc->activateURLInField();
         worstField = std::max(worstField, bench::msSince(one));
     }
-    std::printf("showing %d of %d records: %.3f ms each, worst %.3f ms (without marking: %.3f ms, worst %.3f ms)\n",
-                shows, records, totalShow / shows, worstShow, plainTotal / shows, plainWorst);
+    std::printf("showing %d of %d records: %.3f ms each, worst %.3f ms (the %d. shown; without marking: %.3f ms, "
+                "worst %.3f ms)\n",
+                shows, records, totalShow / shows, worstShow, worstAt, plainTotal / shows, plainWorst);
     std::printf("  marking a shown record's text: worst %.3f ms; a cell put into editing: worst %.3f ms (goal < 10 ms)\n",
                 worstText, worstField);
     std::printf("peak memory: %.1f MB\n", double(bench::peakMemoryKB()) / 1024.0);
