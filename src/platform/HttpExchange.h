@@ -1,0 +1,88 @@
+#pragma once
+
+// One HTTP exchange with a server on the local network, run on the event loop:
+// the caller's window keeps working (and shows its progress sheet) while it
+// runs, and the completion comes back on the main thread.
+//
+// What counts: a reply that arrived, whatever its status code, or a transport
+// failure. Redirects are never followed, the reply is read only up to a cap
+// (larger ones are a failure, and the bytes are not kept), and three clocks end
+// a silent or dripping server: no answer while connecting, no bytes for a
+// while, and an overall deadline.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkReply;
+class QTimer;
+
+struct HttpTimeouts {
+    int connectMs = 15000;         // until the server takes the request (sends back or reads bytes)
+    int idleMs = 60000;            // without a byte either way
+    int deadlineMs = 10 * 60000;   // the whole exchange
+};
+
+struct HttpRequestSpec {
+    QByteArray method = "GET";
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    qint64 maxReplyBytes = qint64(1) << 30;
+    HttpTimeouts timeouts = HttpTimeouts();
+};
+
+struct HttpResult {
+    bool arrived = false;  // a reply came without a transport failure
+    int status = 0;        // its HTTP status (0 when none)
+    QByteArray body;       // the reply's bytes (only when it arrived)
+    // For a failure: the error's number, what happened, and why in a few words.
+    qint64 errorCode = 0;
+    QString description;
+    QString reason;
+};
+
+class HttpExchange : public QObject {
+    Q_OBJECT
+public:
+    // The failure numbers of our own clocks and cap (beside the network layer's own).
+    static constexpr qint64 TimedOut = 4;       // as the network layer numbers a time-out
+    static constexpr qint64 ReplyTooLarge = 299;
+
+    // Starts the exchange; done runs once, on the main thread, unless the exchange
+    // is aborted first or context is gone. The exchange deletes itself afterwards.
+    static HttpExchange *start(const HttpRequestSpec &spec, QObject *context,
+                               std::function<void(const HttpResult &)> done);
+    // Ends it without calling done.
+    void abort();
+
+    // The clocks new requests start with (tests shorten them).
+    static HttpTimeouts defaultTimeouts();
+    static void setDefaultTimeouts(const HttpTimeouts &timeouts);
+    // The exchanges under way.
+    static int runningCount();
+
+private:
+    HttpExchange(const HttpRequestSpec &spec, QObject *context, std::function<void(const HttpResult &)> done);
+    ~HttpExchange() override;
+    void readSome();
+    void fail(qint64 code, const QString &description, const QString &reason);
+    void finish();
+    void deliver(const HttpResult &result);
+
+    HttpRequestSpec m_spec;
+    QPointer<QObject> m_context;
+    bool m_hasContext = false;
+    std::function<void(const HttpResult &)> m_done;
+    QPointer<QNetworkReply> m_reply;
+    QTimer *m_connectTimer = nullptr;
+    QTimer *m_deadlineTimer = nullptr;
+    QByteArray m_body;
+    bool m_delivered = false;
+};

@@ -1,0 +1,170 @@
+#include "PhoneProtocol.h"
+
+#include "platform/Strings.h"
+#include "platform/plist/KeyedArchive.h"
+
+#include <algorithm>
+
+namespace phone {
+
+namespace {
+
+QString g_testMobilePort;
+QString g_testDesktopPort;
+
+const QString kTitle = QStringLiteral("title");
+
+// Plain values only: what a list of names can hold.
+bool isPlain(const plist::Value &v)
+{
+    switch (v.kind()) {
+    case plist::Kind::Null:
+    case plist::Kind::Bool:
+    case plist::Kind::Integer:
+    case plist::Kind::Real:
+    case plist::Kind::String:
+        return true;
+    case plist::Kind::Array:
+        return std::all_of(v.toArray()->begin(), v.toArray()->end(), isPlain);
+    case plist::Kind::Dictionary: {
+        const auto d = v.toDictionary();
+        if (d->contains(plist::classNameKey))
+            return false;  // an object of some class
+        return std::all_of(d->begin(), d->end(), [](const auto &entry) { return isPlain(entry.second); });
+    }
+    case plist::Kind::Date:
+    case plist::Kind::Data:
+        return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+QString mobilePort()
+{
+    return g_testMobilePort.isEmpty() ? QStringLiteral("8088") : g_testMobilePort;
+}
+
+QString desktopPort()
+{
+    return g_testDesktopPort.isEmpty() ? QStringLiteral("8080") : g_testDesktopPort;
+}
+
+void setPortsForTesting(const QString &mobile, const QString &desktop)
+{
+    g_testMobilePort = mobile;
+    g_testDesktopPort = desktop;
+}
+
+QString basePath(const QString &address, const QString &port)
+{
+    return Strings::stringWithFormat(QStringLiteral("http://%@:%@/"), address, port);
+}
+
+QUrl wifiDocumentURL(const QString &base)
+{
+    if (base.isEmpty())
+        return QUrl();
+    // The characters a query may hold stay as they are; the rest is percent-encoded.
+    return QUrl::fromEncoded(QUrl::toPercentEncoding(base, "!$&'()*+,;=:@/?"), QUrl::StrictMode);
+}
+
+QUrl datafileURL(const QString &base, const QString &name, const QString &extension)
+{
+    if (base.isEmpty())
+        return QUrl();
+    const QByteArray segment = QUrl::toPercentEncoding(name + extension, "!$&'()*+,;=:@");
+    return QUrl::fromEncoded(QUrl::toPercentEncoding(base, "!$&'()*+,;=:@/?") + '/' + segment, QUrl::StrictMode);
+}
+
+QByteArray multipartContentType()
+{
+    return "multipart/form-data; boundary=" + boundary;
+}
+
+QByteArray multipartBody(const QString &name, const QByteArray &file)
+{
+    const QByteArray n = name.toUtf8();
+    QByteArray body;
+    body.reserve(file.size() + 256);
+    body += "--" + boundary + "\r\n";
+    body += "Content-Disposition: form-data; name=\"upload\"; filename=\"" + n + "\"\r\n";
+    body += "Ovu Tak";
+    body += "\r\n--" + boundary + "\r\n";
+    body += "Content-Disposition: form-data; name=\"upload\"; filename=\"" + n + "\"\r\n";
+    body += "Content-Type: application/octet-stream\r\n\r\n";
+    body += file;
+    body += "\r\n--" + boundary + "--\r\n";
+    return body;
+}
+
+bool fitsMultipartName(const QString &name)
+{
+    return !name.contains(QLatin1Char('"')) && !name.contains(QLatin1Char('\r')) &&
+           !name.contains(QLatin1Char('\n')) && !name.contains(QChar(0));
+}
+
+bool fitsMultipartFile(const QByteArray &file)
+{
+    return !file.contains("\r\n--" + boundary);
+}
+
+DownloadReply classifyDownload(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return DownloadReply::Empty;
+    const QString text = QString::fromUtf8(bytes);
+    if (text == QLatin1String(notFoundText))
+        return DownloadReply::FileNotFound;
+    if (text.contains(QLatin1String(datafileMarker)))
+        return DownloadReply::Datafile;
+    return DownloadReply::Other;
+}
+
+std::optional<QList<plist::DictionaryPtr>> decodeWiFiList(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > maxListReplyBytes)
+        return std::nullopt;
+    const auto root = plist::decodeKeyedArchive(bytes);
+    if (!root || !root->isArray() || !isPlain(*root))
+        return std::nullopt;
+    const auto items = root->toArray();
+    if (items->size() > maxListEntries)
+        return std::nullopt;
+    QList<plist::DictionaryPtr> entries;
+    entries.reserve(items->size());
+    for (const plist::Value &item : *items) {
+        const auto entry = item.toDictionary();
+        if (!entry || !entry->value(kTitle).isString())
+            return std::nullopt;
+        entries.append(entry);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const plist::DictionaryPtr &a, const plist::DictionaryPtr &b) {
+        return QString::compare(a->string(kTitle), b->string(kTitle), Qt::CaseInsensitive) < 0;
+    });
+    return entries;
+}
+
+bool isDownloadableTitle(const QString &title)
+{
+    if (title.isEmpty() || title.startsWith(QLatin1Char('.')) || (title + QStringLiteral(".nv3")).toUtf8().size() > 255)
+        return false;
+    return std::none_of(title.begin(), title.end(), [](QChar c) {
+        return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f;
+    });
+}
+
+QString downloadFailureText(const QString &description, const QString &reason, qint64 code)
+{
+    return Strings::stringWithFormat(QStringLiteral("Description = %@\n\nReason = %@\n\nCode = %ld"), description,
+                                     reason, code);
+}
+
+QString uploadFailureText(const QString &description, const QString &reason, qint64 code)
+{
+    const QString first = Strings::stringWithFormat(QStringLiteral("Description = %@\n\nReason = %@"), description, reason);
+    return Strings::stringWithFormat(QStringLiteral("%@\n\nCode = %ld"), first, code);
+}
+
+}  // namespace phone

@@ -1,0 +1,196 @@
+#include "PeerHttp.h"
+
+#include <QUrl>
+
+namespace peer {
+
+QByteArray HttpRequest::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return QByteArray();
+}
+
+HttpRequestReader::State HttpRequestReader::fail(int status, const QString &text)
+{
+    m_state = State::Failed;
+    m_failureStatus = status;
+    m_failureText = text;
+    m_buffer.clear();
+    return m_state;
+}
+
+HttpRequestReader::State HttpRequestReader::parseHead(const QByteArray &head)
+{
+    const QList<QByteArray> lines = head.split('\n');
+    QByteArray requestLine = lines.value(0);
+    if (requestLine.endsWith('\r'))
+        requestLine.chop(1);
+    const QList<QByteArray> parts = requestLine.split(' ');
+    if (parts.size() != 3 || parts.at(0).isEmpty() || parts.at(1).isEmpty() || !parts.at(2).startsWith("HTTP/1."))
+        return fail(400, QStringLiteral("bad request line"));
+    for (char c : parts.at(0)) {
+        if (c < 'A' || c > 'Z')
+            return fail(400, QStringLiteral("bad method"));
+    }
+    m_request.method = parts.at(0);
+    m_request.target = parts.at(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QByteArray line = lines.at(i);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            return fail(400, QStringLiteral("bad header line"));
+        m_request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    if (!m_request.header("Transfer-Encoding").isEmpty())
+        return fail(501, QStringLiteral("chunked bodies are not read"));
+    const QByteArray length = m_request.header("Content-Length");
+    if (!length.isEmpty()) {
+        bool ok = false;
+        m_contentLength = length.toLongLong(&ok);
+        if (!ok || m_contentLength < 0)
+            return fail(400, QStringLiteral("bad Content-Length"));
+        if (m_contentLength > m_maxBody)
+            return fail(413, QStringLiteral("body too large"));
+    }
+    m_headDone = true;
+    return State::NeedMore;
+}
+
+HttpRequestReader::State HttpRequestReader::feed(const QByteArray &bytes)
+{
+    if (m_state != State::NeedMore)
+        return m_state;
+    if (!m_headDone) {
+        m_buffer.append(bytes);
+        const qsizetype end = m_buffer.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (m_buffer.size() > maxHeadBytes)
+                return fail(431, QStringLiteral("head too large"));
+            return State::NeedMore;
+        }
+        if (end > maxHeadBytes)
+            return fail(431, QStringLiteral("head too large"));
+        if (parseHead(m_buffer.left(end)) == State::Failed)
+            return m_state;
+        const QByteArray rest = m_buffer.mid(end + 4);
+        m_buffer.clear();
+        m_request.body.reserve(qsizetype(qMin<qint64>(m_contentLength, 1 << 20)));
+        m_request.body.append(rest.left(qsizetype(m_contentLength)));
+    } else {
+        const qint64 missing = m_contentLength - m_request.body.size();
+        m_request.body.append(bytes.left(qsizetype(missing)));
+    }
+    if (m_request.body.size() >= m_contentLength)
+        m_state = State::Complete;
+    return m_state;
+}
+
+QByteArray multipartBoundary(const QByteArray &contentType)
+{
+    const QList<QByteArray> pieces = contentType.split(';');
+    if (pieces.isEmpty() || pieces.first().trimmed().toLower() != "multipart/form-data")
+        return QByteArray();
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        const QByteArray piece = pieces.at(i).trimmed();
+        if (piece.toLower().startsWith("boundary=")) {
+            QByteArray b = piece.mid(9);
+            if (b.size() >= 2 && b.startsWith('"') && b.endsWith('"'))
+                b = b.mid(1, b.size() - 2);
+            return b;
+        }
+    }
+    return QByteArray();
+}
+
+namespace {
+
+QString fileNameOf(const QByteArray &disposition)
+{
+    const QByteArray key = "filename=\"";
+    const qsizetype at = disposition.indexOf(key);
+    if (at < 0)
+        return QString();
+    const qsizetype start = at + key.size();
+    const qsizetype end = disposition.indexOf('"', start);
+    if (end < 0)
+        return QString();
+    return QString::fromUtf8(disposition.mid(start, end - start));
+}
+
+}  // namespace
+
+bool readUploadedFile(const QByteArray &body, const QByteArray &boundary, UploadedFile *file)
+{
+    if (boundary.isEmpty())
+        return false;
+    const QByteArray delimiter = "--" + boundary;
+    qsizetype at = body.indexOf(delimiter);
+    while (at >= 0) {
+        qsizetype partStart = at + delimiter.size();
+        if (body.mid(partStart, 2) == "--")
+            return false;  // the closing delimiter
+        if (body.mid(partStart, 2) == "\r\n")
+            partStart += 2;
+        const qsizetype next = body.indexOf("\r\n" + delimiter, partStart);
+        if (next < 0)
+            return false;
+        const QByteArray part = body.mid(partStart, next - partStart);
+        const qsizetype headEnd = part.indexOf("\r\n\r\n");
+        if (headEnd >= 0) {
+            bool octets = false;
+            QString name;
+            const QList<QByteArray> lines = part.left(headEnd).split('\n');
+            for (QByteArray line : lines) {
+                line = line.trimmed();
+                const QByteArray lower = line.toLower();
+                if (lower.startsWith("content-type:") && lower.mid(13).trimmed() == "application/octet-stream")
+                    octets = true;
+                else if (lower.startsWith("content-disposition:"))
+                    name = fileNameOf(line);
+            }
+            if (octets) {
+                file->fileName = name;
+                file->bytes = part.mid(headEnd + 4);
+                return true;
+            }
+        }
+        at = next + 2;
+    }
+    return false;
+}
+
+QString nameFromTarget(const QByteArray &target)
+{
+    QByteArray path = target;
+    const qsizetype query = path.indexOf('?');
+    if (query >= 0)
+        path.truncate(query);
+    qsizetype start = 0;
+    while (start < path.size() && path.at(start) == '/')
+        ++start;
+    const QByteArray decoded = QByteArray::fromPercentEncoding(path.mid(start));
+    const QString name = QString::fromUtf8(decoded);
+    if (name.toUtf8() != decoded)
+        return QString();  // not UTF-8
+    return name;
+}
+
+bool isBareFileName(const QString &name)
+{
+    if (name.isEmpty() || name.toUtf8().size() > 255 || name.startsWith(QLatin1Char('.')))
+        return false;
+    for (QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace peer

@@ -1,0 +1,365 @@
+#include "PeerServer.h"
+
+#include "PeerArchives.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+
+namespace peer {
+
+namespace {
+
+const QByteArray kNotFound = "File not found";
+constexpr qint64 kChunk = 64 * 1024;
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    default: return "Status";
+    }
+}
+
+}  // namespace
+
+struct PeerServer::Connection {
+    QPointer<QTcpSocket> socket;
+    HttpRequestReader reader;
+    QByteArray pending;      // the reply still to send
+    qint64 sent = 0;         // reply bytes written so far
+    qint64 limit = -1;       // close once this many are written
+    qint64 hugeLeft = 0;     // filler still to stream
+    QTimer *dripTimer = nullptr;
+    bool answered = false;
+    bool logged = false;
+    int index = 0;
+    int status = 0;
+
+    explicit Connection(qint64 maxBody) : reader(maxBody) {}
+};
+
+PeerServer::PeerServer(PeerOptions options, QObject *parent) : QObject(parent), m_options(std::move(options))
+{
+    m_kind = m_options.kind;
+    if (m_kind.isEmpty())
+        m_kind = m_options.port == 8088 ? QStringLiteral("nvm") : QStringLiteral("nv3");
+}
+
+PeerServer::~PeerServer() = default;
+
+bool PeerServer::start(QString *error)
+{
+    if (m_options.root.isEmpty() || !QFileInfo(m_options.root).isDir()) {
+        *error = QStringLiteral("the folder %1 does not exist").arg(m_options.root);
+        return false;
+    }
+    m_server = new QTcpServer(this);
+    if (!m_server->listen(m_options.bind, m_options.port)) {
+        *error = m_server->errorString();
+        return false;
+    }
+    connect(m_server, &QTcpServer::newConnection, this, &PeerServer::accept);
+    m_watchdog = new QTimer(this);
+    m_watchdog->setSingleShot(true);
+    connect(m_watchdog, &QTimer::timeout, this, [this] {
+        m_ending = true;
+        Q_EMIT finished();
+    });
+    m_watchdog->start(qMax(1, m_options.maxSeconds) * 1000);
+    return true;
+}
+
+quint16 PeerServer::serverPort() const
+{
+    return m_server ? m_server->serverPort() : 0;
+}
+
+bool PeerServer::faultApplies(const QByteArray &method) const
+{
+    return m_options.faultMethods.isEmpty() || m_options.faultMethods.contains(QString::fromLatin1(method));
+}
+
+void PeerServer::accept()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        auto *c = new Connection(m_options.maxBodyBytes);
+        c->socket = socket;
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, c] { readFrom(c); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, c] {
+            if (c->hugeLeft > 0 && !c->dripTimer)
+                streamHuge(c);
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, c] {
+            if (!c->logged && c->reader.state() == HttpRequestReader::State::NeedMore &&
+                (c->reader.bodyBytesReceived() > 0 || !c->reader.request().method.isEmpty()))
+                log(c, QStringLiteral("cut off"));
+            if (c->dripTimer)
+                c->dripTimer->stop();
+            c->socket->deleteLater();
+        });
+        // Delayed answers and timers live on the socket, so none runs after this.
+        connect(socket, &QObject::destroyed, this, [c] { delete c; });
+    }
+}
+
+void PeerServer::readFrom(Connection *c)
+{
+    if (!c->socket || c->answered)
+        return;
+    const QByteArray bytes = c->socket->readAll();
+    HttpRequestReader::State state = c->reader.feed(bytes);
+    const HttpRequest &request = c->reader.request();
+    if (state == HttpRequestReader::State::NeedMore && m_options.dieAfterBytes >= 0 && request.method == "POST" &&
+        faultApplies(request.method) && c->reader.bodyBytesReceived() > m_options.dieAfterBytes) {
+        c->answered = true;
+        log(c, QStringLiteral("died while reading"));
+        c->socket->abort();
+        return;
+    }
+    if (state == HttpRequestReader::State::NeedMore)
+        return;
+    c->answered = true;
+    c->index = ++m_requests;
+    if (state == HttpRequestReader::State::Failed) {
+        reply(c, c->reader.failureStatus(), "text/plain", c->reader.failureText().toUtf8());
+        return;
+    }
+    if (m_options.exitAfterRequests >= 0 && m_requests > m_options.exitAfterRequests) {
+        log(c, QStringLiteral("not answered: exiting"));
+        c->socket->abort();
+        m_ending = true;
+        QTimer::singleShot(0, this, &PeerServer::finished);
+        return;
+    }
+    const int delay = faultApplies(request.method) ? m_options.delayMs : 0;
+    if (delay > 0)
+        QTimer::singleShot(delay, c->socket, [this, c] { answer(c); });
+    else
+        answer(c);
+}
+
+void PeerServer::answer(Connection *c)
+{
+    const HttpRequest &request = c->reader.request();
+    const bool fault = faultApplies(request.method);
+    int status = 200;
+    QByteArray body;
+    QByteArray type = "application/octet-stream";
+    if (fault && m_options.hugeBytes >= 0) {
+        c->hugeLeft = m_options.hugeBytes;
+        c->status = m_options.status;
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(c->status) + ' ' + reasonPhrase(c->status) +
+                          "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                          QByteArray::number(m_options.hugeBytes) + "\r\nConnection: close\r\n\r\n";
+        log(c, QStringLiteral("huge"));
+        c->pending = head;
+        sendPending(c);
+        return;
+    }
+    if (fault && m_options.garbage) {
+        body.resize(4096);
+        QRandomGenerator generator(quint32(c->index));
+        for (char &b : body)
+            b = char(generator.bounded(256));
+    } else if (fault && !m_options.html.isEmpty()) {
+        type = "text/html";
+        body = "<html><head><title>Login</title></head><body><h1>Router login</h1>";
+        if (m_options.html == QLatin1String("marker"))
+            body += "<pre>&lt;key&gt;CurrentlySelected&lt;/key&gt; <key>CurrentlySelected</key></pre>";
+        body += "</body></html>";
+    } else if (request.method == "GET") {
+        body = answerGet(request, &status);
+    } else if (request.method == "POST") {
+        body = answerPost(request, &status);
+        type = "text/plain";
+    } else if (request.method == "LIST") {
+        body = answerList(&status);
+    } else {
+        status = 501;
+        body = "Not implemented";
+        type = "text/plain";
+    }
+    if (fault && m_options.status != 200)
+        status = m_options.status;
+    reply(c, status, type, body);
+}
+
+QByteArray PeerServer::answerGet(const HttpRequest &request, int *status)
+{
+    ++m_gets;
+    if (m_gets == 1 && m_options.emptyFirst && faultApplies("GET"))
+        return QByteArray();
+    const QString name = nameFromTarget(request.target);
+    QFile file(QDir(m_options.root).filePath(name));
+    if (!isBareFileName(name) || !file.open(QIODevice::ReadOnly)) {
+        *status = m_options.notFoundStatus >= 0 ? m_options.notFoundStatus : m_options.status;
+        return kNotFound;
+    }
+    return file.readAll();
+}
+
+QByteArray PeerServer::answerPost(const HttpRequest &request, int *status)
+{
+    UploadedFile upload;
+    if (!readUploadedFile(request.body, multipartBoundary(request.header("Content-Type")), &upload)) {
+        *status = 400;
+        return "No file in the form";
+    }
+    if (!isBareFileName(upload.fileName)) {
+        *status = 400;
+        return "Not a file name";
+    }
+    QSaveFile file(QDir(m_options.root).filePath(upload.fileName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(upload.bytes) != upload.bytes.size() || !file.commit()) {
+        *status = 500;
+        return "Not stored";
+    }
+    return "OK";
+}
+
+QStringList PeerServer::titles() const
+{
+    QStringList result;
+    const QStringList files =
+        QDir(m_options.root).entryList({QStringLiteral("*.") + m_kind}, QDir::Files, QDir::Name);
+    for (const QString &f : files)
+        result.append(f.left(f.size() - m_kind.size() - 1));
+    result.append(m_options.extraTitles);
+    return result;
+}
+
+QByteArray PeerServer::answerList(int *status)
+{
+    *status = 200;
+    if (!m_options.badArchive.isEmpty() && faultApplies("LIST"))
+        return badListArchive(m_options.badArchive);
+    return listArchive(titles(), m_options.xmlList);
+}
+
+void PeerServer::reply(Connection *c, int status, const QByteArray &contentType, const QByteArray &body)
+{
+    c->status = status;
+    const bool fault = faultApplies(c->reader.request().method);
+    log(c, QStringLiteral("answered"));
+    c->pending = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
+                 "\r\nContent-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                 "\r\nConnection: close\r\n\r\n" + body;
+    if (fault && m_options.dieAfterBytes >= 0)
+        c->limit = m_options.dieAfterBytes;
+    if (fault && m_options.dripBytesPerSecond > 0) {
+        c->dripTimer = new QTimer(c->socket);
+        connect(c->dripTimer, &QTimer::timeout, this, [this, c] { drip(c); });
+        c->dripTimer->start(100);
+        return;
+    }
+    sendPending(c);
+}
+
+void PeerServer::sendPending(Connection *c)
+{
+    QByteArray out = c->pending;
+    c->pending.clear();
+    if (c->limit >= 0 && c->sent + out.size() > c->limit)
+        out.truncate(qsizetype(c->limit - c->sent));
+    c->socket->write(out);
+    c->sent += out.size();
+    if (c->limit >= 0 && c->sent >= c->limit) {
+        c->socket->flush();
+        c->hugeLeft = 0;
+        c->socket->abort();
+        return;
+    }
+    if (c->hugeLeft > 0)
+        streamHuge(c);
+    else
+        closeConnection(c);
+}
+
+void PeerServer::drip(Connection *c)
+{
+    const qsizetype step = qMax<qsizetype>(1, m_options.dripBytesPerSecond / 10);
+    QByteArray out = c->pending.left(step);
+    c->pending.remove(0, out.size());
+    if (c->limit >= 0 && c->sent + out.size() > c->limit)
+        out.truncate(qsizetype(c->limit - c->sent));
+    c->socket->write(out);
+    c->sent += out.size();
+    if ((c->limit >= 0 && c->sent >= c->limit)) {
+        c->dripTimer->stop();
+        c->socket->abort();
+    } else if (c->pending.isEmpty()) {
+        c->dripTimer->stop();
+        closeConnection(c);
+    }
+}
+
+void PeerServer::streamHuge(Connection *c)
+{
+    // Keeps at most a few chunks queued, so the peer's memory stays small too.
+    while (c->hugeLeft > 0 && c->socket->bytesToWrite() < 4 * kChunk) {
+        const qint64 n = qMin(c->hugeLeft, kChunk);
+        c->socket->write(QByteArray(qsizetype(n), 'x'));
+        c->hugeLeft -= n;
+    }
+    if (c->hugeLeft == 0)
+        closeConnection(c);
+}
+
+void PeerServer::closeConnection(Connection *c)
+{
+    c->socket->disconnectFromHost();
+    if (m_options.exitAfterRequests >= 0 && m_requests >= m_options.exitAfterRequests && !m_ending) {
+        m_ending = true;
+        connect(c->socket, &QTcpSocket::disconnected, this, &PeerServer::finished, Qt::QueuedConnection);
+    }
+}
+
+void PeerServer::log(const Connection *c, const QString &outcome)
+{
+    const_cast<Connection *>(c)->logged = true;
+    if (m_options.logPath.isEmpty())
+        return;
+    const HttpRequest &request = c->reader.request();
+    QJsonObject headers;
+    for (const auto &[key, value] : request.headers)
+        headers.insert(QString::fromLatin1(key), QString::fromLatin1(value));
+    QJsonObject line{
+        {QStringLiteral("n"), c->index},
+        {QStringLiteral("method"), QString::fromLatin1(request.method)},
+        {QStringLiteral("target"), QString::fromLatin1(request.target)},
+        {QStringLiteral("headers"), headers},
+        {QStringLiteral("bodyLength"), qint64(request.body.size())},
+        {QStringLiteral("bodySha256"),
+         QString::fromLatin1(QCryptographicHash::hash(request.body, QCryptographicHash::Sha256).toHex())},
+        {QStringLiteral("outcome"), outcome},
+    };
+    QFile file(m_options.logPath);
+    if (file.open(QIODevice::Append))
+        file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    if (m_options.keepBodies) {
+        QFile body(m_options.logPath + QLatin1Char('.') + QString::number(c->index) + QStringLiteral(".bin"));
+        if (body.open(QIODevice::WriteOnly))
+            body.write(request.body);
+    }
+}
+
+}  // namespace peer
