@@ -8,6 +8,7 @@
 #include "RecordInfoPaletteController.h"
 
 #include "framework/QKSheetController.h"
+#include "sync/WiFiListRequestController.h"
 #include "model/DatafileDocument.h"
 #include "platform/ActionRouter.h"
 #include "platform/Alert.h"
@@ -60,6 +61,7 @@ MainController::~MainController()
     DatafileDocument::setDatafilesMenuRebuilder({});
     delete m_hotKeyController.data();
     delete g_preferencesController.data();
+    delete g_WiFiListRequestController.data();
     delete m_recordInfoPaletteController.data();
     delete m_menuHost;
 }
@@ -78,6 +80,7 @@ void MainController::registerActions()
     addAction(QStringLiteral("closeAllOpenDatafiles:"), [this](QObject *sender) { closeAllOpenDatafiles(sender); });
     addAction(QStringLiteral("startDatafileHotKeys:"), [this](QObject *sender) { startDatafileHotKeys(sender); });
     addAction(QStringLiteral("startPreferences:"), [this](QObject *sender) { startPreferences(sender); });
+    addAction(QStringLiteral("startWiFiListRequest:"), [this](QObject *sender) { startWiFiListRequest(sender); });
     addAction(QStringLiteral("openFromDatafileMenu:"), [this](QObject *sender) { openFromDatafileMenu(sender); });
     addAction(QStringLiteral("resetDatafilesFolder:"), [this](QObject *sender) { resetDatafilesFolder(sender); });
     addAction(QStringLiteral("revealDatafilesFolderInFinder:"),
@@ -304,6 +307,19 @@ void MainController::startPreferences(QObject *)
 PreferencesController *MainController::preferencesController() const
 {
     return g_preferencesController.data();
+}
+
+void MainController::startWiFiListRequest(QObject *)
+{
+    if (!g_WiFiListRequestController)
+        g_WiFiListRequestController = new WiFiListRequestController;
+    g_WiFiListRequestController->showWindow();
+    g_WiFiListRequestController->startWiFiListRequest();
+}
+
+WiFiListRequestController *MainController::wifiListRequestController() const
+{
+    return g_WiFiListRequestController.data();
 }
 
 RecordInfoPaletteController *MainController::recordInfoPaletteController()

@@ -31,6 +31,7 @@ class MenuHostWindow;
 class PreferencesController;
 class QMenu;
 class RecordInfoPaletteController;
+class WiFiListRequestController;
 
 class MainController : public QKSharedController {
     Q_OBJECT
@@ -137,6 +138,9 @@ public:
     // Makes the Preferences window on first use and brings it to the front.
     void startPreferences(QObject *sender = nullptr);
     PreferencesController *preferencesController() const;
+    // The WiFi datafile list window: made on first use, brought to the front, and asked for the phone's list.
+    void startWiFiListRequest(QObject *sender = nullptr);
+    WiFiListRequestController *wifiListRequestController() const;
     // The Record Info palette, made on first use.
     RecordInfoPaletteController *recordInfoPaletteController();
     void updateAllToolbars() override;
@@ -192,5 +196,6 @@ private:
     MenuHostWindow *m_menuHost = nullptr;
     QPointer<HotKeyController> m_hotKeyController;
     QPointer<PreferencesController> g_preferencesController;
+    QPointer<WiFiListRequestController> g_WiFiListRequestController;
     QPointer<RecordInfoPaletteController> m_recordInfoPaletteController;
 };

@@ -21,8 +21,12 @@ namespace {
 QMessageBox *makeBox(const Alert &alert, QWidget *parent, QList<QAbstractButton *> *buttons)
 {
     auto *box = new QMessageBox(parent);
+    // Alerts show names and replies from files and the network: never as rich text.
+    box->setTextFormat(Qt::PlainText);
     box->setText(alert.messageText());
     box->setInformativeText(alert.informativeText());
+    if (auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     switch (alert.alertStyle()) {
     case Alert::Style::Critical: box->setIcon(QMessageBox::Critical); break;
     case Alert::Style::Informational: box->setIcon(QMessageBox::Information); break;

@@ -3,6 +3,7 @@
 #include "EditorWindowController.h"
 #include "EditorWindowSyncController.h"
 #include "QKSharedController.h"
+#include "Strings.h"
 
 void registerSync()
 {
@@ -10,8 +11,12 @@ void registerSync()
     if (registered)
         return;
     registered = true;
-    QKSharedController::addMainMenuItems(QStringLiteral("File"), EditorWindowSyncController::menuItems(),
-                                         QStringLiteral("quit:"));
+    QList<MenuItemSpec> items = EditorWindowSyncController::menuItems();
+    // The phone's list of datafiles is the application's, not a window's.
+    items.insert(items.size() - 1,
+                 MenuItemSpec::item(localizedString(QStringLiteral("WiFi Datafiles on Norvane Mobile PLUS...")),
+                                    QStringLiteral("startWiFiListRequest:")));
+    QKSharedController::addMainMenuItems(QStringLiteral("File"), items, QStringLiteral("quit:"));
     EditorWindowController::addActionInstaller([](EditorWindowController *controller) {
         EditorWindowSyncController::installActions(
             controller, [controller](const QString &name, Responder::Handler handler, Responder::Validator validator) {
