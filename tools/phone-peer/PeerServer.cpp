@@ -128,7 +128,7 @@ void PeerServer::readFrom(Connection *c)
     const QByteArray bytes = c->socket->readAll();
     HttpRequestReader::State state = c->reader.feed(bytes);
     const HttpRequest &request = c->reader.request();
-    if (state == HttpRequestReader::State::NeedMore && m_options.dieAfterBytes >= 0 && request.method == "POST" &&
+    if (state != HttpRequestReader::State::Failed && m_options.dieAfterBytes >= 0 && request.method == "POST" &&
         faultApplies(request.method) && c->reader.bodyBytesReceived() > m_options.dieAfterBytes) {
         c->answered = true;
         log(c, QStringLiteral("died while reading"));
@@ -260,7 +260,9 @@ void PeerServer::reply(Connection *c, int status, const QByteArray &contentType,
     c->status = status;
     const bool fault = faultApplies(c->reader.request().method);
     log(c, QStringLiteral("answered"));
-    c->pending = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
+    // A redirect points elsewhere, so a client that followed it would show.
+    const QByteArray location = status >= 300 && status < 400 ? "\r\nLocation: /redirected" : "";
+    c->pending = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + location +
                  "\r\nContent-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(body.size()) +
                  "\r\nConnection: close\r\n\r\n" + body;
     if (fault && m_options.dieAfterBytes >= 0)
