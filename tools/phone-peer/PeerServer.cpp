@@ -140,6 +140,7 @@ void PeerServer::readFrom(Connection *c)
     c->answered = true;
     c->index = ++m_requests;
     if (state == HttpRequestReader::State::Failed) {
+        log(c, QStringLiteral("refused: ") + c->reader.failureText());
         reply(c, c->reader.failureStatus(), "text/plain", c->reader.failureText().toUtf8());
         return;
     }
@@ -150,6 +151,8 @@ void PeerServer::readFrom(Connection *c)
         QTimer::singleShot(0, this, &PeerServer::finished);
         return;
     }
+    // Logged as it arrives, so a request the client gave up on is seen too.
+    log(c, QStringLiteral("received"));
     const int delay = faultApplies(request.method) ? m_options.delayMs : 0;
     if (delay > 0)
         QTimer::singleShot(delay, c->socket, [this, c] { answer(c); });
@@ -170,7 +173,6 @@ void PeerServer::answer(Connection *c)
         QByteArray head = "HTTP/1.1 " + QByteArray::number(c->status) + ' ' + reasonPhrase(c->status) +
                           "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                           QByteArray::number(m_options.hugeBytes) + "\r\nConnection: close\r\n\r\n";
-        log(c, QStringLiteral("huge"));
         c->pending = head;
         sendPending(c);
         return;
@@ -259,7 +261,6 @@ void PeerServer::reply(Connection *c, int status, const QByteArray &contentType,
 {
     c->status = status;
     const bool fault = faultApplies(c->reader.request().method);
-    log(c, QStringLiteral("answered"));
     // A redirect points elsewhere, so a client that followed it would show.
     const QByteArray location = status >= 300 && status < 400 ? "\r\nLocation: /redirected" : "";
     c->pending = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + location +
