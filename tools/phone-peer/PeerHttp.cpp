@@ -138,7 +138,14 @@ bool readUploadedFile(const QByteArray &body, const QByteArray &boundary, Upload
             return false;  // the closing delimiter
         if (body.mid(partStart, 2) == "\r\n")
             partStart += 2;
-        const qsizetype next = body.indexOf("\r\n" + delimiter, partStart);
+        // A delimiter line is the boundary followed by a line end, or by "--" for the last.
+        qsizetype next = body.indexOf("\r\n" + delimiter, partStart);
+        while (next >= 0) {
+            const QByteArray after = body.mid(next + 2 + delimiter.size(), 2);
+            if (after == "\r\n" || after == "--")
+                break;
+            next = body.indexOf("\r\n" + delimiter, next + 1);
+        }
         if (next < 0)
             return false;
         const QByteArray part = body.mid(partStart, next - partStart);
