@@ -348,14 +348,21 @@ bool WiFiListRequestController::confirmOverwrite()
 
 void WiFiListRequestController::clickedDoneButton()
 {
+    windowShouldClose();
+    close();
+}
+
+bool WiFiListRequestController::windowShouldClose()
+{
     m_finder->shutDownNetServices();
     if (m_exchange) {
         m_exchange->abort();
         m_exchange = nullptr;
         endProgress();
     }
-    close();
-    m_downloadButton->setEnabled(false);
+    if (m_downloadButton)
+        m_downloadButton->setEnabled(false);
+    return true;
 }
 
 // ---- alerts and the progress sheet

@@ -66,6 +66,8 @@ public:
 protected:
     void loadWindow() override;
     void windowDidLoad() override;
+    // The window's close button does what Done does.
+    bool windowShouldClose() override;
 
 private:
     void resolved(const QString &port);
