@@ -57,7 +57,6 @@ EditorTableController::EditorTableController(EditorWindowController *windowContr
     : QObject(windowController), m_editorWindowController(windowController)
 {
     buildTables(tablesParent);
-    ListViewSortMenu::installActions(windowController);
     m_sortMenu = ListViewSortMenu::makeSortMenu(windowController, m_listTableView);
 }
 

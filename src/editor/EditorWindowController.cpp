@@ -58,6 +58,22 @@ QList<MenuItemSpec> recordsMenuItems()
     };
 }
 
+// The print commands of the File menu.
+QList<MenuItemSpec> printMenuItems()
+{
+    using S = MenuItemSpec;
+    return {
+        S::item(localizedString(QStringLiteral("Print Current Record...")), QStringLiteral("printCurrentRecord:"),
+                QStringLiteral("p")),
+        S::item(localizedString(QStringLiteral("Print Selected Records One by One...")),
+                QStringLiteral("printAllIndividualBasicViewRecords:")),
+        S::item(localizedString(QStringLiteral("Print Selected Records Continuously...")),
+                QStringLiteral("printAllContinuousBasicViewRecords:")),
+        S::item(localizedString(QStringLiteral("Print List View...")), QStringLiteral("printAllListViewRecords:")),
+        S::separator(),
+    };
+}
+
 QList<EditorWindowController::ActionInstaller> &actionInstallers()
 {
     static QList<EditorWindowController::ActionInstaller> installers;
@@ -130,6 +146,7 @@ void EditorWindowController::registerWithDocuments()
     static bool menuAdded = false;
     if (!menuAdded) {
         menuAdded = true;
+        QKSharedController::addMainMenuItems(QStringLiteral("File"), printMenuItems(), QStringLiteral("quit:"));
         QKSharedController::addMainMenuItems(QStringLiteral("Records"), recordsMenuItems());
         QKSharedController::addMainMenuItems(
             QStringLiteral("View"), {MenuItemSpec::item(localizedString(QStringLiteral("Switch View")),

@@ -23,7 +23,10 @@
 //   EditorWindowControllerRecordSheets.*  the Go To Record, Move Record and Combine Files sheets
 //   EditorWindowControllerSplitter.cpp    splitter, frames, progress sheet, record info
 //   EditorWindowControllerSync.cpp        synchronisation state
-//   EditorWindowControllerSearch.cpp      the search controller, highlighting the text's ends, selecting all
+//   EditorWindowControllerSearch.cpp      the search controller, highlighting the text's ends
+//   EditorWindowControllerSelecting.cpp   selecting and sorting: omit, revert, switch, select, sorts, sort tasks
+//   EditorWindowControllerLineSort.cpp    the freeform line sort, Edit > Undo and Redo of the window
+//   EditorWindowControllerPrinting.cpp    the print commands
 
 #include "DatafileWindow.h"
 #include "RecordData.h"
@@ -41,6 +44,7 @@
 
 class DatafileDocument;
 class DatafileSettingsData;
+class EditorPrintingHook;
 class EditorProgressSheet;
 class EditorSearchHook;
 class EditorSplitter;
@@ -55,9 +59,12 @@ class QLineEdit;
 class QMainWindow;
 class QProgressBar;
 class RecordInfoPalette;
+class SortCriteriaData;
+class SubsetSortCriteriaData;
 class SubsetSortedData;
 struct Notification;
 namespace text {
+class AttributedString;
 class StoredRtfd;
 }
 
@@ -316,9 +323,63 @@ public:
     // into view; nothing when it is empty.
     void highlightBeginningOfCurrentRecord();
     void highlightEndOfCurrentRecord();
+
+    // ---- selecting and sorting
+    // Whether the records may be reselected or reordered now: never while
+    // synchronising, nor while a sheet is up on this window.
+    bool canReorderRecords() const;
+    // Fewer records are selected than the catalog holds.
+    bool haveCurrentSelection() const;
+    // What was typed into the shown record goes into it (cells committed, the
+    // Freeform Text Area copied), before a command reads or reorders the records.
+    void writeBackShownRecord();
+    // Omits the shown record and shows the one that moved into its place (the
+    // first when it was the last) ("deselectCurrentRecord:").
+    void deselectCurrentRecord(QObject *sender = nullptr);
+    // The selection before the last one ("revertToPreviousSelection:").
+    void revertToPreviousSelection(QObject *sender = nullptr);
+    // Selects exactly the omitted records; a beep when none is omitted ("switchToOmitted:").
+    void switchToOmitted(QObject *sender = nullptr);
     // Every record selected again, the stored selection criteria reset, the shown
     // record shown again ("selectAllRecords:").
     void selectAllRecords(QObject *sender = nullptr);
+    // Whether the Select Records sheet selects from the omitted records.
+    bool fromOmitted() const { return g_fromOmitted; }
+    void setFromOmitted(bool fromOmitted) { g_fromOmitted = fromOmitted; }
+    // The Select Records sheet's OK: the criteria stored in the settings (when
+    // given) and selected with, from the selected records or, by fromOmitted(),
+    // from the omitted ones; the first selected record shown.
+    void selectRecordsWithCriteria(const std::shared_ptr<SubsetSortCriteriaData> &criteria);
+    // Sorts the catalog by the criteria (nothing: no sort), shows the first
+    // record and marks the datafile changed.
+    void sortRecordsWithCriteria(const std::shared_ptr<SortCriteriaData> &criteria);
+    // A quick sort: the field at the sort column, or the freeform text at the
+    // field count (or beyond), with that sort kind; the stored criteria stay.
+    void sortDatafileByCriterionDescending(qint64 kind, bool descending);
+    // Stores the criteria as the named sort task of the title (replacing one of
+    // the same title) and rebuilds the Sort Tasks menu; nothing for an empty title.
+    void addCriteriaWithTitle(const std::shared_ptr<SortCriteriaData> &criteria, const QString &title);
+
+    // ---- the freeform line sort
+    // Sorts the lines of the Freeform Text Area by their text, case-insensitively
+    // (descending for a sender with tag 1), as one step Edit > Undo takes back
+    // ("sortFreeformTextByLine:").
+    void sortFreeformTextByLine(QObject *sender = nullptr);
+    // Only where typing into the shown record's text may change it.
+    bool canSortFreeformTextByLine() const;
+    // The pieces between the separators, attributes kept; empty pieces stay, and a
+    // text ending in a separator ends in an empty piece.
+    static QList<text::AttributedString> componentsOfAttributedStringSeparatedByString(const text::AttributedString &string,
+                                                                                       const QString &separator);
+
+    // ---- printing
+    // What printing does; without it the print commands are disabled.
+    static void setPrintingHook(std::shared_ptr<EditorPrintingHook> hook);
+    bool canPrint() const;
+    void printCurrentRecord(QObject *sender = nullptr);
+    void printAllIndividualBasicViewRecords(QObject *sender = nullptr);
+    void printAllContinuousBasicViewRecords(QObject *sender = nullptr);
+    void printAllListViewRecords(QObject *sender = nullptr);
 
     // ---- splitter and frames
     float currentSplitHeight() const;
@@ -426,6 +487,7 @@ private:
     void buildWindow();
     void makeSearchController();
     void registerActions();
+    void registerSelectingActions();
     void registerObservers();
     bool isOwnDocument(const Notification &notification) const;
     void refreshFromMainWindow();
@@ -446,6 +508,17 @@ private:
     void settleReadOnlyStateAndLockFile();
     // Closing: the lock file this window made goes.
     void releaseLockFile();
+    // Shows the record at the index after the selection changed; with nothing to
+    // show, the tables and the status line still show the new selection.
+    void showFirstAfterReselecting(qint64 index);
+    // A line sort's text, before or after it, shown in the Freeform Text Area.
+    void showLineSortedText(const text::AttributedString &text);
+    // A person's edit of the text ends what Edit > Redo could bring back.
+    void endRedoOfDocument();
+    bool canUndoInWindow() const;
+    bool canRedoInWindow() const;
+    void undoInWindow();
+    void redoInWindow();
 
     // ---- state
     std::shared_ptr<SubsetSortedData> g_catalog;

@@ -9,6 +9,7 @@
 #include "DatafileSettingsData.h"
 #include "EditorTableController.h"
 #include "FreeformTextView.h"
+#include "ListViewSortMenu.h"
 #include "Log.h"
 #include "MenuItem.h"
 #include "NotificationCenter.h"
@@ -69,8 +70,45 @@ void EditorWindowController::registerActions()
         auto fields = settings() ? settings()->fields() : nullptr;
         return !g_nowSyncing && fields && !fields->isEmpty();
     });
+    registerSelectingActions();
+}
+
+void EditorWindowController::registerSelectingActions()
+{
+    const auto reorders = [this](ValidatedItem &) { return canReorderRecords(); };
+    // These are refused in a clone window.
+    const auto reselectsSubset = [this](ValidatedItem &) {
+        return !g_isClone && canReorderRecords() && haveCurrentSelection();
+    };
+    addWindowAction(QStringLiteral("deselectCurrentRecord:"), [this](QObject *s) { deselectCurrentRecord(s); },
+              [this](ValidatedItem &) { return !g_isClone && canReorderRecords() && isValidRecord(g_currentRecord); });
+    addWindowAction(QStringLiteral("revertToPreviousSelection:"), [this](QObject *s) { revertToPreviousSelection(s); },
+              reorders);
+    addWindowAction(QStringLiteral("selectAllRecords:"), [this](QObject *s) { selectAllRecords(s); }, reselectsSubset);
+    addWindowAction(QStringLiteral("switchToOmitted:"), [this](QObject *s) { switchToOmitted(s); }, reselectsSubset);
     addWindowAction(QStringLiteral("sortTasksListHit:"), [this](QObject *s) { sortTasksListHit(qobject_cast<MenuItem *>(s)); },
-              notSyncing);
+              reorders);
+    addWindowAction(QStringLiteral("sortFreeformTextByLine:"), [this](QObject *s) { sortFreeformTextByLine(s); },
+              [this](ValidatedItem &) { return canSortFreeformTextByLine(); });
+    addWindowAction(QStringLiteral("undo:"), [this](QObject *) { undoInWindow(); },
+              [this](ValidatedItem &) { return canUndoInWindow(); });
+    addWindowAction(QStringLiteral("redo:"), [this](QObject *) { redoInWindow(); },
+              [this](ValidatedItem &) { return canRedoInWindow(); });
+
+    const auto prints = [this](ValidatedItem &) { return canPrint(); };
+    addWindowAction(QStringLiteral("printCurrentRecord:"), [this](QObject *s) { printCurrentRecord(s); }, prints);
+    addWindowAction(QStringLiteral("printAllIndividualBasicViewRecords:"),
+              [this](QObject *s) { printAllIndividualBasicViewRecords(s); }, prints);
+    addWindowAction(QStringLiteral("printAllContinuousBasicViewRecords:"),
+              [this](QObject *s) { printAllContinuousBasicViewRecords(s); }, prints);
+    addWindowAction(QStringLiteral("printAllListViewRecords:"), [this](QObject *s) { printAllListViewRecords(s); },
+              [this](ValidatedItem &) { return canPrint() && currentRecordNumberOfFields() > 0; });
+    for (const ListViewSortMenu::QuickSort &sort : ListViewSortMenu::quickSorts()) {
+        const qint64 kind = sort.kind;
+        const bool descending = sort.descending;
+        addWindowAction(sort.action, [this, kind, descending](QObject *) { sortDatafileByCriterionDescending(kind, descending); },
+                  reorders);
+    }
 }
 
 // ---- notifications

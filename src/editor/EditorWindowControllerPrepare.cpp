@@ -233,18 +233,8 @@ void EditorWindowController::sortTasksListHit(MenuItem *item)
     }
     const plist::DictionaryPtr tasks = s->sortTasksList();
     const plist::DictionaryPtr task = tasks ? tasks->dictionary(name) : nullptr;
-    if (!task || !g_catalog)
-        return;
-    // The shown record may sort to the first place and be shown again: what was
-    // typed into it goes into it first.
-    endEditing();
-    updateCurrentRecord();
-    g_catalog->setCriteria(SortCriteriaData::criteriaWithDictionary(task));
-    g_catalog->setDocument(document());
-    g_catalog->sort();
-    loadRecordAtIndex(0);
-    freshenWindowContentSettings();
-    setDatafileChanged();
+    if (task)
+        sortRecordsWithCriteria(SortCriteriaData::criteriaWithDictionary(task));
 }
 
 void EditorWindowController::setSearchOptionLock()

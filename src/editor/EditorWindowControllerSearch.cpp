@@ -1,14 +1,10 @@
 // The window's search controller, and what the find box asks of the window:
-// selecting the first or last character of the freeform text, selecting every
-// record again.
+// selecting the first or last character of the freeform text.
 
 #include "EditorWindowController.h"
 
-#include "DatafileSettingsData.h"
 #include "EditorSearchHook.h"
 #include "FreeformTextView.h"
-#include "SubsetSortCriteriaData.h"
-#include "SubsetSortedData.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -56,22 +52,4 @@ void EditorWindowController::highlightBeginningOfCurrentRecord()
 void EditorWindowController::highlightEndOfCurrentRecord()
 {
     selectCharacter(m_freeformTextView, true);
-}
-
-void EditorWindowController::selectAllRecords(QObject *sender)
-{
-    Q_UNUSED(sender);
-    if (!g_catalog)
-        return;
-    endEditing();
-    updateCurrentRecord();
-    saveIfDifferentRecord(g_currentRecord);
-    auto s = settings();
-    SubsetSortCriteriaDataPtr criteria = s->criteria();
-    if (!criteria)
-        criteria = SubsetSortCriteriaData::criteria();
-    g_catalog->resetSubsetCriteria(criteria);
-    s->setCriteria(criteria);
-    g_catalog->selectWithCriteriaFromOmitted(criteria, false);
-    loadCurrentRecord();
 }

@@ -486,4 +486,5 @@ void EditorWindowController::textDidChange()
     }
     g_currentRecordDirty = true;
     setDatafileChanged();
+    endRedoOfDocument();
 }

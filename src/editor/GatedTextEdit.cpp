@@ -82,6 +82,21 @@ bool GatedTextEdit::isEditingPlainKey(const QKeyEvent *event) const
     return true;
 }
 
+bool GatedTextEdit::event(QEvent *event)
+{
+    // Undo and Redo keys with nothing of the text's own to take back or bring
+    // back go on to the menu command, which may take a step of the document's.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->matches(QKeySequence::Undo) && !document()->isUndoAvailable()) ||
+            (key->matches(QKeySequence::Redo) && !document()->isRedoAvailable())) {
+            event->ignore();
+            return false;
+        }
+    }
+    return QTextEdit::event(event);
+}
+
 void GatedTextEdit::keyPressEvent(QKeyEvent *event)
 {
     if (isEditingKey(event) && !editingAllowed()) {

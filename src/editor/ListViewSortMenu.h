@@ -4,9 +4,8 @@
 // catalog by the window's sort column (set by the right click that opens the
 // menu) as text, numbers or dates, ascending or descending.
 //
-// The quick sorts are window actions ("sortAlpha:" ...). A window whose
-// controller already performs one of them keeps its own; the others are added
-// here.
+// The quick sorts are window actions ("sortAlpha:" ...) that the window's
+// controller performs.
 
 #include <QList>
 #include <QString>
@@ -24,18 +23,8 @@ struct QuickSort {
     bool descending;
 };
 
-// In the menu's order.
+// In the menu's order. The window performs them (sortDatafileByCriterionDescending).
 const QList<QuickSort> &quickSorts();
-
-// Sorts the window's catalog by its sort column with that kind and direction:
-// the field at the sort column, or the freeform text when the column is the field
-// count (or beyond). Shows the first record afterwards and marks the datafile
-// changed; the settings' stored criteria stay as they are. Nothing while the
-// window synchronises.
-void sortDatafileByCriterionDescending(EditorWindowController *window, qint64 kind, bool descending);
-
-// Adds the quick sorts the window does not perform yet to its actions.
-void installActions(EditorWindowController *window);
 
 // A new menu of the quick sorts, sent to the window; parent owns it.
 QMenu *makeSortMenu(EditorWindowController *window, QWidget *parent);

@@ -5,6 +5,7 @@
 #include "MenuBuilder.h"
 #include "MenuItem.h"
 #include "QKSharedController.h"
+#include "SelectionSortCommands.h"
 #include "Strings.h"
 
 #include <QPointer>
@@ -97,4 +98,7 @@ void registerSearch()
         [](EditorWindowController *window) { return std::make_unique<EditorSearchController>(window); });
     EditorWindowController::addActionInstaller(installActions);
     QKSharedController::addMainMenuItems(QStringLiteral("Edit"), findMenuItems());
+    EditorWindowController::addActionInstaller(SelectionSortCommands::installActions);
+    QKSharedController::addMainMenuItems(QStringLiteral("Select"), SelectionSortCommands::selectMenuItems());
+    QKSharedController::addMainMenuItems(QStringLiteral("Sort"), SelectionSortCommands::sortMenuItems());
 }
