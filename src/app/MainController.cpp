@@ -7,6 +7,8 @@
 #include "PreferencesController.h"
 #include "RecordInfoPaletteController.h"
 
+#include "editor/EditorToolbarController.h"
+#include "editor/EditorWindowController.h"
 #include "framework/QKSheetController.h"
 #include "sync/WiFiListRequestController.h"
 #include "model/DatafileDocument.h"
@@ -331,5 +333,12 @@ RecordInfoPaletteController *MainController::recordInfoPaletteController()
 
 void MainController::updateAllToolbars()
 {
-    // The editor window's toolbar comes with the editor; nothing to restyle before it.
+    const auto documents = DocumentController::sharedDocumentController().documents();
+    for (Document *document : documents) {
+        auto *datafile = qobject_cast<DatafileDocument *>(document);
+        const auto controllers = datafile ? datafile->windowControllers() : QList<WindowController *>();
+        auto *editor = controllers.isEmpty() ? nullptr : qobject_cast<EditorWindowController *>(controllers.first());
+        if (editor && editor->editorToolbarController())
+            editor->editorToolbarController()->showChangedStyle();
+    }
 }

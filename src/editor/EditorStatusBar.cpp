@@ -1,5 +1,6 @@
 #include "EditorStatusBar.h"
 
+#include "QKImageCategories.h"
 #include "Strings.h"
 
 #include <QHBoxLayout>
@@ -75,8 +76,8 @@ void EditorStatusBar::setLockImage(const QString &imageName)
     m_lockImage = imageName;
     const bool locked = imageName == QLatin1String("TB_C_recordlocked");
     m_lockButton->setProperty("imageName", imageName);
-    // The desktop's lock icons stand in for the images; the text shows where the theme has none.
-    const QIcon icon = QIcon::fromTheme(locked ? QStringLiteral("object-locked") : QStringLiteral("object-unlocked"));
+    // The text shows where the icon theme has no image.
+    const QIcon icon = QKImageCategories::imageNamed(imageName);
     m_lockButton->setIcon(icon);
     m_lockButton->setText(icon.isNull() ? (locked ? localizedString(QStringLiteral("Locked")) : localizedString(QStringLiteral("Unlocked"))) : QString());
     m_lockButton->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);

@@ -6,11 +6,15 @@
 #include "EditorSearchHook.h"
 #include "EditorSplitter.h"
 #include "EditorStatusBar.h"
+#include "EditorImages.h"
 #include "EditorTableController.h"
+#include "EditorToolbarController.h"
+#include "EditorValidation.h"
 #include "FreeformTextView.h"
 #include "LockFile.h"
 #include "ModalPresenter.h"
 #include "MenuItem.h"
+#include "ModalPresenter.h"
 #include "QKSharedController.h"
 #include "QKWindowCategories.h"
 #include "Strings.h"
@@ -93,7 +97,7 @@ void EditorWindowController::addWindowAction(const QString &action, Responder::H
 {
     if (changesDatafile(action)) {
         // A change the window could not save is refused here, for every command folder.
-        Responder::Handler refusedOrDone = [this, action, handler = std::move(handler)](QObject *sender) {
+        handler = [this, action, handler = std::move(handler)](QObject *sender) {
             if (refusesChange(action)) {
                 Workspace::beep();
                 return;
@@ -101,11 +105,6 @@ void EditorWindowController::addWindowAction(const QString &action, Responder::H
             if (handler)
                 handler(sender);
         };
-        Responder::Validator enabled = [this, action, validator = std::move(validator)](ValidatedItem &item) {
-            return !refusesChange(action) && (!validator || validator(item));
-        };
-        handler = std::move(refusedOrDone);
-        validator = std::move(enabled);
     }
     addAction(action, std::move(handler), std::move(validator));
 }
@@ -113,7 +112,9 @@ void EditorWindowController::addWindowAction(const QString &action, Responder::H
 EditorWindowController::EditorWindowController(DatafileDocument *document) : WindowController(static_cast<QObject *>(nullptr)),
                                                                               m_document(document)
 {
+    EditorImages::registerThemeIcons();
     registerActions();
+    registerToolbarActions();
     for (const ActionInstaller &install : std::as_const(actionInstallers()))
         install(this);
     // The closing steps run before the document lets go of this controller.
@@ -148,9 +149,14 @@ void EditorWindowController::registerWithDocuments()
         menuAdded = true;
         QKSharedController::addMainMenuItems(QStringLiteral("File"), printMenuItems(), QStringLiteral("quit:"));
         QKSharedController::addMainMenuItems(QStringLiteral("Records"), recordsMenuItems());
+        using S = MenuItemSpec;
         QKSharedController::addMainMenuItems(
-            QStringLiteral("View"), {MenuItemSpec::item(localizedString(QStringLiteral("Switch View")),
-                                                        QStringLiteral("switchView:"), QStringLiteral("V"))});
+            QStringLiteral("View"),
+            {S::item(localizedString(QStringLiteral("Switch View")), QStringLiteral("switchView:"), QStringLiteral("V")),
+             S::separator(),
+             S::item(localizedString(QStringLiteral("Hide Toolbar")), QStringLiteral("toggleToolbarShown:")),
+             S::item(localizedString(QStringLiteral("Customize Toolbar...")), QStringLiteral("customizeToolbar:")),
+             S::item(localizedString(QStringLiteral("Toggle Toolbar Style")), QStringLiteral("toggleToolbarStyle:"))});
     }
 }
 
@@ -210,6 +216,9 @@ void EditorWindowController::buildWindow()
 
     if (QKSharedController *app = QKSharedController::mainController())
         app->installMainMenu(w);
+    m_editorToolbarController = new EditorToolbarController(this, this);
+    m_editorToolbarController->setWindow(w);
+    m_editorToolbarController->awakeFromNib();
     setWindow(w);
     makeSearchController();
 }

@@ -27,6 +27,7 @@
 //   EditorWindowControllerSelecting.cpp   selecting and sorting: omit, revert, switch, select, sorts, sort tasks
 //   EditorWindowControllerLineSort.cpp    the freeform line sort, Edit > Undo and Redo of the window
 //   EditorWindowControllerPrinting.cpp    the print commands
+//   EditorWindowControllerValidation.cpp  menu and toolbar validation, the toolbar
 
 #include "DatafileWindow.h"
 #include "RecordData.h"
@@ -50,6 +51,8 @@ class EditorSearchHook;
 class EditorSplitter;
 class EditorStatusBar;
 class EditorTableController;
+class EditorToolbarController;
+struct EditorValidationState;
 class FreeformTextView;
 class LockFile;
 class MenuItem;
@@ -83,11 +86,24 @@ public:
     // The application calls it once at start.
     static void registerWithDocuments();
 
-    // The commands of other folders (record, field, search commands) join every
-    // window's responder chain: each installer runs for every new window
-    // controller, and adds its actions with addWindowAction. A folder adds its
-    // installer from its one registration function, which the application calls
-    // at start; the editor never includes a command folder.
+    // The commands of other folders (record, field, search, import, export and
+    // sync commands) join every window's responder chain: each installer runs for
+    // every new window controller, and adds its actions with addWindowAction. A
+    // folder adds its installer from its one registration function, which the
+    // application calls at start; the editor never includes a command folder.
+    //
+    // How a command is enabled: every menu and toolbar item whose action passes
+    // through the window goes through the window's validation chain first
+    // (validateAction, see EditorValidation.h): the clone, synchronising,
+    // read-only and password, no-record, locked-record, text-area, mobile and
+    // per-command rules (fields, Sync ID, selection, history ...) are applied
+    // there, for the actions of every folder, by name. Only when the chain lets
+    // an item through is the command's own validator asked: it adds what only
+    // the folder knows (and need not repeat the chain). An action the chain does
+    // not name is enabled by it. A folder whose command writes records adds its
+    // name to EditorValidation's list of such commands, so a clone and a window
+    // that cannot save refuse it. Sent anyway (by code, not through an item), a
+    // command that would write what the window cannot save only beeps.
     using ActionInstaller = std::function<void(EditorWindowController *controller)>;
     static void addActionInstaller(ActionInstaller installer);
     void addWindowAction(const QString &action, Responder::Handler handler, Responder::Validator validator = {});
@@ -148,6 +164,7 @@ public:
     // ---- outlets (null once the window is gone)
     QMainWindow *mainWindow();
     EditorTableController *editorTableController() const { return m_editorTableController; }
+    EditorToolbarController *editorToolbarController() const { return m_editorToolbarController; }
     FreeformTextView *freeformTextView() const;
     // The find box.
     QLineEdit *searchField() const;
@@ -274,9 +291,9 @@ public:
     // (a clone window refuses edits for its own reason and says nothing).
     QString savingRefusedReason() const;
     // The commands that change the datafile's records, fields, their order or its
-    // text. A window whose edits cannot be saved refuses them: their items are
-    // disabled and, sent anyway, they only beep. Every window action passes this
-    // rule (addWindowAction); the menus' validation asks it through refusesChange.
+    // text (EditorValidation::writesRecords). A window whose edits cannot be saved
+    // refuses them: the validation chain disables their items and, sent anyway,
+    // they only beep (addWindowAction).
     static bool changesDatafile(const QString &action);
     bool refusesChange(const QString &action) const;
 
@@ -474,6 +491,23 @@ public:
     void moveAfterRecordNumber(QObject *sender = nullptr);
     void moveAfterRecordSheetDidEndReturnCode(qint64 n, int returnCode);
 
+    // ---- menu and toolbar validation, the toolbar
+    // The chain over the window's present state (EditorValidation).
+    bool validateAction(const QString &action) const;
+    bool validateMenuItem(ValidatedItem &item) const;
+    bool validateToolbarItem(ValidatedItem &item) const;
+    // Every item whose action passes through the window: the chain decides first.
+    bool allowsAction(ValidatedItem &item) override;
+    EditorValidationState validationState() const;
+    // Fewer records are selected than the catalog holds.
+    bool haveCurrentSelection() const;
+    // The "SwitchView" item shows the other view's image, in the current image set.
+    void setToolbarViewButton(const QString &mode);
+    // "toggleToolbarStyle:": the other image set ("GeneralToolbarFormat" 5 or 6) in every window.
+    void toggleToolbarStyle(QObject *sender = nullptr);
+    // "customizeToolbar:": the toolbar's customisation palette.
+    void customizeToolbar(QObject *sender = nullptr);
+
 Q_SIGNALS:
     // A record was shown (after every load).
     void recordShown(const RecordDataPtr &record);
@@ -488,6 +522,7 @@ private:
     void makeSearchController();
     void registerActions();
     void registerSelectingActions();
+    void registerToolbarActions();
     void registerObservers();
     bool isOwnDocument(const Notification &notification) const;
     void refreshFromMainWindow();
@@ -555,8 +590,9 @@ private:
     QPointer<EditorWindowController> g_remoteWindowController;
 
     // ---- outlets
-    // A child of this controller, made with it.
+    // Children of this controller, made with it.
     EditorTableController *m_editorTableController = nullptr;
+    EditorToolbarController *m_editorToolbarController = nullptr;
     // The window's widgets: the window owns them, and they clear when it goes.
     QPointer<FreeformTextView> m_freeformTextView;
     QPointer<QLineEdit> m_searchField;

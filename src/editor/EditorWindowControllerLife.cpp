@@ -8,6 +8,7 @@
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "EditorTableController.h"
+#include "EditorToolbarController.h"
 #include "FreeformTextView.h"
 #include "ListViewSortMenu.h"
 #include "Log.h"
@@ -288,7 +289,11 @@ void EditorWindowController::windowDidResize()
 
 void EditorWindowController::windowDidEndSheet()
 {
-    // The toolbar is rebuilt in its current style once the toolbar exists.
+    // Rebuilt only when the format changed since it was built: rebuilding it
+    // after every sheet would only flicker.
+    if (m_editorToolbarController &&
+        m_editorToolbarController->builtFormat() != EditorToolbarController::toolbarFormat())
+        m_editorToolbarController->showChangedStyle();
 }
 
 // ---- closing

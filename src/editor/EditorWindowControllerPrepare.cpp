@@ -91,6 +91,7 @@ void EditorWindowController::prepare()
     // 7. Tables.
     m_editorTableController->setupTables();
     m_editorTableController->changeMode(s->mode() == kList ? kList : kBasic);
+    setToolbarViewButton(s->mode());
     // 8. Frame.
     const QString frame = currentViewFrame();
     if (frame.isEmpty())
@@ -119,6 +120,7 @@ void EditorWindowController::prepare()
     if (currentRecordNumberOfFields() == 0 && s->mode() == kBasic) {
         s->setMode(kList);
         m_editorTableController->changeMode(kList);
+        setToolbarViewButton(kList);
         m_editorTableController->reload();
     }
     // 14. Freeform Text Area.

@@ -9,7 +9,7 @@
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "EditorStatusBar.h"
-#include "ListViewSortMenu.h"
+#include "EditorValidation.h"
 #include "LockFile.h"
 #include "Log.h"
 #include "Strings.h"
@@ -17,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSet>
 
 namespace {
 
@@ -135,33 +134,8 @@ void EditorWindowController::showLockState(const RecordDataPtr &shown)
 
 bool EditorWindowController::changesDatafile(const QString &action)
 {
-    static const QSet<QString> changing = [] {
-        QSet<QString> actions{
-            QStringLiteral("activateLinks:"), QStringLiteral("addFieldWithContent:"), QStringLiteral("addRecord:"),
-            QStringLiteral("addRecordWithPaste:"), QStringLiteral("addRecordWithPasteAsPlainText:"),
-            QStringLiteral("addRecordWithToggle:"), QStringLiteral("addTOC:"), QStringLiteral("deleteRecord:"),
-            QStringLiteral("deleteRecordWithToggle:"), QStringLiteral("deleteRecordWithoutWarning:"),
-            QStringLiteral("deleteAllSelectedRecords:"), QStringLiteral("duplicateCurrentRecord:"),
-            QStringLiteral("fillEmptyFields:"), QStringLiteral("replaceFieldContents:"), QStringLiteral("grabURL:"),
-            QStringLiteral("grabURLPastePlainText:"), QStringLiteral("grabURLWithToggle:"),
-            QStringLiteral("grabURLWithoutPaste:"), QStringLiteral("grabURLWithPaste:"),
-            QStringLiteral("grabURLWithPasteboard:"), QStringLiteral("insertDateTime:"),
-            QStringLiteral("insertFileLink:"), QStringLiteral("makeThisTheFirstRecord:"),
-            QStringLiteral("makeThisTheLastRecord:"), QStringLiteral("mergeDatafiles:"), QStringLiteral("modifyFields:"),
-            QStringLiteral("moveAfterRecordNumber:"), QStringLiteral("moveAllFreeformTextIntoFields:"),
-            QStringLiteral("moveCurrentFreeformTextIntoFields:"), QStringLiteral("moveTextElements:"),
-            QStringLiteral("pastePlainText:"), QStringLiteral("pasteAsPlainText:"), QStringLiteral("pasteFTAStyle:"),
-            QStringLiteral("pasteFTARuler:"), QStringLiteral("removeBlankLines:"),
-            QStringLiteral("removeDuplicateRecords:"), QStringLiteral("removeLink:"), QStringLiteral("sortDatafile:"),
-            QStringLiteral("sortTasksListHit:"), QStringLiteral("toggleHighlighter:"),
-            QStringLiteral("totalFieldContents:"), QStringLiteral("transferFieldContents:"),
-            QStringLiteral("changeCurrentRecordToDefaultFont:"), QStringLiteral("changeAllToDefaultFont:"),
-        };
-        for (const ListViewSortMenu::QuickSort &sort : ListViewSortMenu::quickSorts())
-            actions.insert(sort.action);
-        return actions;
-    }();
-    return changing.contains(action);
+    // One list for the validation chain and this rule.
+    return EditorValidation::writesRecords(action);
 }
 
 bool EditorWindowController::refusesChange(const QString &action) const

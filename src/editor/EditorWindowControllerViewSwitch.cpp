@@ -52,6 +52,7 @@ void EditorWindowController::switchView(QObject *)
         s->setMode(kList);
         markViewSettingChanged();
         tables->changeMode(kList);
+        setToolbarViewButton(kList);
         applyViewFrame();
         g_splitViewPrefsSet = false;
         setupSplitterView();
@@ -99,6 +100,7 @@ void EditorWindowController::switchView(QObject *)
     s->setMode(toList ? kList : kBasic);
     markViewSettingChanged();
     tables->changeMode(toList ? kList : kBasic);
+    setToolbarViewButton(toList ? kList : kBasic);
     applyViewFrame();
     g_splitViewPrefsSet = false;
     setupSplitterView();

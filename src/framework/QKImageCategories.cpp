@@ -1,5 +1,7 @@
 #include "QKImageCategories.h"
 
+#include "platform/IconTheme.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
@@ -10,6 +12,12 @@ QStringList &searchPaths()
 {
     static QStringList paths{QStringLiteral(":/images")};
     return paths;
+}
+
+QHash<QString, QString> &themeNames()
+{
+    static QHash<QString, QString> names;
+    return names;
 }
 
 QHash<QString, QIcon> &cache()
@@ -53,6 +61,8 @@ QIcon imageNamed(const QString &name)
         if (!icon.isNull())
             break;
     }
+    if (icon.isNull())
+        icon = IconTheme::icon(themeNames().value(base));
     cache().insert(name, icon);
     return icon;
 }
@@ -62,6 +72,17 @@ void addImageSearchPath(const QString &folder)
     if (!searchPaths().contains(folder))
         searchPaths().append(folder);
     cache().clear();
+}
+
+void setThemeIconName(const QString &imageName, const QString &iconName)
+{
+    themeNames().insert(baseName(imageName), iconName);
+    cache().clear();
+}
+
+QString themeIconName(const QString &imageName)
+{
+    return themeNames().value(baseName(imageName));
 }
 
 void drawFlippedInRect(QPainter &painter, const QImage &image, const QRectF &rect, QPainter::CompositionMode operation,

@@ -208,20 +208,26 @@ ResponderChain::ResponderChain(QWidget *window)
     // A sheet's chain goes on in the window it is attached to.
     if (start && window && start->parentWidget() && start->windowType() != Qt::Window)
         addWindow(start->parentWidget()->window());
-    if (g_applicationResponder)
+    if (g_applicationResponder) {
         add(g_applicationResponder);
+        if (!m_windowOf.isEmpty() && m_responders.last() == g_applicationResponder)
+            m_windowOf.last() = m_windowControllers.size();
+    }
 }
 
 ResponderChain::~ResponderChain() = default;
 
 void ResponderChain::add(Responder *responder)
 {
-    if (responder && !m_responders.contains(responder))
+    if (responder && !m_responders.contains(responder)) {
         m_responders.append(responder);
+        m_windowOf.append(m_windowControllers.size() - 1);
+    }
 }
 
 void ResponderChain::addWindow(QWidget *window)
 {
+    m_windowControllers.append(WindowController::controllerForWidget(window));
     QWidget *focus = window->focusWidget();
     QList<QWidget *> path;
     for (QWidget *w = focus; w && w != window; w = w->parentWidget())
@@ -241,6 +247,19 @@ void ResponderChain::addWindow(QWidget *window)
         add(controller);
         add(asResponder(controller->documentObject()));
     }
+}
+
+bool ResponderChain::windowsAllow(ValidatedItem &item, Responder *target) const
+{
+    const qsizetype at = m_responders.indexOf(target);
+    if (at < 0)
+        return true;
+    const qsizetype last = qMin(m_windowOf.at(at), m_windowControllers.size() - 1);
+    for (qsizetype i = 0; i <= last; ++i) {
+        if (WindowController *controller = m_windowControllers.at(i); controller && !controller->allowsAction(item))
+            return false;
+    }
+    return true;
 }
 
 Responder *ResponderChain::targetForAction(const QString &action) const
@@ -312,11 +331,16 @@ bool ActionRouter::validateItem(ValidatedItem &item, QWidget *window, QObject *t
         return false;
     if (target) {
         Responder *r = asResponder(target);
-        return r && r->respondsToAction(action) && r->validateUserInterfaceItem(item);
+        if (!r || !r->respondsToAction(action))
+            return false;
+        WindowController *own = dynamic_cast<WindowController *>(target);
+        if (!own)
+            own = WindowController::controllerForWidget(qobject_cast<QWidget *>(target));
+        return (!own || own->allowsAction(item)) && r->validateUserInterfaceItem(item);
     }
     ResponderChain chain(window);
     Responder *r = chain.targetForAction(action);
-    return r && r->validateUserInterfaceItem(item);
+    return r && chain.windowsAllow(item, r) && r->validateUserInterfaceItem(item);
 }
 
 void ActionRouter::setNeedsValidation(QWidget *window)

@@ -12,6 +12,12 @@
 // "undo:"/"redo:" while they have something to undo or redo. Every window
 // answers "performClose:", "performMiniaturize:" and, with a toolbar,
 // "toggleToolbarShown:" and "runToolbarCustomizationPalette:".
+//
+// An item is enabled when every window its action passes through on the way
+// to its performer allows it (WindowController::allowsAction: the windows from
+// the first one of the chain to the performer's, all of them for the
+// application's actions; for an explicit target only the target's own window)
+// and the performer validates it.
 
 #include "Responder.h"
 
@@ -23,6 +29,7 @@
 #include <vector>
 
 class QWidget;
+class WindowController;
 
 // One walk of the chain; holds the adapters of the widgets it passes.
 class ResponderChain {
@@ -35,12 +42,18 @@ public:
 
     const QList<Responder *> &responders() const { return m_responders; }
     Responder *targetForAction(const QString &action) const;
+    // Whether the windows passed on the way to target (a responder of this chain) allow the item.
+    bool windowsAllow(ValidatedItem &item, Responder *target) const;
 
 private:
     void addWindow(QWidget *window);
     void add(Responder *responder);
 
     QList<Responder *> m_responders;
+    // The window each responder belongs to (an index into m_windowControllers;
+    // past the end for the application responder).
+    QList<qsizetype> m_windowOf;
+    QList<WindowController *> m_windowControllers;
     std::vector<std::unique_ptr<Responder>> m_adapters;
 };
 

@@ -71,7 +71,8 @@ bool ToolbarItem::isSpace() const
 
 bool ToolbarItem::perform(QWidget *window)
 {
-    if (m_action.isEmpty())
+    // A stale enabled state never lets an action through that its validation refuses.
+    if (m_action.isEmpty() || !validate(window))
         return false;
     return ActionRouter::sendAction(m_action, this, window, m_target.data());
 }

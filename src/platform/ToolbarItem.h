@@ -77,7 +77,8 @@ public:
 
     bool isSpace() const;
 
-    // Sends the action along the chain of window (the toolbar's window).
+    // Validates the item, then sends the action along the chain of window (the
+    // toolbar's window); false when refused or not taken.
     bool perform(QWidget *window);
     // Asks the responder that would perform the action; sets enabled from the answer.
     bool validate(QWidget *window);

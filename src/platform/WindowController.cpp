@@ -94,6 +94,11 @@ void WindowController::detachWindow()
     m_window = nullptr;
 }
 
+bool WindowController::allowsAction(ValidatedItem &)
+{
+    return true;
+}
+
 WindowController *WindowController::controllerForWidget(const QWidget *widget)
 {
     if (!widget)

@@ -61,6 +61,12 @@ public:
     // The controller of a window (or of the window a widget is in), or null.
     static WindowController *controllerForWidget(const QWidget *widget);
 
+    // Whether an item whose action passes through this window on its way to the
+    // responder that performs it (a widget of the window, the window, this
+    // controller, its document, or the application beyond) may be enabled. Asked
+    // before the performer's own validation; every item enabled by default.
+    virtual bool allowsAction(ValidatedItem &item);
+
 Q_SIGNALS:
     void windowWillClose(WindowController *controller);
 

@@ -1,0 +1,242 @@
+#include "EditorValidation.h"
+
+#include "ListViewSortMenu.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <initializer_list>
+
+namespace {
+
+// The rows an action stands in (rows 1 to 7).
+enum Flag : quint32 {
+    RefusedInClone = 1u << 0,
+    AllowedWhileSyncing = 1u << 1,
+    WritesRecords = 1u << 2,
+    NeedsShownRecord = 1u << 3,
+    EditsShownRecord = 1u << 4,
+    // Edits the focused text: the shown record's unless the find box is the focus.
+    EditsFocusedText = 1u << 5,
+    NeedsTextArea = 1u << 6,
+    RefusedWhenMobile = 1u << 7,
+};
+
+// Row 8: the command's own condition.
+enum class Condition : quint8 {
+    None,
+    MaySave,
+    TableActive,
+    TextSelectedInTextArea,
+    LineWrapping,
+    Fields,
+    TwoRecords,
+    Subset,
+    EveryRecordSelected,
+    HistoryBack,
+    HistoryForward,
+    ClassicEntry,
+    FileLink,
+    NoSyncID,
+    SyncID,
+    NoClone,
+};
+
+struct Rule {
+    quint32 flags = 0;
+    Condition condition = Condition::None;
+};
+
+using Names = std::initializer_list<const char *>;
+
+const Names kCloneRefuses = {
+    "activateLinks:", "addFieldWithContent:", "addRecord:", "addRecordWithPaste:", "addRecordWithPasteAsPlainText:",
+    "addRecordWithToggle:", "addTOC:", "deleteRecord:", "deleteRecordWithToggle:", "deleteRecordWithoutWarning:",
+    "deselectCurrentRecord:", "deleteAllSelectedRecords:", "duplicateCurrentRecord:", "editDatafileSettings:",
+    "exportAsCSV:", "exportAsTabDelimited:", "exportAsTextFile:", "fillEmptyFields:", "replaceFieldContents:",
+    "grabURL:", "grabURLPastePlainText:", "grabURLWithToggle:", "grabURLWithoutPaste:", "grabURLWithPaste:",
+    "grabURLWithPasteboard:", "insertDateTime:", "insertFileLink:", "makeThisTheFirstRecord:",
+    "makeThisTheLastRecord:", "mergeDatafiles:", "modifyFields:", "moveAfterRecordNumber:",
+    "moveAllFreeformTextIntoFields:", "moveCurrentFreeformTextIntoFields:", "openCloneWindow:",
+    "orderFrontColorPanel:", "orderFrontFontPanel:", "orderFrontLinkPanel:", "orderFrontListPanel:",
+    "orderFrontSpacingPanel:", "orderFrontTablePanel:", "paste:", "pastePlainText:", "pasteAsPlainText:",
+    "pasteFTAStyle:", "removeBlankLines:", "removeDuplicateRecords:", "selectAllRecords:", "selectFromOmitted:",
+    "selectRecords:", "setVisible:", "sortDatafile:", "startMultiFileFind:", "switchToOmitted:",
+    "toggleHighlighter:", "totalFieldContents:", "transferFieldContents:",
+};
+
+// Quit is "quit:" in this application's menu; "terminate:" is the platform's name.
+const Names kSyncAllows = {"copy:", "terminate:", "quit:"};
+
+// Besides the quick sorts of the List view's sort menu.
+const Names kWritesRecords = {
+    "activateLinks:", "addFieldWithContent:", "addRecord:", "addRecordWithPaste:", "addRecordWithPasteAsPlainText:",
+    "addRecordWithPasteboard:", "addRecordWithToggle:", "addTOC:", "deleteRecord:", "deleteRecordWithToggle:",
+    "deleteRecordWithoutWarning:", "deleteAllSelectedRecords:", "duplicateCurrentRecord:", "fillEmptyFields:",
+    "replaceFieldContents:", "grabURL:", "grabURLPastePlainText:", "grabURLWithToggle:", "grabURLWithoutPaste:",
+    "grabURLWithPaste:", "grabURLWithPasteboard:", "insertDateTime:", "insertFileLink:", "makeThisTheFirstRecord:",
+    "makeThisTheLastRecord:", "mergeDatafiles:", "modifyFields:", "moveAfterRecordNumber:",
+    "moveAllFreeformTextIntoFields:", "moveCurrentFreeformTextIntoFields:", "moveTextElements:", "pastePlainText:",
+    "pasteAsPlainText:", "pasteAsRichText:", "pasteAndMatchStyle:", "pasteFTAStyle:", "pasteFTARuler:",
+    "removeBlankLines:", "removeDuplicateRecords:", "removeLink:", "sortDatafile:", "sortTasksListHit:",
+    "sortFreeformTextByLine:", "toggleHighlighter:", "totalFieldContents:", "transferFieldContents:",
+    "changeCurrentRecordToDefaultFont:", "changeAllToDefaultFont:", "changeSelectedTextToDefaultFontAndRuler:",
+    "stripAnomalousBackgroundColors:", "createLinksForAllTelephoneNumbers:", "lockAllRecords:",
+    "unlockAllRecords:", "revertAllRecordsLockedState:", "toggleRecordLocked:", "replace:", "replaceAll:",
+    "replaceThenFind:",
+};
+
+const Names kNeedsShownRecord = {
+    "deleteRecord:", "deleteRecordWithToggle:", "deleteRecordWithoutWarning:", "duplicateCurrentRecord:",
+    "deselectCurrentRecord:", "makeThisTheFirstRecord:", "makeThisTheLastRecord:", "moveAfterRecordNumber:",
+    "printCurrentRecord:", "printDocument:", "copyRecordWithFieldNames:", "copyAddressBlock:",
+    "copyRecordIdentifierToPasteboard:", "toggleRecordLocked:",
+};
+
+// The formatting commands of the Freeform Text Area (row 6).
+const Names kNeedsTextArea = {
+    "orderFrontFontPanel:", "orderFrontSpacingPanel:", "addFontTrait:", "underline:", "modifyFont:",
+    "useAllLigatures:", "useStandardLigatures:", "useStandardKerning:", "turnOffKerning:", "turnOffLigatures:",
+    "tightenKerning:", "loosenKerning:", "unscript:", "superscript:", "subscript:", "raiseBaseline:",
+    "lowerBaseline:", "pasteFTAStyle:", "pasteFTARuler:", "alignLeft:", "alignCenter:", "alignJustified:",
+    "alignRight:",
+};
+
+const Names kRefusedWhenMobile = {
+    "orderFrontFontPanel:", "orderFrontSpacingPanel:", "orderFrontLinkPanel:", "orderFrontListPanel:",
+    "orderFrontTablePanel:", "addFontTrait:", "underline:", "modifyFont:", "toggleFreeformRuler:",
+    "changeCurrentRecordToDefaultFont:", "changeAllToDefaultFont:", "useAllLigatures:", "useStandardLigatures:",
+    "useStandardKerning:", "turnOffKerning:", "turnOffLigatures:", "tightenKerning:", "loosenKerning:",
+    "unscript:", "superscript:", "subscript:", "raiseBaseline:", "lowerBaseline:", "pasteFTAStyle:",
+    "pasteFTARuler:", "alignLeft:", "alignCenter:", "alignJustified:", "alignRight:",
+};
+
+// What changes the shown record's text (its formatting included); a locked record refuses it.
+const Names kEditsShownRecord = {
+    "toggleHighlighter:", "pastePlainText:", "pasteAsPlainText:", "pasteAsRichText:", "pasteAndMatchStyle:",
+    "grabURL:", "grabURLPastePlainText:", "grabURLWithToggle:", "grabURLWithoutPaste:", "grabURLWithPaste:",
+    "grabURLWithPasteboard:", "insertFileLink:", "removeLink:", "activateLinks:", "changeCurrentRecordToDefaultFont:",
+    "changeSelectedTextToDefaultFontAndRuler:", "moveCurrentFreeformTextIntoFields:", "sortFreeformTextByLine:",
+    "addFontTrait:", "underline:", "modifyFont:", "useAllLigatures:", "useStandardLigatures:",
+    "useStandardKerning:", "turnOffKerning:", "turnOffLigatures:", "tightenKerning:", "loosenKerning:", "unscript:",
+    "superscript:", "subscript:", "raiseBaseline:", "lowerBaseline:", "pasteFTAStyle:", "pasteFTARuler:",
+    "alignLeft:", "alignCenter:", "alignJustified:", "alignRight:",
+};
+
+const Names kEditsFocusedText = {"paste:", "cut:", "delete:", "insertDateTime:"};
+
+const std::initializer_list<std::pair<Names, Condition>> kConditions = {
+    {{"save:", "saveDocument:"}, Condition::MaySave},
+    {{"deactivateFieldLink:"}, Condition::TableActive},
+    {{"removeLink:"}, Condition::TextSelectedInTextArea},
+    {{"updateLineWrapping:"}, Condition::LineWrapping},
+    {{"exportAsFreeformDatafile:", "printAllListViewRecords:", "switchView:", "fillEmptyFields:",
+      "replaceFieldContents:", "copyRecordWithFieldNames:", "moveAllFreeformTextIntoFields:",
+      "moveCurrentFreeformTextIntoFields:", "totalFieldContents:", "transferFieldContents:"},
+     Condition::Fields},
+    {{"deleteRecord:", "deleteRecordWithToggle:", "deleteRecordWithoutWarning:"}, Condition::TwoRecords},
+    {{"deleteAllSelectedRecords:", "selectAllRecords:", "switchToOmitted:", "selectFromOmitted:"}, Condition::Subset},
+    {{"moveAfterRecordNumber:", "makeThisTheFirstRecord:", "makeThisTheLastRecord:"}, Condition::EveryRecordSelected},
+    {{"goBackOneRecord:"}, Condition::HistoryBack},
+    {{"goForwardOneRecord:"}, Condition::HistoryForward},
+    {{"insertAmpersand:"}, Condition::ClassicEntry},
+    {{"insertFileLink:"}, Condition::FileLink},
+    {{"addFieldWithContent:", "moveTextElements:"}, Condition::NoSyncID},
+    {{"synchronizeDatafiles:", "removeSyncID:"}, Condition::SyncID},
+    {{"openCloneWindow:"}, Condition::NoClone},
+};
+
+const QHash<QString, Rule> &rules()
+{
+    static const QHash<QString, Rule> table = [] {
+        QHash<QString, Rule> t;
+        const auto mark = [&t](Names names, quint32 flag) {
+            for (const char *name : names)
+                t[QString::fromLatin1(name)].flags |= flag;
+        };
+        mark(kCloneRefuses, RefusedInClone);
+        mark(kSyncAllows, AllowedWhileSyncing);
+        mark(kWritesRecords, WritesRecords | RefusedInClone);
+        for (const ListViewSortMenu::QuickSort &sort : ListViewSortMenu::quickSorts())
+            t[sort.action].flags |= WritesRecords | RefusedInClone;
+        mark(kNeedsShownRecord, NeedsShownRecord);
+        mark(kEditsShownRecord, EditsShownRecord | NeedsShownRecord);
+        mark(kEditsFocusedText, EditsFocusedText);
+        mark(kNeedsTextArea, NeedsTextArea);
+        mark(kRefusedWhenMobile, RefusedWhenMobile);
+        for (const auto &[names, condition] : kConditions) {
+            for (const char *name : names)
+                t[QString::fromLatin1(name)].condition = condition;
+        }
+        return t;
+    }();
+    return table;
+}
+
+bool conditionHolds(Condition condition, const EditorValidationState &s)
+{
+    switch (condition) {
+    case Condition::None: return true;
+    case Condition::MaySave: return s.maySave;
+    case Condition::TableActive: return s.tableActive;
+    case Condition::TextSelectedInTextArea: return s.textAreaActive && s.textSelection;
+    case Condition::LineWrapping: return s.fieldWrapping && s.basicMode;
+    case Condition::Fields: return s.fieldCount > 0;
+    case Condition::TwoRecords: return s.catalogCount >= 2;
+    case Condition::Subset: return s.selectedCount != s.catalogCount;
+    case Condition::EveryRecordSelected: return s.selectedCount == s.catalogCount;
+    case Condition::HistoryBack: return s.historyCount >= 2 && s.historyIndex != 0;
+    case Condition::HistoryForward: return s.historyCount >= 2 && s.historyIndex < s.historyCount - 1;
+    case Condition::ClassicEntry: return s.findEntryMode == 0;
+    case Condition::FileLink:
+        if (s.mobile || s.findBoxActive)
+            return false;
+        return s.textAreaActive || s.fieldCount > 0;
+    case Condition::NoSyncID: return !s.hasSyncID;
+    case Condition::SyncID: return s.hasSyncID;
+    case Condition::NoClone: return s.windowControllerCount < 2;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace EditorValidation {
+
+bool validateAction(const QString &action, const EditorValidationState &s)
+{
+    const auto found = rules().constFind(action);
+    const Rule rule = found == rules().constEnd() ? Rule{} : *found;
+    if (s.clone && (rule.flags & RefusedInClone))
+        return false;
+    if (s.syncing)
+        return (rule.flags & AllowedWhileSyncing) != 0;
+    if (!s.editsCanBeSaved && (rule.flags & WritesRecords))
+        return false;
+    const bool editsShown =
+        (rule.flags & EditsShownRecord) || ((rule.flags & EditsFocusedText) && !s.findBoxActive);
+    if (!s.shownRecord && ((rule.flags & NeedsShownRecord) || editsShown))
+        return false;
+    if (s.shownRecordLocked && editsShown)
+        return false;
+    if (!s.textAreaActive && (rule.flags & NeedsTextArea))
+        return false;
+    if (s.mobile && (rule.flags & RefusedWhenMobile))
+        return false;
+    return conditionHolds(rule.condition, s);
+}
+
+bool writesRecords(const QString &action)
+{
+    const auto found = rules().constFind(action);
+    return found != rules().constEnd() && (found->flags & WritesRecords);
+}
+
+QStringList namedActions()
+{
+    QStringList names = rules().keys();
+    names.sort();
+    return names;
+}
+
+}  // namespace EditorValidation
