@@ -125,26 +125,6 @@ const Names kEditsShownRecord = {
 
 const Names kEditsFocusedText = {"paste:", "cut:", "delete:", "insertDateTime:"};
 
-const std::initializer_list<std::pair<Names, Condition>> kConditions = {
-    {{"save:", "saveDocument:"}, Condition::MaySave},
-    {{"deactivateFieldLink:"}, Condition::TableActive},
-    {{"removeLink:"}, Condition::TextSelectedInTextArea},
-    {{"updateLineWrapping:"}, Condition::LineWrapping},
-    {{"exportAsFreeformDatafile:", "printAllListViewRecords:", "switchView:", "fillEmptyFields:",
-      "replaceFieldContents:", "copyRecordWithFieldNames:", "moveAllFreeformTextIntoFields:",
-      "moveCurrentFreeformTextIntoFields:", "totalFieldContents:", "transferFieldContents:"},
-     Condition::Fields},
-    {{"deleteRecord:", "deleteRecordWithToggle:", "deleteRecordWithoutWarning:"}, Condition::TwoRecords},
-    {{"deleteAllSelectedRecords:", "selectAllRecords:", "switchToOmitted:", "selectFromOmitted:"}, Condition::Subset},
-    {{"moveAfterRecordNumber:", "makeThisTheFirstRecord:", "makeThisTheLastRecord:"}, Condition::EveryRecordSelected},
-    {{"goBackOneRecord:"}, Condition::HistoryBack},
-    {{"goForwardOneRecord:"}, Condition::HistoryForward},
-    {{"insertAmpersand:"}, Condition::ClassicEntry},
-    {{"insertFileLink:"}, Condition::FileLink},
-    {{"addFieldWithContent:", "moveTextElements:"}, Condition::NoSyncID},
-    {{"synchronizeDatafiles:", "removeSyncID:"}, Condition::SyncID},
-    {{"openCloneWindow:"}, Condition::NoClone},
-};
 
 const QHash<QString, Rule> &rules()
 {
@@ -164,10 +144,30 @@ const QHash<QString, Rule> &rules()
         mark(kEditsFocusedText, EditsFocusedText);
         mark(kNeedsTextArea, NeedsTextArea);
         mark(kRefusedWhenMobile, RefusedWhenMobile);
-        for (const auto &[names, condition] : kConditions) {
+        const auto condition = [&t](Names names, Condition c) {
             for (const char *name : names)
-                t[QString::fromLatin1(name)].condition = condition;
-        }
+                t[QString::fromLatin1(name)].condition = c;
+        };
+        condition({"save:", "saveDocument:"}, Condition::MaySave);
+        condition({"deactivateFieldLink:"}, Condition::TableActive);
+        condition({"removeLink:"}, Condition::TextSelectedInTextArea);
+        condition({"updateLineWrapping:"}, Condition::LineWrapping);
+        condition({"exportAsFreeformDatafile:", "printAllListViewRecords:", "switchView:", "fillEmptyFields:",
+                   "replaceFieldContents:", "copyRecordWithFieldNames:", "moveAllFreeformTextIntoFields:",
+                   "moveCurrentFreeformTextIntoFields:", "totalFieldContents:", "transferFieldContents:"},
+                  Condition::Fields);
+        condition({"deleteRecord:", "deleteRecordWithToggle:", "deleteRecordWithoutWarning:"}, Condition::TwoRecords);
+        condition({"deleteAllSelectedRecords:", "selectAllRecords:", "switchToOmitted:", "selectFromOmitted:"},
+                  Condition::Subset);
+        condition({"moveAfterRecordNumber:", "makeThisTheFirstRecord:", "makeThisTheLastRecord:"},
+                  Condition::EveryRecordSelected);
+        condition({"goBackOneRecord:"}, Condition::HistoryBack);
+        condition({"goForwardOneRecord:"}, Condition::HistoryForward);
+        condition({"insertAmpersand:"}, Condition::ClassicEntry);
+        condition({"insertFileLink:"}, Condition::FileLink);
+        condition({"addFieldWithContent:", "moveTextElements:"}, Condition::NoSyncID);
+        condition({"synchronizeDatafiles:", "removeSyncID:"}, Condition::SyncID);
+        condition({"openCloneWindow:"}, Condition::NoClone);
         return t;
     }();
     return table;
