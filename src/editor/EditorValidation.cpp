@@ -140,7 +140,7 @@ const QHash<QString, Rule> &rules()
         for (const ListViewSortMenu::QuickSort &sort : ListViewSortMenu::quickSorts())
             t[sort.action].flags |= WritesRecords | RefusedInClone;
         mark(kNeedsShownRecord, NeedsShownRecord);
-        mark(kEditsShownRecord, EditsShownRecord | NeedsShownRecord);
+        mark(kEditsShownRecord, EditsShownRecord);
         mark(kEditsFocusedText, EditsFocusedText);
         mark(kNeedsTextArea, NeedsTextArea);
         mark(kRefusedWhenMobile, RefusedWhenMobile);
@@ -213,9 +213,10 @@ bool validateAction(const QString &action, const EditorValidationState &s)
         return (rule.flags & AllowedWhileSyncing) != 0;
     if (!s.editsCanBeSaved && (rule.flags & WritesRecords))
         return false;
-    const bool editsShown =
-        (rule.flags & EditsShownRecord) || ((rule.flags & EditsFocusedText) && !s.findBoxActive);
-    if (!s.shownRecord && ((rule.flags & NeedsShownRecord) || editsShown))
+    const bool editsFocused = (rule.flags & EditsFocusedText) && !s.findBoxActive;
+    const bool editsShown = (rule.flags & EditsShownRecord) || editsFocused;
+    // Commands that edit the shown record and find none do nothing on their own.
+    if (!s.shownRecord && ((rule.flags & NeedsShownRecord) || editsFocused))
         return false;
     if (s.shownRecordLocked && editsShown)
         return false;

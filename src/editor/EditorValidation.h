@@ -10,7 +10,8 @@
 //   2. synchronising: Copy and Quit YES, every other action NO
 //   3. edits cannot be saved (read-only datafile, a lock another copy holds,
 //      the password not given): every command that writes records NO
-//   4. no shown record: the commands on the shown record NO
+//   4. no shown record: the commands that act on it (delete, move, print, copy
+//      it) and pasting or typing into it NO
 //   5. the shown record is locked: the commands that edit it NO
 //   6. the Freeform Text Area is not the focus: its formatting commands NO
 //   7. mobile datafile: the rich-text commands NO

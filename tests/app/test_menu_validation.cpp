@@ -54,6 +54,8 @@ Shape shapeFor(const QString &state)
         shape.lockFirst = true;
     else if (state == QLatin1String("Sync ID"))
         shape.settings->insert(QStringLiteral("SyncID"), plist::Value(QStringLiteral("5C4D3E2F-0000-4000-8000-000000000001")));
+    else if (state == QLatin1String("read-only"))
+        shape.settings->insert(QStringLiteral("ReadOnly"), plist::Value(true));
     else if (state == QLatin1String("password not given"))
         shape.settings->insert(QStringLiteral("Munge"), plist::Value(QStringLiteral("secret")));
     return shape;
@@ -203,6 +205,7 @@ private Q_SLOTS:
         row("goBackOneRecord:", "history", true);
         row("goForwardOneRecord:", "history", false);
         row("goToRecordNumber:", "clone", true);
+        row("goToNextRecord:", "read-only", true);
         // Moving records needs every record selected and a window that can save.
         row("makeThisTheFirstRecord:", "all selected", true);
         row("makeThisTheFirstRecord:", "subset", false);
@@ -210,17 +213,20 @@ private Q_SLOTS:
         row("makeThisTheLastRecord:", "no record", false);
         row("moveAfterRecordNumber:", "all selected", true);
         row("moveAfterRecordNumber:", "password not given", false);
+        row("moveAfterRecordNumber:", "read-only", false);
         // Adding and deleting.
         row("addRecord:", "all selected", true);
         row("addRecord:", "no record", true);
         row("addRecord:", "clone", false);
         row("addRecord:", "password not given", false);
+        row("addRecord:", "read-only", false);
         row("addRecord:", "synchronising", false);
         row("addRecordWithToggle:", "clone", false);
         row("deleteRecord:", "all selected", true);
         row("deleteRecord:", "one record", false);
         row("deleteRecord:", "no record", false);
         row("deleteRecord:", "clone", false);
+        row("deleteRecord:", "read-only", false);
         row("deleteRecordWithToggle:", "all selected", true);
         row("deleteRecordWithToggle:", "one record", false);
         row("deleteAllSelectedRecords:", "all selected", false);
@@ -231,6 +237,7 @@ private Q_SLOTS:
         row("modifyFields:", "all selected", true);
         row("modifyFields:", "no fields", true);
         row("modifyFields:", "clone", false);
+        row("modifyFields:", "read-only", false);
         row("fillEmptyFields:", "all selected", true);
         row("fillEmptyFields:", "no fields", false);
         row("totalFieldContents:", "no fields", false);
@@ -249,6 +256,7 @@ private Q_SLOTS:
         // Saving, copying and quitting.
         row("saveDocument:", "clone", false);
         row("saveDocument:", "password not given", false);
+        row("saveDocument:", "read-only", true);  // offers Save As
         row("saveDocument:", "synchronising", false);
         row("copy:", "synchronising", true, false);  // nothing selected to copy
         row("quit:", "synchronising", true);
@@ -291,6 +299,8 @@ private Q_SLOTS:
         row("openCloneWindow:", "clone", false);
         row("exportAsCSV:", "all selected", true);
         row("exportAsCSV:", "clone", false);
+        row("exportAsCSV:", "read-only", true);
+        row("toggleHighlighter:", "read-only", false);
         row("createLinksForAllTelephoneNumbers:", "clone", false);
     }
     void everyItemFollowsTheChain()
