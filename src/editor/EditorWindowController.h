@@ -499,8 +499,6 @@ public:
     // Every item whose action passes through the window: the chain decides first.
     bool allowsAction(ValidatedItem &item) override;
     EditorValidationState validationState() const;
-    // Fewer records are selected than the catalog holds.
-    bool haveCurrentSelection() const;
     // The "SwitchView" item shows the other view's image, in the current image set.
     void setToolbarViewButton(const QString &mode);
     // "toggleToolbarStyle:": the other image set ("GeneralToolbarFormat" 5 or 6) in every window.

@@ -78,11 +78,6 @@ bool EditorWindowController::allowsAction(ValidatedItem &item)
     return validateAction(item.action());
 }
 
-bool EditorWindowController::haveCurrentSelection() const
-{
-    return g_catalog && g_catalog->countSelected() != g_catalog->count();
-}
-
 // ---- the toolbar
 
 void EditorWindowController::registerToolbarActions()
