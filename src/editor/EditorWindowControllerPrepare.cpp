@@ -199,6 +199,8 @@ void EditorWindowController::setupSortTasksMenu()
     QMenu *menu = app ? app->sortTasksMenu() : nullptr;
     if (!menu)
         return;
+    // Option held while a task is chosen removes it.
+    MenuBuilder::keepOpenWhileOptionIsHeld(menu);
     for (QAction *action : menu->actions()) {
         menu->removeAction(action);
         action->deleteLater();

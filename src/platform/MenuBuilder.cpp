@@ -1,7 +1,28 @@
 #include "MenuBuilder.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+
+namespace {
+
+class OptionKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Alt || key == Qt::Key_AltGr)
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
 
 namespace MenuBuilder {
 
@@ -82,6 +103,16 @@ MenuItem *itemWithTag(QMenu *menu, int tag)
             return item;
     }
     return nullptr;
+}
+
+void keepOpenWhileOptionIsHeld(QMenu *menu)
+{
+    static const QString name = QStringLiteral("OptionKeyFilter");
+    if (!menu || menu->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto *filter = new OptionKeyFilter(menu);
+    filter->setObjectName(name);
+    menu->installEventFilter(filter);
 }
 
 }  // namespace MenuBuilder

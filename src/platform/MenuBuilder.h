@@ -61,4 +61,9 @@ MenuItem *itemWithAction(QMenuBar *bar, const QString &action);
 // The first menu item with the tag directly in menu.
 MenuItem *itemWithTag(QMenu *menu, int tag);
 
+// The menu stays open while Option (Alt) goes down or up, so that an item can
+// be chosen with Option held; the style would otherwise close it and hand the
+// key to the menu bar. Calling it again changes nothing.
+void keepOpenWhileOptionIsHeld(QMenu *menu);
+
 }  // namespace MenuBuilder

@@ -359,6 +359,43 @@ private Q_SLOTS:
         QCOMPARE(sortTaskTitles(), QStringList{QStringLiteral("Mine")});
     }
 
+    void optionHeldInTheOpenMenuRemovesTheTask()
+    {
+        EditorWindowController *wc = openDatafile(people());
+        QVERIFY(wc);
+        sortByFields(wc, QStringLiteral("Amount||asNumbers||task:By amount"));
+        sortByFields(wc, QStringLiteral("Name||asCaseInsensitiveText||task:By name"));
+        QCOMPARE(listColumn(wc), (QStringList{"ann", "Bob", "Cy", "dee"}));
+        QMenu *tasks = QKSharedController::mainController()->sortTasksMenu();
+        QVERIFY(tasks);
+        // The menu opened, the pointer on the task, Option pressed: the menu stays
+        // open, and the click with Option held removes the task, sorting nothing.
+        MenuItem::validateMenu(tasks);
+        tasks->popup(wc->window()->mapToGlobal(QPoint(20, 20)));
+        QVERIFY(QTest::qWaitForWindowExposed(tasks));
+        MenuItem *byAmount = sortTaskItem(QStringLiteral("By amount"));
+        QVERIFY(byAmount);
+        const QPoint on = tasks->actionGeometry(byAmount).center();
+        QTest::mouseMove(tasks, on);
+        QTest::keyPress(tasks, Qt::Key_Alt, Qt::AltModifier);
+        QVERIFY2(tasks->isVisible(), "the menu stays open while Option is held");
+        QTest::mouseClick(tasks, Qt::LeftButton, Qt::AltModifier, on);
+        QTest::keyRelease(tasks, Qt::Key_Alt);
+        QTRY_VERIFY(!tasks->isVisible());
+        QCOMPARE(sortTaskTitles(), QStringList{QStringLiteral("By name")});
+        QCOMPARE(listColumn(wc), (QStringList{"ann", "Bob", "Cy", "dee"}));
+        // Without Option the click runs the task.
+        sortByFields(wc, QStringLiteral("Amount||asNumbers||"));
+        tasks->popup(wc->window()->mapToGlobal(QPoint(20, 20)));
+        QVERIFY(QTest::qWaitForWindowExposed(tasks));
+        MenuItem *byName = sortTaskItem(QStringLiteral("By name"));
+        QVERIFY(byName);
+        QTest::mouseClick(tasks, Qt::LeftButton, {}, tasks->actionGeometry(byName).center());
+        QTRY_VERIFY(!tasks->isVisible());
+        QCOMPARE(listColumn(wc), (QStringList{"ann", "Bob", "Cy", "dee"}));
+        QCOMPARE(sortTaskTitles(), QStringList{QStringLiteral("By name")});
+    }
+
     void theSortTasksMenuShowsTheFrontWindowsTasks()
     {
         Datafile first = people();

@@ -1,0 +1,214 @@
+// Selecting and sorting a 100,000-record datafile in List view, each timed from
+// the sheet's OK to the repainted List view (best of the runs):
+//  - Select Records with two criteria joined by And, and by Or;
+//  - Sort Records by a field with a tie-breaking field, ascending and reversed;
+//  - a named sort task by all three fields (the sheet offers two keys at most).
+//
+//   bench_selection [--records N] [--runs N]
+//
+// Goal: each under 300 ms.
+
+#include "BenchSupport.h"
+#include "DatafileDocument.h"
+#include "DatafileSettingsData.h"
+#include "EditorTableController.h"
+#include "EditorTableView.h"
+#include "EditorWindowController.h"
+#include "QKPopUpButtonCategories.h"
+#include "SearchRegistration.h"
+#include "SelectRecordsSheetController.h"
+#include "SelectionSortCommands.h"
+#include "SortCriteriaData.h"
+#include "SortFieldBasedRecordsSheetController.h"
+#include "SubsetSortedData.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr double kGoalMs = 300.0;
+
+EditorWindowController *openDatafile(const QString &path)
+{
+    double readMs = 0;
+    DatafileDocument *doc = bench::readDatafile(path, &readMs);
+    if (!doc)
+        std::exit(1);
+    doc->makeWindowControllers();
+    doc->showWindows();
+    QApplication::processEvents();
+    auto *wc = qobject_cast<EditorWindowController *>(doc->windowControllers().first());
+    if (!wc || wc->editorTableController()->currentTableViewName() != EditorTableController::ListMode) {
+        std::fprintf(stderr, "the window did not open in List view\n");
+        std::exit(1);
+    }
+    return wc;
+}
+
+void choose(QComboBox *popUp, const QString &title)
+{
+    const int at = popUp->findText(title);
+    if (at < 0) {
+        std::fprintf(stderr, "no item %s in %s\n", qPrintable(title), qPrintable(popUp->objectName()));
+        std::exit(1);
+    }
+    popUp->setCurrentIndex(at);
+}
+
+void repaintList(EditorWindowController *wc)
+{
+    wc->editorTableController()->listTableView()->viewport()->repaint();
+    QApplication::processEvents();
+}
+
+void report(const char *what, double ms, qint64 selected)
+{
+    std::printf("%-52s %8.1f ms   %7lld selected   %s\n", what, ms, qlonglong(selected),
+                ms < kGoalMs ? "ok" : "MISSED (goal < 300 ms)");
+}
+
+// The Select Records sheet filled as a person fills it: City contains "garden",
+// then, joined by And or Or, Name does not contain "the".
+void fillSelectSheet(EditorWindowController *wc, SelectRecordsSheetController *sheet, bool joinWithAnd)
+{
+    const std::shared_ptr<DatafileSettingsData> s = wc->settings();
+    sheet->setCriteria(s->criteria() ? s->criteria() : SubsetSortCriteriaData::criteria());
+    sheet->setFields(s->fields());
+    sheet->addFieldsToBasedOnPopups(s->fields(), s->textName());
+    sheet->resetSelectRecordsSheet();
+    choose(sheet->basedOnPopup(0), QStringLiteral("City"));
+    sheet->handleBasedOn1Click();
+    sheet->whereField(0)->setText(QStringLiteral("garden"));
+    QCheckBox *join = joinWithAnd ? sheet->andSelect() : sheet->orSelect();
+    join->setChecked(true);
+    if (joinWithAnd)
+        sheet->handleAndSelectClick();
+    else
+        sheet->handleOrSelectClick();
+    choose(sheet->basedOnPopup(1), QStringLiteral("Name"));
+    sheet->handleBasedOn2Click();
+    choose(sheet->wherePopup(1), QStringLiteral("Does Not Contain"));
+    sheet->handleWhere2Click();
+    sheet->whereField(1)->setText(QStringLiteral("the"));
+    if (!sheet->maintainButtons()) {
+        std::fprintf(stderr, "the Select Records sheet's OK is disabled\n");
+        std::exit(1);
+    }
+}
+
+// The field-based sort sheet set to City, then Name, as text without case.
+void fillSortSheet(EditorWindowController *wc, SortFieldBasedRecordsSheetController *sheet, bool reverse)
+{
+    const std::shared_ptr<DatafileSettingsData> s = wc->settings();
+    sheet->setCriteria(SortCriteriaData::criteria());
+    sheet->addFieldsToPopups(s->fields(), s->textName());
+    sheet->setFields(s->fields());
+    sheet->resetSortRecordsSheet();
+    choose(sheet->primaryPopup(), QStringLiteral("City"));
+    sheet->handlePrimaryPopupClick();
+    sheet->secondarySort()->setChecked(true);
+    sheet->handleSecondaryCheckboxClick();
+    choose(sheet->secondaryPopup(), QStringLiteral("Name"));
+    sheet->reverseSortCheckbox()->setChecked(reverse);
+}
+
+// Every record selected, in an order unrelated to the sort keys (untimed).
+void everyRecordByPhone(EditorWindowController *wc)
+{
+    wc->selectAllRecords();
+    const SortCriteriaDataPtr byPhone = SortCriteriaData::criteria();
+    const plist::DictionaryPtr phone = wc->settings()->fields()->value(2).toDictionary();
+    byPhone->setPrimaryFieldIdentifier(phone->string(DatafileFieldKey::identifier));
+    wc->sortRecordsWithCriteria(byPhone);
+    repaintList(wc);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    int records = 100000;
+    int runs = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--records") && i + 1 < argc)
+            records = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+    }
+    QTemporaryDir dir;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("NORVANE_DEFAULTS_FILE", (dir.path() + QStringLiteral("/defaults.plist")).toUtf8());
+    QApplication app(argc, argv);
+    DatafileDocument::registerDocumentTypes();
+    EditorWindowController::registerWithDocuments();
+    registerSearch();
+
+    const QString path = dir.filePath(QStringLiteral("people.nv3"));
+    bench::writeDatafile(path, records,
+                         {21, QStringLiteral("List"),
+                          [](std::mt19937_64 &rng) { return bench::sentence(rng, 20 + int(rng() % 40), bench::fewWords, 8); }},
+                         {QStringLiteral("Name"), QStringLiteral("City"), QStringLiteral("Phone")});
+    EditorWindowController *wc = openDatafile(path);
+    std::printf("datafile: %lld records, fields Name, City, Phone\n", qlonglong(wc->catalog()->count()));
+
+    auto *select = QKSheetController::controller<SelectRecordsSheetController>();
+    for (bool withAnd : {true, false}) {
+        const double ms = bench::bestOf(
+            runs, [&] {
+                SelectionSortCommands::selectRecordsSheetDidEnd(wc, select);
+                repaintList(wc);
+            },
+            [&] {
+                everyRecordByPhone(wc);
+                fillSelectSheet(wc, select, withAnd);
+            });
+        report(withAnd ? "select: City contains, And Name does not contain"
+                       : "select: City contains, Or Name does not contain",
+               ms, wc->selectedRecordCount());
+    }
+
+    auto *sort = QKSheetController::controller<SortFieldBasedRecordsSheetController>();
+    for (bool reverse : {false, true}) {
+        const double ms = bench::bestOf(
+            runs, [&] {
+                SelectionSortCommands::sortRecordsSheetDidEnd(wc, sort);
+                repaintList(wc);
+            },
+            [&] {
+                everyRecordByPhone(wc);
+                fillSortSheet(wc, sort, reverse);
+            });
+        report(reverse ? "sort: City, then Name, reversed" : "sort: City, then Name", ms, wc->selectedRecordCount());
+    }
+
+    const SortCriteriaDataPtr allFields = SortCriteriaData::criteria();
+    allFields->setCompareSelector(SortCriteriaData::AllFieldsKind);
+    const double allMs = bench::bestOf(
+        runs, [&] {
+            wc->sortRecordsWithCriteria(allFields);
+            repaintList(wc);
+        },
+        [&] { everyRecordByPhone(wc); });
+    report("sort task: all fields (Name, City, Phone)", allMs, wc->selectedRecordCount());
+    // The catalog's own share: the same sort without the window around it.
+    const double catalogMs = bench::bestOf(
+        runs, [&] {
+            wc->catalog()->setCriteria(allFields);
+            wc->catalog()->sort();
+        },
+        [&] { everyRecordByPhone(wc); });
+    report("  of which the catalog's sort alone", catalogMs, wc->selectedRecordCount());
+    std::printf("first row: %s\n",
+                qPrintable(wc->editorTableController()->listTableView()->model()->index(0, 0).data().toString()));
+    std::printf("peak memory: %.1f MB\n", double(bench::peakMemoryKB()) / 1024.0);
+    return 0;
+}
