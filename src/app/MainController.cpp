@@ -264,7 +264,8 @@ QMenu *MainController::datafilesMenu() const
 
 MenuItem *MainController::saveAsMenuItem() const
 {
-    return m_mainMenu->itemWithAction(QStringLiteral("saveDocumentAs:"));
+    // The item the editor retitles for the type of the main window's datafile.
+    return m_mainMenu->itemWithAction(QStringLiteral("saveAsOtherFormatDatafile:"));
 }
 
 MenuItem *MainController::magnifyingGlassToggleItem() const

@@ -83,7 +83,7 @@ const Names kWritesRecords = {
     "changeCurrentRecordToDefaultFont:", "changeAllToDefaultFont:", "changeSelectedTextToDefaultFontAndRuler:",
     "stripAnomalousBackgroundColors:", "createLinksForAllTelephoneNumbers:", "lockAllRecords:",
     "unlockAllRecords:", "revertAllRecordsLockedState:", "toggleRecordLocked:", "replace:", "replaceAll:",
-    "replaceThenFind:",
+    "replaceThenFind:", "splitDatafile:",
 };
 
 const Names kNeedsShownRecord = {

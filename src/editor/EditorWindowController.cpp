@@ -14,7 +14,6 @@
 #include "LockFile.h"
 #include "ModalPresenter.h"
 #include "MenuItem.h"
-#include "ModalPresenter.h"
 #include "QKSharedController.h"
 #include "QKWindowCategories.h"
 #include "Strings.h"
@@ -295,7 +294,8 @@ void EditorWindowController::setIsClone(bool clone)
 
 QString EditorWindowController::windowTitleForDocumentDisplayName(const QString &displayName) const
 {
-    return displayName;
+    // A clone keeps its mark whenever the title follows the document's name.
+    return g_isClone ? displayName + localizedString(QStringLiteral("-CLONE")) : displayName;
 }
 
 // ---- outlets

@@ -250,7 +250,11 @@ void EditorWindowController::windowDidBecomeMain()
         refreshFromMainWindow();
     else if (m_freeformTextView)
         m_freeformTextView->setReadOnly(false);
-    // The Save As item keeps its own title: it saves this datafile as its own type.
+    if (QKSharedController *app = QKSharedController::mainController()) {
+        if (MenuItem *saveAs = app->saveAsMenuItem())
+            saveAs->setTitle(localizedString(isMobile() ? QStringLiteral("Save As Norvane Pro Datafile...")
+                                                        : QStringLiteral("Save As Norvane Mobile Datafile...")));
+    }
     // The timer dies with the window.
     Timer::performAfterDelay(1.0, this, [this] { setCanSaveChanges(); });
     setupSortTasksMenu();

@@ -221,6 +221,7 @@ void EditorWindowRecordsController::deleteRecordsWithIdentifiers(EditorWindowCon
     const bool remember = w->hasSyncID();
     auto settings = w->settings();
     NotificationCenter &center = NotificationCenter::defaultCenter();
+    QString lastDeleted;
     for (const QString &identifier : identifiers) {
         const RecordDataPtr record = w->recordForIdentifier(identifier);
         // Gone already while the backup was written.
@@ -233,6 +234,7 @@ void EditorWindowRecordsController::deleteRecordsWithIdentifiers(EditorWindowCon
         catalog->deleteIdentifier(identifier);
         if (record)
             document->datafileRecords()->removeRecord(record);
+        lastDeleted = identifier;
     }
 
     // 4.
@@ -241,6 +243,9 @@ void EditorWindowRecordsController::deleteRecordsWithIdentifiers(EditorWindowCon
     w->setDatafileChanged();
     w->loadRecordAtIndex(0);
     w->setLastHitField(EditorWindowController::NoHitField);
+    // An open clone refreshes once, as after a single deletion.
+    if (!lastDeleted.isNull())
+        center.post(kDidDeleteRecord, document, identifierInfo(lastDeleted));
 }
 
 // ---- backups

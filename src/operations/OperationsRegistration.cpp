@@ -1,6 +1,7 @@
 #include "OperationsRegistration.h"
 
 #include "EditorWindowController.h"
+#include "EditorWindowDatafileController.h"
 #include "EditorWindowFieldsController.h"
 #include "EditorWindowRecordsController.h"
 
@@ -11,6 +12,7 @@ void registerOperations()
         return;
     registered = true;
     EditorWindowRecordsController::registerMenuItems();
+    EditorWindowDatafileController::registerMenuItems();
     EditorWindowController::addActionInstaller([](EditorWindowController *controller) {
         const EditorWindowActionAdder add = [controller](const QString &name, Responder::Handler handler,
                                                          Responder::Validator validator) {
@@ -18,5 +20,6 @@ void registerOperations()
         };
         EditorWindowRecordsController::installActions(controller, add);
         EditorWindowFieldsController::installActions(controller, add);
+        EditorWindowDatafileController::installActions(controller, add);
     });
 }

@@ -28,23 +28,28 @@ namespace {
 
 const QString kPasswordReason = QStringLiteral("This datafile has a password: changes to it cannot be saved.");
 
-// The application's shared menus the window uses: Sort Tasks and the Save As item.
+// The application's shared menus the window uses: Sort Tasks, the Save As item
+// and the item of the copy as the other type, which the window retitles.
 class EditsApplication : public QKSharedController {
 public:
     EditsApplication()
         : saveAs(new MenuItem(QStringLiteral("Save As..."), QStringLiteral("saveDocumentAs:"), QStringLiteral("S"),
-                              &fileMenu))
+                              &fileMenu)),
+          saveAsOther(new MenuItem(QStringLiteral("Save As Other"), QStringLiteral("saveAsOtherFormatDatafile:"),
+                                   QString(), &fileMenu))
     {
         fileMenu.addAction(saveAs);
+        fileMenu.addAction(saveAsOther);
         setApplicationDelegate(this);
     }
     ~EditsApplication() override { setApplicationDelegate(nullptr); }
     QMenu *sortTasksMenu() const override { return const_cast<QMenu *>(&sortTasks); }
-    MenuItem *saveAsMenuItem() const override { return saveAs; }
+    MenuItem *saveAsMenuItem() const override { return saveAsOther; }
 
     QMenu sortTasks;
     QMenu fileMenu;
     MenuItem *saveAs;
+    MenuItem *saveAsOther;
 };
 
 // Sorts by the first field, A to Z.
@@ -284,12 +289,14 @@ private Q_SLOTS:
     void saveAsKeepsItsTitleAndSavesTheSameType_data()
     {
         QTest::addColumn<QString>("extension");
-        QTest::newRow("desktop datafile") << "nv3";
-        QTest::newRow("mobile datafile") << "nvm";
+        QTest::addColumn<QString>("otherTitle");
+        QTest::newRow("desktop datafile") << "nv3" << "Save As Norvane Mobile Datafile...";
+        QTest::newRow("mobile datafile") << "nvm" << "Save As Norvane Pro Datafile...";
     }
     void saveAsKeepsItsTitleAndSavesTheSameType()
     {
         QFETCH(QString, extension);
+        QFETCH(QString, otherTitle);
         TestDriver driver;
         EditsApplication application;
         QString path;
@@ -298,6 +305,7 @@ private Q_SLOTS:
         QCOMPARE(WindowTracker::shared().mainWindow(), wc->window());
         wc->windowDidBecomeMain();
         QCOMPARE(application.saveAs->title(), QStringLiteral("Save As..."));
+        QCOMPARE(application.saveAsOther->title(), otherTitle);
         if (extension == QLatin1String("nvm"))
             return;
 

@@ -1,0 +1,82 @@
+// Merging one large datafile into another as Merge Datafile does once the file
+// is chosen, in the mode that removes duplicates: the incoming records read,
+// made, appended, the whole datafile sorted by whole record and the duplicates
+// removed. The incoming datafile holds the same records as the open one, so
+// every incoming record is a duplicate.
+//
+//   bench_merge [--records N] [--keep FOLDER]
+//
+// Prints the time of the merge and the peak memory beside the memory before it.
+// Goal: under 2 s for 100,000 records into 100,000.
+
+#include "BenchSupport.h"
+#include "DatafileDocument.h"
+#include "EditorWindowController.h"
+#include "EditorWindowDatafileController.h"
+#include "OperationsRegistration.h"
+#include "SubsetSortedData.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char **argv)
+{
+    int records = 100000;
+    QString keep;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--records") && i + 1 < argc)
+            records = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
+            keep = QString::fromLocal8Bit(argv[++i]);
+    }
+    QTemporaryDir dir;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("NORVANE_DEFAULTS_FILE", (dir.path() + QStringLiteral("/defaults.plist")).toUtf8());
+    QApplication app(argc, argv);
+
+    const QString folder = keep.isEmpty() ? dir.path() : keep;
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/merge-%1.nv3").arg(records);
+    const QString incoming = folder + QStringLiteral("/merge-incoming-%1.nv3").arg(records);
+    const bench::DatafileShape shape{11, QStringLiteral("List"), [](std::mt19937_64 &rng) {
+                                         return bench::sentence(rng, 10 + int(rng() % 30), bench::fewWords);
+                                     }};
+    if (!QFile::exists(path))
+        bench::writeDatafile(path, records, shape);
+    if (!QFile::exists(incoming))
+        QFile::copy(path, incoming);
+    std::printf("datafiles: %d records each, %.1f MB\n", records, double(QFile(path).size()) / 1e6);
+
+    DatafileDocument::registerDocumentTypes();
+    EditorWindowController::registerWithDocuments();
+    registerOperations();
+    double readMs = 0;
+    auto *doc = bench::readDatafile(path, &readMs);
+    if (!doc)
+        return 1;
+    doc->makeWindowControllers();
+    auto *wc = qobject_cast<EditorWindowController *>(doc->windowControllers().first());
+    if (!wc)
+        return 1;
+    QApplication::processEvents();
+
+    const long before = bench::statusKB("VmRSS");
+    QElapsedTimer timer;
+    timer.start();
+    const EditorWindowDatafileController::MergeResult result =
+        EditorWindowDatafileController::mergeFile(wc, incoming, 0);
+    const double ms = bench::msSince(timer);
+    std::printf("merge, duplicates removed: %.0f ms, %lld records after (%s)\n", ms,
+                static_cast<long long>(wc->catalog()->count()), qPrintable(result.message));
+    std::printf("memory: %ld MB before, peak %ld MB\n", before / 1024, bench::peakMemoryKB() / 1024);
+    return 0;
+}

@@ -1,0 +1,214 @@
+// Merging another datafile's records into the window's datafile: its fields
+// matched by position, then the datafile saved, closed and opened again, and
+// the outcome told over the new window.
+
+#include "EditorWindowDatafileController.h"
+
+#include "EditorWindowControllerRecordSheets.h"
+#include "DatafileDocument.h"
+#include "DatafileSettingsData.h"
+#include "DocumentController.h"
+#include "EditorWindowController.h"
+#include "ModalPresenter.h"
+#include "Strings.h"
+#include "SubsetSortedData.h"
+#include "WindowTracker.h"
+#include "plist/PropertyList.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+const QString kIdentifier = QStringLiteral("Identifier");
+
+// The field identifiers of a field list, in order (empty for an entry without one).
+QStringList fieldIdentifiers(const plist::Array *fields)
+{
+    QStringList identifiers;
+    if (!fields)
+        return identifiers;
+    for (qsizetype i = 0; i < fields->size(); ++i) {
+        const plist::Dictionary *field = fields->value(i).dictionaryIf();
+        identifiers.append(field ? field->value(kIdentifier).toString() : QString());
+    }
+    return identifiers;
+}
+
+void showMessage(QWidget *window, const QString &message, const QString &informative)
+{
+    Alert alert;
+    alert.setMessageText(message);
+    alert.setInformativeText(informative);
+    alert.addButtonWithTitle(localizedString(QStringLiteral("OK")));
+    if (window)
+        alert.beginSheetModalForWindow(window, [](int) {});
+    else
+        alert.runModal();
+}
+
+}  // namespace
+
+void EditorWindowDatafileController::mergeDatafiles(EditorWindowController *w)
+{
+    if (!w || !w->document() || w->isClone() || w->nowSyncing())
+        return;
+    // The merge ends with a save: a window that cannot save would lose it.
+    if (!w->editsCanBeSaved() || !w->canSaveChanges()) {
+        const QString reason = w->savingRefusedReason();
+        showMessage(w->window(), localizedString(QStringLiteral("Another datafile cannot be merged into this one.")),
+                    reason.isEmpty() ? localizedString(QStringLiteral("Changes to this datafile cannot be saved."))
+                                     : reason);
+        return;
+    }
+    const QPointer<EditorWindowController> guard(w);
+    const QPointer<CombineFilesSheetController> sheet = QKSheetController::controller<CombineFilesSheetController>();
+    sheet->beginCombineFilesForWindow(w->window(), w, [guard, sheet] {
+        if (guard && sheet)
+            combineDatafiles(guard, sheet->combiningMode());
+    });
+}
+
+void EditorWindowDatafileController::combineDatafiles(EditorWindowController *w, qint64 mode)
+{
+    if (!w || !w->document())
+        return;
+    // 1.
+    OpenPanel panel;
+    panel.setMessage(localizedString(QStringLiteral("Select a Datafile to Merge")));
+    panel.setCanChooseDirectories(false);
+    panel.setAllowsMultipleSelection(false);
+    panel.setResolvesAliases(true);
+    panel.setAllowedFileTypes({w->isMobile() ? QStringLiteral("nvm") : QStringLiteral("nv3")});
+    if (panel.runModal() != SavePanel::OK || panel.path().isEmpty())
+        return;
+    const QString chosen = panel.path();
+    // 3. to 10.
+    w->updateCurrentRecord();
+    w->autoSaveChanges(false);
+    const MergeResult result = mergeFile(w, chosen, mode);
+    if (!result.readable) {
+        showMessage(w->window(), result.message, result.informative);
+        return;
+    }
+
+    // 11. Saved, closed and opened again whatever the outcome; the old window
+    // goes, so the rest runs after this command.
+    const QPointer<DatafileDocument> document = w->document();
+    const QString path = document->fileURL();
+    QMetaObject::invokeMethod(&DocumentController::sharedDocumentController(), [document, path, result] {
+        if (!document)
+            return;
+        document->forceSave();
+        document->close();
+        if (path.isEmpty())
+            return;
+        DocumentController::sharedDocumentController().openDocumentWithContentsOfURLDisplay(
+            path, true, [result](Document *, bool, const QString &) {
+                showMessage(WindowTracker::shared().mainWindow(), result.message, result.informative);
+            });
+    }, Qt::QueuedConnection);
+}
+
+EditorWindowDatafileController::MergeResult
+EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QString &path, qint64 mode)
+{
+    DatafileDocument *document = w ? w->document() : nullptr;
+    const auto catalog = w ? w->catalog() : nullptr;
+    if (!document || !catalog)
+        return {};
+    // 4. A file that is no property list changes nothing.
+    const QStringList ownFields = fieldIdentifiers(w->settings()->fields().get());
+    const std::optional<plist::Value> read = plist::readFile(path);
+    const plist::Dictionary *root = read ? read->dictionaryIf() : nullptr;
+    const plist::Dictionary *records = root ? root->value(QStringLiteral("Records")).dictionaryIf() : nullptr;
+    const plist::Array *incomingCatalog = root ? root->value(QStringLiteral("Catalog")).arrayIf() : nullptr;
+    const plist::Dictionary *settings = root ? root->value(QStringLiteral("Settings")).dictionaryIf() : nullptr;
+    const QStringList incomingFields =
+        fieldIdentifiers(settings ? settings->value(QStringLiteral("Fields")).arrayIf() : nullptr);
+    const qint64 n = records ? records->size() : 0;
+    if (!root) {
+        MergeResult unreadable;
+        unreadable.readable = false;
+        unreadable.message = Strings::stringWithFormat(
+            localizedString(QStringLiteral("The datafile “%@” could not be read.")), QFileInfo(path).fileName());
+        unreadable.informative = localizedString(QStringLiteral("Nothing was merged."));
+        return unreadable;
+    }
+
+    // 5.
+    if (incomingFields.size() != ownFields.size()) {
+        return {Strings::stringWithFormat(localizedString(QStringLiteral("Cannot merge \"%@\"")),
+                                          QFileInfo(path).fileName()),
+                Strings::stringWithFormat(
+                    localizedString(QStringLiteral(
+                        "The number of fields (%lu) does not match\nthe number of fields in this datafile (%lu).")),
+                    qint64(incomingFields.size()), qint64(ownFields.size()))};
+    }
+
+    // 6. and 7. The incoming catalog is walked no further than it goes.
+    w->endEditing();
+    w->selectAllRecords();
+    w->goToLastRecord();
+    const qint64 walked = incomingCatalog ? qMin<qint64>(n, incomingCatalog->size()) : 0;
+    const bool mobile = w->isMobile();
+    const qint64 before = catalog->count();
+    QStringList added;
+    for (qint64 i = 0; i < walked; ++i) {
+        const RecordDataPtr record = RecordData::record();
+        const QString identifier = record->identifier();
+        document->datafileRecords()->setRecordForIdentifier(record, identifier);
+        catalog->insertIdentifierAtEnd(identifier);
+        if (mode == 1)
+            catalog->moveIdentifierToIndex(identifier, i);
+        added.append(identifier);
+
+        const plist::Dictionary *entry = incomingCatalog->value(i).dictionaryIf();
+        const QString incomingIdentifier = entry ? entry->value(kIdentifier).toString() : QString();
+        const plist::Dictionary *incoming =
+            incomingIdentifier.isEmpty() ? nullptr : records->value(incomingIdentifier).dictionaryIf();
+        if (incoming) {
+            // Only values of the stored types are taken.
+            const plist::Value text = incoming->value(QStringLiteral("TextString"));
+            if (text.isString())
+                record->setTextString(text.toString());
+            const plist::Value rtfd = incoming->value(QStringLiteral("TextRTFD"));
+            if (!mobile && rtfd.isData())
+                record->setTextRTFD(rtfd.toData());
+            const plist::Dictionary *values = incoming->value(QStringLiteral("Fields")).dictionaryIf();
+            const plist::DictionaryPtr fields = record->fields();
+            for (qsizetype j = 0; values && j < ownFields.size(); ++j) {
+                const plist::Value value = values->value(incomingFields.at(j));
+                if (value.isString() && !ownFields.at(j).isEmpty())
+                    fields->insert(ownFields.at(j), value);
+            }
+        }
+        record->modified();
+    }
+    catalog->rebuildSelectedIdentifiers();
+
+    // 8.
+    const qint64 removed = mode == 1 ? 0 : w->stripDuplicateRecords(true);
+    // 9. What was added is how many more records there are; the removal may
+    // also take duplicates that were here before, so never fewer than none.
+    const qint64 kept = qMax<qint64>(0, catalog->count() - before);
+    MergeResult result;
+    if (kept > 0) {
+        result.message = Strings::stringWithFormat(localizedString(QStringLiteral("Added %lu new record(s).")), kept);
+        if (removed == 0)
+            w->goToLastRecord();
+        w->reloadStatusBar();
+        w->setDatafileChanged();
+    } else {
+        result.message = localizedString(QStringLiteral("No new records were added."));
+        result.informative = localizedString(QStringLiteral(
+            "Either there were no unique records,or there was \na problem with the format of the incoming datafile."));
+        // Duplicates of earlier records may have gone all the same.
+        if (removed > 0)
+            w->setDatafileChanged();
+    }
+    // 10.
+    w->selectAllRecords();
+    w->goToFirstRecord();
+    return result;
+}

@@ -1,0 +1,212 @@
+// Merging another datafile from the File menu: the Combine Files sheet, the
+// file chosen, its fields matched by position, the datafile saved and opened
+// again, and what the alert over the new window says.
+
+#include "records_test_support.h"
+
+#include "EditorWindowControllerRecordSheets.h"
+#include "EditorWindowDatafileController.h"
+#include "sheet_controls_test_support.h"
+
+#include <QFileInfo>
+#include <QButtonGroup>
+#include <QRadioButton>
+
+using namespace recordstest;
+
+namespace {
+
+// Another datafile whose field identifiers are its own: records named by the
+// letters, in catalog order; the catalog may stop short of the records.
+QString writeIncoming(const QString &path, const QString &letters, int fieldCount, int catalogEntries = -1)
+{
+    QList<plist::DictionaryPtr> fields;
+    for (int f = 1; f <= fieldCount; ++f)
+        fields.append(datafilefixtures::fieldDictionary(QStringLiteral("incoming-field-%1").arg(f),
+                                                        QStringLiteral("Other %1").arg(f), 100.0));
+    QList<datafilefixtures::CatalogRecord> records;
+    int n = 0;
+    for (const QChar c : letters) {
+        auto values = plist::Dictionary::make();
+        values->insert(QStringLiteral("incoming-field-1"), plist::Value(QString(c)));
+        values->insert(QStringLiteral("incoming-field-2"), plist::Value(QStringLiteral("city of ") + c));
+        records.append({datafilefixtures::recordDictionary(QStringLiteral("incoming-%1").arg(++n), values,
+                                                           QStringLiteral("text of ") + c),
+                        true});
+    }
+    datafilefixtures::writeDatafile(path, plist::Dictionary::make(), fields, records);
+    if (catalogEntries >= 0) {
+        // Drop catalog entries past the count, keeping every record.
+        std::optional<plist::Value> root = plist::readFile(path);
+        const plist::DictionaryPtr d = root ? root->toDictionary() : nullptr;
+        const plist::ArrayPtr catalog = d ? d->value(QStringLiteral("Catalog")).toArray() : nullptr;
+        if (!catalog)
+            return QString();
+        auto shorter = plist::Array::make();
+        for (int i = 0; i < catalogEntries && i < catalog->size(); ++i)
+            shorter->append(catalog->value(i));
+        d->insert(QStringLiteral("Catalog"), plist::Value(shorter));
+        plist::writeXmlFile(path, plist::Value(d));
+    }
+    return path;
+}
+
+DatafileSpec letters(const QString &names)
+{
+    DatafileSpec spec;
+    spec.fieldNames = {QStringLiteral("Name"), QStringLiteral("City")};
+    for (const QChar c : names)
+        spec.records.append(RecordSpec{{QString(c), QStringLiteral("city of ") + c}, QStringLiteral("text of ") + c});
+    return spec;
+}
+
+EditorWindowController *editorAt(const QString &path)
+{
+    for (Document *document : DocumentController::sharedDocumentController().documents()) {
+        if (QFileInfo(document->fileURL()) == QFileInfo(path))
+            return editorOf(qobject_cast<DatafileDocument *>(document));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class TestMerging : public QObject {
+    Q_OBJECT
+
+    DatafileFolder m_files{QStringLiteral("merge")};
+    std::unique_ptr<TestDriver> m_driver;
+
+    EditorWindowController *open(const DatafileSpec &spec, QString *path)
+    {
+        EditorWindowController *wc = m_files.open(spec, path);
+        m_driver->advanceClock(1.1);
+        return wc;
+    }
+    // The sheet answered with the mode, the file chosen.
+    void answerMerge(qint64 mode, const QString &incoming)
+    {
+        m_driver->answerSheet([mode](QWidget *dialog) {
+            auto *sheet = sheettest::sheetOf<CombineFilesSheetController>(dialog);
+            QVERIFY(sheet);
+            QVERIFY(sheettest::click(sheet->combineMatrix()->button(int(mode))));
+            sheet->okayButton()->click();
+        });
+        m_driver->answerOpenPanel({incoming});
+    }
+
+private Q_SLOTS:
+    void initTestCase() { registerEditor(); }
+    void init() { m_driver = std::make_unique<TestDriver>(); }
+    void cleanup()
+    {
+        closeAllDocuments(*m_driver);
+        QCOMPARE(m_driver->unexpected(), QStringList());
+        m_driver.reset();
+    }
+
+    void mergingInEitherMode_data()
+    {
+        QTest::addColumn<qint64>("mode");
+        QTest::addColumn<QString>("incoming");
+        QTest::addColumn<int>("catalogEntries");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("appended, the duplicate removed") << qint64(0) << "CDE" << -1 << "ABCDE"
+                                                        << "Added 2 new record(s).";
+        QTest::newRow("put first, the duplicate kept") << qint64(1) << "CD" << -1 << "CDABC" << "Added 2 new record(s).";
+        QTest::newRow("only as far as the incoming catalog goes") << qint64(1) << "XYZ" << 2 << "XYABC"
+                                                                 << "Added 2 new record(s).";
+        QTest::newRow("nothing new") << qint64(0) << "AB" << -1 << "ABC" << "No new records were added.";
+    }
+    void mergingInEitherMode()
+    {
+        QFETCH(qint64, mode);
+        QFETCH(QString, incoming);
+        QFETCH(int, catalogEntries);
+        QFETCH(QString, after);
+        QFETCH(QString, message);
+        QString path;
+        EditorWindowController *wc = open(letters(QStringLiteral("ABC")), &path);
+        QVERIFY(wc);
+        const QString other = writeIncoming(m_files.filePath(QStringLiteral("other.nv3")), incoming, 2, catalogEntries);
+        QVERIFY(!other.isEmpty());
+        answerMerge(mode, other);
+        m_driver->answerAlertButton(QStringLiteral("OK"), message);
+        QVERIFY(perform(wc, QStringLiteral("mergeDatafiles:")));
+        QVERIFY(m_driver->waitForIdle());
+        QVERIFY(WriteQueue::waitForAll(10000));
+        QCOMPARE(m_driver->alertMessages(), QStringList{message});
+        QCOMPARE(m_driver->panels().at(0).allowedFileTypes, QStringList{QStringLiteral("nv3")});
+
+        // The datafile was saved and opened again in a new window.
+        EditorWindowController *reopened = editorAt(path);
+        QVERIFY(reopened);
+        QCOMPARE(catalogNames(reopened).join(QString()), after);
+        // Fields by position: the incoming second field went into City.
+        for (qint64 i = 0; i < reopened->catalog()->count(); ++i) {
+            const RecordDataPtr record = reopened->recordAtCatalogIndex(i);
+            QCOMPARE(valueOf(record, fieldId(2)), QStringLiteral("city of ") + valueOf(record, fieldId(1)));
+            QCOMPARE(record->textString(), QStringLiteral("text of ") + valueOf(record, fieldId(1)));
+        }
+        QCOMPARE(readWithPython(path, QStringLiteral("[len(d['Catalog'])]")).array().at(0).toInt(),
+                 int(after.size()));
+    }
+
+    void aDifferentNumberOfFieldsIsRefused()
+    {
+        QString path;
+        EditorWindowController *wc = open(letters(QStringLiteral("AB")), &path);
+        QVERIFY(wc);
+        const QString other = writeIncoming(m_files.filePath(QStringLiteral("three.nv3")), QStringLiteral("XY"), 3);
+        answerMerge(0, other);
+        m_driver->answerAlertButton(QStringLiteral("OK"), QStringLiteral("Cannot merge \"three.nv3\""));
+        QVERIFY(perform(wc, QStringLiteral("mergeDatafiles:")));
+        QVERIFY(m_driver->waitForIdle());
+        QCOMPARE(m_driver->alerts().size(), 1);
+        QCOMPARE(m_driver->alerts().at(0).informative,
+                 QStringLiteral("The number of fields (3) does not match\nthe number of fields in this datafile (2)."));
+        EditorWindowController *reopened = editorAt(path);
+        QVERIFY(reopened);
+        QCOMPARE(catalogNames(reopened).join(QString()), QStringLiteral("AB"));
+    }
+
+    void anUnreadableFileChangesNothing()
+    {
+        QString path;
+        EditorWindowController *wc = open(letters(QStringLiteral("AB")), &path);
+        QVERIFY(wc);
+        const QString other = m_files.filePath(QStringLiteral("garbage.nv3"));
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("this is no datafile");
+        file.close();
+        answerMerge(1, other);
+        m_driver->answerAlertButton(QStringLiteral("OK"), QStringLiteral("could not be read"));
+        QVERIFY(perform(wc, QStringLiteral("mergeDatafiles:")));
+        QVERIFY(m_driver->waitForIdle());
+        // The same window, the records as they were.
+        QCOMPARE(editorAt(path), wc);
+        QCOMPARE(catalogNames(wc).join(QString()), QStringLiteral("AB"));
+        QCOMPARE(wc->document()->isDocumentEdited(), false);
+    }
+
+    void aWindowThatCannotSaveIsRefused()
+    {
+        QString path;
+        DatafileSpec spec = letters(QStringLiteral("AB"));
+        spec.settings->insert(QStringLiteral("Munge"), plist::Value(QStringLiteral("secret")));
+        EditorWindowController *wc = m_files.open(spec, &path);
+        QVERIFY(wc);
+        // The password was not given: the window may not save.
+        QVERIFY(wc->validateAction(QStringLiteral("mergeDatafiles:")) == false);
+        m_driver->answerAlertButton(QStringLiteral("OK"), QStringLiteral("cannot be merged"));
+        EditorWindowDatafileController::mergeDatafiles(wc);
+        QVERIFY(m_driver->waitForIdle());
+        QCOMPARE(m_driver->sheets().size(), 0);
+        QCOMPARE(catalogNames(wc).join(QString()), QStringLiteral("AB"));
+    }
+};
+
+NORVANE_TEST_MAIN(TestMerging)
+#include "test_merging.moc"
