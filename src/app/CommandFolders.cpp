@@ -2,6 +2,7 @@
 
 #include "EnterPasswordSheetController.h"
 #include "RecordInfoPaletteController.h"
+#include "SettingsSheetController.h"
 
 #include "editor/EditorWindowController.h"
 #include "exchange/ExchangeRegistration.h"
@@ -18,4 +19,5 @@ void registerCommandFolders()
     registerExchange();
     registerSync();
     RecordInfoPaletteController::registerWithEditorWindows();
+    SettingsSheetController::registerWithEditorWindows();
 }

@@ -384,7 +384,7 @@ private Q_SLOTS:
         QCOMPARE(driver.unexpected(), QStringList());
     }
 
-    // A second window showing a record the bulk deletion removes keeps a live record.
+    // A second window showing a record the bulk deletion removes shows what is left, as after a single deletion.
     void aWindowStillShowingADeletedRecord()
     {
         TestDriver driver;
@@ -411,9 +411,6 @@ private Q_SLOTS:
         EditorWindowRecordsController::deleteAllSelectedRecordsDidEnd(main, Alert::FirstButtonReturn);
         QVERIFY(driver.waitForIdle());
         QCOMPARE(catalogNames(main), names("A"));
-        QVERIFY(!shownInClone.expired());
-        QCOMPARE(valueOf(clone->currentRecord(), fieldId(1)), QStringLiteral("B"));
-        clone->loadCurrentRecord();
         QCOMPARE(shownName(clone), QStringLiteral("A"));
         QVERIFY(shownInClone.expired());
     }
