@@ -66,6 +66,9 @@ public:
     };
     static MergeResult mergeFile(EditorWindowController *windowController, const QString &path, qint64 mode);
 
+    // An alert with the one button OK, as a sheet on window when there is one.
+    static void showAlert(QWidget *window, const QString &message, const QString &informative);
+
     // ---- windows
     static EditorWindowController *openCloneWindowAndReturnController(EditorWindowController *windowController);
     // Shows the datafile's file selected in the file manager.

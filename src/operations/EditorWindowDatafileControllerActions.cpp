@@ -121,6 +121,18 @@ EditorWindowController *EditorWindowDatafileController::openCloneWindowAndReturn
     return clone;
 }
 
+void EditorWindowDatafileController::showAlert(QWidget *window, const QString &message, const QString &informative)
+{
+    Alert alert;
+    alert.setMessageText(message);
+    alert.setInformativeText(informative);
+    alert.addButtonWithTitle(localizedString(QStringLiteral("OK")));
+    if (window)
+        alert.beginSheetModalForWindow(window, [](int) {});
+    else
+        alert.runModal();
+}
+
 // ---- the file manager
 
 void EditorWindowDatafileController::revealInFinder(EditorWindowController *w)

@@ -63,19 +63,6 @@ bool isFileOfAnOpenDatafile(const QString &path)
     return false;
 }
 
-void showFailure(QWidget *window, const QString &message, const QString &informative)
-{
-    Alert alert;
-    alert.setAlertStyle(Alert::Style::Warning);
-    alert.setMessageText(message);
-    alert.setInformativeText(informative);
-    alert.addButtonWithTitle(localizedString(QStringLiteral("OK")));
-    if (window)
-        alert.beginSheetModalForWindow(window, [](int) {});
-    else
-        alert.runModal();
-}
-
 // A new record holding only the source's field values and text.
 RecordDataPtr copiedRecord(const RecordData &source, Copy copy)
 {
@@ -183,7 +170,7 @@ void chooseAndWriteCopy(EditorWindowController *w, Copy copy, std::function<void
         }
         const QString path = panel.path();
         if (isFileOfAnOpenDatafile(path)) {
-            showFailure(guard->window(),
+            EditorWindowDatafileController::showAlert(guard->window(),
                         Strings::stringWithFormat(localizedString(QStringLiteral("“%@” is an open datafile.")),
                                                   QFileInfo(path).fileName()),
                         localizedString(QStringLiteral("Choose another name: a copy never replaces an open datafile.")));
@@ -193,7 +180,7 @@ void chooseAndWriteCopy(EditorWindowController *w, Copy copy, std::function<void
         const PlannedCopy plan = planCopy(guard, copy);
         const QString error = writeAndReadBack(path, plan.settings, plan.records);
         if (!error.isEmpty()) {
-            showFailure(guard->window(),
+            EditorWindowDatafileController::showAlert(guard->window(),
                         Strings::stringWithFormat(localizedString(QStringLiteral("The datafile “%@” could not be written.")),
                                                   QFileInfo(path).fileName()),
                         error);

@@ -35,18 +35,6 @@ QStringList fieldIdentifiers(const plist::Array *fields)
     return identifiers;
 }
 
-void showMessage(QWidget *window, const QString &message, const QString &informative)
-{
-    Alert alert;
-    alert.setMessageText(message);
-    alert.setInformativeText(informative);
-    alert.addButtonWithTitle(localizedString(QStringLiteral("OK")));
-    if (window)
-        alert.beginSheetModalForWindow(window, [](int) {});
-    else
-        alert.runModal();
-}
-
 }  // namespace
 
 void EditorWindowDatafileController::mergeDatafiles(EditorWindowController *w)
@@ -56,7 +44,7 @@ void EditorWindowDatafileController::mergeDatafiles(EditorWindowController *w)
     // The merge ends with a save: a window that cannot save would lose it.
     if (!w->editsCanBeSaved() || !w->canSaveChanges()) {
         const QString reason = w->savingRefusedReason();
-        showMessage(w->window(), localizedString(QStringLiteral("Another datafile cannot be merged into this one.")),
+        showAlert(w->window(), localizedString(QStringLiteral("Another datafile cannot be merged into this one.")),
                     reason.isEmpty() ? localizedString(QStringLiteral("Changes to this datafile cannot be saved."))
                                      : reason);
         return;
@@ -88,7 +76,7 @@ void EditorWindowDatafileController::combineDatafiles(EditorWindowController *w,
     w->autoSaveChanges(false);
     const MergeResult result = mergeFile(w, chosen, mode);
     if (!result.readable) {
-        showMessage(w->window(), result.message, result.informative);
+        showAlert(w->window(), result.message, result.informative);
         return;
     }
 
@@ -105,7 +93,7 @@ void EditorWindowDatafileController::combineDatafiles(EditorWindowController *w,
             return;
         DocumentController::sharedDocumentController().openDocumentWithContentsOfURLDisplay(
             path, true, [result](Document *, bool, const QString &) {
-                showMessage(WindowTracker::shared().mainWindow(), result.message, result.informative);
+                showAlert(WindowTracker::shared().mainWindow(), result.message, result.informative);
             });
     }, Qt::QueuedConnection);
 }
