@@ -1,5 +1,6 @@
 #include "ExchangeRegistration.h"
 
+#include "DatafilePrinting.h"
 #include "QKSharedController.h"
 
 void registerExchange()
@@ -20,4 +21,5 @@ void registerExchange()
                   S::item(QStringLiteral("Entourage Contacts..."), QStringLiteral("importEntourageContacts:"))}),
          S::separator()},
         QStringLiteral("quit:"));
+    registerPrinting();
 }

@@ -2,11 +2,26 @@
 
 #include "QtModalPresenter.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 namespace {
 ModalPresenter *g_installed = nullptr;
 }
 
 ModalPresenter::~ModalPresenter() = default;
+
+void ModalPresenter::beginPrintPanel(QPrinter *, QWidget *, std::function<void(bool)> done)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [done = std::move(done)] { done(false); },
+                              Qt::QueuedConnection);
+}
+
+void ModalPresenter::beginPageLayoutPanel(QPrinter *, QWidget *, std::function<void(bool)> done)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [done = std::move(done)] { done(false); },
+                              Qt::QueuedConnection);
+}
 
 ModalPresenter *ModalPresenter::current()
 {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 class ModalPresenter {
@@ -41,6 +42,12 @@ public:
     // colour chosen), or done(nothing) when cancelled; done runs after this returns.
     virtual void beginColorPanel(const QColor &initial, const QString &title, QWidget *window,
                                  std::function<void(std::optional<QColor>)> done) = 0;
+
+    // The print dialog and the page setup dialog for printer (PrintPanel.h):
+    // done(true) for OK, done(false) for Cancel, after this returns. A presenter
+    // that shows neither answers Cancel.
+    virtual void beginPrintPanel(QPrinter *printer, QWidget *window, std::function<void(bool)> done);
+    virtual void beginPageLayoutPanel(QPrinter *printer, QWidget *window, std::function<void(bool)> done);
 
     virtual void beep() = 0;
     virtual bool openURL(const QString &url) = 0;

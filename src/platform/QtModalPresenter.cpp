@@ -11,6 +11,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QUrl>
 
@@ -226,4 +228,26 @@ bool QtModalPresenter::revealFile(const QString &path)
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+}
+
+void QtModalPresenter::beginPrintPanel(QPrinter *printer, QWidget *window, std::function<void(bool)> done)
+{
+    auto *dlg = new QPrintDialog(printer, window);
+    dlg->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(dlg, &QDialog::finished, dlg, [dlg, done](int result) {
+        dlg->deleteLater();
+        done(result == QDialog::Accepted);
+    });
+    dlg->open();
+}
+
+void QtModalPresenter::beginPageLayoutPanel(QPrinter *printer, QWidget *window, std::function<void(bool)> done)
+{
+    auto *dlg = new QPageSetupDialog(printer, window);
+    dlg->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(dlg, &QDialog::finished, dlg, [dlg, done](int result) {
+        dlg->deleteLater();
+        done(result == QDialog::Accepted);
+    });
+    dlg->open();
 }

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPrinter>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -87,9 +88,30 @@ void TestDriver::cancelColorPanel()
     m_colorScript.push_back(std::nullopt);
 }
 
+void TestDriver::answerPrintPanel(const QString &pdfPath, int fromPage, int toPage)
+{
+    m_printScript.push_back(PrintAnswer{false, pdfPath, fromPage, toPage, {}});
+}
+
+void TestDriver::cancelPrintPanel()
+{
+    m_printScript.push_back(PrintAnswer{true, {}, 0, 0, {}});
+}
+
+void TestDriver::answerPageLayoutPanel(std::function<void(QPrinter *printer)> work)
+{
+    m_pageLayoutScript.push_back(PrintAnswer{false, {}, 0, 0, std::move(work)});
+}
+
+void TestDriver::cancelPageLayoutPanel()
+{
+    m_pageLayoutScript.push_back(PrintAnswer{true, {}, 0, 0, {}});
+}
+
 int TestDriver::pendingAnswers() const
 {
-    return int(m_alertScript.size() + m_panelScript.size() + m_sheetScript.size() + m_colorScript.size());
+    return int(m_alertScript.size() + m_panelScript.size() + m_sheetScript.size() + m_colorScript.size()
+               + m_printScript.size() + m_pageLayoutScript.size());
 }
 
 QStringList TestDriver::alertMessages() const
@@ -106,6 +128,8 @@ void TestDriver::clearRecords()
     m_panels.clear();
     m_sheets.clear();
     m_colorPanels.clear();
+    m_printPanels.clear();
+    m_pageLayoutPanels.clear();
     m_beeps = 0;
     m_urls.clear();
     m_files.clear();
@@ -246,6 +270,50 @@ void TestDriver::beginColorPanel(const QColor &, const QString &title, QWidget *
         const std::optional<QColor> answer = m_colorScript.front();
         m_colorScript.pop_front();
         done(answer);
+    });
+}
+
+// ---- print dialogs
+
+void TestDriver::beginPrintPanel(QPrinter *printer, QWidget *, std::function<void(bool)> done)
+{
+    m_printPanels.append(printer->docName());
+    post([this, printer, done] {
+        if (m_printScript.empty()) {
+            fail(QStringLiteral("print dialog \"%1\": no answer scripted").arg(printer->docName()));
+            done(false);
+            return;
+        }
+        const PrintAnswer answer = m_printScript.front();
+        m_printScript.pop_front();
+        if (!answer.cancel) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(answer.path);
+            if (answer.fromPage > 0) {
+                printer->setPrintRange(QPrinter::PageRange);
+                printer->setFromTo(answer.fromPage, answer.toPage);
+            } else {
+                printer->setPrintRange(QPrinter::AllPages);
+            }
+        }
+        done(!answer.cancel);
+    });
+}
+
+void TestDriver::beginPageLayoutPanel(QPrinter *printer, QWidget *, std::function<void(bool)> done)
+{
+    m_pageLayoutPanels.append(printer->docName());
+    post([this, printer, done] {
+        if (m_pageLayoutScript.empty()) {
+            fail(QStringLiteral("page setup dialog \"%1\": no answer scripted").arg(printer->docName()));
+            done(false);
+            return;
+        }
+        const PrintAnswer answer = m_pageLayoutScript.front();
+        m_pageLayoutScript.pop_front();
+        if (answer.work)
+            answer.work(printer);
+        done(!answer.cancel);
     });
 }
 

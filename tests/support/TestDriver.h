@@ -82,6 +82,14 @@ public:
     // The next colour chooser chooses this colour, or is cancelled.
     void answerColorPanel(const QColor &color);
     void cancelColorPanel();
+    // The next print dialog prints to this PDF file (the pages from and to, 1-based;
+    // 0 for every page), or is cancelled.
+    void answerPrintPanel(const QString &pdfPath, int fromPage = 0, int toPage = 0);
+    void cancelPrintPanel();
+    // The next page setup dialog is given to work, which sets the printer's page
+    // layout as a person's choices would, and ends with OK; or it is cancelled.
+    void answerPageLayoutPanel(std::function<void(QPrinter *printer)> work);
+    void cancelPageLayoutPanel();
     // Scripted answers not used yet.
     int pendingAnswers() const;
 
@@ -93,6 +101,9 @@ public:
     const QList<ShownSheet> &sheets() const { return m_sheets; }
     // The title of each colour chooser shown.
     const QStringList &colorPanels() const { return m_colorPanels; }
+    // The document name of each print dialog's printer, and of each page setup dialog's.
+    const QStringList &printPanels() const { return m_printPanels; }
+    const QStringList &pageLayoutPanels() const { return m_pageLayoutPanels; }
     int beeps() const { return m_beeps; }
     const QStringList &openedURLs() const { return m_urls; }
     const QStringList &openedFiles() const { return m_files; }
@@ -124,6 +135,8 @@ public:
     void hideSheet(QWidget *dialog) override;
     void beginColorPanel(const QColor &initial, const QString &title, QWidget *window,
                          std::function<void(std::optional<QColor>)> done) override;
+    void beginPrintPanel(QPrinter *printer, QWidget *window, std::function<void(bool)> done) override;
+    void beginPageLayoutPanel(QPrinter *printer, QWidget *window, std::function<void(bool)> done) override;
     void beep() override;
     bool openURL(const QString &url) override;
     bool openFile(const QString &path) override;
@@ -155,6 +168,14 @@ private:
     std::deque<PanelAnswer> m_panelScript;
     std::deque<SheetAnswer> m_sheetScript;
     std::deque<std::optional<QColor>> m_colorScript;
+    struct PrintAnswer {
+        bool cancel = false;
+        QString path;
+        int fromPage = 0, toPage = 0;
+        std::function<void(QPrinter *)> work;
+    };
+    std::deque<PrintAnswer> m_printScript, m_pageLayoutScript;
+    QStringList m_printPanels, m_pageLayoutPanels;
     QList<ShownAlert> m_alerts;
     QList<ShownPanel> m_panels;
     QList<ShownSheet> m_sheets;
