@@ -3,8 +3,7 @@
 #include "DatafilePrinting.h"
 
 #include "DatafileDocument.h"
-#include "EditorTableController.h"
-#include "EditorTableView.h"
+#include "EditorPrintingHook.h"
 #include "EditorWindowController.h"
 #include "PrintMarginsSheetController.h"
 #include "QKSharedController.h"
@@ -81,28 +80,26 @@ void zoomToPrintingSize(EditorWindowController *w)
         });
 }
 
-QList<MenuItemSpec> pageSetupItems()
-{
-    using S = MenuItemSpec;
-    return {S::item(localizedString(QStringLiteral("Page Setup...")), QStringLiteral("runPageLayout:"),
-                    QStringLiteral("P")),
-            S::item(localizedString(QStringLiteral("Print Current Record...")), QStringLiteral("printCurrentRecord:"),
-                    QStringLiteral("p")),
-            S::item(localizedString(QStringLiteral("Print Selected Records One by One...")),
-                    QStringLiteral("printAllIndividualBasicViewRecords:")),
-            S::item(localizedString(QStringLiteral("Print Selected Records Continuously...")),
-                    QStringLiteral("printAllContinuousBasicViewRecords:")),
-            S::item(localizedString(QStringLiteral("Print List View...")), QStringLiteral("printAllListViewRecords:")),
-            S::item(localizedString(QStringLiteral("Print Selection...")), QStringLiteral("printSelection:")),
-            S::separator()};
-}
-
-// The shown record written back, then the run asked for.
-void flushed(EditorWindowController *w, const std::function<void(DatafilePrinting *)> &run)
-{
-    w->saveIfDifferentRecord(nullptr);
-    run(printingOf(w));
-}
+// What the editor's print commands ask for, after they wrote the shown record back.
+class DocumentPrintingHook : public EditorPrintingHook {
+public:
+    void printRecordForWindow(const RecordDataPtr &record, EditorWindowController *window) override
+    {
+        printingOf(window)->printRecordForWindow(record, window);
+    }
+    void printAllIndividualBasicViewRecords(EditorWindowController *window) override
+    {
+        printingOf(window)->printAllIndividualBasicViewRecords(window);
+    }
+    void printAllContinuousBasicViewRecords(EditorWindowController *window) override
+    {
+        printingOf(window)->printAllContinuousBasicViewRecords(window);
+    }
+    void printAllListViewRecordsListTableView(EditorWindowController *window, QAbstractItemView *listTableView) override
+    {
+        printingOf(window)->printAllListViewRecordsListTableView(window, listTableView);
+    }
+};
 
 }  // namespace
 
@@ -112,13 +109,22 @@ void registerPrinting()
     if (registered)
         return;
     registered = true;
-    QKSharedController::addMainMenuItems(QStringLiteral("File"), pageSetupItems(), QStringLiteral("quit:"));
+    using S = MenuItemSpec;
+    // Beside the editor's print commands.
     QKSharedController::addMainMenuItems(
-        QStringLiteral("View"), {MenuItemSpec::item(localizedString(QStringLiteral("Zoom to Printing Size")),
-                                                    QStringLiteral("zoomToPrintingSize:"))});
+        QStringLiteral("File"),
+        {S::item(localizedString(QStringLiteral("Page Setup...")), QStringLiteral("runPageLayout:"), QStringLiteral("P"))},
+        QStringLiteral("printCurrentRecord:"));
+    QKSharedController::addMainMenuItems(
+        QStringLiteral("File"),
+        {S::item(localizedString(QStringLiteral("Print Selection...")), QStringLiteral("printSelection:"))},
+        QStringLiteral("printAllIndividualBasicViewRecords:"));
+    QKSharedController::addMainMenuItems(
+        QStringLiteral("View"),
+        {S::item(localizedString(QStringLiteral("Zoom to Printing Size")), QStringLiteral("zoomToPrintingSize:"))});
+    EditorWindowController::setPrintingHook(std::make_shared<DocumentPrintingHook>());
     EditorWindowController::addActionInstaller([](EditorWindowController *w) {
         const auto notSyncing = [w](ValidatedItem &) { return !w->nowSyncing(); };
-        const auto fields = [w](ValidatedItem &) { return !w->nowSyncing() && w->currentRecordNumberOfFields() > 0; };
         w->addWindowAction(QStringLiteral("printDocument:"),
                            [w](QObject *) { printingOf(w)->printDocument(); }, notSyncing);
         w->addWindowAction(QStringLiteral("runPageLayout:"),
@@ -127,20 +133,5 @@ void registerPrinting()
                            [w](QObject *) { printingOf(w)->printSelection(w); }, notSyncing);
         w->addWindowAction(QStringLiteral("zoomToPrintingSize:"), [w](QObject *) { zoomToPrintingSize(w); },
                            notSyncing);
-        w->addWindowAction(QStringLiteral("printCurrentRecord:"), [w](QObject *) {
-            flushed(w, [w](DatafilePrinting *p) { p->printRecordForWindow(w->recordAtIndex(w->indexOfCurrentRecord()), w); });
-        }, notSyncing);
-        w->addWindowAction(QStringLiteral("printAllIndividualBasicViewRecords:"), [w](QObject *) {
-            flushed(w, [w](DatafilePrinting *p) { p->printAllIndividualBasicViewRecords(w); });
-        }, notSyncing);
-        w->addWindowAction(QStringLiteral("printAllContinuousBasicViewRecords:"), [w](QObject *) {
-            flushed(w, [w](DatafilePrinting *p) { p->printAllContinuousBasicViewRecords(w); });
-        }, notSyncing);
-        w->addWindowAction(QStringLiteral("printAllListViewRecords:"), [w](QObject *) {
-            flushed(w, [w](DatafilePrinting *p) {
-                p->printAllListViewRecordsListTableView(
-                    w, w->editorTableController() ? w->editorTableController()->listTableView() : nullptr);
-            });
-        }, fields);
     });
 }

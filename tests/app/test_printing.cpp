@@ -39,6 +39,18 @@ private Q_SLOTS:
     void init() { startApplication(); }
     void cleanup() { stopApplication(); }
 
+    void fileMenuHoldsThePrintCommands()
+    {
+        QStringList titles;
+        for (QAction *a : m_controller->mainMenu()->menuNamed(QStringLiteral("File"))->actions())
+            if (a->text().contains(QStringLiteral("Print")) || a->text().startsWith(QStringLiteral("Page")))
+                titles.append(a->text() + (a->shortcut().isEmpty() ? QString() : QLatin1Char(' ') + a->shortcut().toString()));
+        QCOMPARE(titles, (QStringList{"Page Setup... Ctrl+Shift+P", "Print Current Record... Ctrl+P", "Print Selection...",
+                                      "Print Selected Records One by One...", "Print Selected Records Continuously...",
+                                      "Print List View..."}));
+        QVERIFY(menuItem(QStringLiteral("zoomToPrintingSize:")));
+    }
+
     void printCurrentRecordWithItsKey()
     {
         EditorWindowController *w =

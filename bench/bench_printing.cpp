@@ -1,0 +1,219 @@
+// Prints to PDF files as the File menu's commands do, the margins sheet hidden
+// and the print dialog answered with a file: the List view of 10,000 records
+// of 12 fields, and the Basic view of 1,000 records continuously. Prints the
+// time of each job (fastest of three) and the peak memory above what the
+// application held before it.
+//
+//   bench_printing [--records N] [--basic N] [--keep FOLDER]
+//
+// Goals: each job under 10 s.
+
+#include "BenchSupport.h"
+
+#include "DatafileDocument.h"
+#include "DatafileSettingsData.h"
+#include "DocumentController.h"
+#include "EditorTableController.h"
+#include "EditorTableView.h"
+#include "EditorWindowController.h"
+#include "MainController.h"
+#include "ModalPresenter.h"
+#include "QKSheetController.h"
+#include "WindowTracker.h"
+#include "app/CommandFolders.h"
+#include "exchange/DatafilePrinting.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <malloc.h>
+
+namespace {
+
+// Stands in for the user: the print dialog prints to the file, alerts answer OK.
+class BenchPresenter : public ModalPresenter {
+public:
+    QString pdf;
+    std::function<void()> printed;
+
+    int runAlert(Alert alert) override
+    {
+        std::fprintf(stderr, "alert: %s\n", qPrintable(alert.messageText()));
+        return Alert::FirstButtonReturn;
+    }
+    void beginAlertSheet(Alert alert, QWidget *, std::function<void(int)> done) override
+    {
+        std::fprintf(stderr, "alert: %s %s\n", qPrintable(alert.messageText()), qPrintable(alert.informativeText()));
+        QTimer::singleShot(0, [done] { done(Alert::FirstButtonReturn); });
+    }
+    int runPanel(SavePanel) override { return SavePanel::Cancel; }
+    void beginPanelSheet(SavePanel, QWidget *, std::function<void(int)> done) override
+    {
+        QTimer::singleShot(0, [done] { done(SavePanel::Cancel); });
+    }
+    void showSheet(QWidget *dialog, QWidget *) override { dialog->show(); }
+    void hideSheet(QWidget *dialog) override { dialog->hide(); }
+    void beginPrintPanel(QPrinter *printer, QWidget *, std::function<void(bool)> done) override
+    {
+        QTimer::singleShot(0, [this, printer, done] {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            done(true);
+            if (printed)
+                printed();
+        });
+    }
+    void beep() override {}
+    bool openURL(const QString &) override { return false; }
+    bool openFile(const QString &) override { return false; }
+    bool revealFile(const QString &) override { return false; }
+};
+
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+EditorWindowController *openDatafile(const QString &path)
+{
+    Document *opened = nullptr;
+    DocumentController::sharedDocumentController().openDocumentWithContentsOfURLDisplay(
+        path, true, [&opened](Document *document, bool, const QString &) { opened = document; });
+    auto *document = qobject_cast<DatafileDocument *>(opened);
+    if (!document)
+        return nullptr;
+    auto *editor = qobject_cast<EditorWindowController *>(document->windowControllers().first());
+    WindowTracker::shared().makeKeyAndOrderFront(editor->window());
+    editor->settings()->setHideMargins(true);
+    QApplication::processEvents();
+    return editor;
+}
+
+struct Job {
+    double ms = 0;
+    long peakKB = 0;
+};
+
+// One print job from the command to the file written.
+Job printOnce(BenchPresenter &presenter, const std::function<void()> &command)
+{
+    Job job;
+    QApplication::processEvents();
+    malloc_trim(0);
+    const long base = bench::statusKB("VmRSS");
+    resetPeakMemory();
+    QEventLoop loop;
+    presenter.printed = [&loop] { loop.quit(); };
+    QElapsedTimer timer;
+    timer.start();
+    command();
+    loop.exec();
+    job.ms = bench::msSince(timer);
+    job.peakKB = bench::peakMemoryKB() - base;
+    return job;
+}
+
+QString pdfPages(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("?");
+    for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
+        if (line.startsWith("Pages:"))
+            return QString::fromLatin1(line.mid(6).trimmed());
+    return QStringLiteral("?");
+}
+
+void report(const char *what, const QList<Job> &jobs, const QString &pdf)
+{
+    double best = 1e300;
+    long most = 0;
+    for (const Job &j : jobs) {
+        best = std::min(best, j.ms);
+        most = std::max(most, j.peakKB);
+    }
+    std::printf("%-44s %8.1f ms, peak +%.1f MB, %s pages, %.1f MB of PDF (goal: under 10 s)\n", what, best,
+                double(most) / 1024.0, qPrintable(pdfPages(pdf)), double(QFile(pdf).size()) / 1048576.0);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    int records = 10000, basic = 1000;
+    QString keep;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--records") && i + 1 < argc)
+            records = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--basic") && i + 1 < argc)
+            basic = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
+            keep = QString::fromLocal8Bit(argv[++i]);
+    }
+    QTemporaryDir dir;
+    const QString folder = keep.isEmpty() ? dir.path() : keep;
+    QDir().mkpath(folder);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("NORVANE_DEFAULTS_FILE", (dir.path() + QStringLiteral("/defaults.plist")).toUtf8());
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    BenchPresenter presenter;
+    ModalPresenter::setCurrent(&presenter);
+    registerCommandFolders();
+    MainController controller;
+    constexpr int kRuns = 3;
+
+    QStringList twelve;
+    for (int f = 1; f <= 12; ++f)
+        twelve.append(QStringLiteral("Field %1").arg(f));
+    const QString table = folder + QStringLiteral("/table.nv3");
+    if (!QFile::exists(table))
+        bench::writeDatafile(table, records,
+                             {11, QStringLiteral("List"),
+                              [](std::mt19937_64 &rng) { return bench::sentence(rng, 6, bench::fewWords); }},
+                             twelve);
+    EditorWindowController *list = openDatafile(table);
+    if (!list)
+        return 1;
+    presenter.pdf = folder + QStringLiteral("/table.pdf");
+    QList<Job> jobs;
+    for (int i = 0; i < kRuns; ++i)
+        jobs.append(printOnce(presenter, [list] {
+            list->printAllListViewRecords(nullptr);
+        }));
+    report(qPrintable(QStringLiteral("List view, %1 records of 12 fields").arg(records)), jobs, presenter.pdf);
+
+    const QString texts = folder + QStringLiteral("/texts.nv3");
+    if (!QFile::exists(texts))
+        bench::writeDatafile(texts, basic,
+                             {13, QStringLiteral("Basic"),
+                              [](std::mt19937_64 &rng) { return bench::sentence(rng, 60, bench::manyWords, 12); }});
+    EditorWindowController *basicWindow = openDatafile(texts);
+    if (!basicWindow)
+        return 1;
+    presenter.pdf = folder + QStringLiteral("/texts.pdf");
+    jobs.clear();
+    for (int i = 0; i < kRuns; ++i)
+        jobs.append(printOnce(presenter, [basicWindow] { basicWindow->printAllContinuousBasicViewRecords(nullptr); }));
+    report(qPrintable(QStringLiteral("Basic view, %1 records continuously").arg(basic)), jobs, presenter.pdf);
+
+    for (Document *d : DocumentController::sharedDocumentController().documents())
+        d->close();
+    QApplication::processEvents();
+    QKSheetController::resetSharedSheetControllers();
+    ModalPresenter::setCurrent(nullptr);
+    return 0;
+}
