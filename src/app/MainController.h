@@ -130,6 +130,14 @@ public:
     void importTabDelimited(QObject *sender = nullptr);
     void importEntourageContacts(QObject *sender = nullptr);
     void importCustomDelimited(QObject *sender = nullptr);
+    void importFolderOfTextFiles(QObject *sender = nullptr);
+    void importFolderOfTextFilesWithFileNames(QObject *sender = nullptr);
+    // A folder of mail message files, and the mailbox files of the six mail
+    // programs; one mail import at a time (the items wait while one runs).
+    void importNewAppleMail(QObject *sender = nullptr);
+    void importEmailFile(qint32 client);
+    // A quit stops a mail import that runs, keeping what it has made.
+    void stopRunningImports();
 
     // ---- the application's windows
     // Closes the Datafile Hot Keys window when it is open and makes a new one.

@@ -42,6 +42,8 @@ void MainController::terminate()
         return;
     if (!applicationShouldTerminate())
         return;
+    // The import's window closes once the import has put in what it has.
+    stopRunningImports();
     m_terminating = true;
     QPointer<MainController> self(this);
     applicationWillTerminate([self](bool allClosed) {

@@ -5,6 +5,8 @@
 #include "EditorTableController.h"
 #include "EditorWindowController.h"
 #include "EditorWindowRecordsController.h"
+#include "ListViewSortMenu.h"
+#include "SortCriteriaData.h"
 #include "SubsetSortedData.h"
 
 ImportRecordBatch::ImportRecordBatch(EditorWindowController *target) : m_target(target)
@@ -56,17 +58,9 @@ void ImportRecordBatch::setFieldValues(const RecordDataPtr &record, const QStrin
         setFieldValue(record, i, values.at(i));
 }
 
-void ImportRecordBatch::finish(bool merge, bool markChangedFirst)
+void ImportRecordBatch::selectAllRecords(bool merge)
 {
-    if (!isValid())
-        return;
     EditorWindowController *target = m_target;
-    const auto mark = [target] {
-        target->setDatafileChanged();
-        target->setLastHitField(EditorWindowController::NoHitField);
-    };
-    if (markChangedFirst)
-        mark();
     m_catalog->rebuildSelectedIdentifiers();
     // Selecting every record writes the shown record back first.
     target->endEditing();
@@ -74,13 +68,56 @@ void ImportRecordBatch::finish(bool merge, bool markChangedFirst)
     EditorWindowRecordsController::selectAllRecordsOfCatalog(target);
     if (merge)
         target->stripDuplicateRecords(false);
-    target->goToFirstRecord();
-    target->goToNextRecord();
-    target->goToFirstRecord();
-    if (!markChangedFirst)
-        mark();
+}
+
+void ImportRecordBatch::markChanged()
+{
+    m_target->setDatafileChanged();
+    m_target->setLastHitField(EditorWindowController::NoHitField);
+}
+
+void ImportRecordBatch::reloadTables()
+{
     // The navigation shows the records again only when it moved; the tables list them all the same.
-    if (EditorTableController *tables = target->editorTableController())
+    if (EditorTableController *tables = m_target->editorTableController())
         tables->reload();
-    target->reloadStatusBar();
+    m_target->reloadStatusBar();
+}
+
+void ImportRecordBatch::finish(bool merge, bool markChangedFirst)
+{
+    if (!isValid())
+        return;
+    if (markChangedFirst)
+        markChanged();
+    selectAllRecords(merge);
+    m_target->goToFirstRecord();
+    m_target->goToNextRecord();
+    m_target->goToFirstRecord();
+    if (!markChangedFirst)
+        markChanged();
+    reloadTables();
+}
+
+void ImportRecordBatch::finishMail(bool merge, bool sortNewestFirst)
+{
+    if (!isValid())
+        return;
+    selectAllRecords(merge);
+    if (sortNewestFirst)
+        sortByDateNewestFirst(m_target);
+    m_target->goToFirstRecord();
+    m_target->goToNextRecord();
+    m_target->goToLastRecord();
+    m_target->goToFirstRecord();
+    markChanged();
+    reloadTables();
+}
+
+void ImportRecordBatch::sortByDateNewestFirst(EditorWindowController *target)
+{
+    if (!target)
+        return;
+    target->setSortColumn(1);
+    ListViewSortMenu::sortDatafileByCriterionDescending(target, SortCriteriaData::EmailDateKind, true);
 }

@@ -41,8 +41,19 @@ public:
     // it), the datafile marked changed, no hit position. markChangedFirst: the
     // datafile is marked before the rest, as the CSV and tab imports do.
     void finish(bool merge, bool markChangedFirst);
+    // The same for mail: with sortNewestFirst the datafile is sorted on its
+    // second field (a mail datafile's "Date") as e-mail dates, newest first,
+    // before the first record is shown; the empty record a new datafile started
+    // with goes wherever the sort put it.
+    void finishMail(bool merge, bool sortNewestFirst);
+    // The window's datafile sorted on its second field as e-mail dates, newest first.
+    static void sortByDateNewestFirst(EditorWindowController *target);
 
 private:
+    void selectAllRecords(bool merge);
+    void markChanged();
+    void reloadTables();
+
     QPointer<EditorWindowController> m_target;
     std::shared_ptr<DatafileRecordsData> m_records;
     std::shared_ptr<SubsetSortedData> m_catalog;

@@ -99,13 +99,16 @@ void ImportSheetController::startImport(QKSharedController *sender)
     m_offeredFieldCount = -1;
 }
 
-QString ImportSheetController::runOpenPanel(const QString &message, const QStringList &extensions)
+QString ImportSheetController::runOpenPanel(const QString &message, const QStringList &extensions,
+                                           PanelChoice choice)
 {
     OpenPanel panel;
-    panel.setCanChooseFiles(true);
-    panel.setCanChooseDirectories(false);
+    panel.setCanChooseFiles(choice != PanelChoice::Folder);
+    panel.setCanChooseDirectories(choice != PanelChoice::Files);
     panel.setAllowsMultipleSelection(false);
-    panel.setResolvesAliases(true);
+    panel.setResolvesAliases(choice == PanelChoice::Files);
+    if (choice == PanelChoice::Folder)
+        panel.setPrompt(localizedString(QStringLiteral("Select")));
     panel.setAllowedFileTypes(extensions);
     panel.setMessage(localizedString(message));
     m_fileName.clear();
@@ -215,10 +218,11 @@ void ImportSheetController::beginOptionsSheet(EditorWindowController *offered, s
 // ---- the did-end
 
 EditorWindowController *ImportSheetController::importTarget(const QStringList &fieldNames, const QString &draftName,
-                                                            bool fieldCountTested, bool alertAsSheet)
+                                                            bool fieldCountTested, bool alertAsSheet,
+                                                            const QString &textName)
 {
     if (createNewIsOn()) {
-        Document *made = g_sender ? g_sender->createNewImportedDatafile(fieldNames, QString(), draftName) : nullptr;
+        Document *made = g_sender ? g_sender->createNewImportedDatafile(fieldNames, textName, draftName) : nullptr;
         const auto controllers = made ? made->windowControllers() : QList<WindowController *>();
         return controllers.isEmpty() ? nullptr : qobject_cast<EditorWindowController *>(controllers.first());
     }
@@ -254,9 +258,11 @@ void ImportSheetController::showNoRecordsAlert(QWidget *sheetWindow)
               QStringLiteral("Either the file was empty, or it had the wrong format."), sheetWindow);
 }
 
-void ImportSheetController::showTooLargeAlert(QWidget *sheetWindow)
+void ImportSheetController::showTooLargeAlert(QWidget *sheetWindow, bool mailbox)
 {
     showAlert(QStringLiteral("No records were imported."),
-              QStringLiteral("The file is too large to import: files of more than 1 GB cannot be imported."),
+              mailbox ? QStringLiteral("The file is too large to import: mailbox files of more than 2 GB cannot be "
+                                       "imported.")
+                      : QStringLiteral("The file is too large to import: files of more than 1 GB cannot be imported."),
               sheetWindow);
 }

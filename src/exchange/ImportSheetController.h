@@ -74,12 +74,16 @@ protected:
     // ---- the start, step by step
     // Keeps the sender and forgets the previous import of this kind.
     void startImport(QKSharedController *sender);
-    // One file; its path, or empty after anything but OK.
-    QString runOpenPanel(const QString &message, const QStringList &extensions);
+    // What the open panel offers: files (links followed), a file or a folder, or
+    // one folder (the last two take links as they are).
+    enum class PanelChoice { Files, FileOrFolder, Folder };
+    // One file (or folder); its path, or empty after anything but OK.
+    QString runOpenPanel(const QString &message, const QStringList &extensions,
+                         PanelChoice choice = PanelChoice::Files);
     // The file's text; empty after the alert when it is too large, unreadable or empty.
     static QString readTextOrAlert(const QString &path, bool alertAsSheet);
-    // The alert for a file larger than the reading limit.
-    static void showTooLargeAlert(QWidget *sheetWindow);
+    // The alert for a file larger than the reading limit (mailbox: the mailbox limit).
+    static void showTooLargeAlert(QWidget *sheetWindow, bool mailbox = false);
     // The import host; false (and nothing more happens) when none could be made.
     bool makeImportHost();
     void closeImportHost();
@@ -102,7 +106,8 @@ protected:
     // count it was offered with; null otherwise, after the alert (as a sheet on
     // the main window when alertAsSheet).
     EditorWindowController *importTarget(const QStringList &fieldNames, const QString &draftName,
-                                         bool fieldCountTested, bool alertAsSheet);
+                                         bool fieldCountTested, bool alertAsSheet,
+                                         const QString &textName = QString());
     // Brings the new datafile's window to the front; with save, lets it save (the
     // password gate settled) and saves it.
     static void bringNewDatafileToFront(EditorWindowController *target, bool save);

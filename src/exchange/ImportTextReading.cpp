@@ -41,7 +41,7 @@ std::optional<QString> strictUtf8(QByteArrayView bytes)
 
 }  // namespace
 
-QByteArray readFileBytes(const QString &path, Status *status)
+QByteArray readFileBytes(const QString &path, Status *status, qint64 limit)
 {
     *status = Status::Unreadable;
     QFile file(path);
@@ -49,7 +49,7 @@ QByteArray readFileBytes(const QString &path, Status *status)
         return QByteArray();
     // The size on disk is checked first; reading in pieces stops past the limit
     // too, for a file that grows or whose size is not known in advance.
-    if (file.size() > kMaximumFileSize) {
+    if (file.size() > limit) {
         *status = Status::TooLarge;
         return QByteArray();
     }
@@ -64,7 +64,7 @@ QByteArray readFileBytes(const QString &path, Status *status)
             if (got < 0)
                 return QByteArray();
             bytes.resize(had + qsizetype(got));
-            if (bytes.size() > kMaximumFileSize) {
+            if (bytes.size() > limit) {
                 *status = Status::TooLarge;
                 return QByteArray();
             }

@@ -17,8 +17,8 @@ constexpr qint64 kMaximumFileSize = qint64(1) << 30;
 
 enum class Status { Read, Unreadable, TooLarge };
 
-// The file's bytes; status says why there are none.
-QByteArray readFileBytes(const QString &path, Status *status);
+// The file's bytes, at most limit of them; status says why there are none.
+QByteArray readFileBytes(const QString &path, Status *status, qint64 limit = kMaximumFileSize);
 // The text of the bytes (no byte-order mark in it).
 QString decodeText(QByteArrayView bytes);
 // The file's text; empty when it cannot be read (status says why) or holds none.
