@@ -66,7 +66,7 @@ bool ImportEmailSheetController::mailImportRunning()
 void ImportEmailSheetController::stopRunningImport()
 {
     if (MailFolderImport *import = MailFolderImport::running())
-        import->stop();
+        import->finishNow();
 }
 
 void ImportEmailSheetController::beginMailSheet(const std::function<void()> &didEnd)

@@ -86,7 +86,8 @@ public:
     // read): the mail import items wait until it has finished.
     static bool mailImportRunning();
     // A folder import that runs stops after the file in hand; the records made
-    // so far are inserted, selected and sorted as at its end. For the quit.
+    // so far are inserted, selected and sorted as at its end, before this
+    // returns. For the quit.
     static void stopRunningImport();
 
     // ---- the mailbox

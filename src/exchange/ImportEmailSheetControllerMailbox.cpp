@@ -126,8 +126,7 @@ qint64 ImportEmailSheetController::convertEmailFile(qint32 client, const QString
     QElapsedTimer sinceRedraw;
     sinceRedraw.start();
     std::vector<MailMessageContent> parsed;
-    // Once before the first message, so that a key pressed while the file was read counts too.
-    bool stopped = stopKeys.poll();
+    bool stopped = false;
     try {
         for (size_t first = 0; first < messages.size() && !stopped && batch.isValid();) {
             size_t last = first;

@@ -8,7 +8,9 @@
 #include "platform/StopKeys.h"
 #include "platform/Strings.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -91,6 +93,17 @@ void MailFolderImport::stop()
         m_stop = true;
     }
     m_taken.notify_all();
+}
+
+void MailFolderImport::finishNow()
+{
+    if (m_finished)
+        return;
+    joinWorker();
+    // The worker's last hand-overs and its end wait as events: they run now.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (!m_finished)
+        updateEditorWindow();
 }
 
 void MailFolderImport::joinWorker()

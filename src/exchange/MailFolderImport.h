@@ -55,6 +55,9 @@ public:
     void start();
     // Ends the import after the file in hand.
     void stop();
+    // The same at once: the worker is waited for and the records it made, and the
+    // finishing steps, are put in before this returns (a quit closes the window next).
+    void finishNow();
     bool isFinished() const { return m_finished; }
     quint64 addedRecords() const { return m_addedRecords; }
 

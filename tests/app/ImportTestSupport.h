@@ -19,6 +19,7 @@
 #include "model/SubsetSortedData.h"
 #include "platform/MenuItem.h"
 #include "platform/WindowTracker.h"
+#include "plist/PropertyList.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -140,6 +141,38 @@ inline QStringList listRows(EditorWindowController *editor)
         rows.append(cells.join(QLatin1Char('|')));
     }
     return rows;
+}
+
+// The saved datafile as its stored form says: field names, then each catalog
+// entry's record as "value|value|..." with " / text" when it has one.
+inline QStringList storedDatafile(const QString &path)
+{
+    const std::optional<plist::Value> root = plist::readFile(path);
+    const plist::DictionaryPtr top = root ? root->toDictionary() : nullptr;
+    if (!top)
+        return {QStringLiteral("<unreadable>")};
+    const plist::ArrayPtr fields = top->dictionary(QStringLiteral("Settings"))->array(QStringLiteral("Fields"));
+    QStringList names, ids;
+    for (const plist::Value &f : fields->items()) {
+        names.append(f.toDictionary()->value(QStringLiteral("Name")).toString());
+        ids.append(f.toDictionary()->value(QStringLiteral("Identifier")).toString());
+    }
+    QStringList lines{names.join(QLatin1Char(','))};
+    const plist::DictionaryPtr records = top->dictionary(QStringLiteral("Records"));
+    for (const plist::Value &entry : top->array(QStringLiteral("Catalog"))->items()) {
+        const QString id = entry.toDictionary()->value(QStringLiteral("Identifier")).toString();
+        const plist::DictionaryPtr record = records->dictionary(id);
+        const plist::DictionaryPtr values = record->dictionary(QStringLiteral("Fields"));
+        QStringList row;
+        for (const QString &f : std::as_const(ids))
+            row.append(values ? values->value(f).toString() : QString());
+        QString line = row.join(QLatin1Char('|'));
+        const QString text = record->value(QStringLiteral("TextString")).toString();
+        if (!text.isEmpty())
+            line += QStringLiteral(" / ") + text;
+        lines.append(line);
+    }
+    return lines;
 }
 
 // A datafile of the named fields and records (values in field order), written and opened.

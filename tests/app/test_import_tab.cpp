@@ -6,47 +6,10 @@
 #include "ImportTestSupport.h"
 
 #include "platform/Sheets.h"
-#include "plist/PropertyList.h"
 
 #include <QFile>
 
 using namespace importtest;
-
-namespace {
-
-// The saved datafile as its stored form says: field names, then each catalog
-// entry's record as "value|value|..." with " / text" when it has one.
-QStringList storedDatafile(const QString &path)
-{
-    const std::optional<plist::Value> root = plist::readFile(path);
-    const plist::DictionaryPtr top = root ? root->toDictionary() : nullptr;
-    if (!top)
-        return {QStringLiteral("<unreadable>")};
-    const plist::ArrayPtr fields = top->dictionary(QStringLiteral("Settings"))->array(QStringLiteral("Fields"));
-    QStringList names, ids;
-    for (const plist::Value &f : fields->items()) {
-        names.append(f.toDictionary()->value(QStringLiteral("Name")).toString());
-        ids.append(f.toDictionary()->value(QStringLiteral("Identifier")).toString());
-    }
-    QStringList lines{names.join(QLatin1Char(','))};
-    const plist::DictionaryPtr records = top->dictionary(QStringLiteral("Records"));
-    for (const plist::Value &entry : top->array(QStringLiteral("Catalog"))->items()) {
-        const QString id = entry.toDictionary()->value(QStringLiteral("Identifier")).toString();
-        const plist::DictionaryPtr record = records->dictionary(id);
-        const plist::DictionaryPtr values = record->dictionary(QStringLiteral("Fields"));
-        QStringList row;
-        for (const QString &f : std::as_const(ids))
-            row.append(values ? values->value(f).toString() : QString());
-        QString line = row.join(QLatin1Char('|'));
-        const QString text = record->value(QStringLiteral("TextString")).toString();
-        if (!text.isEmpty())
-            line += QStringLiteral(" / ") + text;
-        lines.append(line);
-    }
-    return lines;
-}
-
-}  // namespace
 
 class ImportTabTest : public ImportTestBase {
     Q_OBJECT
