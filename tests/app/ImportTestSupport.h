@@ -151,9 +151,10 @@ inline QStringList storedDatafile(const QString &path)
     const plist::DictionaryPtr top = root ? root->toDictionary() : nullptr;
     if (!top)
         return {QStringLiteral("<unreadable>")};
-    const plist::ArrayPtr fields = top->dictionary(QStringLiteral("Settings"))->array(QStringLiteral("Fields"));
+    const plist::DictionaryPtr settings = top->dictionary(QStringLiteral("Settings"));
+    const plist::ArrayPtr fields = settings ? settings->array(QStringLiteral("Fields")) : nullptr;
     QStringList names, ids;
-    for (const plist::Value &f : fields->items()) {
+    for (const plist::Value &f : fields ? fields->items() : QList<plist::Value>()) {
         names.append(f.toDictionary()->value(QStringLiteral("Name")).toString());
         ids.append(f.toDictionary()->value(QStringLiteral("Identifier")).toString());
     }
