@@ -191,7 +191,8 @@ void ImportSheetController::beginOptionsSheet(EditorWindowController *offered, s
         m_namesInFirstRecord->setChecked(false);
     m_appendToCurrent->setEnabled(offered != nullptr);
     m_mergeIntoCurrent->setEnabled(offered != nullptr);
-    m_currentDatafileName->setText(offered ? offered->window()->windowTitle()
+    // The title as the window shows it: without the place of its edited mark.
+    m_currentDatafileName->setText(offered ? offered->window()->windowTitle().remove(QStringLiteral("[*]"))
                                            : localizedString(QStringLiteral("<No suitable datafile open>")));
     prepare();
     maintainButtons();

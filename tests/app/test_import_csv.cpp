@@ -196,7 +196,7 @@ private Q_SLOTS:
             QTest::mouseClick(sheetOf(dialog)->cancelButton(), Qt::LeftButton);
         });
         QCOMPARE(unexpected(), QString());
-        const QString name = offered ? front->window()->windowTitle() : QStringLiteral("<No suitable datafile open>");
+        const QString name = offered ? QStringLiteral("Front") : QStringLiteral("<No suitable datafile open>");
         QCOMPARE(seen, (offered ? QStringLiteral("new - - | - | ") : QStringLiteral("new x x | - | ")) + name);
         QCOMPARE(prompt, QString::fromUtf16(u"Import the records of \u201cfour.csv\u201d into:"));
     }
@@ -216,7 +216,7 @@ private Q_SLOTS:
             QTest::mouseClick(sheetOf(dialog)->cancelButton(), Qt::LeftButton);
         });
         QCOMPARE(unexpected(), QString());
-        QCOMPARE(seen, QStringLiteral("new - - | - | ") + front->window()->windowTitle());
+        QCOMPARE(seen, QStringLiteral("new - - | - | Pairs"));
     }
 
     void appendFollowsTheLastRecordInListView()

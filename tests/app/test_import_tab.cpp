@@ -106,14 +106,14 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, offered);
-        EditorWindowController *front = openDatafile(pathFor(QStringLiteral("Four.nv3")), {"A", "B", "C", "D"}, {});
+        QVERIFY(openDatafile(pathFor(QStringLiteral("Four.nv3")), {"A", "B", "C", "D"}, {}));
         QString seen;
         import(QStringLiteral("importTabDelimited:"), writeFile(QStringLiteral("x.tab"), file), [&seen](QWidget *dialog) {
             seen = sheetState(sheetOf(dialog));
             QTest::mouseClick(sheetOf(dialog)->cancelButton(), Qt::LeftButton);
         });
         QCOMPARE(unexpected(), QString());
-        QCOMPARE(seen, offered ? QStringLiteral("new - - | - | ") + front->window()->windowTitle()
+        QCOMPARE(seen, offered ? QStringLiteral("new - - | - | Four")
                                : QStringLiteral("new x x | - | <No suitable datafile open>"));
     }
 
