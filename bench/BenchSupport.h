@@ -3,8 +3,10 @@
 #pragma once
 
 #include "DatafileDocument.h"
+#include "DocumentController.h"
 #include "plist/PropertyList.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -153,6 +155,30 @@ inline long statusKB(const QByteArray &key)
 inline long peakMemoryKB()
 {
     return statusKB("VmHWM");
+}
+
+// A fresh start for VmHWM.
+inline void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+inline void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+// Every document closed and its windows gone.
+inline void closeAll()
+{
+    for (Document *d : DocumentController::sharedDocumentController().documents())
+        d->close();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 inline double msSince(const QElapsedTimer &timer)

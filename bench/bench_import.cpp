@@ -85,21 +85,6 @@ QByteArray csvText(int rows, unsigned seed)
     return text.toUtf8();
 }
 
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-}
-
-// A fresh start for VmHWM.
-void resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 // Stands in for the user: the open panel chooses the file, the options sheet is
 // answered with the mode, alerts with OK, and anything else is cancelled.
 class BenchPresenter : public ModalPresenter {
@@ -140,6 +125,11 @@ public:
         });
     }
     void hideSheet(QWidget *dialog) override { dialog->hide(); }
+    void beginColorPanel(const QColor &, const QString &, QWidget *,
+                         std::function<void(std::optional<QColor>)> done) override
+    {
+        QTimer::singleShot(0, [done] { done(std::nullopt); });
+    }
     void beep() override {}
     bool openURL(const QString &) override { return false; }
     bool openFile(const QString &) override { return false; }
@@ -172,7 +162,7 @@ Run importFile(MainController &controller, BenchPresenter &presenter, const QStr
     malloc_trim(0);
     run.heapBeforeKB = heapInUseKB();
     run.baseKB = bench::statusKB("VmRSS");
-    resetPeakMemory();
+    bench::resetPeakMemory();
     QElapsedTimer timer;
     QEventLoop loop;
     presenter.sheetShown = [&] { run.startMs = bench::msSince(timer); };
@@ -211,14 +201,6 @@ DatafileDocument *openListDatafile(const QString &path, int records, const QStri
         WindowTracker::shared().makeKeyAndOrderFront(document->windowControllers().first()->window());
     QApplication::processEvents();
     return document;
-}
-
-void closeAll()
-{
-    for (Document *d : DocumentController::sharedDocumentController().documents())
-        d->close();
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void printRun(const char *what, const Run &run, qint64 fileBytes)
@@ -278,8 +260,8 @@ int main(int argc, char *argv[])
     const QString full = folder + QStringLiteral("/import.csv");
     const QString half = folder + QStringLiteral("/import-half.csv");
     if (!QFile::exists(full) || !QFile::exists(half)) {
-        writeBytes(full, csvText(rows, 3));
-        writeBytes(half, csvText(rows / 2, 3));
+        bench::writeBytes(full, csvText(rows, 3));
+        bench::writeBytes(half, csvText(rows / 2, 3));
     }
     const qint64 fullBytes = QFile(full).size();
     std::printf("file: %d lines of 8 values, %.1f MB\n", rows, double(fullBytes) / 1e6);
@@ -294,7 +276,7 @@ int main(int argc, char *argv[])
         for (int i = 0; i < kRuns; ++i) {
             prepare();
             const Run run = importFile(controller, presenter, file, append);
-            closeAll();
+            bench::closeAll();
             if (i == 0 || run.totalMs < best.totalMs)
                 best = run;
             if (i == 0 || extra(run) > extra(most))

@@ -121,13 +121,6 @@ QByteArray message(std::mt19937_64 &rng, int i)
     return m + "--" + boundary + "--\n";
 }
 
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-}
-
 QByteArray mailbox(int count)
 {
     std::mt19937_64 rng(11);
@@ -148,16 +141,9 @@ void writeMessageFiles(const QString &folder, int count)
         const QString sub = folder + QStringLiteral("/Box%1.mbox/Messages").arg(i % 20);
         QDir().mkpath(sub);
         const QByteArray m = message(rng, i);
-        writeBytes(sub + QStringLiteral("/%1.emlx").arg(i + 1),
+        bench::writeBytes(sub + QStringLiteral("/%1.emlx").arg(i + 1),
                    QByteArray::number(m.size()) + "\n" + m + "<?xml version=\"1.0\"?><plist version=\"1.0\"/>\n");
     }
-}
-
-void resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 // The user: chooses the file or folder, answers the mail sheet with Create New, cancels the Save panel.
@@ -208,14 +194,6 @@ qint64 recordsInFront()
     auto *editor = qobject_cast<EditorWindowController *>(
         WindowController::controllerForWidget(WindowTracker::shared().mainWindow()));
     return editor ? editor->catalog()->count() : -1;
-}
-
-void closeAll()
-{
-    for (Document *d : DocumentController::sharedDocumentController().documents())
-        d->close();
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 struct FolderRun {
@@ -287,7 +265,7 @@ int main(int argc, char *argv[])
     const QString box = folder + QStringLiteral("/bench.mbox");
     const QString tree = folder + QStringLiteral("/Mail");
     if (!QFile::exists(box))
-        writeBytes(box, mailbox(count));
+        bench::writeBytes(box, mailbox(count));
     if (!QDir(tree).exists())
         writeMessageFiles(tree, count);
     const qint64 boxBytes = QFile(box).size();
@@ -300,7 +278,7 @@ int main(int argc, char *argv[])
         presenter.chosen = box;
         QApplication::processEvents();
         const long baseKB = bench::statusKB("VmRSS");
-        resetPeakMemory();
+        bench::resetPeakMemory();
         QElapsedTimer timer;
         timer.start();
         controller.importEmailFile(C::Mailsmith);
@@ -310,7 +288,7 @@ int main(int argc, char *argv[])
         best = std::min(best, bench::msSince(timer));
         mostKB = std::max(mostKB, bench::peakMemoryKB() - baseKB);
         records = recordsInFront();
-        closeAll();
+        bench::closeAll();
     }
     std::printf("mailbox import: %.0f ms (goal: under 4000), %lld records; peak +%.1f MB, %.2fx the file "
                 "(goal: under 3x)\n",
@@ -318,11 +296,11 @@ int main(int argc, char *argv[])
 
     presenter.chosen = tree;
     const FolderRun whole = importFolder(controller, -1);
-    closeAll();
+    bench::closeAll();
     std::printf("folder import: %.0f ms, %lld records; the event loop held at most %.1f ms (goal: under 100)\n",
                 whole.totalMs, static_cast<long long>(whole.records), whole.longestHoldMs);
     const FolderRun stopped = importFolder(controller, 1000);
-    closeAll();
+    bench::closeAll();
     std::printf("folder import, Escape after 1 s: ended %.1f ms after the key (goal: under 500), %lld records; "
                 "the event loop held at most %.1f ms\n",
                 stopped.stopMs, static_cast<long long>(stopped.records), stopped.longestHoldMs);

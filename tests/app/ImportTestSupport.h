@@ -214,6 +214,18 @@ protected:
             qWarning("cannot write %s", qPrintable(path));
         return path;
     }
+    // File > Import > the item, as a person chooses it: the open panel answered with path, the
+    // sheet with work, then the Save panel (when saveAs is given).
+    void import(const QString &action, const QString &path, std::function<void(QWidget *)> work,
+                const QString &saveAs = QString())
+    {
+        m_driver->answerOpenPanel({path});
+        m_driver->answerSheet(std::move(work));
+        if (!saveAs.isEmpty())
+            m_driver->answerSavePanel(saveAs);
+        QVERIFY2(chooseImport(m_controller.get(), action), qPrintable(action + QStringLiteral(" is in File > Import")));
+        QVERIFY(m_driver->waitForIdle());
+    }
     QString unexpected() const { return m_driver->unexpected().join(QLatin1Char('\n')); }
     QStringList alertTexts() const
     {

@@ -14,14 +14,6 @@ class ImportCSVTest : public ImportTestBase {
     Q_OBJECT
 
     // Imports the file through the action's menu item, answering the sheet with work.
-    void import(const QString &action, const QString &path, std::function<void(QWidget *)> work)
-    {
-        m_driver->answerOpenPanel({path});
-        m_driver->answerSheet(std::move(work));
-        QVERIFY2(chooseImport(m_controller.get(), action), qPrintable(action + QStringLiteral(" is in File > Import")));
-        QVERIFY(m_driver->waitForIdle());
-    }
-
 private Q_SLOTS:
     void init() { startApplication(); }
     void cleanup() { stopApplication(); }

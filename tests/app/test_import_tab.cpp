@@ -14,18 +14,6 @@ using namespace importtest;
 class ImportTabTest : public ImportTestBase {
     Q_OBJECT
 
-    // The open panel answered with path, the sheet with work, then the Save panel (when saveAs is given).
-    void import(const QString &action, const QString &path, std::function<void(QWidget *)> work,
-                const QString &saveAs = QString())
-    {
-        m_driver->answerOpenPanel({path});
-        m_driver->answerSheet(std::move(work));
-        if (!saveAs.isEmpty())
-            m_driver->answerSavePanel(saveAs);
-        QVERIFY2(chooseImport(m_controller.get(), action), qPrintable(action + QStringLiteral(" is in File > Import")));
-        QVERIFY(m_driver->waitForIdle());
-    }
-
 private Q_SLOTS:
     void init() { startApplication(); }
     void cleanup() { stopApplication(); }

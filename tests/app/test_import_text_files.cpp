@@ -39,12 +39,7 @@ class ImportTextFilesTest : public ImportTestBase {
 
     void import(const QString &action, const QString &folder, Mode mode, const QString &saveAs = QString())
     {
-        m_driver->answerOpenPanel({folder});
-        m_driver->answerSheet([mode](QWidget *dialog) { workSheet(dialog, mode); });
-        if (!saveAs.isEmpty())
-            m_driver->answerSavePanel(saveAs);
-        QVERIFY2(chooseImport(m_controller.get(), action), qPrintable(action + QStringLiteral(" is in File > Import")));
-        QVERIFY(m_driver->waitForIdle());
+        ImportTestBase::import(action, folder, [mode](QWidget *dialog) { workSheet(dialog, mode); }, saveAs);
     }
 
 private Q_SLOTS:
