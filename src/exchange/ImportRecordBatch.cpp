@@ -5,7 +5,6 @@
 #include "EditorTableController.h"
 #include "EditorWindowController.h"
 #include "EditorWindowRecordsController.h"
-#include "ListViewSortMenu.h"
 #include "SortCriteriaData.h"
 #include "SubsetSortedData.h"
 
@@ -119,5 +118,25 @@ void ImportRecordBatch::sortByDateNewestFirst(EditorWindowController *target)
     if (!target)
         return;
     target->setSortColumn(1);
-    ListViewSortMenu::sortDatafileByCriterionDescending(target, SortCriteriaData::EmailDateKind, true);
+    // Sorted here, not through the window's quick sort, which waits while a sheet is up:
+    // a folder import finishes under its progress sheet.
+    if (target->nowSyncing() || !target->catalog())
+        return;
+    target->endEditing();
+    target->updateCurrentRecord();
+    target->saveIfDifferentRecord(target->currentRecord());
+    const plist::ArrayPtr fields = target->settings()->fields();
+    const plist::DictionaryPtr dateField = fields && fields->size() > 1 ? fields->value(1).toDictionary() : nullptr;
+    const SortCriteriaDataPtr criteria = SortCriteriaData::criteria();
+    criteria->setCompareSelector(SortCriteriaData::EmailDateKind);
+    criteria->setDescending(true);
+    criteria->setPrimaryFieldIdentifier(dateField ? dateField->string(DatafileFieldKey::identifier)
+                                                  : QStringLiteral("Text"));
+    criteria->setSecondaryFieldIdentifier(QString());
+    criteria->setCaseSensitive(false);
+    target->catalog()->setCriteria(criteria);
+    target->catalog()->sort();
+    target->loadRecordAtIndex(0);
+    target->freshenWindowContentSettings();
+    target->setDatafileChanged();
 }
