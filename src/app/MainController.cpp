@@ -10,6 +10,7 @@
 #include "editor/EditorToolbarController.h"
 #include "editor/EditorWindowController.h"
 #include "framework/QKSheetController.h"
+#include "search/FindAndReplaceController.h"
 #include "sync/WiFiListRequestController.h"
 #include "model/DatafileDocument.h"
 #include "platform/ActionRouter.h"
@@ -63,6 +64,7 @@ MainController::~MainController()
     DatafileDocument::setDatafilesMenuRebuilder({});
     delete m_hotKeyController.data();
     delete g_preferencesController.data();
+    delete g_findAndReplaceController.data();
     delete g_WiFiListRequestController.data();
     delete m_recordInfoPaletteController.data();
     delete m_menuHost;
@@ -82,6 +84,7 @@ void MainController::registerActions()
     addAction(QStringLiteral("closeAllOpenDatafiles:"), [this](QObject *sender) { closeAllOpenDatafiles(sender); });
     addAction(QStringLiteral("startDatafileHotKeys:"), [this](QObject *sender) { startDatafileHotKeys(sender); });
     addAction(QStringLiteral("startPreferences:"), [this](QObject *sender) { startPreferences(sender); });
+    addAction(QStringLiteral("startFindAndReplace:"), [this](QObject *sender) { startFindAndReplace(sender); });
     addAction(QStringLiteral("startWiFiListRequest:"), [this](QObject *sender) { startWiFiListRequest(sender); });
     addAction(QStringLiteral("openFromDatafileMenu:"), [this](QObject *sender) { openFromDatafileMenu(sender); });
     addAction(QStringLiteral("resetDatafilesFolder:"), [this](QObject *sender) { resetDatafilesFolder(sender); });
@@ -310,6 +313,18 @@ void MainController::startPreferences(QObject *)
 PreferencesController *MainController::preferencesController() const
 {
     return g_preferencesController.data();
+}
+
+void MainController::startFindAndReplace(QObject *)
+{
+    if (!g_findAndReplaceController)
+        g_findAndReplaceController = new FindAndReplaceController;
+    g_findAndReplaceController->openFindAndReplaceDialog();
+}
+
+FindAndReplaceController *MainController::findAndReplaceController() const
+{
+    return g_findAndReplaceController.data();
 }
 
 void MainController::startWiFiListRequest(QObject *)

@@ -28,6 +28,7 @@ class Document;
 class HotKeyController;
 class MainMenu;
 class MenuHostWindow;
+class FindAndReplaceController;
 class PreferencesController;
 class QMenu;
 class RecordInfoPaletteController;
@@ -146,6 +147,8 @@ public:
     // Makes the Preferences window on first use and brings it to the front.
     void startPreferences(QObject *sender = nullptr);
     PreferencesController *preferencesController() const;
+    void startFindAndReplace(QObject *sender = nullptr);
+    FindAndReplaceController *findAndReplaceController() const;
     // The WiFi datafile list window: made on first use, brought to the front, and asked for the phone's list.
     void startWiFiListRequest(QObject *sender = nullptr);
     WiFiListRequestController *wifiListRequestController() const;
@@ -204,6 +207,7 @@ private:
     MenuHostWindow *m_menuHost = nullptr;
     QPointer<HotKeyController> m_hotKeyController;
     QPointer<PreferencesController> g_preferencesController;
+    QPointer<FindAndReplaceController> g_findAndReplaceController;
     QPointer<WiFiListRequestController> g_WiFiListRequestController;
     QPointer<RecordInfoPaletteController> m_recordInfoPaletteController;
 };

@@ -24,6 +24,7 @@
 //   EditorSearchControllerHits.cpp     what every search shares: preparation, reading records, showing hits, failing
 //   EditorSearchControllerForward.cpp  the forward searches, one term and all terms
 //   EditorSearchControllerReverse.cpp  the reverse searches, one term and all terms
+//   EditorSearchControllerReplace.cpp  replacing the current hit, and every occurrence
 
 #include "EditorSearchHook.h"
 #include "EditorWindowController.h"
@@ -137,6 +138,23 @@ public:
     bool reverseSearchForArrayOfStrings(const QStringList &strings, EditorWindowController *window,
                                         bool caseSensitive, bool wholeWord, bool activateSearchField,
                                         quint64 fieldsToSearchIn);
+
+    // ---- replacing (EditorSearchControllerReplace.cpp)
+    // Every occurrence in the shown record (limitToCurrentRecord) or in every
+    // selected record, locked records passed over, each text walked from its end
+    // (text put in is never searched again); rich freeform text keeps its styles,
+    // the new characters taking the style of the first one replaced. The count
+    // shows in an alert sheet on the window, and is answered. The caller writes
+    // the shown record back before and shows it again after. A window whose
+    // changes could not be saved (a clone, synchronising, read-only) only beeps.
+    quint64 replaceAll(const QString &search, const QString &replacement, EditorWindowController *window,
+                       bool caseSensitive, bool wholeWord, quint64 fieldsToSearchIn, bool limitToCurrentRecord);
+    // The current hit (the field being edited, or the freeform text's selection
+    // by the hit position) replaced when its selected text is the search string,
+    // compared exactly or upper-cased. The hit position stays. A locked shown
+    // record clears the hit position and beeps, as a window that cannot save does.
+    void replaceString(const QString &search, const QString &replacement, EditorWindowController *window,
+                       bool caseSensitive);
 
     // The hit colour: the user default "GeneralSearchHitColor", red when missing or unreadable.
     static QColor searchHitColor();

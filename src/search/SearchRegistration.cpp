@@ -81,7 +81,9 @@ QList<MenuItemSpec> findMenuItems()
          S::item(localizedString(QStringLiteral("Skip to Next Record and Find")),
                  QStringLiteral("skipThenSearchForward:")),
          S::item(localizedString(QStringLiteral("Skip to Previous Record and Find")),
-                 QStringLiteral("skipThenReverseSearch:"))});
+                 QStringLiteral("skipThenReverseSearch:")),
+         S::separator(),
+         S::item(localizedString(QStringLiteral("Find and Replace...")), QStringLiteral("startFindAndReplace:"))});
     find.objectName = QStringLiteral("FindMenu");
     return {S::separator(), find};
 }
