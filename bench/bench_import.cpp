@@ -110,6 +110,10 @@ public:
     {
         QTimer::singleShot(0, [done] { done(SavePanel::Cancel); });
     }
+    void beginColorPanel(const QColor &, const QString &, QWidget *, std::function<void(std::optional<QColor>)> done) override
+    {
+        done(std::nullopt);
+    }
     void showSheet(QWidget *dialog, QWidget *) override
     {
         auto *sheet = qobject_cast<ImportSheetController *>(WindowController::controllerForWidget(dialog));

@@ -49,6 +49,10 @@ public:
         return SavePanel::OK;
     }
     void beginPanelSheet(SavePanel panel, QWidget *, std::function<void(int)> done) override { done(runPanel(panel)); }
+    void beginColorPanel(const QColor &, const QString &, QWidget *, std::function<void(std::optional<QColor>)> done) override
+    {
+        done(std::nullopt);
+    }
     void showSheet(QWidget *dialog, QWidget *) override { Sheets::endSheet(dialog, 0); }
     void hideSheet(QWidget *) override {}
     void beep() override {}

@@ -4,6 +4,7 @@
 #include "BackgroundRelease.h"
 #include "DatafileAddressBlocks.h"
 #include "DatafileSettingsData.h"
+#include "DatafileSnapshot.h"
 #include "DatafileWindow.h"
 #include "DocumentController.h"
 #include "FilePanel.h"
@@ -273,24 +274,14 @@ plist::DictionaryPtr DatafileDocument::datafileDictionary()
 
 QList<QByteArray> DatafileDocument::datafileXml() const
 {
-    const auto &entries = m_datafileRecords->entries();
-    std::vector<const DatafileRecordsData::Entry *> records;
-    records.reserve(entries.size());
-    for (const auto &entry : entries)
-        records.push_back(&entry);
-    // The records' dictionaries are made only as the writer reaches them, on its threads.
-    const auto placeholder = plist::Dictionary::make();
-    plist::DeferredDictionary deferred;
-    deferred.placeholder = placeholder.get();
-    deferred.count = records.size();
-    deferred.keyAt = [&records](size_t i) -> const QString & { return records[i]->first; };
-    deferred.entriesAt = [&records](size_t i, plist::BorrowedEntries &into) { records[i]->second->borrowStoredEntries(into); };
+    return takeSnapshot()->xmlPieces();
+}
 
-    auto root = plist::Dictionary::make();
-    root->insert(kSettings, plist::Value(m_datafileSettings->dictionary()));
-    root->insert(kRecords, plist::Value(placeholder));
-    root->insert(kCatalog, plist::Value(m_datafileCatalog ? m_datafileCatalog->sortedArray() : plist::Array::make()));
-    return plist::writeXmlPieces(plist::Value(root), deferred);
+std::shared_ptr<const DatafileSnapshot> DatafileDocument::takeSnapshot() const
+{
+    return std::make_shared<const DatafileSnapshot>(m_datafileSettings->dictionary(),
+                                                    m_datafileCatalog ? m_datafileCatalog->sortedArray() : nullptr,
+                                                    *m_datafileRecords);
 }
 
 WriteQueue::Work DatafileDocument::prepareWriteToURLOfType(const QString &path, const QString &typeName, QString *error)
@@ -306,9 +297,10 @@ WriteQueue::Work DatafileDocument::prepareWriteToURLOfType(const QString &path, 
         if (auto window = datafileWindow())
             window->saveIfDifferentRecord(nullptr);
     }
-    QList<QByteArray> text = datafileXml();
+    // Only the picture is taken here; the text is made and written on the worker.
+    std::shared_ptr<const DatafileSnapshot> snapshot = takeSnapshot();
     m_datafileSettings->setDatafileSettingsDidChange(false);
-    return [path, text = std::move(text)](QString *reason) { return plist::writeXmlPiecesToFile(path, text, reason); };
+    return [path, snapshot = std::move(snapshot)](QString *reason) { return snapshot->writeXmlFile(path, reason); };
 }
 
 WriteQueue::Work DatafileDocument::prepareCopyToURLOfType(const QString &path, const QString &typeName, QString *error)

@@ -4,9 +4,9 @@
 // records and catalog, offers to repair a catalog whose size does not match the
 // records, and writes the three back as one property list.
 //
-// Writes run off the main thread: what a write takes there is the datafile's
-// text, made by several threads at once (datafileXml); a worker then writes it
-// atomically. Everything that follows a write (the Datafiles menu, the record
+// Writes run off the main thread: what a write takes there is a picture of the
+// datafile (DatafileSnapshot, copied by several threads at once); a worker then
+// makes its text and writes it atomically as it goes. Everything that follows a write (the Datafiles menu, the record
 // marked clean) follows its end.
 
 #include "DatafileRecordsData.h"
@@ -18,6 +18,7 @@
 #include <memory>
 
 class DatafileSettingsData;
+class DatafileSnapshot;
 class SubsetSortedData;
 class DatafileWindow;
 class WindowController;
@@ -105,6 +106,8 @@ public:
     // dictionaries first; they are written by several threads. Nothing when it
     // nests too deeply to be written.
     QList<QByteArray> datafileXml() const;
+    // What a write stores, taken now: the worker makes the text from it.
+    std::shared_ptr<const DatafileSnapshot> takeSnapshot() const;
 
 private:
     bool mayWrite() const;

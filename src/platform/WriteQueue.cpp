@@ -93,9 +93,10 @@ struct WriteQueue::State : std::enable_shared_from_this<State> {
                 Result result;
                 result.worked = true;
                 result.ok = work(&result.error);
-                work = nullptr;  // what the work held goes now, on this thread
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(), [self, result] { self->finished(result); }, Qt::QueuedConnection);
+                // What the work held goes on this thread, once the file is written and told.
+                work = nullptr;
             });
         }
         if (!running && pending.empty() && busy)

@@ -7,6 +7,7 @@
 
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
+#include "DatafileSnapshot.h"
 #include "SubsetSortedData.h"
 #include "WriteQueue.h"
 #include "plist/AtomicFile.h"
@@ -126,10 +127,45 @@ private Q_SLOTS:
         const size_t before = plist::tuning::parallelWriteChildren;
         plist::tuning::parallelWriteChildren = size_t(threadsFrom);
         const QList<QByteArray> text = doc->datafileXml();
+        // The file is written as its text is made, a share of the records at a time.
+        const QString written = m_dir.filePath(QStringLiteral("streamed.nv3"));
+        QString error;
+        QVERIFY2(doc->takeSnapshot()->writeXmlFile(written, &error), qPrintable(error));
         const QByteArray expected = plist::writeXml(plist::Value(doc->datafileDictionary()));
         plist::tuning::parallelWriteChildren = before;
         QVERIFY(!expected.isEmpty());
         QCOMPARE(text.join(), expected);
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), expected);
+    }
+
+    // What a write stores is taken when it starts: changes made to the records'
+    // fields, texts and flags, the catalog and the settings afterwards, in place
+    // as the editor makes them, are not in it.
+    void theSnapshotKeepsWhatTheDatafileHeld()
+    {
+        const auto doc = readDatafile(copyFixture(m_dir, QStringLiteral("foreign.nv3")));
+        QVERIFY(doc);
+        addOddRecords(*doc, 40);
+        const size_t before = plist::tuning::parallelWriteChildren;
+        plist::tuning::parallelWriteChildren = 8;
+        const QByteArray expected = plist::writeXml(plist::Value(doc->datafileDictionary()));
+        const std::shared_ptr<const DatafileSnapshot> snapshot = doc->takeSnapshot();
+        for (const auto &[id, record] : doc->datafileRecords()->entries()) {
+            record->fields()->insert(QStringLiteral("F1"), plist::Value(QStringLiteral("changed")));
+            if (auto list = record->fields()->value(QStringLiteral("List")).toArray())
+                list->append(plist::Value(QStringLiteral("c")));
+            record->setTextString(QStringLiteral("changed"));
+            record->modified();
+        }
+        for (const plist::Value &entry : *doc->datafileCatalog()->sortedArray())
+            entry.toDictionary()->insert(QStringLiteral("CurrentlySelected"), plist::Value(false));
+        doc->datafileSettings()->dictionary()->insert(QStringLiteral("Mode"), plist::Value(QStringLiteral("List")));
+        const QByteArray taken = snapshot->xmlPieces().join();
+        plist::tuning::parallelWriteChildren = before;
+        QVERIFY(plist::writeXml(plist::Value(doc->datafileDictionary())) != expected);
+        QCOMPARE(taken, expected);
     }
 
     // The Datafiles menu is rebuilt 0.1 s after a write has ended (also a failed

@@ -190,6 +190,19 @@ bool write(const QString &path, const QByteArray &data, QString *error)
 
 bool write(const QString &path, const QList<QByteArray> &pieces, QString *error)
 {
+    return writeProduced(
+        path,
+        [&pieces](const Put &put, QString *) {
+            for (const QByteArray &piece : pieces)
+                if (!put(piece))
+                    return false;
+            return true;
+        },
+        error);
+}
+
+bool writeProduced(const QString &path, const Producer &produce, QString *error)
+{
     // A symbolic link stays a link: the file it points to is the one replaced.
     QString target = path;
     const QFileInfo info(path);
@@ -252,9 +265,20 @@ bool write(const QString &path, const QList<QByteArray> &pieces, QString *error)
     if (exists)
         ::fchmod(fd, old.st_mode & 07777);
     qint64 written = 0;
-    for (const QByteArray &piece : pieces) {
-        if (!writeAll(fd, piece.constData(), size_t(piece.size()), written, err))
-            return abandon(err);
+    bool putFailed = false;
+    QString reason;
+    const Put put = [&](const QByteArray &piece) {
+        putFailed = !writeAll(fd, piece.constData(), size_t(piece.size()), written, err);
+        return !putFailed;
+    };
+    if (!produce(put, &reason)) {
+        if (putFailed || reason.isEmpty())
+            return abandon(putFailed ? err : EIO);
+        ::unlink(temp.constData());
+        ::close(fd);
+        if (error)
+            *error = reason;
+        return false;
     }
     if (::fsync(fd) != 0)
         return abandon(errno);

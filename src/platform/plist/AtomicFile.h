@@ -19,6 +19,12 @@ namespace AtomicFile {
 bool write(const QString &path, const QByteArray &data, QString *error = nullptr);
 // The same for contents given in pieces that follow one another.
 bool write(const QString &path, const QList<QByteArray> &pieces, QString *error = nullptr);
+// The same for contents made while they are written: produce hands them to put
+// piece by piece (put answers false once the file cannot take them) and answers
+// false, with a reason for the user in *reason, when it could not make them all.
+using Put = std::function<bool(const QByteArray &piece)>;
+using Producer = std::function<bool(const Put &put, QString *reason)>;
+bool writeProduced(const QString &path, const Producer &produce, QString *error = nullptr);
 
 // The end of "... could not be saved because ___." for an errno value.
 QString reasonText(int err);

@@ -127,15 +127,43 @@ bool writeXmlFile(const QString &path, const Value &root, QString *error)
     return writeXmlPiecesToFile(path, writeXmlPieces(root), error);
 }
 
+namespace {
+
+QString nestedTooDeeply(const QString &path)
+{
+    return QStringLiteral("The file \u201C%1\u201D could not be saved because its contents are nested too deeply.")
+        .arg(QFileInfo(path).fileName());
+}
+
+}  // namespace
+
 bool writeXmlPiecesToFile(const QString &path, const QList<QByteArray> &pieces, QString *error)
 {
     if (pieces.isEmpty()) {
         if (error)
-            *error = QStringLiteral("The file \u201C%1\u201D could not be saved because its contents are nested too deeply.")
-                         .arg(QFileInfo(path).fileName());
+            *error = nestedTooDeeply(path);
         return false;
     }
     return AtomicFile::write(path, pieces, error);
+}
+
+bool writeXmlFile(const QString &path, const Value &root, const DeferredDictionary &deferred, QString *error)
+{
+    return AtomicFile::writeProduced(
+        path,
+        [&](const AtomicFile::Put &put, QString *reason) {
+            switch (writeXmlTo(root, deferred, put)) {
+            case XmlStreamResult::Written:
+                return true;
+            case XmlStreamResult::TooDeep:
+                *reason = nestedTooDeeply(path);
+                return false;
+            case XmlStreamResult::SinkFailed:
+                return false;
+            }
+            return false;
+        },
+        error);
 }
 
 }  // namespace plist

@@ -64,6 +64,13 @@ struct DeferredDictionary {
 };
 QList<QByteArray> writeXmlPieces(const Value &root, const DeferredDictionary &deferred);
 
+// The same text handed to a sink piece by piece as it is made (the sink answers
+// false to stop), so that the whole of it is never held at once. Main use: a
+// file written as its text is made.
+using XmlSink = std::function<bool(const QByteArray &piece)>;
+enum class XmlStreamResult { Written, TooDeep, SinkFailed };
+XmlStreamResult writeXmlTo(const Value &root, const DeferredDictionary &deferred, const XmlSink &sink);
+
 // Parses a binary property list ("bplist00").
 std::optional<Value> readBinary(const QByteArray &data, QString *error = nullptr);
 // A dictionary whose only key is "CF$UID" (an integer) stands for a UID, both ways, as
@@ -80,5 +87,7 @@ bool writeXmlFile(const QString &path, const Value &root, QString *error = nullp
 // The same with the text already made (writeXmlPieces); no pieces stand for a
 // value nested too deeply.
 bool writeXmlPiecesToFile(const QString &path, const QList<QByteArray> &pieces, QString *error = nullptr);
+// A file written atomically as writeXmlTo makes its text.
+bool writeXmlFile(const QString &path, const Value &root, const DeferredDictionary &deferred, QString *error = nullptr);
 
 }  // namespace plist

@@ -35,12 +35,21 @@ class XmlWriter {
 public:
     explicit XmlWriter(const DeferredDictionary *deferred = nullptr) : m_deferred(deferred) {}
 
+    // Hands the text on to sink piece by piece as it is made, so that it is never
+    // all held at once; a sink that answers false stops the writing.
+    void setSink(const XmlSink *sink) { m_sink = sink; }
+    bool sinkFailed() const { return m_sinkFailed; }
+
     bool write(const Value &root)
     {
         put(header, sizeof header - 1);
         if (!root.isNull() && !value(root, 0))
             return false;
         put(footer, sizeof footer - 1);
+        if (m_sink) {
+            endPiece();
+            return handOn();
+        }
         return true;
     }
 
@@ -354,45 +363,69 @@ private:
         const size_t runs = std::min<size_t>(64, count / std::max<size_t>(minimumChildren / 4, 1));
         if (runs < 2)
             return false;
-        std::vector<XmlWriter> pieces;
-        pieces.reserve(runs);
-        for (size_t r = 0; r < runs; ++r)
-            pieces.emplace_back(m_deferred);
-        std::vector<char> ok(runs, 0);
-        // Each thread takes the next run still to be written, so that one the
-        // system holds back does not hold up the rest.
-        std::atomic<size_t> next = 0;
-        auto takeRuns = [&] {
-            for (size_t r; (r = next.fetch_add(1)) < runs;) {
-                XmlWriter &w = pieces[r];
-                w.m_worker = true;
-                bool good = true;
-                for (size_t i = count * r / runs, end = count * (r + 1) / runs; i < end && good; ++i)
-                    good = writeChild(w, i);
-                ok[r] = good;
-                w.endPiece();
+        // With a sink the children go in waves, each handed on before the next is
+        // written: the text of a wave is all that is held.
+        const size_t wave = m_sink ? std::max<size_t>(minimumChildren * 4, 1) : count;
+        const size_t threadCount = std::min<size_t>({size_t(std::max(1u, std::thread::hardware_concurrency())), 16, runs});
+        for (size_t from = 0; from < count && !m_failed; from += wave) {
+            const size_t n = std::min(wave, count - from);
+            const size_t waveRuns = std::max<size_t>(1, runs * n / count);
+            std::vector<XmlWriter> pieces;
+            pieces.reserve(waveRuns);
+            for (size_t r = 0; r < waveRuns; ++r)
+                pieces.emplace_back(m_deferred);
+            std::vector<char> ok(waveRuns, 0);
+            // Each thread takes the next run still to be written, so that one the
+            // system holds back does not hold up the rest.
+            std::atomic<size_t> next = 0;
+            auto takeRuns = [&] {
+                for (size_t r; (r = next.fetch_add(1)) < waveRuns;) {
+                    XmlWriter &w = pieces[r];
+                    w.m_worker = true;
+                    bool good = true;
+                    for (size_t i = from + n * r / waveRuns, end = from + n * (r + 1) / waveRuns; i < end && good; ++i)
+                        good = writeChild(w, i);
+                    ok[r] = good;
+                    w.endPiece();
+                }
+            };
+            std::vector<std::thread> workers;
+            try {
+                for (size_t t = 1; t < std::min(threadCount, waveRuns); ++t)
+                    workers.emplace_back(takeRuns);
+            } catch (const std::system_error &) {
+                // Fewer threads than asked for: those there are, and this one, take every run.
             }
-        };
-        std::vector<std::thread> workers;
-        const size_t threads = std::min<size_t>({size_t(std::max(1u, std::thread::hardware_concurrency())), 16, runs});
-        try {
-            for (size_t t = 1; t < threads; ++t)
-                workers.emplace_back(takeRuns);
-        } catch (const std::system_error &) {
-            // Fewer threads than asked for: those there are, and this one, take every run.
-        }
-        takeRuns();
-        for (auto &w : workers)
-            w.join();
-        for (size_t r = 0; r < runs; ++r)
-            if (!ok[r])
+            takeRuns();
+            for (auto &w : workers)
+                w.join();
+            for (size_t r = 0; r < waveRuns; ++r)
+                if (!ok[r])
+                    m_failed = true;
+            if (m_failed)
+                return true;
+            // Handed on as they are: a file is written from the pieces without joining them.
+            endPiece();
+            for (auto &piece : pieces)
+                m_pieces += std::move(piece.m_pieces);
+            if (m_sink && !handOn())
                 m_failed = true;
-        if (m_failed)
-            return true;
-        // Handed on as they are: a file is written from the pieces without joining them.
-        endPiece();
-        for (auto &piece : pieces)
-            m_pieces += std::move(piece.m_pieces);
+        }
+        return true;
+    }
+
+    // Gives the pieces made so far to the sink.
+    bool handOn()
+    {
+        for (QByteArray &piece : m_pieces) {
+            if (!(*m_sink)(piece)) {
+                m_sinkFailed = true;
+                m_pieces.clear();
+                return false;
+            }
+            piece = QByteArray();
+        }
+        m_pieces.clear();
         return true;
     }
 
@@ -414,8 +447,10 @@ private:
     char *m_limit = nullptr;
     size_t m_blockSize = 16384;
     const DeferredDictionary *m_deferred = nullptr;
+    const XmlSink *m_sink = nullptr;
     bool m_worker = false;
     bool m_failed = false;
+    bool m_sinkFailed = false;
     // One list of sorted entries per level, reused from one dictionary to the next.
     std::vector<BorrowedEntries> m_sorted = std::vector<BorrowedEntries>(size_t(maxNestingDepth));
 };
@@ -436,6 +471,15 @@ QList<QByteArray> writeXmlPieces(const Value &root, const DeferredDictionary &de
     if (!writer.write(root))
         return {};
     return writer.takePieces();
+}
+
+XmlStreamResult writeXmlTo(const Value &root, const DeferredDictionary &deferred, const XmlSink &sink)
+{
+    XmlWriter writer(deferred.placeholder ? &deferred : nullptr);
+    writer.setSink(&sink);
+    if (writer.write(root))
+        return XmlStreamResult::Written;
+    return writer.sinkFailed() ? XmlStreamResult::SinkFailed : XmlStreamResult::TooDeep;
 }
 
 QByteArray writeXml(const Value &root)

@@ -1,0 +1,195 @@
+#include "DatafileSnapshot.h"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+const QString kRecords = QStringLiteral("Records");
+const QString kCatalog = QStringLiteral("Catalog");
+
+// Below this many records a second thread costs more than it saves.
+constexpr size_t recordsPerThread = 4096;
+
+// Runs work(part, from, to) over [0, count) in parts on several threads; waits for all.
+template<class Work>
+void inParts(size_t count, size_t parts, Work work)
+{
+    std::vector<std::thread> threads;
+    size_t done = 0;
+    try {
+        for (size_t p = 1; p < parts; ++p)
+            threads.emplace_back(work, p, count * p / parts, count * (p + 1) / parts);
+        done = parts;
+    } catch (const std::system_error &) {
+        // Fewer threads than asked for: the parts they did not take are done here.
+        done = threads.size() + 1;
+    }
+    work(size_t(0), size_t(0), count / parts);
+    for (size_t p = done; p < parts; ++p)
+        work(p, count * p / parts, count * (p + 1) / parts);
+    for (auto &t : threads)
+        t.join();
+}
+
+// Copies values on one thread. A text that the record before held in the same
+// place (the user names, the field identifiers, a repeated value) is given from
+// a copy of this thread's own: the threads then neither count references of
+// one shared text at once nor read it, which is most of what copying costs.
+class Copier {
+public:
+    plist::Value copy(const plist::Value &value, size_t slot)
+    {
+        if (const QString *text = value.stringIf())
+            return plist::Value(local(*text, at(m_values, slot)));
+        if (const plist::Dictionary *d = value.dictionaryIf())
+            return plist::Value(copyDictionary(*d));
+        return value.deepCopy();
+    }
+
+private:
+    struct Slot {
+        const QChar *source = nullptr;
+        qsizetype size = -1;
+        bool made = false;
+        QString copy;
+    };
+
+    static Slot &at(std::vector<Slot> &slots, size_t i)
+    {
+        if (i >= slots.size())
+            slots.resize(i + 1);
+        return slots[i];
+    }
+
+    static QString local(const QString &text, Slot &slot)
+    {
+        if (text.constData() == slot.source && text.size() == slot.size) {
+            if (!slot.made) {
+                slot.copy = QString(text.constData(), text.size());
+                slot.made = true;
+            }
+            return slot.copy;
+        }
+        slot = {text.constData(), text.size(), false, QString()};
+        return text;
+    }
+
+    // A record's fields: a key or text in the same position as the record before's comes from here.
+    plist::DictionaryPtr copyDictionary(const plist::Dictionary &d)
+    {
+        std::vector<plist::Dictionary::Entry> entries;
+        entries.reserve(d.entries().size());
+        size_t i = 0;
+        for (const auto &[key, value] : d) {
+            const QString *text = value.stringIf();
+            entries.emplace_back(local(key, at(m_keys, i)),
+                                 text ? plist::Value(local(*text, at(m_texts, i))) : value.deepCopy());
+            ++i;
+        }
+        return plist::Dictionary::fromEntries(std::move(entries));
+    }
+
+    std::vector<Slot> m_values;
+    std::vector<Slot> m_keys;
+    std::vector<Slot> m_texts;
+};
+
+}  // namespace
+
+DatafileSnapshot::DatafileSnapshot(const plist::DictionaryPtr &settings, const plist::ArrayPtr &catalog,
+                                   const DatafileRecordsData &records)
+    : m_settings(settings ? settings->deepCopy() : plist::Dictionary::make())
+{
+    const auto &entries = records.entries();
+    std::vector<const DatafileRecordsData::Entry *> order;
+    order.reserve(entries.size());
+    for (const auto &entry : entries)
+        order.push_back(&entry);
+    const size_t count = order.size();
+    const size_t items = catalog ? size_t(catalog->size()) : 0;
+    const size_t parts = std::clamp<size_t>(std::max(count, items) / recordsPerThread, 1,
+                                            std::min<size_t>(16, std::max(1u, std::thread::hardware_concurrency())));
+    m_records.resize(count);
+    m_parts.resize(parts);
+    QList<plist::Value> catalogItems(static_cast<qsizetype>(items));
+    plist::Value *catalogSlots = catalogItems.data();
+    inParts(count, parts, [&](size_t p, size_t from, size_t to) {
+        Part &part = m_parts[p];
+        part.values.reserve((to - from) * 16);
+        plist::BorrowedEntries borrowed;
+        std::vector<const QString *> lastKeys;
+        Copier copier;
+        for (size_t i = from; i < to; ++i) {
+            borrowed.clear();
+            order[i]->second->borrowStoredEntries(borrowed);
+            bool sameKeys = !part.keys.empty() && borrowed.size() == lastKeys.size();
+            for (size_t k = 0; sameKeys && k < borrowed.size(); ++k)
+                sameKeys = borrowed[k].first == lastKeys[k];
+            if (!sameKeys) {
+                lastKeys.clear();
+                Keys &keys = part.keys.emplace_back();
+                for (const auto &[key, value] : borrowed) {
+                    lastKeys.push_back(key);
+                    keys.push_back(*key);
+                }
+            }
+            m_records[i] = {order[i]->first, &part.keys.back(), part.values.size(), p};
+            for (size_t k = 0; k < borrowed.size(); ++k)
+                part.values.push_back(copier.copy(*borrowed[k].second, k));
+        }
+        // The catalog's entries are shared out the same way.
+        Copier catalogCopier;
+        for (size_t i = items * p / parts, end = items * (p + 1) / parts; i < end; ++i)
+            catalogSlots[i] = catalogCopier.copy(catalog->at(qsizetype(i)), 0);
+    });
+    m_catalog = plist::Array::make(std::move(catalogItems));
+}
+
+DatafileSnapshot::~DatafileSnapshot()
+{
+    const size_t parts = m_parts.size();
+    const size_t items = size_t(m_catalog->size());
+    plist::Value *catalogSlots = m_catalog->items().data();
+    inParts(parts, parts, [&](size_t p, size_t, size_t) {
+        m_parts[p] = Part();
+        for (size_t i = items * p / parts, end = items * (p + 1) / parts; i < end; ++i)
+            catalogSlots[i] = plist::Value();
+    });
+}
+
+plist::Value DatafileSnapshot::root() const
+{
+    auto root = plist::Dictionary::make();
+    root->insert(kSettings, plist::Value(m_settings));
+    root->insert(kRecords, plist::Value(m_placeholder));
+    root->insert(kCatalog, plist::Value(m_catalog));
+    return plist::Value(root);
+}
+
+plist::DeferredDictionary DatafileSnapshot::deferred() const
+{
+    plist::DeferredDictionary deferred;
+    deferred.placeholder = m_placeholder.get();
+    deferred.count = m_records.size();
+    deferred.keyAt = [this](size_t i) -> const QString & { return m_records[i].key; };
+    deferred.entriesAt = [this](size_t i, plist::BorrowedEntries &into) {
+        const Record &r = m_records[i];
+        const plist::Value *values = m_parts[r.part].values.data() + r.first;
+        for (size_t k = 0; k < r.keys->size(); ++k)
+            into.emplace_back(&(*r.keys)[k], values + k);
+    };
+    return deferred;
+}
+
+QList<QByteArray> DatafileSnapshot::xmlPieces() const
+{
+    return plist::writeXmlPieces(root(), deferred());
+}
+
+bool DatafileSnapshot::writeXmlFile(const QString &path, QString *error) const
+{
+    return plist::writeXmlFile(path, root(), deferred(), error);
+}
