@@ -1,8 +1,8 @@
 #include "DatafileSnapshot.h"
 
+#include "platform/ParallelPieces.h"
+
 #include <algorithm>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -10,28 +10,18 @@ const QString kSettings = QStringLiteral("Settings");
 const QString kRecords = QStringLiteral("Records");
 const QString kCatalog = QStringLiteral("Catalog");
 
-// Below this many records a second thread costs more than it saves.
-constexpr size_t recordsPerThread = 4096;
+// Records copied by one piece of the work; pieces are shared out to threads.
+constexpr size_t recordsPerPart = 2048;
+constexpr size_t maximumParts = 64;
 
-// Runs work(part, from, to) over [0, count) in parts on several threads; waits for all.
+// Runs work(part, from, to) for each part of [0, count), the parts side by side.
 template<class Work>
 void inParts(size_t count, size_t parts, Work work)
 {
-    std::vector<std::thread> threads;
-    size_t done = 0;
-    try {
-        for (size_t p = 1; p < parts; ++p)
-            threads.emplace_back(work, p, count * p / parts, count * (p + 1) / parts);
-        done = parts;
-    } catch (const std::system_error &) {
-        // Fewer threads than asked for: the parts they did not take are done here.
-        done = threads.size() + 1;
-    }
-    work(size_t(0), size_t(0), count / parts);
-    for (size_t p = done; p < parts; ++p)
-        work(p, count * p / parts, count * (p + 1) / parts);
-    for (auto &t : threads)
-        t.join();
+    parallel::forPieces(parts, 1, [&](size_t first, size_t last) {
+        for (size_t p = first; p < last; ++p)
+            work(p, count * p / parts, count * (p + 1) / parts);
+    });
 }
 
 // Copies values on one thread. A text that the record before held in the same
@@ -110,8 +100,7 @@ DatafileSnapshot::DatafileSnapshot(const plist::DictionaryPtr &settings, const p
         order.push_back(&entry);
     const size_t count = order.size();
     const size_t items = catalog ? size_t(catalog->size()) : 0;
-    const size_t parts = std::clamp<size_t>(std::max(count, items) / recordsPerThread, 1,
-                                            std::min<size_t>(16, std::max(1u, std::thread::hardware_concurrency())));
+    const size_t parts = std::clamp<size_t>(std::max(count, items) / recordsPerPart, 1, maximumParts);
     m_records.resize(count);
     m_parts.resize(parts);
     QList<plist::Value> catalogItems(static_cast<qsizetype>(items));

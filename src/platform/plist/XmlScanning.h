@@ -114,12 +114,23 @@ public:
         if (!hash && s.size() > m_maxLength)
             return decoded(s);
         std::uint64_t h = 14695981039346656037ull;
-        unsigned char high = 0;
-        for (unsigned char c : s) {
+        std::uint64_t high = 0;
+        const char *p = s.data();
+        size_t n = s.size();
+        // Eight bytes at a time: keys and short values are mostly plain ASCII.
+        for (; n >= 8; p += 8, n -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            high |= word;
+            h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
+        }
+        for (; n > 0; ++p, --n) {
+            const unsigned char c = static_cast<unsigned char>(*p);
             h = (h ^ c) * 1099511628211ull;
             high |= c;
         }
-        if (high & 0x80) {
+        if (high & 0x8080808080808080ull) {
             // Different bytes can decode to the same text (malformed UTF-8 becomes
             // U+FFFD), so the hash that finds repeated keys is taken of the text.
             QString text = decoded(s);
