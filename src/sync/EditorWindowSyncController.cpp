@@ -10,6 +10,7 @@
 #include "UserDefaults.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -27,7 +28,11 @@ EditorWindowSyncController::EditorWindowSyncController(EditorWindowController *w
     setObjectName(QStringLiteral("EditorWindowSyncController"));
 }
 
-EditorWindowSyncController::~EditorWindowSyncController() = default;
+EditorWindowSyncController::~EditorWindowSyncController()
+{
+    if (m_session && !m_session->downloadedCopy.isEmpty())
+        QFile::remove(m_session->downloadedCopy);
+}
 
 EditorWindowSyncController *EditorWindowSyncController::forWindow(EditorWindowController *window)
 {
@@ -38,6 +43,9 @@ void EditorWindowSyncController::endSession()
 {
     if (m_session && m_session->local)
         m_session->local->setAutoSaveSuspended(false);
+    // The phone keeps its own copy: the one downloaded is never left behind.
+    if (m_session && !m_session->downloadedCopy.isEmpty())
+        QFile::remove(m_session->downloadedCopy);
     m_session.reset();
 }
 

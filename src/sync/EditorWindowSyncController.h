@@ -7,8 +7,7 @@
 // window's actions are installed); the editor itself knows nothing of it.
 //
 // The sync method code (the user default "DefaultSynchMethod"): 0 none chosen,
-// 1 ask each time, 2 WiFi, 3 local sync file. WiFi reaches startWiFi..., which
-// for now only says that it is not available.
+// 1 ask each time, 2 WiFi, 3 local sync file.
 //
 // The g_ fields carry the names the rest of the system gives them; fields of
 // our own are m_.
@@ -17,9 +16,20 @@
 //   EditorWindowSyncController.cpp          the window's controller, actions, validation, menu items, traces
 //   EditorWindowSyncControllerCommands.cpp  Synchronize, Save As New Sync File, Remove Sync ID, the method choice
 //   EditorWindowSyncControllerLocal.cpp     the local sync file: making one, synchronising with it, reopening
+//   EditorWindowSyncControllerWiFi.cpp      the phone: finding it, the download, the merge with its copy
+//   EditorWindowSyncControllerUpload.cpp    the uploads: a new WiFi sync file, the merged datafile, the phone's copy back
+//
+// Over WiFi nothing is committed before the phone has it: the upload is a copy
+// written from the merged datafile with its flags cleared; only once the phone
+// took it are the cleared flags and deletions kept and the datafile saved. A
+// failed upload puts them back and saves the merged datafile, so the next
+// synchronisation picks up where this one stopped; the Sync ID stays (only a
+// new sync file that did not reach the phone goes back to having none). The
+// copy downloaded from the phone never outlives the synchronisation.
 
 #include "EditorWindowController.h"
 #include "EditorWindowRecordsController.h"
+#include "HttpExchange.h"
 #include "MenuBuilder.h"
 
 #include <QObject>
@@ -27,10 +37,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class DatafileDocument;
+class Document;
+class PhoneServiceFinder;
 class SyncChoiceNewSheetController;
+struct HttpResult;
+struct SyncBookkeeping;
 struct SyncSession;
 
 class EditorWindowSyncController : public QObject {
@@ -47,6 +62,8 @@ public:
 
     // The controller of a window (null for none).
     static EditorWindowSyncController *forWindow(EditorWindowController *window);
+    // The first window of a document (null for none).
+    static EditorWindowController *firstEditorOf(Document *document);
     EditorWindowController *windowController() const { return m_window; }
 
     // ---- joining the window and the menus
@@ -76,11 +93,30 @@ public:
     // Closes the window controller and opens the starting datafile again.
     void toggleOriginalDatafile2(EditorWindowController *controller);
 
-    // ---- WiFi, built later: each says it is not available
+    // ---- WiFi
+    // The largest datafile file that goes to the phone without a warning: 400 MB.
+    static constexpr qint64 maxWiFiSyncFileBytes = 419430400;
+    // Megabytes (of 1,048,576 bytes) cut after the first decimal: "450.9".
+    static QString megabytesText(qint64 bytes);
     void beginWiFiConnection();
+    // Save As New Sync File over WiFi: the size warning, then the search for the phone.
     void createWiFiSyncFile();
+    // Asks whether to go on with a datafile of sizeText megabytes.
+    bool reportWiFiFileTooLarge(const QString &sizeText);
+    void createWiFiSyncFile2();
+    // The download of the phone's copy ("Downloading...").
+    void performGet();
+    void saveGottenFile(const QByteArray &data);
+    void syncDatafileOnWiFi();
+    // The upload after the search found the phone: the new sync file, or the merged datafile.
+    void performPost();
+    // Puts the phone's own copy back on the phone unchanged (a field structure mismatch).
+    void cancelWiFiSync(const QByteArray &phoneCopy);
     // Forgets the transport state (what the window asks when its last window closes).
     void shutDownNetServices();
+    PhoneServiceFinder *finder();
+    // An exchange with the phone is under way.
+    bool isTalkingToPhone() const { return m_exchange != nullptr; }
 
     // ---- the sync-file default of a datafile: "<path>-sync" -> the sync file's URL
     static QString syncFileDefaultKey(const QString &datafilePath);
@@ -93,13 +129,15 @@ public:
 
     // ---- state
     qint64 localSyncChoice() const { return g_localSyncChoice; }
-    qint32 wiFiOperation() const { return g_WiFiOperation; }
+    qint32 wiFiOperation() const;
     bool savingAsNewSyncFile() const { return g_savingAsNewSyncFile; }
     QString remoteDatafileURL() const { return g_remoteDatafileURL; }
-    // The synchronisation under way, between the merge and its end.
+    // The synchronisation under way, between the merge (over WiFi: the download) and its end.
     std::shared_ptr<SyncSession> session() const { return m_session; }
-    // It ends: auto-save comes back.
+    // It ends: auto-save comes back and the copy downloaded from the phone is deleted.
     void endSession();
+    // The conflict window's Done over WiFi.
+    void finishWiFiSynchronization() { uploadMerged(); }
 
 private:
     void showNotAvailable();
@@ -109,14 +147,31 @@ private:
     void mergeWithOpenedSyncFile(DatafileDocument *remote, const QString &openError);
     void finishWithoutConflicts(DatafileDocument *remote);
     void handOverConflicts(DatafileDocument *remote);
+    // ---- WiFi
+    void resolvedPhone(const QString &port);
+    void noPhoneFound();
+    void finishGet(const HttpResult &result);
+    void downloadFailed(const QString &informative);
+    void mergeWithPhoneCopy(DatafileDocument *remote, const QString &openError);
+    // The end of a synchronisation over WiFi (no conflicts, or the conflict window's Done).
+    void uploadMerged();
+    void uploadNewSyncFile();
+    // Writes a copy of the datafile from what it holds now and reads its bytes
+    // back; checks that the form can carry it. done(bytes, "") or (_, why not).
+    void uploadCopy(std::function<void(const QByteArray &bytes, const QString &error)> done);
+    // One POST of the form with file; done(ok, failure text).
+    void post(const QByteArray &file, std::function<void(bool ok, const QString &failure)> done);
+    void showWiFiAlert(const QString &message, const QString &informative);
+    // Closes the window and opens the datafile again from its file, once.
+    void toggleOriginalDatafile(const QString &trace);
 
     QPointer<EditorWindowController> m_window;
     std::shared_ptr<SyncSession> m_session;
 
+    PhoneServiceFinder *m_finder = nullptr;
+    QPointer<HttpExchange> m_exchange;
+
     qint64 g_localSyncChoice = 0;
-    qint32 g_WiFiOperation = 0;
-    QString g_iPhonePath;
-    bool g_serviceChosen = false;
     bool g_savingAsNewSyncFile = false;
     QPointer<DatafileDocument> g_origingalDatafileDocument;
     QString g_remoteDatafileURL;  // a path

@@ -7,6 +7,7 @@
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "EditorWindowController.h"
+#include "PhoneServiceFinder.h"
 #include "ModalPresenter.h"
 #include "Strings.h"
 #include "SyncChoiceNewSheetController.h"
@@ -44,8 +45,10 @@ void EditorWindowSyncController::synchronizeDatafiles()
     if (!document)
         return;
     // 1.
-    g_WiFiOperation = 0;
-    g_iPhonePath.clear();
+    if (isTalkingToPhone())
+        return;
+    finder()->setWiFiOperation(0);
+    finder()->setIPhonePath(QString());
     // One synchronisation at a time: its conflict window comes forward.
     if (m_session) {
         if (auto *conflicts = qobject_cast<SynchronizationController *>(window->synchronizationController()))
@@ -96,9 +99,9 @@ void EditorWindowSyncController::handleSynchronization()
     if (g_localSyncChoice == LocalSyncMethod) {
         syncDatafileLocally();
     } else if (g_localSyncChoice == WiFiSyncMethod) {
-        g_iPhonePath.clear();
-        g_serviceChosen = false;
-        g_WiFiOperation = 1;
+        finder()->setIPhonePath(QString());
+        finder()->setServiceChosen(false);
+        finder()->setWiFiOperation(1);
         beginWiFiConnection();
     }
 }
@@ -108,11 +111,11 @@ void EditorWindowSyncController::handleSynchronization()
 void EditorWindowSyncController::saveAsNewSyncFile()
 {
     EditorWindowController *window = m_window;
-    if (!window || !window->document() || window->hasSyncID())
+    if (!window || !window->document() || window->hasSyncID() || isTalkingToPhone())
         return;
     // 2.
-    g_WiFiOperation = 0;
-    g_iPhonePath.clear();
+    finder()->setWiFiOperation(0);
+    finder()->setIPhonePath(QString());
     // 3.
     const qint64 method = defaultSyncMethod();
     if (method == NoSyncMethod)
@@ -140,8 +143,8 @@ void EditorWindowSyncController::createNewSyncFile()
     if (g_localSyncChoice == LocalSyncMethod) {
         createLocalSyncFile();
     } else if (g_localSyncChoice == WiFiSyncMethod) {
-        g_iPhonePath.clear();
-        g_serviceChosen = false;
+        finder()->setIPhonePath(QString());
+        finder()->setServiceChosen(false);
         createWiFiSyncFile();
     }
 }
@@ -182,30 +185,4 @@ void EditorWindowSyncController::beginSyncChoice(void (EditorWindowSyncControlle
                                         if (self)
                                             (self.data()->*didEnd)(chosen);
                                     });
-}
-
-// ---- WiFi
-
-void EditorWindowSyncController::beginWiFiConnection()
-{
-    showNotAvailable();
-}
-
-void EditorWindowSyncController::createWiFiSyncFile()
-{
-    showNotAvailable();
-}
-
-void EditorWindowSyncController::shutDownNetServices()
-{
-    g_serviceChosen = false;
-    g_WiFiOperation = 0;
-}
-
-void EditorWindowSyncController::showNotAvailable()
-{
-    if (m_window)
-        showSheetAlert(m_window, localizedString(QStringLiteral("WiFi synchronization is not available yet.")),
-                       localizedString(QStringLiteral("Use a local sync file instead: choose Local Sync File when "
-                                                      "asked how to synchronize.")));
 }

@@ -63,13 +63,6 @@ void showWithItselfAlert(QWidget *window)
                   "Perhaps you intended to synchronize with a file with the same name, but in a different location.")));
 }
 
-EditorWindowController *editorOf(Document *document)
-{
-    if (!document || document->windowControllers().isEmpty())
-        return nullptr;
-    return qobject_cast<EditorWindowController *>(document->windowControllers().first());
-}
-
 }  // namespace
 
 // ---- making a sync file
@@ -167,7 +160,7 @@ void EditorWindowSyncController::syncDatafileLocally()
         return;
     // 1.
     g_origingalDatafileDocument = document;
-    window->setOriginalWindowController(editorOf(document));
+    window->setOriginalWindowController(firstEditorOf(document));
     window->setOriginalDatafileURL(QUrl::fromLocalFile(document->fileURL()));
     // 2.
     OpenPanel panel;
@@ -310,7 +303,7 @@ void EditorWindowSyncController::finishWithoutConflicts(DatafileDocument *remote
 void EditorWindowSyncController::handOverConflicts(DatafileDocument *remote)
 {
     EditorWindowController *window = m_window;
-    EditorWindowController *remoteWindow = editorOf(remote);
+    EditorWindowController *remoteWindow = firstEditorOf(remote);
     if (!remoteWindow) {
         SyncCommit::closeOtherCopy(remote);
         SyncBookkeeping::putBackDeletions(window->document(), m_session->deletedBefore);

@@ -16,8 +16,10 @@ class EditorWindowController;
 struct SyncSession {
     QPointer<EditorWindowController> local;
     QPointer<DatafileDocument> remote;
-    // The other copy's file: what the end writes over.
+    // The other copy's file: what the end writes over (over WiFi: the copy
+    // downloaded from the phone, deleted when the synchronisation ends).
     QString remotePath;
+    QString downloadedCopy;
     // The sync method code: 3 local sync file, 2 WiFi.
     qint64 method = 3;
     // The local field list, read before the other copy was opened.

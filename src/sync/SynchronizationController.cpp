@@ -256,8 +256,12 @@ void SynchronizationController::clickedDoneButton()
         local->setSynchronizationController(nullptr);
         local->setRemoteWindowController(nullptr);
     }
-    // 1., 4. and 5.: the flags cleared, the other copy written, then the datafile saved.
-    if (local && session && !remotePath.isEmpty()) {
+    // 4. Over WiFi the phone takes the merged datafile first, then it is saved.
+    if (local && session && session->method == EditorWindowSyncController::WiFiSyncMethod) {
+        if (EditorWindowSyncController *sync = EditorWindowSyncController::forWindow(local))
+            sync->finishWiFiSynchronization();
+    } else if (local && session && !remotePath.isEmpty()) {
+        // 1., 5.: the flags cleared, the other copy written, then the datafile saved.
         const QPointer<EditorWindowController> window(local);
         SyncCommit::commit(local, remotePath, session->deletedBefore, [window](bool) {
             if (EditorWindowSyncController *sync = EditorWindowSyncController::forWindow(window))

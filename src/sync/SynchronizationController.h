@@ -5,7 +5,7 @@
 // other copy, read-only, offset and titled "-REMOTE"). The user makes the local
 // record right, marks it finished, and once none is left, Done finishes the
 // synchronisation: the local datafile is written over the other copy and saved
-// (each step checked, see SyncCommit). Cancel, or closing either window, ends it
+// (each step checked, see SyncCommit); over WiFi the phone takes it first. Cancel, or closing either window, ends it
 // with nothing written: the merge's changes stay unsaved in the local window.
 //
 // The table's column 0 shows a record's position among the local window's

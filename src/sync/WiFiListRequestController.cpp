@@ -9,6 +9,7 @@
 #include "platform/DocumentController.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
+#include "platform/UserDefaults.h"
 #include "platform/plist/AtomicFile.h"
 
 #include <QDir>
@@ -283,10 +284,11 @@ void WiFiListRequestController::finishGet(const HttpResult &result, bool repeate
     }
 }
 
-QString WiFiListRequestController::datafilesFolderPath() const
+QString WiFiListRequestController::datafilesFolderPath()
 {
     QKSharedController *main = QKSharedController::mainController();
-    const QString url = main ? main->datafilesFolderURL() : QString();
+    const QString url = main ? main->datafilesFolderURL()
+                             : UserDefaults::standardUserDefaults().URLForKey(QStringLiteral("DatafilesFolderURL"));
     return url.isEmpty() ? QString() : QKFilePathStringCategories::pathForFileURL(url);
 }
 

@@ -53,6 +53,8 @@ public:
     QString pathOfDatafileOnDevice() const { return g_pathOfDatafileOnDevice; }
     QString fullDatafileName() const { return g_fullDatafileName; }
     PhoneServiceFinder *finder() const { return m_finder; }
+    // The Datafiles folder's path (empty when none is set).
+    static QString datafilesFolderPath();
     QTableWidget *listTable() const { return m_listTable; }
     QPushButton *downloadButton() const { return m_downloadButton; }
     QPushButton *doneButton() const { return m_doneButton; }
@@ -78,7 +80,6 @@ private:
     void noServerDetected();
     void startGet(bool repeat);
     void finishGet(const HttpResult &result, bool repeated);
-    QString datafilesFolderPath() const;
 
     PhoneServiceFinder *m_finder = nullptr;
     QList<plist::DictionaryPtr> g_WiFiList;

@@ -7,6 +7,8 @@
 #include "sync_test_support.h"
 
 #include "FieldEditor.h"
+#include "PhoneServiceFinder.h"
+#include "ServiceDiscovery.h"
 #include "Sheets.h"
 #include "SyncChoiceNewSheetController.h"
 #include "SynchronizationController.h"
@@ -410,9 +412,9 @@ private Q_SLOTS:
         QTest::newRow("none chosen: a beep, nothing else") << 0 << "" << false << 0 << "beep";
         QTest::newRow("ask, Local: the open panel") << 1 << "localButton" << false << 1 << "open panel";
         QTest::newRow("ask, Local, always: the method is kept") << 1 << "localButton" << true << 3 << "open panel";
-        QTest::newRow("ask, WiFi: not available yet") << 1 << "wifiButton" << false << 1 << "not available";
-        QTest::newRow("ask, WiFi, always") << 1 << "wifiButton" << true << 2 << "not available";
-        QTest::newRow("WiFi without asking: not available yet") << 2 << "" << false << 2 << "not available";
+        QTest::newRow("ask, WiFi: no phone answers") << 1 << "wifiButton" << false << 1 << "no phone";
+        QTest::newRow("ask, WiFi, always") << 1 << "wifiButton" << true << 2 << "no phone";
+        QTest::newRow("WiFi without asking: no phone answers") << 2 << "" << false << 2 << "no phone";
         QTest::newRow("local without asking: the open panel") << 3 << "" << false << 3 << "open panel";
     }
     void theMethodChoice()
@@ -430,14 +432,21 @@ private Q_SLOTS:
             chooseInSheet(driver, button, alwaysUse);
         if (seen == QLatin1String("open panel"))
             driver.cancelPanel();
-        if (seen == QLatin1String("not available"))
-            driver.answerAlertButton(QStringLiteral("OK"), QStringLiteral("WiFi synchronization is not available"));
+        if (seen == QLatin1String("no phone"))
+            driver.answerAlertButton(QStringLiteral("OK"), QStringLiteral("No Norvane Mobile Server Detected"));
+        // No phone on this network: the search gives up at once.
+        ServiceDiscovery::setFactoryForTesting([](QObject *parent) { return new StaticServiceDiscovery(QString(), parent); });
+        PhoneServiceFinder::setSearchTimeoutMs(50);
         QVERIFY(perform(wc, QStringLiteral("synchronizeDatafiles:")));
         QVERIFY(driver.waitForIdle());
+        if (seen == QLatin1String("no phone"))
+            QVERIFY(QTest::qWaitFor([&driver] { return !driver.alerts().isEmpty(); }, 3000));
+        ServiceDiscovery::setFactoryForTesting({});
+        PhoneServiceFinder::setSearchTimeoutMs(10000);
         QCOMPARE(driver.sheets().size(), button.isEmpty() ? 0 : 1);
         QCOMPARE(driver.beeps(), seen == QLatin1String("beep") ? 1 : 0);
         QCOMPARE(driver.panels().size(), seen == QLatin1String("open panel") ? 1 : 0);
-        QCOMPARE(driver.alerts().size(), seen == QLatin1String("not available") ? 1 : 0);
+        QCOMPARE(driver.alerts().size(), seen == QLatin1String("no phone") ? 1 : 0);
         QCOMPARE(UserDefaults::standardUserDefaults().integerForKey(kMethod), methodAfter);
         QCOMPARE(driver.pendingAnswers(), 0);
         QCOMPARE(driver.unexpected(), QStringList());

@@ -1,0 +1,360 @@
+// The uploads to the phone: a new WiFi sync file, the merged datafile at the
+// end of a synchronisation, and the phone's own copy put back. What goes up is
+// always a copy written from the datafile as it is in memory, read back and
+// checked, so the phone never gets a file from before a merge (nor one of a
+// mobile datafile that its save does not write).
+
+#include "EditorWindowSyncController.h"
+
+#include "Alert.h"
+#include "DatafileDocument.h"
+#include "DatafileSettingsData.h"
+#include "EditorWindowController.h"
+#include "HttpExchange.h"
+#include "PhoneProtocol.h"
+#include "PhoneServiceFinder.h"
+#include "QKStringCategories.h"
+#include "Strings.h"
+#include "SyncCommit.h"
+#include "SyncMerge.h"
+#include "SyncSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+// The phone's reply to an upload is not read.
+constexpr qint64 kMaxUploadReplyBytes = 1024 * 1024;
+
+QString uploadName(const DatafileDocument *document)
+{
+    return QFileInfo(document->fileURL()).fileName();
+}
+
+QString connectionFailed()
+{
+    return localizedString(QStringLiteral("Connection Failed"));
+}
+
+}  // namespace
+
+QString EditorWindowSyncController::megabytesText(qint64 bytes)
+{
+    // Tenths in whole numbers: cut, never rounded up.
+    const qint64 tenths = bytes * 10 / 1048576;
+    return QString::number(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10);
+}
+
+// ---- a new WiFi sync file
+
+void EditorWindowSyncController::createWiFiSyncFile()
+{
+    EditorWindowController *window = m_window;
+    DatafileDocument *document = window ? window->document() : nullptr;
+    if (!document)
+        return;
+    const QString refused = SyncCommit::whyNotSavable(window);
+    if (!refused.isEmpty()) {
+        showWiFiAlert(localizedString(QStringLiteral("The sync file could not be made.")), refused);
+        return;
+    }
+    // 1. and 2.
+    const qint64 size = QFileInfo(document->fileURL()).size();
+    if (size > maxWiFiSyncFileBytes && !reportWiFiFileTooLarge(megabytesText(size)))
+        return;
+    createWiFiSyncFile2();
+}
+
+bool EditorWindowSyncController::reportWiFiFileTooLarge(const QString &sizeText)
+{
+    // 3.
+    Alert alert;
+    alert.setMessageText(Strings::stringWithFormat(localizedString(QStringLiteral("This Norvane Mobile datafile is %@ MB.")),
+                                                   sizeText));
+    alert.setInformativeText(Strings::stringWithFormat(
+        localizedString(QStringLiteral(
+            "Datafiles larger than %@ may be sluggish or unstable on the iPhone. If this turns out to be the case, you "
+            "can remove data from the datafile, or use Split Datafile... (under the File menu) to split it into two or "
+            "more smaller datafiles.")),
+        QStringLiteral("400 MB")));
+    alert.addButtonWithTitle(QStringLiteral("Continue"));
+    alert.addButtonWithTitle(localizedString(QStringLiteral("Cancel")));
+    return alert.runModal() == Alert::FirstButtonReturn;
+}
+
+void EditorWindowSyncController::createWiFiSyncFile2()
+{
+    // 4. The Sync ID is given when the phone takes the datafile, not before:
+    // without a phone the datafile stays as it was.
+    finder()->setIPhonePath(QString());
+    finder()->setWiFiOperation(2);
+    beginWiFiConnection();
+}
+
+void EditorWindowSyncController::performPost()
+{
+    finder()->shutDownNetServices();
+    if (!m_window || !m_window->document())
+        return;
+    if (finder()->iPhonePath().isEmpty()) {
+        m_window->endIndeterminateProgressPanel();
+        showWiFiAlert(localizedString(QStringLiteral("No Norvane Mobile Server Detected")),
+                      QStringLiteral("Make sure the WiFi Server page is open in Norvane Mobile."));
+        return;
+    }
+    if (m_session)
+        uploadMerged();
+    else
+        uploadNewSyncFile();
+}
+
+void EditorWindowSyncController::uploadNewSyncFile()
+{
+    EditorWindowController *window = m_window;
+    DatafileDocument *document = window ? window->document() : nullptr;
+    if (!document)
+        return;
+    const auto settings = document->datafileSettings();
+    const bool madeSyncID = settings->syncID().isEmpty();
+    const SyncBookkeeping before = SyncBookkeeping::of(document);
+    if (madeSyncID) {
+        window->updateCurrentRecord();
+        settings->setSyncID(QKStringCategories::universallyUniqueIdentifier());
+        SyncMerge::resetSyncFlags(window);
+    }
+    const QPointer<EditorWindowController> guard(window);
+    const QPointer<DatafileDocument> doc(document);
+    const auto undo = [this, guard, doc, before, madeSyncID](const QString &message, const QString &reason) {
+        if (doc && madeSyncID) {
+            doc->datafileSettings()->setSyncID(QStringLiteral(""));
+            before.putBack(doc);
+        }
+        if (guard)
+            guard->endIndeterminateProgressPanel();
+        showWiFiAlert(message, reason);
+    };
+    const QString notMade = localizedString(QStringLiteral("The sync file could not be made."));
+    uploadCopy([=, this](const QByteArray &bytes, const QString &error) {
+        if (!doc || !guard)
+            return;
+        if (!error.isEmpty()) {
+            undo(notMade, error);
+            return;
+        }
+        post(bytes, [=, this](bool ok, const QString &failure) {
+            if (!doc || !guard)
+                return;
+            if (!ok) {
+                updateMinorStatus(QStringLiteral("POST failed"));
+                undo(connectionFailed(), failure);
+                return;
+            }
+            updateMinorStatus(QStringLiteral("POST succeeded"));
+            guard->setDatafileChanged();
+            SyncWriter::current().saveLocal(doc, [=, this](bool saved, const QString &saveError) {
+                if (!guard)
+                    return;
+                guard->endIndeterminateProgressPanel();
+                if (!saved) {
+                    showWiFiAlert(localizedString(QStringLiteral("The datafile could not be saved.")),
+                                  saveError.isEmpty() ? localizedString(QStringLiteral(
+                                                            "The phone has the new sync file; save the datafile to "
+                                                            "keep its Sync ID."))
+                                                      : saveError);
+                    return;
+                }
+                guard->setOriginalDatafileURL(QUrl::fromLocalFile(doc->fileURL()));
+                toggleOriginalDatafile2(firstEditorOf(doc));
+            });
+        });
+    });
+}
+
+// ---- the end of a synchronisation
+
+void EditorWindowSyncController::uploadMerged()
+{
+    EditorWindowController *window = m_window;
+    DatafileDocument *document = window ? window->document() : nullptr;
+    const std::shared_ptr<SyncSession> session = m_session;
+    if (!document || !session)
+        return;
+    const QString notCompleted = localizedString(QStringLiteral("The synchronization was not completed."));
+    const QString refused = SyncCommit::whyNotSavable(window);
+    if (!refused.isEmpty()) {
+        SyncBookkeeping::of(document, session->deletedBefore).putBack(document);
+        window->endIndeterminateProgressPanel();
+        endSession();
+        SyncCommit::showFailure(window, notCompleted, refused);
+        return;
+    }
+    // What the window shows is what goes up; the flags are cleared only in what is sent.
+    window->updateCurrentRecord();
+    const SyncBookkeeping before = SyncBookkeeping::of(document, session->deletedBefore);
+    SyncMerge::resetSyncFlags(window);
+    document->datafileSettings()->setDeletedIdentifiers(plist::Array::make());
+    window->setDatafileChanged();
+    window->startIndeterminateProgressPanel(localizedString(QStringLiteral("Uploading...")));
+    window->incrementProgressPanel(localizedString(QStringLiteral("Uploading...")));
+
+    const QPointer<EditorWindowController> guard(window);
+    const QPointer<DatafileDocument> doc(document);
+    // The phone kept its copy: the flags and deletions go back, and the merged
+    // datafile is saved with them, so the next synchronisation sends it again.
+    const auto fail = [this, guard, doc, before](const QString &message, const QString &reason) {
+        if (!doc || !guard)
+            return;
+        before.putBack(doc);
+        guard->setDatafileChanged();
+        SyncWriter::current().saveLocal(doc, [this, guard, message, reason](bool, const QString &) {
+            if (!guard)
+                return;
+            guard->endIndeterminateProgressPanel();
+            endSession();
+            SyncCommit::showFailure(guard, message, reason);
+        });
+    };
+    uploadCopy([=, this](const QByteArray &bytes, const QString &error) {
+        if (!doc || !guard)
+            return;
+        if (!error.isEmpty()) {
+            fail(notCompleted, error);
+            return;
+        }
+        post(bytes, [=, this](bool ok, const QString &failure) {
+            if (!doc || !guard)
+                return;
+            if (!ok) {
+                updateMinorStatus(QStringLiteral("POST failed"));
+                fail(connectionFailed(), failure);
+                return;
+            }
+            updateMinorStatus(QStringLiteral("POST succeeded"));
+            SyncWriter::current().saveLocal(doc, [=, this](bool saved, const QString &saveError) {
+                if (!guard)
+                    return;
+                guard->endIndeterminateProgressPanel();
+                endSession();
+                if (!saved) {
+                    // The phone has everything; what is flagged here goes again next time.
+                    if (doc) {
+                        before.putBack(doc);
+                        guard->setDatafileChanged();
+                    }
+                    QString text = localizedString(QStringLiteral(
+                        "The phone has the synchronized datafile, but this datafile could not be saved. Save it, "
+                        "then synchronize again."));
+                    if (!saveError.isEmpty())
+                        text += QStringLiteral("\n\n") + saveError;
+                    SyncCommit::showFailure(guard, notCompleted, text);
+                    return;
+                }
+                toggleOriginalDatafile(QStringLiteral("Line 1369"));
+            });
+        });
+    });
+}
+
+// ---- the phone's own copy back
+
+void EditorWindowSyncController::cancelWiFiSync(const QByteArray &phoneCopy)
+{
+    // Nothing here changed: whatever the outcome, only a trace.
+    finder()->shutDownNetServices();
+    if (!m_window || !m_window->document() || finder()->iPhonePath().isEmpty())
+        return;
+    if (!phone::fitsMultipartFile(phoneCopy) || !phone::fitsMultipartName(uploadName(m_window->document())))
+        return;
+    post(phoneCopy, [](bool ok, const QString &) {
+        updateMinorStatus(ok ? QStringLiteral("POST succeeded") : QStringLiteral("POST failed"));
+    });
+}
+
+// ---- the pieces
+
+void EditorWindowSyncController::uploadCopy(std::function<void(const QByteArray &, const QString &)> done)
+{
+    DatafileDocument *document = m_window ? m_window->document() : nullptr;
+    if (!document) {
+        done({}, localizedString(QStringLiteral("The datafile is no longer open.")));
+        return;
+    }
+    if (!phone::fitsMultipartName(uploadName(document))) {
+        done({}, localizedString(QStringLiteral("The datafile's name holds a quotation mark or a line break, which "
+                                                "the phone cannot take. Rename the datafile, then try again.")));
+        return;
+    }
+    auto folder = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/norvane-upload-XXXXXX"));
+    if (!folder->isValid()) {
+        done({}, folder->errorString());
+        return;
+    }
+    const QString path = folder->filePath(uploadName(document));
+    const QPointer<DatafileDocument> doc(document);
+    SyncWriter::current().writeCopy(document, path, SyncCommit::typeNameFor(document),
+                                    [doc, path, folder, done](bool written, const QString &error) {
+                                        if (!doc) {
+                                            done({}, localizedString(QStringLiteral("The datafile is no longer open.")));
+                                            return;
+                                        }
+                                        if (!written) {
+                                            done({}, error);
+                                            return;
+                                        }
+                                        QString readError;
+                                        if (!SyncWriter::current().readBack(doc, path, &readError)) {
+                                            done({}, readError);
+                                            return;
+                                        }
+                                        const std::optional<QByteArray> bytes = SyncWriter::bytesAt(path);
+                                        if (!bytes) {
+                                            done({}, localizedString(QStringLiteral("The file written could not be read back.")));
+                                            return;
+                                        }
+                                        if (!phone::fitsMultipartFile(*bytes)) {
+                                            done({}, Strings::stringWithFormat(
+                                                         localizedString(QStringLiteral(
+                                                             "A record holds the text “%@”, which ends an upload to "
+                                                             "the phone. Nothing was sent. Change that record, then "
+                                                             "try again.")),
+                                                         QStringLiteral("--") + QString::fromLatin1(phone::boundary)));
+                                            return;
+                                        }
+                                        done(*bytes, QString());
+                                    });
+}
+
+void EditorWindowSyncController::post(const QByteArray &file, std::function<void(bool, const QString &)> done)
+{
+    DatafileDocument *document = m_window ? m_window->document() : nullptr;
+    if (!document || isTalkingToPhone()) {
+        done(false, localizedString(QStringLiteral("The datafile is no longer open.")));
+        return;
+    }
+    HttpRequestSpec spec;
+    spec.method = "POST";
+    spec.url = finder()->wifiDocumentURL();
+    spec.headers = {{"Content-Type", phone::multipartContentType()}};
+    spec.body = phone::multipartBody(uploadName(document), file);
+    spec.maxReplyBytes = kMaxUploadReplyBytes;
+    spec.timeouts = HttpExchange::defaultTimeouts();
+    m_exchange = HttpExchange::start(spec, this, [this, done](const HttpResult &result) {
+        m_exchange = nullptr;
+        if (!result.arrived) {
+            done(false, phone::uploadFailureText(result.description, result.reason, result.errorCode));
+            return;
+        }
+        // A phone that answers an error (or sends the upload elsewhere) did not store it.
+        if (result.status >= 300) {
+            done(false, phone::uploadFailureText(
+                            Strings::stringWithFormat(localizedString(QStringLiteral("The phone answered with the status %@.")),
+                                                      QString::number(result.status)),
+                            localizedString(QStringLiteral("The phone did not store the datafile.")), result.status));
+            return;
+        }
+        done(true, QString());
+    });
+}
