@@ -159,6 +159,9 @@ private:
     // Writes a copy of the datafile from what it holds now and reads its bytes
     // back; checks that the form can carry it. done(bytes, "") or (_, why not).
     void uploadCopy(std::function<void(const QByteArray &bytes, const QString &error)> done);
+    // uploadCopy, then copied(), then post: done(sent, the alert's message and text when not).
+    void sendCopy(const QString &notSent, std::function<void()> copied,
+                  std::function<void(bool sent, const QString &message, const QString &reason)> done);
     // One POST of the form with file; done(ok, failure text).
     void post(const QByteArray &file, std::function<void(bool ok, const QString &failure)> done);
     void showWiFiAlert(const QString &message, const QString &informative);

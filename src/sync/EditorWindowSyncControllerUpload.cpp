@@ -137,38 +137,28 @@ void EditorWindowSyncController::uploadNewSyncFile()
         showWiFiAlert(message, reason);
     };
     const QString notMade = localizedString(QStringLiteral("The sync file could not be made."));
-    uploadCopy([=, this](const QByteArray &bytes, const QString &error) {
+    sendCopy(notMade, {}, [=, this](bool sent, const QString &message, const QString &reason) {
         if (!doc || !guard)
             return;
-        if (!error.isEmpty()) {
-            undo(notMade, error);
+        if (!sent) {
+            undo(message, reason);
             return;
         }
-        post(bytes, [=, this](bool ok, const QString &failure) {
-            if (!doc || !guard)
+        guard->setDatafileChanged();
+        SyncWriter::current().saveLocal(doc, [=, this](bool saved, const QString &saveError) {
+            if (!guard)
                 return;
-            if (!ok) {
-                updateMinorStatus(QStringLiteral("POST failed"));
-                undo(connectionFailed(), failure);
+            guard->endIndeterminateProgressPanel();
+            if (!saved) {
+                showWiFiAlert(localizedString(QStringLiteral("The datafile could not be saved.")),
+                              saveError.isEmpty() ? localizedString(QStringLiteral(
+                                                        "The phone has the new sync file; save the datafile to "
+                                                        "keep its Sync ID."))
+                                                  : saveError);
                 return;
             }
-            updateMinorStatus(QStringLiteral("POST succeeded"));
-            guard->setDatafileChanged();
-            SyncWriter::current().saveLocal(doc, [=, this](bool saved, const QString &saveError) {
-                if (!guard)
-                    return;
-                guard->endIndeterminateProgressPanel();
-                if (!saved) {
-                    showWiFiAlert(localizedString(QStringLiteral("The datafile could not be saved.")),
-                                  saveError.isEmpty() ? localizedString(QStringLiteral(
-                                                            "The phone has the new sync file; save the datafile to "
-                                                            "keep its Sync ID."))
-                                                      : saveError);
-                    return;
-                }
-                guard->setOriginalDatafileURL(QUrl::fromLocalFile(doc->fileURL()));
-                toggleOriginalDatafile2(firstEditorOf(doc));
-            });
+            guard->setOriginalDatafileURL(QUrl::fromLocalFile(doc->fileURL()));
+            toggleOriginalDatafile2(firstEditorOf(doc));
         });
     });
 }
@@ -202,12 +192,11 @@ void EditorWindowSyncController::uploadMerged()
 
     const QPointer<EditorWindowController> guard(window);
     const QPointer<DatafileDocument> doc(document);
-    // The phone kept its copy: the flags and deletions go back, and the merged
-    // datafile is saved with them, so the next synchronisation sends it again.
-    const auto fail = [this, guard, doc, before](const QString &message, const QString &reason) {
+    // The phone kept its copy: the merged datafile is saved with its flags and
+    // deletions, so the next synchronisation sends them again.
+    const auto fail = [this, guard, doc](const QString &message, const QString &reason) {
         if (!doc || !guard)
             return;
-        before.putBack(doc);
         guard->setDatafileChanged();
         SyncWriter::current().saveLocal(doc, [this, guard, message, reason](bool, const QString &) {
             if (!guard)
@@ -217,43 +206,41 @@ void EditorWindowSyncController::uploadMerged()
             SyncCommit::showFailure(guard, message, reason);
         });
     };
-    uploadCopy([=, this](const QByteArray &bytes, const QString &error) {
+    // Until the phone has the copy, the datafile keeps what is still to send.
+    const auto keepWhatIsToSend = [doc, before] {
+        if (doc)
+            before.putBack(doc);
+    };
+    sendCopy(notCompleted, keepWhatIsToSend, [=, this](bool sent, const QString &message, const QString &reason) {
         if (!doc || !guard)
             return;
-        if (!error.isEmpty()) {
-            fail(notCompleted, error);
+        if (!sent) {
+            fail(message, reason);
             return;
         }
-        post(bytes, [=, this](bool ok, const QString &failure) {
-            if (!doc || !guard)
+        SyncMerge::resetSyncFlags(guard);
+        doc->datafileSettings()->setDeletedIdentifiers(plist::Array::make());
+        guard->setDatafileChanged();
+        SyncWriter::current().saveLocal(doc, [=, this](bool saved, const QString &saveError) {
+            if (!guard)
                 return;
-            if (!ok) {
-                updateMinorStatus(QStringLiteral("POST failed"));
-                fail(connectionFailed(), failure);
+            guard->endIndeterminateProgressPanel();
+            endSession();
+            if (!saved) {
+                // The phone has everything; what is flagged here goes again next time.
+                if (doc) {
+                    before.putBack(doc);
+                    guard->setDatafileChanged();
+                }
+                QString text = localizedString(QStringLiteral(
+                    "The phone has the synchronized datafile, but this datafile could not be saved. Save it, "
+                    "then synchronize again."));
+                if (!saveError.isEmpty())
+                    text += QStringLiteral("\n\n") + saveError;
+                SyncCommit::showFailure(guard, notCompleted, text);
                 return;
             }
-            updateMinorStatus(QStringLiteral("POST succeeded"));
-            SyncWriter::current().saveLocal(doc, [=, this](bool saved, const QString &saveError) {
-                if (!guard)
-                    return;
-                guard->endIndeterminateProgressPanel();
-                endSession();
-                if (!saved) {
-                    // The phone has everything; what is flagged here goes again next time.
-                    if (doc) {
-                        before.putBack(doc);
-                        guard->setDatafileChanged();
-                    }
-                    QString text = localizedString(QStringLiteral(
-                        "The phone has the synchronized datafile, but this datafile could not be saved. Save it, "
-                        "then synchronize again."));
-                    if (!saveError.isEmpty())
-                        text += QStringLiteral("\n\n") + saveError;
-                    SyncCommit::showFailure(guard, notCompleted, text);
-                    return;
-                }
-                toggleOriginalDatafile(QStringLiteral("Line 1369"));
-            });
+            toggleOriginalDatafile(QStringLiteral("Line 1369"));
         });
     });
 }
@@ -325,6 +312,26 @@ void EditorWindowSyncController::uploadCopy(std::function<void(const QByteArray 
                                         }
                                         done(*bytes, QString());
                                     });
+}
+
+void EditorWindowSyncController::sendCopy(const QString &notSent, std::function<void()> copied,
+                                          std::function<void(bool, const QString &, const QString &)> done)
+{
+    uploadCopy([self = QPointer<EditorWindowSyncController>(this), notSent, copied, done](const QByteArray &bytes,
+                                                                                         const QString &error) {
+        if (!self)
+            return;
+        if (copied)
+            copied();
+        if (!error.isEmpty()) {
+            done(false, notSent, error);
+            return;
+        }
+        self->post(bytes, [done](bool ok, const QString &failure) {
+            updateMinorStatus(ok ? QStringLiteral("POST succeeded") : QStringLiteral("POST failed"));
+            done(ok, ok ? QString() : connectionFailed(), failure);
+        });
+    });
 }
 
 void EditorWindowSyncController::post(const QByteArray &file, std::function<void(bool, const QString &)> done)

@@ -504,6 +504,26 @@ private Q_SLOTS:
         QCOMPARE(driver.unexpected(), QStringList());
     }
 
+    void closingTheDatafileDuringTheUploadLeavesNothingBehind()
+    {
+        TestDriver driver;
+        writeLocal(QStringLiteral("A=Anne* B"));
+        QVERIFY(startPhone(QStringLiteral("A B=Bob*"),
+                           {QStringLiteral("--delay-ms"), QStringLiteral("1000"), QStringLiteral("--fault-methods"),
+                            QStringLiteral("POST")}));
+        EditorWindowController *wc = openWindow(driver, m_local);
+        driver.leaveSheetOpen();
+        QVERIFY(perform(wc, QStringLiteral("synchronizeDatafiles:")));
+        QVERIFY(QTest::qWaitFor([this] { return m_peer->requests().size() == 2; }, 5000));
+        closeAllDocuments(driver);
+        QTest::qWait(1500);
+        driver.processDeferredDeletes();
+        QCOMPARE(windowOf(m_local), nullptr);
+        QCOMPARE(datafilesFolder(), QStringList());
+        QCOMPARE(describeFile(m_local), QStringLiteral("A=Anne* B"));
+        QCOMPARE(driver.alertMessages(), QStringList());
+    }
+
     void fileNotFoundOpensTheDatafileAgain_data()
     {
         QTest::addColumn<int>("status");
