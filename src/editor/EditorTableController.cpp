@@ -472,11 +472,8 @@ bool EditorTableController::controlTextShouldBeginEditing() const
 {
     if (!m_editorWindowController)
         return false;
-    if (m_editorWindowController->isClone() || m_editorWindowController->nowSyncing() ||
-        !m_editorWindowController->editsCanBeSaved())
-        return false;
     const RecordDataPtr record = m_editingRecord ? m_editingRecord : m_editorWindowController->currentRecord();
-    return !(record && record->recordLocked());
+    return m_editorWindowController->recordTakesEdits(record);
 }
 
 QMenu *EditorTableController::tableViewMenuForTableColumnRow(QAbstractItemView *table, int column, int row)

@@ -50,7 +50,7 @@ bool EditorTableController::tableViewAcceptDropRowColumn(ZVTableView *table, con
         const QKTableColumnPtr c = columnAt(table, column);
         targetField = c ? c->identifier : QString();
     }
-    if (!target || targetField.isEmpty() || target->recordLocked()) {
+    if (!target || targetField.isEmpty() || !w->recordTakesEdits(target)) {
         Workspace::beep();
         return false;
     }
@@ -87,7 +87,7 @@ bool EditorTableController::tableViewAcceptDropRowColumn(ZVTableView *table, con
     // that cell is stored at once, before the tables are reloaded.
     const bool fromEditedCell = m_fieldEditor && source == m_fieldEditor.data();
     if (!(modifiers & Qt::AltModifier) && cellHasFocus && active && fromEditedCell && sourceRecord &&
-        !sourceRecord->recordLocked()) {
+        w->recordTakesEdits(sourceRecord)) {
         if (!sourceField.isEmpty())
             sourceRecord->fields()->insert(sourceField, plist::Value(QStringLiteral("")));
         m_fieldEditor->textCursor().removeSelectedText();

@@ -233,6 +233,12 @@ bool writesRecords(const QString &action)
     return found != rules().constEnd() && (found->flags & WritesRecords);
 }
 
+bool editsShownRecord(const QString &action)
+{
+    const auto found = rules().constFind(action);
+    return found != rules().constEnd() && (found->flags & EditsShownRecord);
+}
+
 QStringList namedActions()
 {
     QStringList names = rules().keys();

@@ -56,6 +56,8 @@ bool validateAction(const QString &action, const EditorValidationState &state);
 // The commands that write the datafile's records, fields, their order or its
 // text: refused in a clone and in a window whose edits cannot be saved.
 bool writesRecords(const QString &action);
+// The commands that change the shown record's text in place: a locked record refuses them.
+bool editsShownRecord(const QString &action);
 // Every action the chain names in a rule of its own (for tests and benchmarks).
 QStringList namedActions();
 

@@ -1,5 +1,6 @@
 #include "EditorWindowController.h"
 
+#include "ActionRouter.h"
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "EditorProgressSheet.h"
@@ -21,6 +22,7 @@
 #include "WindowTracker.h"
 #include "text/Rtfd.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -94,7 +96,7 @@ void EditorWindowController::addActionInstaller(ActionInstaller installer)
 void EditorWindowController::addWindowAction(const QString &action, Responder::Handler handler,
                                              Responder::Validator validator)
 {
-    if (changesDatafile(action)) {
+    if (changesDatafile(action) || editsShownRecord(action)) {
         // A change the window could not save is refused here, for every command folder.
         handler = [this, action, handler = std::move(handler)](QObject *sender) {
             if (refusesChange(action)) {
@@ -205,6 +207,11 @@ void EditorWindowController::buildWindow()
     m_statusBar = new EditorStatusBar(central);
     m_scaleInfo = m_statusBar->scaleInfo();
     layout->addWidget(m_statusBar);
+    // The lock button sends its command along the window's chain, to whichever folder serves it.
+    connect(m_statusBar->recordLockedButton(), &QAbstractButton::clicked, this, [this] {
+        ActionRouter::sendAction(QStringLiteral("toggleRecordLocked:"), m_statusBar->recordLockedButton(),
+                                 windowIfLoaded());
+    });
 
     w->setCentralWidget(central);
 

@@ -295,7 +295,18 @@ public:
     // refuses them: the validation chain disables their items and, sent anyway,
     // they only beep (addWindowAction).
     static bool changesDatafile(const QString &action);
+    // The commands that change the shown record's text or fields in place.
+    static bool editsShownRecord(const QString &action);
+    // A change the window could not save, or an edit of a locked shown record.
     bool refusesChange(const QString &action) const;
+    // The record lock, the one rule every path that changes a record asks (the
+    // cells, the Freeform Text Area, drops, validation, the commands): whether
+    // the record may be changed from this window now. Never in a window whose
+    // edits cannot be saved, a clone, or while synchronising; never a locked
+    // record. Without a record only the window is asked.
+    bool recordTakesEdits(const RecordData *record) const;
+    bool recordTakesEdits(const RecordDataPtr &record) const { return recordTakesEdits(record.get()); }
+    bool shownRecordTakesEdits() const { return recordTakesEdits(g_currentRecord); }
 
     // ---- links
     // Marks the links of the Freeform Text Area (web, e-mail, file, telephone and

@@ -138,9 +138,23 @@ bool EditorWindowController::changesDatafile(const QString &action)
     return EditorValidation::writesRecords(action);
 }
 
+bool EditorWindowController::editsShownRecord(const QString &action)
+{
+    return EditorValidation::editsShownRecord(action);
+}
+
 bool EditorWindowController::refusesChange(const QString &action) const
 {
-    return changesDatafile(action) && !editsCanBeSaved();
+    if (changesDatafile(action) && !editsCanBeSaved())
+        return true;
+    return editsShownRecord(action) && !shownRecordTakesEdits();
+}
+
+bool EditorWindowController::recordTakesEdits(const RecordData *record) const
+{
+    if (g_isClone || g_nowSyncing || !editsCanBeSaved())
+        return false;
+    return !(record && record->recordLocked());
 }
 
 // ---- read-only state and the lock file

@@ -463,9 +463,7 @@ void EditorWindowController::reloadStatusBar()
 
 bool EditorWindowController::textShouldBeginEditing() const
 {
-    if (g_isClone || g_nowSyncing || !editsCanBeSaved())
-        return false;
-    return !(g_currentRecord && g_currentRecord->recordLocked());
+    return shownRecordTakesEdits();
 }
 
 bool EditorWindowController::textViewShouldChangeText() const

@@ -3,6 +3,7 @@
 #include "Strings.h"
 #include "text/AttributedString.h"
 #include "text/DisplayBreaks.h"
+#include "text/PasteboardText.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <optional>
 
 FreeformTextView::FreeformTextView(QWidget *parent) : GatedTextEdit(parent)
 {
@@ -146,45 +148,57 @@ void FreeformTextView::placePartNotice()
 
 bool FreeformTextView::acceptsMimeData(const QMimeData *source) const
 {
-    if (!m_importsGraphics && source->hasImage() && !source->hasText())
-        return false;
-    return GatedTextEdit::acceptsMimeData(source);
+    return text::mimeDataHoldsText(source, !m_importsGraphics);
 }
 
-// A long text pasted goes in without being laid out first, and its long
-// paragraphs are shown in pieces: pasting and undoing it stay one step.
 void FreeformTextView::insertAcceptedMimeData(const QMimeData *source)
 {
-    const bool longText = source->text().size() > text::kDisplayPieceLength ||
-                          (source->hasHtml() && source->html().size() > 8 * text::kDisplayPieceLength);
-    if (!longText) {
-        insertMimeData(source);
-        return;
-    }
-    QTextDocument *doc = document();
-    const QTextCursor selection = textCursor();
-    const int start = selection.selectionStart();
-    const int kept = doc->characterCount() - (selection.selectionEnd() - start);
-    {
-        const text::LayoutPause pause(doc);
-        QTextCursor edit(doc);
-        edit.beginEditBlock();
-        insertMimeData(source);
-        text::splitLongParagraphs(doc, {start, doc->characterCount() - kept});
-        edit.endEditBlock();
-    }
-    ensureCursorVisible();
+    insertReading(text::readTextFromMimeData(source, !m_importsGraphics));
 }
 
-void FreeformTextView::insertMimeData(const QMimeData *source)
+bool FreeformTextView::readSelectionFromPasteboard(const QMimeData *source)
 {
-    if (!m_importsGraphics && (source->hasImage() || source->hasHtml())) {
-        // A datafile without graphics takes the text only.
-        if (source->hasText())
-            textCursor().insertText(source->text());
-        return;
+    if (!editingAllowed())
+        return false;
+    return insertReading(text::readTextFromMimeData(source, !m_importsGraphics));
+}
+
+bool FreeformTextView::pasteAsPlainText(const QMimeData *source)
+{
+    if (!editingAllowed())
+        return false;
+    return insertReading(text::readTextFromMimeData(source, true));
+}
+
+// A long text goes in without being laid out first, and its long paragraphs
+// are shown in pieces: pasting and undoing it stay one step.
+bool FreeformTextView::insertReading(const text::PasteboardReading &reading)
+{
+    if (reading.isEmpty())
+        return false;
+    QTextDocument *doc = document();
+    QTextCursor selection = textCursor();
+    const int start = selection.selectionStart();
+    const int kept = doc->characterCount() - (selection.selectionEnd() - start);
+    const bool longText = reading.text.length() > text::kDisplayPieceLength;
+    {
+        std::optional<text::LayoutPause> pause;
+        if (longText)
+            pause.emplace(doc);
+        selection.beginEditBlock();
+        if (reading.form == text::PasteboardForm::PlainText)
+            selection.insertText(reading.text.string());  // in the attributes of the insertion point
+        else
+            text::TextStorage(doc).replaceCharacters({start, selection.selectionEnd() - start}, reading.text);
+        if (longText)
+            text::splitLongParagraphs(doc, {start, doc->characterCount() - kept});
+        selection.endEditBlock();
     }
-    GatedTextEdit::insertAcceptedMimeData(source);
+    QTextCursor after(doc);
+    after.setPosition(std::min(start + (doc->characterCount() - kept), doc->characterCount() - 1));
+    setTextCursor(after);
+    ensureCursorVisible();
+    return true;
 }
 
 // What is copied or dragged holds the spaces that display breaks stand for.

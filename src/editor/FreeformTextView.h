@@ -8,6 +8,11 @@
 // wraps its own changes in a ProgrammaticEdit. Links are drawn as links and
 // typing next to one does not extend it (text::TextViewSupport).
 //
+// Pasting and dropping take the richest form the data holds that the view
+// takes (text/PasteboardText.h): our own styled form, RTF, HTML (whose images
+// come only from its own "data:" addresses), an image, plain text; a view that
+// takes no graphics takes the plain text.
+//
 // Long texts: the whole text is replaced in one change that is laid out only as
 // far as it is shown, and paragraphs of more than 16,384 characters are
 // shown in pieces (text/DisplayBreaks.h), when loaded and when pasted, so a text
@@ -19,6 +24,9 @@
 #include <functional>
 
 class QLabel;
+namespace text {
+struct PasteboardReading;
+}
 
 class FreeformTextView : public GatedTextEdit {
     Q_OBJECT
@@ -34,6 +42,13 @@ public:
     // Graphics (images) may be pasted or dropped.
     void setImportsGraphics(bool imports) { m_importsGraphics = imports; }
     bool importsGraphics() const { return m_importsGraphics; }
+
+    // Reads the data into the text at the selection, as the user's paste: only
+    // while the gate allows editing. Whether anything was read.
+    bool readSelectionFromPasteboard(const QMimeData *source);
+    // The data's plain text at the selection, in the attributes there (the
+    // view's own font for an empty text); likewise the user's.
+    bool pasteAsPlainText(const QMimeData *source);
 
     // The whole text as plain text: paragraph breaks as line feeds, every other
     // character as it is (no-break spaces and line separators included).
@@ -63,7 +78,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void insertMimeData(const QMimeData *source);
+    // Puts what was read in place of the selection, in one step to undo.
+    bool insertReading(const text::PasteboardReading &reading);
     void placePartNotice();
 
     bool m_importsGraphics = true;

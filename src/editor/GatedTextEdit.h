@@ -16,6 +16,8 @@ class TextViewSupport;
 
 class GatedTextEdit : public QTextEdit {
     Q_OBJECT
+    // The responder chain's editing actions (cut, paste, delete, undo) ask it too.
+    Q_PROPERTY(bool editingAllowed READ editingAllowed)
 public:
     explicit GatedTextEdit(QWidget *parent = nullptr);
     ~GatedTextEdit() override;

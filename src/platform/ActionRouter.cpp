@@ -1,5 +1,6 @@
 #include "ActionRouter.h"
 
+#include "ModalPresenter.h"
 #include "Sheets.h"
 #include "Toolbar.h"
 #include "WindowController.h"
@@ -44,6 +45,13 @@ public:
     {
         if (!respondsToAction(action))
             return false;
+        // Sent without its item (which validation disables), a change is refused.
+        const bool changes = action == QLatin1String("cut:") || action == QLatin1String("paste:") ||
+                             action == QLatin1String("delete:");
+        if (changes && readOnly()) {
+            Workspace::beep();
+            return true;
+        }
         if (auto *e = qobject_cast<QLineEdit *>(m_widget)) {
             if (action == QLatin1String("copy:")) e->copy();
             else if (action == QLatin1String("cut:")) e->cut();
@@ -93,14 +101,14 @@ private:
     bool canUndo() const
     {
         if (auto *e = qobject_cast<QLineEdit *>(m_widget)) return !e->isReadOnly() && e->isUndoAvailable();
-        if (auto *t = qobject_cast<QTextEdit *>(m_widget)) return !t->isReadOnly() && t->document()->isUndoAvailable();
+        if (auto *t = qobject_cast<QTextEdit *>(m_widget)) return !readOnly() && t->document()->isUndoAvailable();
         if (auto *p = qobject_cast<QPlainTextEdit *>(m_widget)) return !p->isReadOnly() && p->document()->isUndoAvailable();
         return false;
     }
     bool canRedo() const
     {
         if (auto *e = qobject_cast<QLineEdit *>(m_widget)) return !e->isReadOnly() && e->isRedoAvailable();
-        if (auto *t = qobject_cast<QTextEdit *>(m_widget)) return !t->isReadOnly() && t->document()->isRedoAvailable();
+        if (auto *t = qobject_cast<QTextEdit *>(m_widget)) return !readOnly() && t->document()->isRedoAvailable();
         if (auto *p = qobject_cast<QPlainTextEdit *>(m_widget)) return !p->isReadOnly() && p->document()->isRedoAvailable();
         return false;
     }
@@ -113,6 +121,11 @@ private:
     }
     bool readOnly() const
     {
+        if (!m_widget)
+            return true;
+        const QVariant allowed = m_widget->property("editingAllowed");
+        if (allowed.isValid() && !allowed.toBool())
+            return true;
         if (auto *e = qobject_cast<QLineEdit *>(m_widget)) return e->isReadOnly();
         if (auto *t = qobject_cast<QTextEdit *>(m_widget)) return t->isReadOnly();
         if (auto *p = qobject_cast<QPlainTextEdit *>(m_widget)) return p->isReadOnly();

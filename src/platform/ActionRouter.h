@@ -9,7 +9,9 @@
 //
 // Qt's own text widgets (line edits, text edits) take part with the standard
 // editing actions: "copy:", "cut:", "paste:", "delete:", "selectAll:", and
-// "undo:"/"redo:" while they have something to undo or redo. Every window
+// "undo:"/"redo:" while they have something to undo or redo. A text widget
+// whose "editingAllowed" property is false takes none of the actions that
+// change its text, as if it were read-only. Every window
 // answers "performClose:", "performMiniaturize:" and, with a toolbar,
 // "toggleToolbarShown:" and "runToolbarCustomizationPalette:".
 //
