@@ -307,6 +307,8 @@ public:
     bool recordTakesEdits(const RecordData *record) const;
     bool recordTakesEdits(const RecordDataPtr &record) const { return recordTakesEdits(record.get()); }
     bool shownRecordTakesEdits() const { return recordTakesEdits(g_currentRecord); }
+    // The lock button and the status line shown again for the shown record's lock.
+    void showShownRecordLockState() { showLockState(g_currentRecord); }
 
     // ---- links
     // Marks the links of the Freeform Text Area (web, e-mail, file, telephone and

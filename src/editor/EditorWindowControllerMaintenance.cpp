@@ -13,6 +13,9 @@
 #include "text/AttributedString.h"
 #include "text/Rtfd.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <QSet>
 
 namespace {
@@ -116,13 +119,26 @@ qint64 EditorWindowController::stripDuplicateRecords(bool compareRTFD)
         return sa && sb && *sa == *sb;
     };
 
+    // Records with the same values and text are compared with every one kept
+    // before them, not only with their neighbour: the sort that orders them
+    // may put a near duplicate ("ann" beside "Ann") between two equal ones.
     QStringList removed;
+    QHash<QString, QList<RecordDataPtr>> kept;
     const qint64 selected = selectedRecordCount();
-    for (qint64 i = selected - 1; i >= 0; --i) {
-        const RecordDataPtr a = recordAtIndex(i);
-        const RecordDataPtr b = recordAtIndex(i + 1);
-        if (duplicates(a, b))
-            removed.append(b->identifier());
+    for (qint64 i = 0; i < selected; ++i) {
+        const RecordDataPtr record = recordAtIndex(i);
+        if (!record)
+            continue;
+        QString key;
+        const plist::DictionaryPtr values = record->fields();
+        for (const QString &identifier : std::as_const(fieldIdentifiers))
+            key += stringValue(values, identifier) + QChar(0x1f);
+        key += record->textString();
+        QList<RecordDataPtr> &group = kept[key];
+        if (std::any_of(group.cbegin(), group.cend(), [&](const RecordDataPtr &k) { return duplicates(k, record); }))
+            removed.append(record->identifier());
+        else
+            group.append(record);
     }
     for (const QString &identifier : std::as_const(removed)) {
         const RecordDataPtr record = recordForIdentifier(identifier);

@@ -11,7 +11,9 @@
 //
 // Definitions by concern:
 //   EditorWindowRecordsControllerAdding.cpp    the three forms of adding, auto-add content
+//   EditorWindowRecordsControllerPasting.cpp   new records from the clipboard, the toolbar item's keys
 //   EditorWindowRecordsControllerDeleting.cpp  the questions, single and bulk deletion
+//   EditorWindowRecordsControllerExtras.cpp    duplicating, copying, table of contents, duplicates, locks
 //   EditorWindowRecordsControllerActions.cpp   the actions, their validation, the menu items
 
 #include "MenuBuilder.h"
@@ -25,6 +27,7 @@
 #include <functional>
 
 class EditorWindowController;
+class QMimeData;
 
 // One command as the window registers it with the responder chain.
 struct EditorWindowAction {
@@ -38,8 +41,7 @@ using EditorWindowActionAdder =
 class EditorWindowRecordsController {
 public:
     // ---- the commands' registration
-    // "addRecord:", "deleteRecord:", "deleteRecordWithToggle:", "deleteRecordWithoutWarning:"
-    // and "deleteAllSelectedRecords:", each with its validation.
+    // Every record command of this class, each with its validation.
     static QList<EditorWindowAction> actions(EditorWindowController *windowController);
     // Hands every action to add (the window's Responder::addAction).
     static void installActions(EditorWindowController *windowController, const EditorWindowActionAdder &add);
@@ -70,9 +72,28 @@ public:
     static QString paddedNumber(qint64 n, qint64 digitCount);
     // Writes the datafile's auto-add content into the record's field values.
     static void updateAutoAddContentField(EditorWindowController *windowController, const RecordDataPtr &record);
+    // A new record's last steps: moved first or last as the datafile's new
+    // record location says, then the first field put into editing (the
+    // Freeform Text Area without fields).
+    static void placeAndActivateNewRecord(EditorWindowController *windowController);
     // The Freeform Text Area emptied into a plain state: no link, no background,
     // the datafile's text font and background colour, black text.
     static void resetFreeformTextArea(EditorWindowController *windowController);
+
+    // ---- pasting
+    // New Record, then the data read into the new record's text in the
+    // richest form it holds; whether it was read (nothing read for no data).
+    static bool addRecordWithPasteboard(EditorWindowController *windowController, const QMimeData *data);
+    // The same with the clipboard.
+    static void addRecordWithPaste(EditorWindowController *windowController);
+    // The clipboard's plain text in the text's own font.
+    static void addRecordWithPasteAsPlainText(EditorWindowController *windowController);
+    // The New Record toolbar item: Option pastes the clipboard, Option and
+    // Shift paste its plain text, otherwise nothing is pasted. Unlike New
+    // Record it moves a reused empty record by the new record location too.
+    static void addRecordWithToggle(EditorWindowController *windowController, Qt::KeyboardModifiers modifiers);
+    // "Memory Error.": what was pasted made the text system fail.
+    static void memoryErrorSheet(EditorWindowController *windowController);
 
     // ---- deleting the shown record
     // Asks, then deletes.
@@ -100,6 +121,31 @@ public:
                                              std::function<void(const QString &path, const QString &error)> done);
     // The date-time text of backup file names.
     static QString fullDateTime();
+
+    // ---- duplicating, copying, listing
+    // A new record after the shown one with its field values (but the auto-add
+    // field's) and freeform text. Nothing for an empty shown record, a beep
+    // for none.
+    static void duplicateCurrentRecord(EditorWindowController *windowController);
+    // The shown record on the clipboard: its field values, a line each, above
+    // its freeform text, in every styled form and as plain text.
+    static void copyRecord(EditorWindowController *windowController);
+    // "Name:\tvalue" lines, an empty line, the text's label and the plain text.
+    static void copyRecordWithFieldNames(EditorWindowController *windowController);
+    // A new first record listing the first line of every selected record,
+    // each line a link to its record.
+    static void addTOC(EditorWindowController *windowController);
+    // Every record selected, then the duplicates removed, with the count told.
+    static void removeDuplicateRecords(EditorWindowController *windowController);
+
+    // ---- locks
+    enum class LockChange { Lock, Unlock, Revert };
+    // Every selected record locked or unlocked (the state before kept as
+    // "RecordWasLocked"), or given back that kept state. Only the settings are
+    // marked changed, not the document.
+    static void changeAllRecordLocks(EditorWindowController *windowController, LockChange change);
+    // The shown record's lock flipped.
+    static void toggleRecordLocked(EditorWindowController *windowController);
 
     // Every record of the catalog selected again, the stored selection criteria reset.
     static void selectAllRecordsOfCatalog(EditorWindowController *windowController);

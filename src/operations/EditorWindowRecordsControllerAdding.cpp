@@ -33,14 +33,6 @@ enum class AddForm {
     NewOnly,          // not shown
 };
 
-void activateField(EditorWindowController *w)
-{
-    if (EditorTableController *table = w->editorTableController()) {
-        table->activateCurrentTable();
-        table->tableViewHit(nullptr);
-    }
-}
-
 // A new record with the auto-add content, put after the record of afterIdentifier
 // ("": at the end) by every window of the document.
 RecordDataPtr insertNewRecord(EditorWindowController *w, DatafileDocument *document, const QString &afterIdentifier)
@@ -97,27 +89,8 @@ void add(EditorWindowController *w, AddForm form)
     w->insertInViewedRecordList(record);
     EditorWindowRecordsController::resetFreeformTextArea(w);
 
-    if (form == AddForm::Record) {
-        // 13. The record is selected, so it lands first or last among the selected ones.
-        switch (settings->newRecordLocation()) {
-        case 1:
-            w->makeThisTheFirstRecord(nullptr);
-            break;
-        case 2:
-            w->makeThisTheLastRecord(nullptr);
-            break;
-        default:
-            break;
-        }
-        // 14. and 15. Row 0 is chosen before editing starts, so the first field is the one in editing.
-        if (fieldCount == 0) {
-            w->activateFreeformText(nullptr);
-        } else {
-            if (settings->mode() == kBasic && table)
-                table->selectRow(0);
-            activateField(w);
-        }
-    }
+    if (form == AddForm::Record)
+        EditorWindowRecordsController::placeAndActivateNewRecord(w);
 
     // 16.
     w->setDatafileChanged();
@@ -125,6 +98,31 @@ void add(EditorWindowController *w, AddForm form)
 }
 
 }  // namespace
+
+void EditorWindowRecordsController::placeAndActivateNewRecord(EditorWindowController *w)
+{
+    // The record is selected, so it lands first or last among the selected ones.
+    switch (w->settings()->newRecordLocation()) {
+    case 1:
+        w->makeThisTheFirstRecord(nullptr);
+        break;
+    case 2:
+        w->makeThisTheLastRecord(nullptr);
+        break;
+    default:
+        break;
+    }
+    // Row 0 is chosen before editing starts, so the first field is the one in editing.
+    EditorTableController *table = w->editorTableController();
+    if (w->currentRecordNumberOfFields() == 0 || !table) {
+        w->activateFreeformText(nullptr);
+        return;
+    }
+    if (w->settings()->mode() == kBasic)
+        table->selectRow(0);
+    table->activateCurrentTable();
+    table->tableViewHit(nullptr);
+}
 
 void EditorWindowRecordsController::addRecord(EditorWindowController *windowController)
 {

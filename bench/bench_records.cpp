@@ -1,0 +1,165 @@
+// Record commands over many records, each in a child process of its own (so
+// its memory is its own):
+//
+//   duplicates  Remove Duplicate Records over 100,000 records, 10% of them
+//               duplicates of another (its closing alert is shown, not answered)
+//   toc         Table of Contents of 10,000 records
+//
+// For each: the time of the command (best of the runs) and the peak memory
+// beside the memory before it.
+//
+//   bench_records [--runs R] [--commands a,b] [--keep FOLDER]
+//
+// Goals: each under 1 s.
+
+#include "BenchSupport.h"
+#include "DatafileDocument.h"
+#include "DatafileSettingsData.h"
+#include "EditorWindowController.h"
+#include "EditorWindowRecordsController.h"
+#include "OperationsRegistration.h"
+#include "SubsetSortedData.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+int child(const std::string &command, const char *path)
+{
+    QTemporaryDir dir;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("NORVANE_DEFAULTS_FILE", (dir.path() + QStringLiteral("/defaults.plist")).toUtf8());
+    int argc = 1;
+    char name[] = "bench_records";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    DatafileDocument::registerDocumentTypes();
+    EditorWindowController::registerWithDocuments();
+    registerOperations();
+
+    double readMs = 0;
+    DatafileDocument *doc = bench::readDatafile(QString::fromLocal8Bit(path), &readMs);
+    if (!doc)
+        return 1;
+    doc->makeWindowControllers();
+    doc->showWindows();
+    QApplication::processEvents();
+    auto *wc = qobject_cast<EditorWindowController *>(doc->windowControllers().first());
+
+    std::function<void()> run;
+    if (command == "duplicates") {
+        // Every tenth record becomes a copy of the one before it (untimed).
+        const QStringList identifiers = wc->catalog()->selectedIdentifiers();
+        for (qsizetype i = 10; i < identifiers.size(); i += 10) {
+            const RecordDataPtr source = wc->recordForIdentifier(identifiers.at(i - 1));
+            const RecordDataPtr copy = wc->recordForIdentifier(identifiers.at(i));
+            copy->setFields(plist::Value(source->fields()).deepCopy().toDictionary());
+            copy->setTextString(source->textString());
+            copy->setTextRTFD(source->textRTFD());
+        }
+        run = [wc] { EditorWindowRecordsController::removeDuplicateRecords(wc); };
+    } else if (command == "toc") {
+        run = [wc] { EditorWindowRecordsController::addTOC(wc); };
+    } else {
+        std::fprintf(stderr, "unknown command %s\n", command.c_str());
+        return 2;
+    }
+    QApplication::processEvents();
+    const double beforeMB = double(bench::statusKB("VmRSS")) / 1024.0;
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    QApplication::processEvents();
+    const double ms = bench::msSince(timer);
+    std::printf("%.1f %.1f %.1f %lld\n", ms, beforeMB, double(bench::peakMemoryKB()) / 1024.0,
+                static_cast<long long>(wc->catalog()->count()));
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+struct Result {
+    double ms = -1, beforeMB = 0, peakMB = 0;
+    long long count = 0;
+};
+
+Result measure(const std::string &self, const std::string &command, const QString &path, int runs)
+{
+    Result best;
+    for (int i = 0; i < runs; ++i) {
+        const auto text = bench::runChild({self, "--child", command, path.toStdString()}, true);
+        Result r;
+        if (!text || std::sscanf(text->c_str(), "%lf %lf %lf %lld", &r.ms, &r.beforeMB, &r.peakMB, &r.count) != 4)
+            return Result{};
+        if (best.ms < 0 || r.ms < best.ms)
+            best = r;
+    }
+    return best;
+}
+
+QString datafile(const QString &folder, int records)
+{
+    const QString path = folder + QStringLiteral("/records-%1.nv3").arg(records);
+    if (QFile::exists(path))
+        return path;
+    bench::DatafileShape shape{23, QStringLiteral("Basic"), [](std::mt19937_64 &rng) {
+                                   return bench::sentence(rng, 10 + int(rng() % 30), bench::fewWords, 6);
+                               }};
+    bench::writeDatafile(path, records, shape);
+    return path;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 4 && std::strcmp(argv[1], "--child") == 0)
+        return child(argv[2], argv[3]);
+
+    std::vector<std::string> commands{"duplicates", "toc"};
+    int runs = 3;
+    QString keep;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--commands") == 0 && i + 1 < argc) {
+            commands.clear();
+            for (const QByteArray &c : QByteArray(argv[++i]).split(','))
+                commands.push_back(c.toStdString());
+        } else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
+            keep = QString::fromLocal8Bit(argv[++i]);
+        }
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int appArgc = 1;
+    QApplication app(appArgc, argv);
+    QTemporaryDir dir;
+    const QString folder = keep.isEmpty() ? dir.path() : keep;
+    QDir().mkpath(folder);
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+
+    std::printf("%-12s %8s %10s %10s %8s %10s  goal\n", "command", "records", "ms", "before MB", "peak MB", "after");
+    for (const std::string &command : commands) {
+        const int n = command == "toc" ? 10000 : 100000;
+        const Result r = measure(self, command, datafile(folder, n), runs);
+        if (r.ms < 0)
+            std::printf("%-12s %8d %10s\n", command.c_str(), n, "failed");
+        else
+            std::printf("%-12s %8d %10.0f %10.0f %8.0f %10lld  %s\n", command.c_str(), n, r.ms, r.beforeMB, r.peakMB,
+                        r.count, r.ms < 1000 ? "under 1 s" : "OVER 1 s");
+        std::fflush(stdout);
+    }
+    return 0;
+}
