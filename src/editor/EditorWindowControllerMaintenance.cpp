@@ -123,26 +123,29 @@ qint64 EditorWindowController::stripDuplicateRecords(bool compareRTFD)
     // before them, not only with their neighbour: the sort that orders them
     // may put a near duplicate ("ann" beside "Ann") between two equal ones.
     QStringList removed;
-    QHash<QString, QList<RecordDataPtr>> kept;
+    QHash<size_t, QList<RecordDataPtr>> kept;
     const qint64 selected = selectedRecordCount();
     for (qint64 i = 0; i < selected; ++i) {
         const RecordDataPtr record = recordAtIndex(i);
         if (!record)
             continue;
-        QString key;
+        // Equal records hash alike; the comparison below settles it.
+        size_t key = qHash(record->textString());
         const plist::DictionaryPtr values = record->fields();
-        for (const QString &identifier : std::as_const(fieldIdentifiers))
-            key += stringValue(values, identifier) + QChar(0x1f);
-        key += record->textString();
+        for (const QString &identifier : std::as_const(fieldIdentifiers)) {
+            const plist::Value *value = values->find_ptr(identifier);
+            const QString *text = value ? value->stringIf() : nullptr;
+            key = qHash(text ? QStringView(*text) : QStringView(), key);
+        }
         QList<RecordDataPtr> &group = kept[key];
         if (std::any_of(group.cbegin(), group.cend(), [&](const RecordDataPtr &k) { return duplicates(k, record); }))
             removed.append(record->identifier());
         else
             group.append(record);
     }
+    g_catalog->deleteIdentifiers(QSet<QString>(removed.cbegin(), removed.cend()));
     for (const QString &identifier : std::as_const(removed)) {
         const RecordDataPtr record = recordForIdentifier(identifier);
-        g_catalog->deleteIdentifier(identifier);
         if (record) {
             if (record == g_currentRecord)
                 g_currentRecord.reset();

@@ -200,6 +200,18 @@ void SubsetSortedData::deleteIdentifier(const QString &identifier)
     rebuildSelectedIdentifiers();
 }
 
+void SubsetSortedData::deleteIdentifiers(const QSet<QString> &identifiers)
+{
+    if (identifiers.isEmpty())
+        return;
+    m_sortedArray->items().removeIf([&identifiers](const plist::Value &value) {
+        const plist::DictionaryPtr entry = value.toDictionary();
+        const plist::Value *stored = entry ? entry->find_ptr(kIdentifier) : nullptr;
+        return stored && stored->isString() && identifiers.contains(stored->toString());
+    });
+    rebuildSelectedIdentifiers();
+}
+
 void SubsetSortedData::includeIdentifierRebuild(const QString &identifier, bool rebuild)
 {
     const qsizetype at = indexOfIdentifier(identifier);

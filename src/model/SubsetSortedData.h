@@ -19,6 +19,7 @@
 #include "SubsetSortCriteriaData.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -79,6 +80,8 @@ public:
     // past the remaining entries puts it at the end. No entry: nothing changes.
     void moveIdentifierToIndex(const QString &identifier, qint64 index);
     void deleteIdentifier(const QString &identifier);
+    // The entries of all these identifiers, in one pass.
+    void deleteIdentifiers(const QSet<QString> &identifiers);
     // "CurrentlySelected" YES / NO ("PreviouslySelected" untouched).
     void includeIdentifierRebuild(const QString &identifier, bool rebuild);
     void omitIdentifierRebuild(const QString &identifier, bool rebuild);
