@@ -27,6 +27,17 @@ RecordDataPtr writtenBackShownRecord(EditorWindowController *w)
     return w->currentRecord();
 }
 
+// The shown record written back for a copy command; nothing (a beep without a record) when there is none to copy.
+RecordDataPtr recordToCopy(EditorWindowController *w)
+{
+    if (!w || w->nowSyncing())
+        return nullptr;
+    const RecordDataPtr record = writtenBackShownRecord(w);
+    if (!record)
+        Workspace::beep();
+    return record;
+}
+
 void informationalSheet(EditorWindowController *w, const QString &message)
 {
     Alert alert;
@@ -97,13 +108,9 @@ void EditorWindowRecordsController::duplicateCurrentRecord(EditorWindowControlle
 
 void EditorWindowRecordsController::copyRecord(EditorWindowController *w)
 {
-    if (!w || w->nowSyncing())
+    const RecordDataPtr record = recordToCopy(w);
+    if (!record)
         return;
-    const RecordDataPtr record = writtenBackShownRecord(w);
-    if (!record) {
-        Workspace::beep();
-        return;
-    }
     QString fields;
     for (const QString &identifier : fieldcommands::fieldIdentifiers(w))
         fields += fieldcommands::fieldValue(*record, identifier) + QLatin1Char('\n');
@@ -124,13 +131,9 @@ void EditorWindowRecordsController::copyRecord(EditorWindowController *w)
 
 void EditorWindowRecordsController::copyRecordWithFieldNames(EditorWindowController *w)
 {
-    if (!w || w->nowSyncing())
+    const RecordDataPtr record = recordToCopy(w);
+    if (!record)
         return;
-    const RecordDataPtr record = writtenBackShownRecord(w);
-    if (!record) {
-        Workspace::beep();
-        return;
-    }
     QString text;
     for (qint64 i = 0; i < w->currentRecordNumberOfFields(); ++i) {
         const plist::DictionaryPtr field = w->fieldInformationAtIndex(i);

@@ -21,6 +21,7 @@
 #include "TestSupport.h"
 #include "UserDefaults.h"
 #include "plist/PropertyList.h"
+#include "text/AttributedString.h"
 
 #include <QDir>
 #include <QFile>
@@ -204,6 +205,16 @@ inline QStringList selectedNames(EditorWindowController *wc, const QString &fiel
 inline QString shownName(EditorWindowController *wc, const QString &field = fieldId(1))
 {
     return wc->currentRecord() ? valueOf(wc->currentRecord(), field) : QStringLiteral("-");
+}
+
+// The bold characters of a text, as a person sees them.
+inline QString boldPart(const text::TextStorage &text)
+{
+    QString bold;
+    for (const text::AttributeRun &run : text.attributeRuns())
+        if (run.format.fontWeight() >= QFont::Bold)
+            bold += text.substring(run.range);
+    return bold;
 }
 
 // Python's plistlib reads the file; the script gets it as `d` and prints JSON.

@@ -34,16 +34,6 @@ QByteArray styledRtfd(const QString &plain, const QString &bold)
     return text::writeRtfd(s);
 }
 
-// Bold characters of a text, as a person sees them.
-QString boldPart(const text::TextStorage &text)
-{
-    QString bold;
-    for (const text::AttributeRun &run : text.attributeRuns())
-        if (run.format.fontWeight() >= QFont::Bold)
-            bold += text.substring(run.range);
-    return bold;
-}
-
 QString linksOf(const text::TextStorage &text, EditorWindowController *wc)
 {
     QStringList links;

@@ -57,15 +57,6 @@ QMimeData *clipboardHolding(const QString &kind)
     return data;
 }
 
-QString boldPart(const text::TextStorage &text)
-{
-    QString bold;
-    for (const text::AttributeRun &run : text.attributeRuns())
-        if (run.format.fontWeight() >= QFont::Bold)
-            bold += text.substring(run.range);
-    return bold;
-}
-
 // Sends the command while the keys are held, as a click on the toolbar item
 // with them held would.
 bool sendHolding(EditorWindowController *wc, const QString &action, Qt::KeyboardModifiers held)
