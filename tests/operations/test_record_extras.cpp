@@ -126,7 +126,11 @@ private Q_SLOTS:
         if (anyRecord)
             wc->loadRecordAtIndex(1);
         const qint64 before = wc->catalog()->count();
-        QVERIFY(perform(wc, QStringLiteral("duplicateCurrentRecord:")));
+        // Without a record the item is disabled; sent anyway, the command beeps.
+        if (anyRecord)
+            QVERIFY(perform(wc, QStringLiteral("duplicateCurrentRecord:")));
+        else if (!perform(wc, QStringLiteral("duplicateCurrentRecord:")))
+            EditorWindowRecordsController::duplicateCurrentRecord(wc);
         QCOMPARE(wc->catalog()->count(), before);
         QCOMPARE(driver.beeps(), beeps);
     }

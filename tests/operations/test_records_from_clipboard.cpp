@@ -1,10 +1,12 @@
 // New records made from what the clipboard holds: styled (our own form, RTF,
 // HTML), plain text or nothing; pasted as it is or as plain text; and the New
-// Record toolbar item, whose modifier keys decide.
+// Record toolbar item, whose modifier keys decide, clicked as a person clicks it.
 
 #include "records_test_support.h"
 
+#include "EditorToolbarController.h"
 #include "FreeformTextView.h"
+#include "Toolbar.h"
 #include "text/AttributedString.h"
 #include "text/PasteboardText.h"
 #include "text/Rtf.h"
@@ -15,7 +17,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
-#include <QWindow>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <new>
 
@@ -57,32 +60,28 @@ QMimeData *clipboardHolding(const QString &kind)
     return data;
 }
 
-// Sends the command while the keys are held, as a click on the toolbar item
-// with them held would.
+// The New Record item of the window's toolbar.
+QToolButton *newRecordItem(EditorWindowController *wc)
+{
+    EditorToolbarController *controller = wc->editorToolbarController();
+    Toolbar *toolbar = controller ? controller->toolbar() : nullptr;
+    QToolBar *bar = toolbar ? toolbar->toolBarWidget() : nullptr;
+    QWidget *group = bar ? bar->findChild<QWidget *>(QStringLiteral("AddDeleteGroup")) : nullptr;
+    return group ? group->findChild<QToolButton *>(QStringLiteral("AddRecord")) : nullptr;
+}
+
+// The toolbar item clicked with the keys held; a menu command chosen.
 bool sendHolding(EditorWindowController *wc, const QString &action, Qt::KeyboardModifiers held)
 {
-    QWindow *window = wc->window()->windowHandle();
-    const std::pair<Qt::KeyboardModifier, Qt::Key> keys[] = {{Qt::AltModifier, Qt::Key_Alt},
-                                                            {Qt::ShiftModifier, Qt::Key_Shift}};
-    Qt::KeyboardModifiers down;
-    for (const auto &[modifier, key] : keys) {
-        if (held & modifier) {
-            down |= modifier;
-            QTest::keyPress(window, key, down);
-        }
-    }
-    if (QGuiApplication::keyboardModifiers() != held) {
-        qWarning("the keys held are not seen");
+    if (action != kToggle)
+        return perform(wc, action);
+    QToolButton *item = newRecordItem(wc);
+    if (!item || !item->isEnabled()) {
+        qWarning("no New Record item to click");
         return false;
     }
-    const bool sent = perform(wc, action);
-    for (const auto &[modifier, key] : keys) {
-        if (held & modifier) {
-            down &= ~modifier;
-            QTest::keyRelease(window, key, down);
-        }
-    }
-    return sent;
+    QTest::mouseClick(item, Qt::LeftButton, held);
+    return true;
 }
 
 // Data whose reading fails in the text system.
@@ -194,6 +193,8 @@ private Q_SLOTS:
         spec.settings->insert(QStringLiteral("NewRecordLocation"), plist::Value(qint64(2)));
         EditorWindowController *wc = m_files.open(spec);
         QVERIFY(wc);
+        wc->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(wc->window()));
         wc->loadRecordAtIndex(1);
         const RecordDataPtr empty = wc->currentRecord();
         QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
