@@ -137,6 +137,8 @@ public:
     // programs; one mail import at a time (the items wait while one runs).
     void importNewAppleMail(QObject *sender = nullptr);
     void importEmailFile(qint32 client);
+    // A bookmark file of the kind the source tag names.
+    void importBookmarks(qint64 tag);
     // A quit stops a mail import that runs, keeping what it has made.
     void stopRunningImports();
 

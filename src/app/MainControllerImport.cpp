@@ -5,6 +5,7 @@
 
 #include "MainController.h"
 
+#include "exchange/ImportBookmarksController.h"
 #include "exchange/ImportCSVSheetController.h"
 #include "exchange/ImportCustomDelimitedController.h"
 #include "exchange/ImportEmailSheetController.h"
@@ -34,6 +35,17 @@ void MainController::registerImportActions()
     for (const auto &[action, client] : mailboxes) {
         const qint32 code = client;
         addAction(QString::fromLatin1(action), [this, code](QObject *) { importEmailFile(code); }, noMailImportRunning);
+    }
+    using B = ImportBookmarksController;
+    const std::pair<const char *, qint64> bookmarks[] = {
+        {"importHtmlBookmarks:", B::HtmlUpperCase},
+        {"importOmniWebBookmarks:", B::HtmlLowerCase},
+        {"importSafariBookmarks:", B::SafariPropertyList},
+        {"importCaminoBookmarks:", B::CaminoPropertyList},
+    };
+    for (const auto &[action, source] : bookmarks) {
+        const qint64 tag = source;
+        addAction(QString::fromLatin1(action), [this, tag](QObject *) { importBookmarks(tag); });
     }
 }
 
@@ -83,6 +95,11 @@ void MainController::importEmailFile(qint32 client)
 {
     if (!ImportEmailSheetController::mailImportRunning())
         QKSheetController::controller<ImportEmailSheetController>()->importEmailFile(client, this);
+}
+
+void MainController::importBookmarks(qint64 tag)
+{
+    QKSheetController::controller<ImportBookmarksController>()->importBookmarksFile(this, tag);
 }
 
 void MainController::stopRunningImports()

@@ -176,9 +176,10 @@ inline QStringList storedDatafile(const QString &path)
     return lines;
 }
 
-// A datafile of the named fields and records (values in field order), written and opened.
+// A datafile of the named fields and records (values in field order, freeform texts by record), written and opened.
 inline EditorWindowController *openDatafile(const QString &path, const QStringList &fields,
-                                            const QList<QStringList> &records, const QString &mode = "Basic")
+                                            const QList<QStringList> &records, const QString &mode = "Basic",
+                                            const QStringList &texts = {})
 {
     QList<plist::DictionaryPtr> definitions;
     for (int f = 0; f < fields.size(); ++f)
@@ -188,7 +189,7 @@ inline EditorWindowController *openDatafile(const QString &path, const QStringLi
         auto values = plist::Dictionary::make();
         for (int f = 0; f < records.at(i).size(); ++f)
             values->insert(datafilefixtures::fieldId(f + 1), plist::Value(records.at(i).at(f)));
-        auto record = datafilefixtures::recordDictionary(datafilefixtures::recordId(i + 1), values, QString());
+        auto record = datafilefixtures::recordDictionary(datafilefixtures::recordId(i + 1), values, texts.value(i));
         datafilefixtures::setRecordDates(record, 1600000000.0 + i);
         entries.append({record, true});
     }

@@ -1,0 +1,31 @@
+#pragma once
+
+// The export commands of the editor window (File > Export): the selected
+// records as CSV or tab-delimited text. Each asks for its options in a sheet,
+// then for the file in a save panel, and writes the file atomically; a write
+// that fails leaves no file under the chosen name and says why in an alert.
+
+#include "MenuBuilder.h"
+
+#include <QList>
+#include <QString>
+
+class EditorWindowController;
+
+namespace ExportCommands {
+
+// Adds the commands to the window's responder chain.
+void installActions(EditorWindowController *window);
+// File > Export.
+QList<MenuItemSpec> menuItems();
+
+// The name the save panel proposes: the window's title without its last
+// extension, and the export's own.
+QString suggestedName(const QString &windowTitle, const QString &extension);
+// Writes the bytes to path atomically; false after an alert on the window when it could not.
+bool writeExportFile(EditorWindowController *window, const QString &path, const QByteArray &bytes);
+
+void exportAsCSV(EditorWindowController *window);
+void exportAsTabDelimited(EditorWindowController *window);
+
+}  // namespace ExportCommands

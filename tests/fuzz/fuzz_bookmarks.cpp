@@ -1,0 +1,38 @@
+// The bookmark readers on arbitrary bytes: the text as bookmark HTML in both
+// letter cases, and the bytes as a property list through both walks. A title
+// never holds "<", an address never a double quote, a category is never empty
+// and ends with the space that follows every folder name.
+
+#include "exchange/BookmarksReading.h"
+#include "plist/PropertyList.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString text = QString::fromUtf8(bytes);
+    for (const bool lowerCase : {false, true}) {
+        for (const BookmarksReading::Entry &entry : BookmarksReading::htmlBookmarks(text, lowerCase)) {
+            check(!entry.title.contains(QLatin1Char('<')));
+            check(!entry.url.contains(QLatin1Char('"')));
+            check(!entry.category || (!entry.category->isEmpty() && entry.category->endsWith(QLatin1Char(' '))));
+        }
+    }
+    if (const std::optional<plist::Value> root = plist::read(bytes)) {
+        BookmarksReading::safariBookmarks(root->toDictionary());
+        BookmarksReading::caminoDemeterBookmarks(root->toDictionary());
+    }
+    return 0;
+}
