@@ -72,18 +72,15 @@ public:
                 printed();
         });
     }
+    void beginColorPanel(const QColor &, const QString &, QWidget *, std::function<void(std::optional<QColor>)> done) override
+    {
+        QTimer::singleShot(0, [done] { done(std::nullopt); });
+    }
     void beep() override {}
     bool openURL(const QString &) override { return false; }
     bool openFile(const QString &) override { return false; }
     bool revealFile(const QString &) override { return false; }
 };
-
-void resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 EditorWindowController *openDatafile(const QString &path)
 {
@@ -112,7 +109,7 @@ Job printOnce(BenchPresenter &presenter, const std::function<void()> &command)
     QApplication::processEvents();
     malloc_trim(0);
     const long base = bench::statusKB("VmRSS");
-    resetPeakMemory();
+    bench::resetPeakMemory();
     QEventLoop loop;
     presenter.printed = [&loop] { loop.quit(); };
     QElapsedTimer timer;

@@ -1,19 +1,28 @@
 #include "QtModalPresenter.h"
 
+#include "Strings.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPageLayout>
 #include <QPageSetupDialog>
+#include <QPageSize>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QUrl>
 
 namespace {
@@ -241,9 +250,57 @@ void QtModalPresenter::beginPrintPanel(QPrinter *printer, QWidget *window, std::
     dlg->open();
 }
 
+namespace {
+
+// Qt's page setup dialog works only on the desktop's printers; a PDF file (or a
+// desktop without printers) gets this one: the paper and its orientation.
+QDialog *makePaperDialog(QPrinter *printer, QWidget *parent)
+{
+    auto *dlg = new QDialog(parent);
+    dlg->setWindowTitle(localizedString(QStringLiteral("Page Setup")));
+    auto *form = new QFormLayout(dlg);
+    auto *paper = new QComboBox(dlg);
+    paper->setObjectName(QStringLiteral("paperPopup"));
+    const QPageLayout layout = printer->pageLayout();
+    for (QPageSize::PageSizeId id : {QPageSize::Letter, QPageSize::Legal, QPageSize::Tabloid, QPageSize::Executive,
+                                     QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::B5}) {
+        paper->addItem(QPageSize::name(id), int(id));
+        if (layout.pageSize().isEquivalentTo(QPageSize(id)))
+            paper->setCurrentIndex(paper->count() - 1);
+    }
+    if (paper->currentIndex() < 0 || !layout.pageSize().isEquivalentTo(QPageSize(QPageSize::PageSizeId(paper->currentData().toInt())))) {
+        paper->insertItem(0, layout.pageSize().name(), QVariant());
+        paper->setCurrentIndex(0);
+    }
+    form->addRow(localizedString(QStringLiteral("Paper size:")), paper);
+    auto *portrait = new QRadioButton(localizedString(QStringLiteral("Portrait")), dlg);
+    auto *landscape = new QRadioButton(localizedString(QStringLiteral("Landscape")), dlg);
+    portrait->setObjectName(QStringLiteral("portraitButton"));
+    landscape->setObjectName(QStringLiteral("landscapeButton"));
+    (layout.orientation() == QPageLayout::Landscape ? landscape : portrait)->setChecked(true);
+    form->addRow(localizedString(QStringLiteral("Orientation:")), portrait);
+    form->addRow(QString(), landscape);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
+    QObject::connect(dlg, &QDialog::accepted, dlg, [printer, paper, landscape] {
+        QPageLayout chosen = printer->pageLayout();
+        if (paper->currentData().isValid())
+            chosen.setPageSize(QPageSize(QPageSize::PageSizeId(paper->currentData().toInt())));
+        chosen.setOrientation(landscape->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait);
+        printer->setPageLayout(chosen);
+    });
+    return dlg;
+}
+
+}  // namespace
+
 void QtModalPresenter::beginPageLayoutPanel(QPrinter *printer, QWidget *window, std::function<void(bool)> done)
 {
-    auto *dlg = new QPageSetupDialog(printer, window);
+    QDialog *dlg = printer->outputFormat() == QPrinter::NativeFormat
+                       ? static_cast<QDialog *>(new QPageSetupDialog(printer, window))
+                       : makePaperDialog(printer, window);
     dlg->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     QObject::connect(dlg, &QDialog::finished, dlg, [dlg, done](int result) {
         dlg->deleteLater();

@@ -318,11 +318,15 @@ private Q_SLOTS:
             QVERIFY(sheettest::click(sheet->centimetresButton()));
             seen.append(shownMargins(sheet));
             typeMargin(sheet->marginsLeftField(), QStringLiteral("9"));
+            seen.append(sheet->okayButton()->isEnabled() ? QStringLiteral("OK") : QStringLiteral("refused"));
+            // 20 cm and 2.54 cm are wider than US Letter.
+            typeMargin(sheet->marginsLeftField(), QStringLiteral("20"));
+            seen.append(sheet->okayButton()->isEnabled() ? QStringLiteral("OK") : QStringLiteral("refused"));
             QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
         });
         QVERIFY(print(QStringLiteral("zoomToPrintingSize:")));
         QCOMPARE(unexpected(), QString());
-        QCOMPARE(seen, QStringList{"L=2.54 R=2.54 cm"});
+        QCOMPARE(seen, (QStringList{"L=2.54 R=2.54 cm", "OK", "refused"}));
         QCOMPARE(w->window()->geometry(), before);
         QVERIFY(!w->settings()->settingExistsForKey(QStringLiteral("BVLeftMargin")));
     }

@@ -2,19 +2,23 @@
 #include "FilePanel.h"
 #include "Log.h"
 #include "ModalPresenter.h"
+#include "PrintPanel.h"
 #include "Sheets.h"
 #include "TestDriver.h"
 #include "TestSupport.h"
 #include "Timer.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -433,6 +437,30 @@ private Q_SLOTS:
         QTest::mouseClick(accept, Qt::LeftButton);
         QTRY_COMPARE(result, SavePanel::OK);
         QCOMPARE(panel.path(), QDir(dir.path()).filePath(QStringLiteral("New Datafile.nv3")));
+    }
+
+    void qtPageSetupOfAPdfFile()
+    {
+        // Qt's own page setup dialog refuses a PDF printer; the paper and its orientation are still offered.
+        QWidget window;
+        window.show();
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF()));
+        int result = -1;
+        PageLayoutPanel::begin(&printer, &window, [&](bool ok) { result = ok; });
+        auto *dialog = window.findChild<QDialog *>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        auto *paper = dialog->findChild<QComboBox *>(QStringLiteral("paperPopup"));
+        QVERIFY(paper);
+        QCOMPARE(paper->currentText(), QPageSize::name(QPageSize::Letter));
+        paper->setCurrentIndex(paper->findText(QPageSize::name(QPageSize::A4)));
+        QTest::mouseClick(dialog->findChild<QRadioButton *>(QStringLiteral("landscapeButton")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTRY_COMPARE(result, 1);
+        QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
+        QCOMPARE(printer.pageLayout().fullRect(QPageLayout::Point).size().toSize(), QSize(842, 595));
     }
 
     void qtDialogSheet()
