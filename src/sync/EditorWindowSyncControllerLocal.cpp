@@ -316,7 +316,11 @@ void EditorWindowSyncController::handOverConflicts(DatafileDocument *remote)
     // 2. to 4.
     remoteWindow->setNowSyncing(true);
     if (QWidget *w = remoteWindow->window()) {
-        w->setWindowTitle(remoteWindow->windowTitleForDocumentDisplayName(remote->displayName()) +
+        // Over WiFi the other copy's file has a made-up name: the local title serves.
+        const QString title = m_session->method == WiFiSyncMethod
+                                  ? window->windowTitleForDocumentDisplayName(window->document()->displayName())
+                                  : remoteWindow->windowTitleForDocumentDisplayName(remote->displayName());
+        w->setWindowTitle(title +
                           localizedString(QStringLiteral("-REMOTE")) + QStringLiteral("[*]"));
         w->move(w->pos() + QPoint(48, 48));
     }

@@ -317,7 +317,7 @@ private Q_SLOTS:
         EditorWindowController *remote = wc->remoteWindowController();
         QVERIFY(remote);
         QVERIFY(remote->window()->isVisible());
-        QVERIFY(remote->window()->windowTitle().endsWith(QStringLiteral("-REMOTE[*]")));
+        QCOMPARE(remote->window()->windowTitle(), QStringLiteral("Addresses-REMOTE[*]"));
         QCOMPARE(shownName(remote), QStringLiteral("Annie"));
         QCOMPARE(shownName(wc), QStringLiteral("Anne"));
         QVERIFY(noProgressSheetUp(m_local));
