@@ -5,6 +5,9 @@
 #include "EditorWindowController.h"
 #include "ExportDelimitedSheetController.h"
 #include "RecordData.h"
+#include "TextExport.h"
+
+#include "text/Rtfd.h"
 
 #include "platform/Alert.h"
 #include "platform/FilePanel.h"
@@ -12,6 +15,7 @@
 #include "platform/Strings.h"
 #include "platform/plist/AtomicFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -19,6 +23,10 @@ namespace {
 
 const QString kExportAsCSV = QStringLiteral("exportAsCSV:");
 const QString kExportAsTabDelimited = QStringLiteral("exportAsTabDelimited:");
+const QString kExportAsTextFile = QStringLiteral("exportAsTextFile:");
+const QString kExportAsFolderofTextFiles = QStringLiteral("exportAsFolderofTextFiles:");
+const QString kExportAsRTFD = QStringLiteral("exportAsRTFD:");
+const QString kExportAsFolderofRTFDFiles = QStringLiteral("exportAsFolderofRTFDFiles:");
 
 // The shown record's edits go into it before its values are read.
 void commitShownRecord(EditorWindowController *w)
@@ -26,6 +34,148 @@ void commitShownRecord(EditorWindowController *w)
     w->endEditing();
     w->updateCurrentRecord();
     w->saveIfDifferentRecord(w->currentRecord());
+}
+
+// The datafile's field names and identifiers, in list order.
+void fieldsOf(EditorWindowController *w, QStringList *names, QStringList *ids)
+{
+    for (qint64 f = 0; f < w->currentRecordNumberOfFields(); ++f) {
+        const plist::DictionaryPtr field = w->fieldInformationAtIndex(f);
+        names->append(field ? field->value(QStringLiteral("Name")).toString() : QString());
+        ids->append(field ? field->value(QStringLiteral("Identifier")).toString() : QString());
+    }
+}
+
+QStringList valuesOf(const RecordDataPtr &record, const QStringList &ids)
+{
+    QStringList values;
+    const plist::DictionaryPtr fields = record ? record->fields() : nullptr;
+    for (const QString &id : ids)
+        values.append(fields ? fields->value(id).toString() : QString());
+    return values;
+}
+
+// The panel's path after OK, else empty.
+QString runSavePanel(const QString &title, const QString &extension, const QString &name, bool folder)
+{
+    SavePanel panel;
+    panel.setTitle(localizedString(title));
+    if (!extension.isEmpty())
+        panel.setAllowedFileTypes({extension});
+    if (folder)
+        panel.setPrompt(localizedString(QStringLiteral("Export")));
+    panel.setCanCreateDirectories(true);
+    panel.setNameFieldStringValue(name);
+    if (panel.runModal() != SavePanel::OK)
+        return QString();
+    return panel.path();
+}
+
+// The folder chosen for a folder export, made when it is not there; empty after an alert when it cannot be.
+QString exportFolder(EditorWindowController *w, const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    QDir().mkdir(path);
+    if (QFileInfo(path).isDir())
+        return path;
+    Alert alert;
+    alert.setMessageText(localizedString(QStringLiteral("The records could not be exported.")));
+    alert.setInformativeText(QStringLiteral("The folder \u201C%1\u201D could not be made.").arg(QFileInfo(path).fileName()));
+    alert.beginSheetModalForWindow(w->window(), [](int) {});
+    return QString();
+}
+
+void writeText(EditorWindowController *w, bool folder)
+{
+    commitShownRecord(w);
+    const QString stem = TextExport::nameStem(w->window()->windowTitle(), w->isMobile());
+    const QString path =
+        folder ? exportFolder(w, runSavePanel(QStringLiteral("Select Directory for Text Files"), QString(),
+                                               stem + QStringLiteral(" Text Folder"), true))
+               : runSavePanel(QStringLiteral("Save as Text File"), QStringLiteral("txt"),
+                              stem + localizedString(QStringLiteral(".txt")), false);
+    if (path.isEmpty())
+        return;
+    QStringList names, ids;
+    fieldsOf(w, &names, &ids);
+    const qint64 count = w->selectedRecordCount();
+    const auto textOf = [&](qint64 i) {
+        const RecordDataPtr record = w->recordAtIndex(i);
+        return TextExport::recordText(names, valuesOf(record, ids), record ? record->textString() : QString());
+    };
+    if (!folder) {
+        QString all;
+        for (qint64 i = 0; i < count; ++i) {
+            if (i)
+                all += TextExport::recordSeparator();
+            all += textOf(i);
+        }
+        ExportCommands::writeExportFile(w, path, DelimitedExport::encode(all, true));
+        return;
+    }
+    const QString base = TextExport::safeFileName(stem);
+    for (qint64 k = count - 1; k >= 0; --k) {
+        const QString file = path + QLatin1Char('/') + base + QStringLiteral("_%1.txt").arg(k + 1);
+        if (!ExportCommands::writeExportFile(w, file, DelimitedExport::encode(textOf(k), true)))
+            return;
+    }
+}
+
+void writeRtfd(EditorWindowController *w, bool folder)
+{
+    commitShownRecord(w);
+    const QString stem = TextExport::nameStem(w->window()->windowTitle(), w->isMobile());
+    const QString path =
+        folder ? exportFolder(w, runSavePanel(QStringLiteral("Select Directory for RTFD Files"), QString(),
+                                               stem + QStringLiteral(" RTFD Folder"), true))
+               : runSavePanel(QStringLiteral("Save as RTFD File"), QStringLiteral("rtfd"),
+                              stem + localizedString(QStringLiteral(".rtfd")), false);
+    if (path.isEmpty())
+        return;
+    QStringList names, ids;
+    fieldsOf(w, &names, &ids);
+    const QFont fieldsFont = w->settings()->fieldsFont();
+    const QFont textFont = w->settings()->textFont();
+    const qint64 count = w->selectedRecordCount();
+    const auto appendRecord = [&](text::AttributedString &document, qint64 i) {
+        const RecordDataPtr record = w->recordAtIndex(i);
+        if (!record)
+            return;
+        const text::AttributedString rich =
+            TextExport::recordRichText(record->textRTFD(), record->textString(), textFont);
+        if (names.isEmpty() && rich.isEmpty())
+            return;
+        document.append(TextExport::recordBody(names, valuesOf(record, ids), fieldsFont));
+        document.append(rich);
+    };
+    const auto write = [&](const text::AttributedString &document, const QString &file) {
+        QString error;
+        if (text::writeRtfdFolder(document, file, {}, &error))
+            return true;
+        Alert alert;
+        alert.setMessageText(localizedString(QStringLiteral("The records could not be exported.")));
+        alert.setInformativeText(QStringLiteral("The file \u201C%1\u201D could not be saved (%2).")
+                                     .arg(QFileInfo(file).fileName(), error));
+        alert.beginSheetModalForWindow(w->window(), [](int) {});
+        return false;
+    };
+    if (!folder) {
+        text::AttributedString document;
+        for (qint64 i = 0; i < count; ++i) {
+            document.append(TextExport::recordHeader(quint64(i + 1), i == 0, fieldsFont));
+            appendRecord(document, i);
+        }
+        write(document, path);
+        return;
+    }
+    const QString base = TextExport::safeFileName(stem);
+    for (qint64 k = count - 1; k >= 0; --k) {
+        text::AttributedString document;
+        appendRecord(document, k);
+        if (!write(document, path + QLatin1Char('/') + base + QStringLiteral("_%1.rtfd").arg(k + 1)))
+            return;
+    }
 }
 
 void writeDelimited(EditorWindowController *w, DelimitedExport::Format format, const DelimitedExport::Options &options)
@@ -79,11 +229,6 @@ void exportDelimited(EditorWindowController *window, DelimitedExport::Format for
     });
 }
 
-bool validate(const QPointer<EditorWindowController> &w)
-{
-    return w && !w->isClone() && !w->nowSyncing();
-}
-
 }  // namespace
 
 namespace ExportCommands {
@@ -119,20 +264,46 @@ void exportAsTabDelimited(EditorWindowController *window)
     exportDelimited<ExportAsTabDelimitedSheetController>(window, DelimitedExport::Format::Tab);
 }
 
+void exportAsTextFile(EditorWindowController *window)
+{
+    writeText(window, false);
+}
+
+void exportAsFolderofTextFiles(EditorWindowController *window)
+{
+    writeText(window, true);
+}
+
+void exportAsRTFD(EditorWindowController *window)
+{
+    writeRtfd(window, false);
+}
+
+void exportAsFolderofRTFDFiles(EditorWindowController *window)
+{
+    writeRtfd(window, true);
+}
+
 void installActions(EditorWindowController *window)
 {
     const QPointer<EditorWindowController> w(window);
-    const auto add = [&](const QString &name, void (*run)(EditorWindowController *)) {
+    // cloneToo: the command is offered in a clone window as well.
+    const auto add = [&](const QString &name, void (*run)(EditorWindowController *), bool cloneToo) {
+        const auto allowed = [w, cloneToo] { return w && !w->nowSyncing() && (cloneToo || !w->isClone()); };
         window->addWindowAction(
             name,
-            [w, run](QObject *) {
-                if (validate(w))
+            [w, run, allowed](QObject *) {
+                if (allowed())
                     run(w);
             },
-            [w](ValidatedItem &) { return validate(w); });
+            [allowed](ValidatedItem &) { return allowed(); });
     };
-    add(kExportAsCSV, &exportAsCSV);
-    add(kExportAsTabDelimited, &exportAsTabDelimited);
+    add(kExportAsCSV, &exportAsCSV, false);
+    add(kExportAsTabDelimited, &exportAsTabDelimited, false);
+    add(kExportAsTextFile, &exportAsTextFile, false);
+    add(kExportAsFolderofTextFiles, &exportAsFolderofTextFiles, true);
+    add(kExportAsRTFD, &exportAsRTFD, true);
+    add(kExportAsFolderofRTFDFiles, &exportAsFolderofRTFDFiles, true);
 }
 
 QList<MenuItemSpec> menuItems()
@@ -140,7 +311,12 @@ QList<MenuItemSpec> menuItems()
     using S = MenuItemSpec;
     return {S::menu(localizedString(QStringLiteral("Export")),
                     {S::item(localizedString(QStringLiteral("CSV File...")), kExportAsCSV),
-                     S::item(localizedString(QStringLiteral("Tab-delimited File...")), kExportAsTabDelimited)})};
+                     S::item(localizedString(QStringLiteral("Tab-delimited File...")), kExportAsTabDelimited),
+                     S::separator(),
+                     S::item(localizedString(QStringLiteral("Text File...")), kExportAsTextFile),
+                     S::item(localizedString(QStringLiteral("Folder of Text Files...")), kExportAsFolderofTextFiles),
+                     S::item(localizedString(QStringLiteral("RTFD File...")), kExportAsRTFD),
+                     S::item(localizedString(QStringLiteral("Folder of RTFD Files...")), kExportAsFolderofRTFDFiles)})};
 }
 
 }  // namespace ExportCommands

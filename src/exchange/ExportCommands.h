@@ -1,9 +1,10 @@
 #pragma once
 
 // The export commands of the editor window (File > Export): the selected
-// records as CSV or tab-delimited text. Each asks for its options in a sheet,
-// then for the file in a save panel, and writes the file atomically; a write
-// that fails leaves no file under the chosen name and says why in an alert.
+// records as CSV or tab-delimited text (after an options sheet), as one text
+// or RTFD document, or as a folder of them, one document a record. Each asks
+// for the file or folder in a save panel and writes every file atomically; a
+// write that fails leaves no file under its name and says why in an alert.
 
 #include "MenuBuilder.h"
 
@@ -27,5 +28,9 @@ bool writeExportFile(EditorWindowController *window, const QString &path, const 
 
 void exportAsCSV(EditorWindowController *window);
 void exportAsTabDelimited(EditorWindowController *window);
+void exportAsTextFile(EditorWindowController *window);
+void exportAsFolderofTextFiles(EditorWindowController *window);
+void exportAsRTFD(EditorWindowController *window);
+void exportAsFolderofRTFDFiles(EditorWindowController *window);
 
 }  // namespace ExportCommands
