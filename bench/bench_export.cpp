@@ -1,13 +1,15 @@
-// The CSV export of 100,000 records (five fields and a freeform text each,
-// some with commas, quotes and line breaks) through the window's command: the
-// options sheet answered with OK, the Save panel with a path. Timed from the
-// command to the file on disk, fastest of three; peak memory above what the
-// application held before.
+// Exports through the window's commands, the options sheet answered with OK
+// and the Save panel with a path, timed from the command to the file on disk
+// (fastest of three) with the peak memory above what the application held:
+//  - CSV of 100,000 records (five fields and a freeform text each, some with
+//    commas, quotes and line breaks);
+//  - one RTFD document of 10,000 records with styled text.
 //
 //   bench_export [--records N] [--keep FOLDER]
 //
-// Goal: under 1 s.
+// Goals: the CSV export under 1 s; the RTFD export under 5 s.
 
+#include "BenchPresenter.h"
 #include "BenchSupport.h"
 
 #include "DocumentController.h"
@@ -18,11 +20,14 @@
 #include "ModalPresenter.h"
 #include "QKSheetController.h"
 #include "WindowTracker.h"
+#include "text/Rtfd.h"
 #include "app/CommandFolders.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTextCharFormat>
 #include <QTimer>
 
 #include <cstdio>
@@ -32,39 +37,20 @@
 namespace {
 
 // The user: OK in the export sheet, the path in the Save panel.
-class ExportPresenter : public ModalPresenter {
+class ExportPresenter : public bench::QuietPresenter {
 public:
     QString path;
 
-    int runAlert(Alert) override { return Alert::FirstButtonReturn; }
-    void beginAlertSheet(Alert, QWidget *, std::function<void(int)> done) override
-    {
-        QTimer::singleShot(0, [done] { done(Alert::FirstButtonReturn); });
-    }
     int runPanel(SavePanel panel) override
     {
         panel.setChosenPaths({path});
         return SavePanel::OK;
-    }
-    void beginPanelSheet(SavePanel, QWidget *, std::function<void(int)> done) override
-    {
-        QTimer::singleShot(0, [done] { done(SavePanel::Cancel); });
     }
     void showSheet(QWidget *dialog, QWidget *) override
     {
         if (auto *sheet = qobject_cast<QKSheetController *>(WindowController::controllerForWidget(dialog)))
             QTimer::singleShot(0, [sheet] { sheet->okay(); });
     }
-    void hideSheet(QWidget *dialog) override { dialog->hide(); }
-    void beginColorPanel(const QColor &, const QString &, QWidget *,
-                         std::function<void(std::optional<QColor>)> done) override
-    {
-        QTimer::singleShot(0, [done] { done(std::nullopt); });
-    }
-    void beep() override {}
-    bool openURL(const QString &) override { return false; }
-    bool openFile(const QString &) override { return false; }
-    bool revealFile(const QString &) override { return false; }
 };
 
 }  // namespace
@@ -100,34 +86,63 @@ int main(int argc, char *argv[])
                                                          text += QStringLiteral(", \"quoted\"");
                                                      return text;
                                                  }});
-    Document *opened = nullptr;
-    DocumentController::sharedDocumentController().openDocumentWithContentsOfURLDisplay(
-        datafile, true, [&opened](Document *document, bool, const QString &) { opened = document; });
-    QApplication::processEvents();
-    auto *editor = opened ? qobject_cast<EditorWindowController *>(opened->windowControllers().first()) : nullptr;
-    if (!editor) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(datafile));
+    const QString styled = folder + QStringLiteral("/export-styled.nv3");
+    if (!QFile::exists(styled)) {
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        bench::writeDatafile(styled, records / 10,
+                             {10, QStringLiteral("Basic"),
+                              [](std::mt19937_64 &rng) { return bench::sentence(rng, 60, bench::manyWords, 12); },
+                              [bold](int i) {
+                                  text::AttributedString rich(QStringLiteral("Record %1: ").arg(i), bold);
+                                  rich.appendString(QStringLiteral("plain words that follow, with a second line\nand more."),
+                                                    QTextCharFormat());
+                                  return text::writeRtfd(rich);
+                              }});
+    }
+    const auto open = [](const QString &path) -> EditorWindowController * {
+        Document *opened = nullptr;
+        DocumentController::sharedDocumentController().openDocumentWithContentsOfURLDisplay(
+            path, true, [&opened](Document *document, bool, const QString &) { opened = document; });
+        QApplication::processEvents();
+        return opened ? qobject_cast<EditorWindowController *>(opened->windowControllers().first()) : nullptr;
+    };
+    // Fastest of three runs of the command until its file is there; the most memory any run took.
+    const auto timed = [&presenter](EditorWindowController *editor, void (*command)(EditorWindowController *),
+                                    const QString &path, double *bestMs, long *mostKB) {
+        presenter.path = path;
+        *bestMs = 1e300;
+        *mostKB = 0;
+        for (int run = 0; run < 3; ++run) {
+            QDir(path).removeRecursively();
+            QFile::remove(path);
+            QApplication::processEvents();
+            const long baseKB = bench::statusKB("VmRSS");
+            bench::resetPeakMemory();
+            QElapsedTimer timer;
+            timer.start();
+            command(editor);
+            while (!QFileInfo::exists(path) && timer.elapsed() < 120000)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+            *bestMs = std::min(*bestMs, bench::msSince(timer));
+            *mostKB = std::max(*mostKB, bench::peakMemoryKB() - baseKB);
+        }
+    };
+    EditorWindowController *editor = open(datafile);
+    EditorWindowController *styledEditor = open(styled);
+    if (!editor || !styledEditor) {
+        std::fprintf(stderr, "cannot open the datafiles in %s\n", qPrintable(folder));
         return 1;
     }
-    presenter.path = folder + QStringLiteral("/export.csv");
-    double best = 1e300;
-    long mostKB = 0;
-    for (int run = 0; run < 3; ++run) {
-        QFile::remove(presenter.path);
-        QApplication::processEvents();
-        const long baseKB = bench::statusKB("VmRSS");
-        bench::resetPeakMemory();
-        QElapsedTimer timer;
-        timer.start();
-        ExportCommands::exportAsCSV(editor);
-        while (!QFile::exists(presenter.path) && timer.elapsed() < 60000)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
-        best = std::min(best, bench::msSince(timer));
-        mostKB = std::max(mostKB, bench::peakMemoryKB() - baseKB);
-    }
+    double ms = 0;
+    long kb = 0;
+    timed(editor, &ExportCommands::exportAsCSV, folder + QStringLiteral("/export.csv"), &ms, &kb);
     std::printf("CSV export of %lld records: %.0f ms (goal: under 1000), %.1f MB written; peak +%.1f MB\n",
-                static_cast<long long>(editor->selectedRecordCount()), best,
-                double(QFile(presenter.path).size()) / 1e6, double(mostKB) / 1024.0);
+                static_cast<long long>(editor->selectedRecordCount()), ms,
+                double(QFile(folder + QStringLiteral("/export.csv")).size()) / 1e6, double(kb) / 1024.0);
+    timed(styledEditor, &ExportCommands::exportAsRTFD, folder + QStringLiteral("/export.rtfd"), &ms, &kb);
+    std::printf("RTFD export of %lld records with styled text: %.0f ms (goal: under 5000); peak +%.1f MB\n",
+                static_cast<long long>(styledEditor->selectedRecordCount()), ms, double(kb) / 1024.0);
     bench::closeAll();
     QKSheetController::resetSharedSheetControllers();
     ModalPresenter::setCurrent(nullptr);

@@ -13,6 +13,7 @@
 // folder import never holds the event loop more than 100 ms; Escape ends it
 // within 0.5 s.
 
+#include "BenchPresenter.h"
 #include "BenchSupport.h"
 
 #include "DocumentController.h"
@@ -147,25 +148,16 @@ void writeMessageFiles(const QString &folder, int count)
 }
 
 // The user: chooses the file or folder, answers the mail sheet with Create New, cancels the Save panel.
-class MailPresenter : public ModalPresenter {
+class MailPresenter : public bench::QuietPresenter {
 public:
     QString chosen;
 
-    int runAlert(Alert) override { return Alert::FirstButtonReturn; }
-    void beginAlertSheet(Alert, QWidget *, std::function<void(int)> done) override
-    {
-        QTimer::singleShot(0, [done] { done(Alert::FirstButtonReturn); });
-    }
     int runPanel(SavePanel panel) override
     {
         if (panel.kind() != SavePanel::Kind::Open)
             return SavePanel::Cancel;
         panel.setChosenPaths({chosen});
         return SavePanel::OK;
-    }
-    void beginPanelSheet(SavePanel, QWidget *, std::function<void(int)> done) override
-    {
-        QTimer::singleShot(0, [done] { done(SavePanel::Cancel); });
     }
     void showSheet(QWidget *dialog, QWidget *) override
     {
@@ -177,16 +169,6 @@ public:
             sheet->okay();
         });
     }
-    void hideSheet(QWidget *dialog) override { dialog->hide(); }
-    void beginColorPanel(const QColor &, const QString &, QWidget *,
-                         std::function<void(std::optional<QColor>)> done) override
-    {
-        QTimer::singleShot(0, [done] { done(std::nullopt); });
-    }
-    void beep() override {}
-    bool openURL(const QString &) override { return false; }
-    bool openFile(const QString &) override { return false; }
-    bool revealFile(const QString &) override { return false; }
 };
 
 qint64 recordsInFront()
