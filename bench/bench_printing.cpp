@@ -13,8 +13,6 @@
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "DocumentController.h"
-#include "EditorTableController.h"
-#include "EditorTableView.h"
 #include "EditorWindowController.h"
 #include "MainController.h"
 #include "ModalPresenter.h"
@@ -207,9 +205,7 @@ int main(int argc, char *argv[])
         jobs.append(printOnce(presenter, [basicWindow] { basicWindow->printAllContinuousBasicViewRecords(nullptr); }));
     report(qPrintable(QStringLiteral("Basic view, %1 records continuously").arg(basic)), jobs, presenter.pdf);
 
-    for (Document *d : DocumentController::sharedDocumentController().documents())
-        d->close();
-    QApplication::processEvents();
+    bench::closeAll();
     QKSheetController::resetSharedSheetControllers();
     ModalPresenter::setCurrent(nullptr);
     return 0;
