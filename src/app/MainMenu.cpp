@@ -1,6 +1,8 @@
 #include "MainMenu.h"
 
 #include "platform/MenuItem.h"
+#include "platform/TextFormatting.h"
+#include "platform/WindowMenu.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -50,6 +52,7 @@ QList<MenuItemSpec> MainMenu::standardMenus()
                        S::separator(),
                        S::item(QStringLiteral("Preferences..."), QStringLiteral("startPreferences:"), QStringLiteral(","))}),
               QStringLiteral("EditMenu")),
+        TextFormatting::formatMenu(),
         // The first three items stay when the datafiles below them are rebuilt.
         named(S::menu(QStringLiteral("&Datafiles"),
                       {S::item(QStringLiteral("Datafile Hot Keys..."), QStringLiteral("startDatafileHotKeys:")),
@@ -85,6 +88,7 @@ MainMenu::MainMenu(QObject *parent) : QObject(parent)
         for (const MenuItemSpec &item : spec.submenu)
             insertSpec(menu, item, nullptr);
     }
+    m_windowMenu = new WindowMenu(menuNamed(QStringLiteral("WindowMenu")));
 }
 
 MainMenu::~MainMenu()

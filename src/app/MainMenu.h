@@ -20,6 +20,7 @@
 
 class QMenu;
 class QMenuBar;
+class WindowMenu;
 
 class MainMenu : public QObject {
     Q_OBJECT
@@ -38,6 +39,8 @@ public:
     // Shared menus that other menus place as submenus.
     QMenu *sortTasksMenu() const { return m_sortTasksMenu; }
     QMenu *scaleMenu() const { return m_scaleMenu; }
+    // The Window menu's list of open windows.
+    WindowMenu *windowMenu() const { return m_windowMenu; }
     // The first item sending action, in any menu.
     MenuItem *itemWithAction(const QString &action) const;
 
@@ -55,6 +58,7 @@ private:
     QList<QPointer<QMenuBar>> m_bars;
     QMenu *m_sortTasksMenu = nullptr;
     QMenu *m_scaleMenu = nullptr;
+    WindowMenu *m_windowMenu = nullptr;
 };
 
 // The window that carries the main menu while no datafile window is open.

@@ -143,6 +143,7 @@ EditorWindowController::~EditorWindowController()
 
 void EditorWindowController::registerWithDocuments()
 {
+    addEditingMenuItems();
     DatafileDocument::setWindowControllerFactory(
         [](DatafileDocument *document) -> WindowController * { return new EditorWindowController(document); });
     static bool menuAdded = false;

@@ -28,12 +28,16 @@
 //   EditorWindowControllerLineSort.cpp    the freeform line sort, Edit > Undo and Redo of the window
 //   EditorWindowControllerPrinting.cpp    the print commands
 //   EditorWindowControllerValidation.cpp  menu and toolbar validation, the toolbar
+//   EditorWindowControllerEditing.cpp     editing commands: copies, date stamp, paste variants, blank lines, highlighter
+//   EditorWindowControllerFieldKeys.cpp   field keys and focus commands
+//   EditorWindowControllerScale.cpp       the Freeform Text Area's scale, the default font commands
 
 #include "DatafileWindow.h"
 #include "RecordData.h"
 #include "WindowController.h"
 #include "plist/Value.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -60,6 +64,7 @@ class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QMainWindow;
+class QMenu;
 class QProgressBar;
 class RecordInfoPalette;
 class SortCriteriaData;
@@ -440,6 +445,80 @@ public:
     // Bytes up to 1000, then kilobytes and megabytes with at most two decimals ("1.5 KB").
     static QString recordSizeText(quint64 size);
 
+    // ---- editing commands (their menu items come with registerWithDocuments)
+    // The shown record's address block as plain text on the clipboard ("copyAddressBlock:").
+    void copyAddressBlock(QObject *sender = nullptr);
+    // "uuid://" and the shown record's identifier on the clipboard ("copyRecordIdentifierToPasteboard:").
+    void copyRecordIdentifierToPasteboard(QObject *sender = nullptr);
+    // The text selected in the Freeform Text Area or a cell becomes the find box's text
+    // ("copySelectionToFindBox:"); a beep when there is none.
+    void copySelectionToFindBox(QObject *sender = nullptr);
+    // Flips "MagnifyingGlassDisabled" ("toggleSearchOptionLock:").
+    void toggleSearchOptionLock(QObject *sender = nullptr);
+    // "&&" in place of the find box's selection ("insertAmpersand:").
+    void insertAmpersand(QObject *sender = nullptr);
+    // The date stamp at the caret of the focused text ("insertDateTime:").
+    void insertDateTime(QObject *sender = nullptr);
+    // The stamp of a moment, as the user defaults ask for it (date style, time, seconds).
+    static QString dateTimeStamp(const QDateTime &moment);
+    // Pastes into the Freeform Text Area in the style at its selection ("pasteAndMatchStyle:"),
+    // or in the datafile's font and colours ("pastePlainText:").
+    void pasteAndMatchStyle(QObject *sender = nullptr);
+    void pastePlainText(QObject *sender = nullptr);
+    // The font and ruler pasteboards onto the Freeform Text Area ("pasteFTAStyle:", "pasteFTARuler:").
+    void pasteFTAStyle(QObject *sender = nullptr);
+    void pasteFTARuler(QObject *sender = nullptr);
+    // Removes the line breaks that begin the freeform text of every selected record
+    // ("removeBlankLines:"); the shown record is written back first.
+    void removeBlankLines(QObject *sender = nullptr);
+    // Paints the selection with the highlighter colour, or back with the datafile's
+    // background colour when it is highlighted ("toggleHighlighter:").
+    void toggleHighlighter(QObject *sender = nullptr);
+    // Shows or hides the Freeform Text Area's ruler ("toggleFreeformRuler:").
+    void toggleFreeformRuler(QObject *sender = nullptr);
+    // "updateLineWrapping:": the Basic table's wrapped rows again.
+    void updateLineWrapping(QObject *sender = nullptr);
+
+    // ---- field keys and focus
+    // Edit the next or previous field of the shown record, wrapping; in List view the
+    // freeform text column is passed over ("selectNextField:", "selectPreviousField:").
+    void selectNextField(QObject *sender = nullptr);
+    void selectPreviousField(QObject *sender = nullptr);
+    // Show the next or previous record and edit the same field ("selectNextRecord:", "selectPreviousRecord:").
+    void selectNextRecord(QObject *sender = nullptr);
+    void selectPreviousRecord(QObject *sender = nullptr);
+    // Edit the current field ("activateField:"); in the next record ("activateFieldInNextRecord:").
+    void activateField(QObject *sender = nullptr);
+    void activateFieldInNextRecord(QObject *sender = nullptr);
+
+    // ---- the Freeform Text Area's scale and default font
+    static constexpr quint64 ScaleStepCount = 14;
+    static constexpr quint64 HundredPercentScaleIndex = 4;
+    // The factor and label of a step (1.0 and no label outside the table).
+    static double scaleFactorAt(quint64 index);
+    static QString scaleLabelAt(quint64 index);
+    // The application's Scale menu gets its fourteen items (tagged with their steps) once.
+    static void fillScaleMenu(QMenu *menu);
+    quint64 currentScaleIndex() const { return g_currentScaleIndex; }
+    void applyScaleFactor(quint64 index);
+    // A Scale menu item chosen ("scaleFTA:").
+    void scaleFTA(QObject *sender);
+    // One step up or down; a beep at the ends ("increaseScale:", "decreaseScale:").
+    void increaseScale(QObject *sender = nullptr);
+    void decreaseScale(QObject *sender = nullptr);
+    void setScaleToOneHundred();
+    // The current step again (the window became main).
+    void resetScaleMenu();
+    // Background colours out of every selected record's text ("stripAnomalousBackgroundColors:").
+    void stripAnomalousBackgroundColors(QObject *sender = nullptr);
+    // The datafile's font and no colours, underline or shadow: every selected record
+    // ("changeAllToDefaultFont:"), the shown one ("changeCurrentRecordToDefaultFont:", shadows
+    // stay), or the selected text with the default paragraph style too
+    // ("changeSelectedTextToDefaultFontAndRuler:").
+    void changeAllToDefaultFont(QObject *sender = nullptr);
+    void changeCurrentRecordToDefaultFont(QObject *sender = nullptr);
+    void changeSelectedTextToDefaultFontAndRuler(QObject *sender = nullptr);
+
     // ---- the record info palette
     // The application gives the palette through a provider that makes it on first
     // use; without one there is no palette.
@@ -534,6 +613,14 @@ private:
     void registerActions();
     void registerSelectingActions();
     void registerToolbarActions();
+    void registerEditingActions();
+    static void addEditingMenuItems();
+    // The settings' default font onto a range of the Freeform Text Area, as the
+    // user's edit, without underline: pasted text is painted in the datafile's
+    // colours, and loses its shadow; reset text loses its colours and its
+    // shadow, unless the shadow is kept.
+    enum class DefaultFontUse { Paste, Reset, KeepShadow };
+    void applyDefaultFontToFreeformRange(int from, int to, DefaultFontUse use);
     void registerObservers();
     bool isOwnDocument(const Notification &notification) const;
     void refreshFromMainWindow();

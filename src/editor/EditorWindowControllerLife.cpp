@@ -72,6 +72,7 @@ void EditorWindowController::registerActions()
         return !g_nowSyncing && fields && !fields->isEmpty();
     });
     registerSelectingActions();
+    registerEditingActions();
 }
 
 void EditorWindowController::registerSelectingActions()
@@ -258,6 +259,7 @@ void EditorWindowController::windowDidBecomeMain()
     // The timer dies with the window.
     Timer::performAfterDelay(1.0, this, [this] { setCanSaveChanges(); });
     setupSortTasksMenu();
+    resetScaleMenu();
 }
 
 void EditorWindowController::windowDidMove()

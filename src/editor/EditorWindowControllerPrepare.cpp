@@ -71,6 +71,7 @@ void EditorWindowController::prepare()
     g_currentScaleIndex = 4;
     if (QKSharedController *app = QKSharedController::mainController()) {
         if (QMenu *scaleMenu = app->scaleMenu()) {
+            fillScaleMenu(scaleMenu);
             g_currentScaleMenuItem = MenuBuilder::itemWithTag(scaleMenu, 4);
             if (g_currentScaleMenuItem)
                 g_currentScaleMenuItem->setState(1);

@@ -130,6 +130,10 @@ void FreeformTextView::resizeEvent(QResizeEvent *event)
 {
     GatedTextEdit::resizeEvent(event);
     placePartNotice();
+    if (m_displayScale != 1.0) {
+        setLineWrapColumnOrWidth(qMax(1, int(viewport()->width() / m_displayScale)));
+        adjustScaledScrollBars();
+    }
 }
 
 // The notice sits above the text, which starts below it.

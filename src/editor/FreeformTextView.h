@@ -13,6 +13,11 @@
 // come only from its own "data:" addresses), an image, plain text; a view that
 // takes no graphics takes the plain text.
 //
+// Its display scale (FreeformTextViewScale.cpp) draws and hit-tests the text
+// larger or smaller without touching the text's own sizes: at any scale but
+// 1.0 the view lays the text out for its width divided by the scale and paints
+// it scaled.
+//
 // Long texts: the whole text is replaced in one change that is laid out only as
 // far as it is shown, and paragraphs of more than 16,384 characters are
 // shown in pieces (text/DisplayBreaks.h), when loaded and when pasted, so a text
@@ -22,11 +27,13 @@
 #include "GatedTextEdit.h"
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 namespace text {
 struct PasteboardReading;
 }
+class QMouseEvent;
 
 class FreeformTextView : public GatedTextEdit {
     Q_OBJECT
@@ -70,16 +77,30 @@ public:
     bool isShownInPart() const { return m_shownInPart; }
     QLabel *partNotice() const { return m_partNotice; }
 
+    // The factor the text is shown at (1.0: as it is).
+    double displayScale() const { return m_displayScale; }
+    void setDisplayScale(double scale);
+
 protected:
     bool acceptsMimeData(const QMimeData *source) const override;
     void insertAcceptedMimeData(const QMimeData *source) override;
     QMimeData *createMimeDataFromSelection() const override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     // Puts what was read in place of the selection, in one step to undo.
     bool insertReading(const text::PasteboardReading &reading);
+    // At a display scale: the event at the place in the text the view's unscaled
+    // hit-testing finds the point under the mouse at.
+    std::unique_ptr<QMouseEvent> unscaledEvent(const QMouseEvent *event) const;
+    void adjustScaledScrollBars();
+    void ensureScaledCursorVisible();
     void placePartNotice();
 
     bool m_importsGraphics = true;
@@ -87,4 +108,6 @@ private:
     bool m_readOnlyAsked = false;
     bool m_forcingReadOnly = false;
     QLabel *m_partNotice = nullptr;
+    double m_displayScale = 1.0;
+    bool m_adjustingScrollBars = false;
 };

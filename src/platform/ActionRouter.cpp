@@ -2,6 +2,7 @@
 
 #include "ModalPresenter.h"
 #include "Sheets.h"
+#include "TextFormatting.h"
 #include "Toolbar.h"
 #include "WindowController.h"
 #include "WindowTracker.h"
@@ -251,6 +252,10 @@ void ResponderChain::addWindow(QWidget *window)
         } else if (TextWidgetResponder::handles(w)) {
             m_adapters.push_back(std::make_unique<TextWidgetResponder>(w));
             add(m_adapters.back().get());
+            if (std::unique_ptr<Responder> formatting = TextFormatting::responderFor(w)) {
+                m_adapters.push_back(std::move(formatting));
+                add(m_adapters.back().get());
+            }
         }
     }
     add(asResponder(window));

@@ -42,6 +42,18 @@ void ColorPanel::begin(const QColor &initial, const QString &title, QWidget *win
     ModalPresenter::current()->beginColorPanel(initial, title, window, std::move(done));
 }
 
+void ModalPresenter::beginFontPanel(const QFont &, const QString &, QWidget *,
+                                    std::function<void(std::optional<QFont>)> done)
+{
+    done(std::nullopt);
+}
+
+void FontPanel::begin(const QFont &initial, const QString &title, QWidget *window,
+                      std::function<void(std::optional<QFont>)> done)
+{
+    ModalPresenter::current()->beginFontPanel(initial, title, window, std::move(done));
+}
+
 void Workspace::beep()
 {
     ModalPresenter::current()->beep();

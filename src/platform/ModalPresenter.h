@@ -12,6 +12,7 @@
 #include "FilePanel.h"
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 
 #include <functional>
@@ -42,6 +43,9 @@ public:
     // colour chosen), or done(nothing) when cancelled; done runs after this returns.
     virtual void beginColorPanel(const QColor &initial, const QString &title, QWidget *window,
                                  std::function<void(std::optional<QColor>)> done) = 0;
+    // The font chooser, likewise. A presenter without one answers nothing chosen.
+    virtual void beginFontPanel(const QFont &initial, const QString &title, QWidget *window,
+                                std::function<void(std::optional<QFont>)> done);
 
     // The print dialog and the page setup dialog for printer (PrintPanel.h):
     // done(true) for OK, done(false) for Cancel, after this returns. A presenter
@@ -66,6 +70,13 @@ class ColorPanel {
 public:
     static void begin(const QColor &initial, const QString &title, QWidget *window,
                       std::function<void(std::optional<QColor>)> done);
+};
+
+// The font chooser, through the presenter.
+class FontPanel {
+public:
+    static void begin(const QFont &initial, const QString &title, QWidget *window,
+                      std::function<void(std::optional<QFont>)> done);
 };
 
 // The desktop's services, through the presenter.

@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -202,6 +203,20 @@ void QtModalPresenter::beginColorPanel(const QColor &initial, const QString &tit
         const QColor chosen = dlg->selectedColor();
         dlg->deleteLater();
         done(result == QDialog::Accepted && chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt);
+    });
+    dlg->open();
+}
+
+void QtModalPresenter::beginFontPanel(const QFont &initial, const QString &title, QWidget *window,
+                                      std::function<void(std::optional<QFont>)> done)
+{
+    auto *dlg = new QFontDialog(initial, window);
+    dlg->setWindowTitle(title);
+    dlg->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(dlg, &QDialog::finished, dlg, [dlg, done](int result) {
+        const QFont chosen = dlg->selectedFont();
+        dlg->deleteLater();
+        done(result == QDialog::Accepted ? std::optional<QFont>(chosen) : std::nullopt);
     });
     dlg->open();
 }

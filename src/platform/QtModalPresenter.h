@@ -2,7 +2,7 @@
 
 // The application's presenter: Qt message boxes, file dialogs and window-modal
 // dialogs, and the desktop services. The only code that calls QMessageBox,
-// QFileDialog, QColorDialog, the print dialogs, exec() and QDesktopServices.
+// QFileDialog, QColorDialog, QFontDialog, the print dialogs, exec() and QDesktopServices.
 
 #include "ModalPresenter.h"
 
@@ -18,6 +18,8 @@ public:
                          std::function<void(std::optional<QColor>)> done) override;
     void beginPrintPanel(QPrinter *printer, QWidget *window, std::function<void(bool)> done) override;
     void beginPageLayoutPanel(QPrinter *printer, QWidget *window, std::function<void(bool)> done) override;
+    void beginFontPanel(const QFont &initial, const QString &title, QWidget *window,
+                        std::function<void(std::optional<QFont>)> done) override;
     void beep() override;
     bool openURL(const QString &url) override;
     bool openFile(const QString &path) override;

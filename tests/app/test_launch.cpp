@@ -336,7 +336,7 @@ private Q_SLOTS:
         QStringList titles;
         for (QAction *a : host->menuBar()->actions())
             titles << a->text().remove(QLatin1Char('&'));
-        QCOMPARE(titles, (QStringList{"File", "Edit", "Datafiles", "Window", "Help"}));
+        QCOMPARE(titles, (QStringList{"File", "Edit", "Format", "Datafiles", "Window", "Help"}));
 
         // A datafile window takes the menus over, and gives them back when it goes.
         controller.setOpenDatafileCount(1);
@@ -485,7 +485,7 @@ private Q_SLOTS:
         QStringList titles;
         for (QAction *a : bar->actions())
             titles << a->text().remove(QLatin1Char('&'));
-        QCOMPARE(titles, (QStringList{"File", "Edit", "Record", "Format", "Datafiles", "Window", "Help"}));
+        QCOMPARE(titles, (QStringList{"File", "Edit", "Format", "Record", "Datafiles", "Window", "Help"}));
         // The application controller answers the import; nothing answers Bold yet, so its item is off.
         QVERIFY(first->validate());
         QMenu *format = controller.mainMenu()->menuNamed(QStringLiteral("Format"));

@@ -108,10 +108,20 @@ void TestDriver::cancelPageLayoutPanel()
     m_pageLayoutScript.push_back(PrintAnswer{true, {}, 0, 0, {}});
 }
 
+void TestDriver::answerFontPanel(const QFont &font)
+{
+    m_fontScript.push_back(font);
+}
+
+void TestDriver::cancelFontPanel()
+{
+    m_fontScript.push_back(std::nullopt);
+}
+
 int TestDriver::pendingAnswers() const
 {
-    return int(m_alertScript.size() + m_panelScript.size() + m_sheetScript.size() + m_colorScript.size()
-               + m_printScript.size() + m_pageLayoutScript.size());
+    return int(m_alertScript.size() + m_panelScript.size() + m_sheetScript.size() + m_colorScript.size() +
+               m_fontScript.size() + m_printScript.size() + m_pageLayoutScript.size());
 }
 
 QStringList TestDriver::alertMessages() const
@@ -130,6 +140,7 @@ void TestDriver::clearRecords()
     m_colorPanels.clear();
     m_printPanels.clear();
     m_pageLayoutPanels.clear();
+    m_fontPanels.clear();
     m_beeps = 0;
     m_urls.clear();
     m_files.clear();
@@ -314,6 +325,22 @@ void TestDriver::beginPageLayoutPanel(QPrinter *printer, QWidget *, std::functio
         if (answer.work)
             answer.work(printer);
         done(!answer.cancel);
+    });
+}
+
+void TestDriver::beginFontPanel(const QFont &, const QString &title, QWidget *,
+                                std::function<void(std::optional<QFont>)> done)
+{
+    m_fontPanels.append(title);
+    post([this, title, done] {
+        if (m_fontScript.empty()) {
+            fail(QStringLiteral("font chooser \"%1\": no answer scripted").arg(title));
+            done(std::nullopt);
+            return;
+        }
+        const std::optional<QFont> answer = m_fontScript.front();
+        m_fontScript.pop_front();
+        done(answer);
     });
 }
 

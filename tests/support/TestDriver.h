@@ -12,7 +12,7 @@
 //   QCOMPARE(driver.alerts().size(), 1);
 //   QCOMPARE(driver.unexpected(), QStringList());
 //
-// Answers are taken in order, one queue per kind (alerts, panels, sheets, colours). An
+// Answers are taken in order, one queue per kind (alerts, panels, sheets, colours, fonts). An
 // application-modal alert or panel is answered at once; sheets, alert sheets and
 // panel sheets are answered from the event loop, so what happens between
 // beginning a sheet and its end is observable. A modal that nothing scripted
@@ -90,6 +90,9 @@ public:
     // layout as a person's choices would, and ends with OK; or it is cancelled.
     void answerPageLayoutPanel(std::function<void(QPrinter *printer)> work);
     void cancelPageLayoutPanel();
+    // The next font chooser chooses this font, or is cancelled.
+    void answerFontPanel(const QFont &font);
+    void cancelFontPanel();
     // Scripted answers not used yet.
     int pendingAnswers() const;
 
@@ -104,6 +107,8 @@ public:
     // The document name of each print dialog's printer, and of each page setup dialog's.
     const QStringList &printPanels() const { return m_printPanels; }
     const QStringList &pageLayoutPanels() const { return m_pageLayoutPanels; }
+    // The title of each font chooser shown.
+    const QStringList &fontPanels() const { return m_fontPanels; }
     int beeps() const { return m_beeps; }
     const QStringList &openedURLs() const { return m_urls; }
     const QStringList &openedFiles() const { return m_files; }
@@ -137,6 +142,8 @@ public:
                          std::function<void(std::optional<QColor>)> done) override;
     void beginPrintPanel(QPrinter *printer, QWidget *window, std::function<void(bool)> done) override;
     void beginPageLayoutPanel(QPrinter *printer, QWidget *window, std::function<void(bool)> done) override;
+    void beginFontPanel(const QFont &initial, const QString &title, QWidget *window,
+                        std::function<void(std::optional<QFont>)> done) override;
     void beep() override;
     bool openURL(const QString &url) override;
     bool openFile(const QString &path) override;
@@ -176,10 +183,12 @@ private:
     };
     std::deque<PrintAnswer> m_printScript, m_pageLayoutScript;
     QStringList m_printPanels, m_pageLayoutPanels;
+    std::deque<std::optional<QFont>> m_fontScript;
     QList<ShownAlert> m_alerts;
     QList<ShownPanel> m_panels;
     QList<ShownSheet> m_sheets;
     QStringList m_colorPanels;
+    QStringList m_fontPanels;
     int m_beeps = 0;
     QStringList m_urls, m_files, m_revealed, m_log, m_traces, m_unexpected;
     bool m_failOnUnexpected = true;

@@ -1,0 +1,129 @@
+// The keys that move the editing position between fields and records, and the
+// focus commands.
+
+#include "EditorWindowController.h"
+
+#include "DatafileSettingsData.h"
+#include "EditorTableController.h"
+#include "EditorTableView.h"
+
+#include <QAbstractItemModel>
+
+namespace {
+
+const QString kList = QStringLiteral("List");
+
+}  // namespace
+
+// A field position of the shown record is a field's row in Basic view, and a
+// field column of the record's row in List view, where the last column (the
+// freeform text) is none.
+static bool isListMode(const EditorWindowController *w)
+{
+    return w->settings()->mode() == kList;
+}
+
+// The number of field positions of the current view: fields (Basic) or List field columns.
+static qint64 fieldPositions(const EditorWindowController *w, ZVTableView **table)
+{
+    EditorTableController *tables = w->editorTableController();
+    if (isListMode(w)) {
+        *table = tables->listTableView();
+        const int columns = *table && (*table)->model() ? (*table)->model()->columnCount() : 0;
+        return qMax(0, columns - 1);
+    }
+    *table = tables->basicTableView();
+    return w->currentRecordNumberOfFields();
+}
+
+static void editFieldPosition(EditorWindowController *w, ZVTableView *table, qint64 field, bool select)
+{
+    EditorTableController *tables = w->editorTableController();
+    const bool list = isListMode(w);
+    const int row = list ? int(qMax<qint64>(0, w->indexOfCurrentRecord())) : int(field);
+    const int column = list ? int(field) : 1;
+    if (!table->model() || row >= table->model()->rowCount())
+        return;
+    table->selectRowIndex(row);
+    tables->editColumnRow(table, column, row, select);
+    tables->activateURLInField();
+    tables->setCurrentField(quint64(field));
+}
+
+void EditorWindowController::selectNextField(QObject *)
+{
+    EditorTableController *tables = m_editorTableController;
+    ZVTableView *table = nullptr;
+    // Nothing to move to when no field is shown (a List view of hidden fields only).
+    const qint64 n = tables ? fieldPositions(this, &table) : 0;
+    if (n <= 0 || !table)
+        return;
+    const quint64 c = tables->currentField();
+    const qint64 next = c == EditorTableController::NoField || qint64(c) + 1 >= n ? 0 : qint64(c) + 1;
+    editFieldPosition(this, table, next, true);
+}
+
+void EditorWindowController::selectPreviousField(QObject *)
+{
+    EditorTableController *tables = m_editorTableController;
+    ZVTableView *table = nullptr;
+    const qint64 n = tables ? fieldPositions(this, &table) : 0;
+    if (n <= 0 || !table)
+        return;
+    const quint64 c = tables->currentField();
+    const qint64 previous = c == EditorTableController::NoField || c == 0 || qint64(c) > n ? n - 1 : qint64(c) - 1;
+    editFieldPosition(this, table, previous, true);
+}
+
+void EditorWindowController::selectNextRecord(QObject *)
+{
+    EditorTableController *tables = m_editorTableController;
+    if (!tables)
+        return;
+    goToNextRecord(this);
+    ZVTableView *table = nullptr;
+    const qint64 n = fieldPositions(this, &table);
+    const quint64 c = tables->currentField();
+    if (n <= 0 || !table)
+        return;
+    editFieldPosition(this, table, c == EditorTableController::NoField ? 0 : qMin(qint64(c), n - 1), true);
+}
+
+void EditorWindowController::selectPreviousRecord(QObject *)
+{
+    EditorTableController *tables = m_editorTableController;
+    if (!tables)
+        return;
+    goToPreviousRecord(this);
+    ZVTableView *table = nullptr;
+    const qint64 n = fieldPositions(this, &table);
+    const quint64 c = tables->currentField();
+    if (n <= 0 || !table)
+        return;
+    editFieldPosition(this, table, c == EditorTableController::NoField ? 0 : qMin(qint64(c), n - 1), true);
+}
+
+void EditorWindowController::activateField(QObject *)
+{
+    if (!m_editorTableController)
+        return;
+    m_editorTableController->activateCurrentTable();
+    m_editorTableController->tableViewHit(this);
+}
+
+void EditorWindowController::activateFieldInNextRecord(QObject *)
+{
+    EditorTableController *tables = m_editorTableController;
+    if (!tables)
+        return;
+    tables->activateCurrentTable();
+    const quint64 c = tables->currentField();
+    goToNextRecord(this);
+    const qint64 r = qMax<qint64>(0, indexOfCurrentRecord());
+    tables->tableViewHit(this);
+    if (c == EditorTableController::NoField)
+        return;
+    tables->setCurrentField(c);
+    tables->selectRangeInFieldColumnRowForRangeHighlightFindField(tables->currentTableView(), c, quint64(r), {0, 0},
+                                                                  false);
+}
