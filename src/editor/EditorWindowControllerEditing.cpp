@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -226,8 +227,11 @@ QString EditorWindowController::dateTimeStamp(const QDateTime &moment)
         date = DateStyles::formatDate(moment.date(), int(style), locale);
     QString time;
     if (defaults.boolForKey(QStringLiteral("GeneralTimeInDateStamp"))) {
+        // The locale's short time, with or without seconds (some locales' short time has them).
         QString pattern = locale.timeFormat(QLocale::ShortFormat);
-        if (defaults.boolForKey(QStringLiteral("GeneralShowSecondsInTimeStamp")) && !pattern.contains(QLatin1Char('s')))
+        static const QRegularExpression secondsPart(QStringLiteral("[:.]ss?"));
+        pattern.remove(secondsPart);
+        if (defaults.boolForKey(QStringLiteral("GeneralShowSecondsInTimeStamp")))
             pattern.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
         time = locale.toString(moment.time(), pattern);
     }
