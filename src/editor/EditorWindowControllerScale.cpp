@@ -94,16 +94,16 @@ void EditorWindowController::applyScaleFactor(quint64 index)
             item->setState(0);
     }
     const double factor = scaleFactorAt(index);
-    // The shared menu shows the check mark of the window in front, whether its
-    // step changed or not.
+    // The shared menu and the scale field show the window's step, whether it
+    // changed or not (the window became main again).
     g_currentScaleMenuItem = menu ? MenuBuilder::itemWithTag(menu, int(index)) : nullptr;
     if (g_currentScaleMenuItem && index < ScaleStepCount)
         g_currentScaleMenuItem->setState(1);
+    if (m_scaleInfo)
+        m_scaleInfo->setText(scaleLabelAt(index));
     if (factor == g_currentScale)
         return;
     g_currentScale = factor;
-    if (m_scaleInfo)
-        m_scaleInfo->setText(scaleLabelAt(index));
     if (m_freeformTextView)
         m_freeformTextView->setDisplayScale(factor);
 }

@@ -117,7 +117,8 @@ void EditorWindowController::switchView(QObject *)
         activateFreeformText();
     } else if (tableWasActive) {
         setLastHitField(quint64(newField));
-        tables->activateCurrentTable();
+        // The table takes the focus with the cell in editing again.
+        activateField();
         if (range && tables->fieldEditor())
             tables->fieldEditor()->setSelectedRange(*range);
     } else {

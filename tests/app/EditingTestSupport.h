@@ -45,6 +45,7 @@ struct Record {
 
 struct Datafile {
     QStringList fields;
+    QList<int> hiddenFields;  // hidden in List view
     QList<Record> records;
     plist::DictionaryPtr settings = plist::Dictionary::make();
 };
@@ -54,6 +55,8 @@ inline QString write(const QString &path, const Datafile &d)
     QList<plist::DictionaryPtr> fields;
     for (int f = 0; f < d.fields.size(); ++f)
         fields.append(datafilefixtures::fieldDictionary(fieldId(f + 1), d.fields.at(f), 150.0));
+    for (int f : d.hiddenFields)
+        fields.at(f)->insert(QStringLiteral("Show"), plist::Value(false));
     QList<datafilefixtures::CatalogRecord> records;
     for (int r = 0; r < d.records.size(); ++r) {
         auto values = plist::Dictionary::make();
@@ -139,27 +142,30 @@ private:
     std::unique_ptr<MainController> m_controller;
 };
 
+// The item of the action (with the tag, when given) in menu or its submenus, or null.
+inline MenuItem *menuItemIn(QMenu *menu, const QString &action, int tag)
+{
+    for (QAction *a : menu->actions()) {
+        auto *item = qobject_cast<MenuItem *>(a);
+        if (item && item->actionName() == action && (tag < 0 || item->tag() == tag))
+            return item;
+        if (QMenu *sub = a->menu(); sub && sub != menu)
+            if (MenuItem *found = menuItemIn(sub, action, tag))
+                return found;
+    }
+    return nullptr;
+}
+
 // The window's menu item of the action (with the tag, when given), or null.
 inline MenuItem *menuItem(EditorWindowController *wc, const QString &action, int tag = -1)
 {
     auto *window = qobject_cast<QMainWindow *>(wc->window());
     if (!window || !window->menuBar())
         return nullptr;
-    QList<QMenu *> menus = window->menuBar()->findChildren<QMenu *>();
     for (QAction *a : window->menuBar()->actions())
         if (QMenu *m = a->menu())
-            menus.append(m);
-    for (QMenu *menu : menus) {
-        QList<QMenu *> all{menu};
-        all += menu->findChildren<QMenu *>();
-        for (QMenu *m : all) {
-            for (QAction *a : m->actions()) {
-                auto *item = qobject_cast<MenuItem *>(a);
-                if (item && item->actionName() == action && (tag < 0 || item->tag() == tag))
-                    return item;
-            }
-        }
-    }
+            if (MenuItem *found = menuItemIn(m, action, tag))
+                return found;
     return nullptr;
 }
 

@@ -101,6 +101,38 @@ private Q_SLOTS:
         QCOMPARE(driver.unexpected(), QStringList());
     }
 
+    void theShownRecordAndTheFocusStayBothWays()
+    {
+        TestDriver driver;
+        EditorWindowController *wc = openSpec(hiddenFirst());
+        QVERIFY(wc);
+        letTheWindowSave(driver);
+        EditorTableController *tc = wc->editorTableController();
+        QVERIFY(ActionRouter::sendAction(QStringLiteral("goToNextRecord:"), nullptr, wc->window()));
+        const RecordDataPtr shown = wc->currentRecord();
+        QCOMPARE(shown->textString(), QStringLiteral("two"));
+        clickCell(tc->basicTableView(), 2, 1);  // C of the second record
+        QVERIFY(sendSwitch(wc));
+        QCOMPARE(tc->currentTableViewName(), EditorTableController::ListMode);
+        QCOMPARE(wc->currentRecord(), shown);
+        QCOMPARE(tc->listTableView()->selectedRow(), 1);
+        QVERIFY(tc->isEditing());
+        QCOMPARE(tc->fieldEditor()->toPlainText(), QStringLiteral("c2"));
+        QVERIFY(wc->tableViewActive());
+
+        // From the freeform text: back in Basic view, the same record, the text still active.
+        QTest::mouseClick(wc->freeformTextView()->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+        QVERIFY(wc->freeformTextAreaActive());
+        QVERIFY(sendSwitch(wc));
+        QCOMPARE(tc->currentTableViewName(), EditorTableController::BasicMode);
+        QCOMPARE(wc->currentRecord(), shown);
+        QCOMPARE(cell(tc->basicTableView(), 2, 1), QStringLiteral("c2"));
+        QCOMPARE(tc->currentField(), quint64(2));
+        QVERIFY(wc->freeformTextAreaActive());
+        QCOMPARE(wc->freeformTextView()->rawString(), QStringLiteral("two"));
+        QCOMPARE(driver.unexpected(), QStringList());
+    }
+
     void withoutFieldsTheCommandIsOffAndListViewStays()
     {
         TestDriver driver;
