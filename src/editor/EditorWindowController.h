@@ -621,6 +621,9 @@ private:
     // shadow, unless the shadow is kept.
     enum class DefaultFontUse { Paste, Reset, KeepShadow };
     void applyDefaultFontToFreeformRange(int from, int to, DefaultFontUse use);
+    // Pastes the clipboard at the Freeform Text Area's selection and restyles what
+    // came in (its range), as one step to undo; answers the range.
+    std::pair<int, int> pasteIntoFreeformText(const std::function<void(int from, int to)> &restyle);
     void registerObservers();
     bool isOwnDocument(const Notification &notification) const;
     void refreshFromMainWindow();

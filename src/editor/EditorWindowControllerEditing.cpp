@@ -264,39 +264,22 @@ void EditorWindowController::pasteAndMatchStyle(QObject *)
     FreeformTextView *view = m_freeformTextView;
     if (!view || !freeformTextAreaActive() || !view->editingAllowed())
         return;
-    QTextDocument *doc = view->document();
     const QTextCursor before = view->textCursor();
-    const int length = doc->characterCount();
-    const int p = before.selectionStart();
-    const int s = before.selectionEnd() - p;
     // The style at the selection (of its first character), without its link.
     QTextCharFormat style = view->currentCharFormat();
     if (before.hasSelection()) {
-        QTextCursor at(doc);
-        at.setPosition(p + 1);
+        QTextCursor at(view->document());
+        at.setPosition(before.selectionStart() + 1);
         style = at.charFormat();
     }
     style.setAnchor(false);
     style.clearProperty(QTextFormat::AnchorHref);
-    QTextCursor group(doc);
-    group.beginEditBlock();
-    view->paste();
-    const int pasted = s - length + doc->characterCount();
-    TextFormatting::changeCharFormats(view, p, p + pasted, [&style](QTextCharFormat &f) {
-        if (f.objectType() != QTextFormat::NoObject)
-            return;
-        const bool anchor = f.isAnchor();
-        const QString href = f.anchorHref();
-        f = style;
-        if (anchor) {
-            f.setAnchor(true);
-            f.setAnchorHref(href);
-        }
+    const auto [from, to] = pasteIntoFreeformText([&](int start, int end) {
+        TextFormatting::setCharStyle(view, start, end, style);
     });
-    group.endEditBlock();
-    QTextCursor selection(doc);
-    selection.setPosition(p);
-    selection.setPosition(p + pasted, QTextCursor::KeepAnchor);
+    QTextCursor selection(view->document());
+    selection.setPosition(from);
+    selection.setPosition(to, QTextCursor::KeepAnchor);
     view->setTextCursor(selection);
 }
 
@@ -305,16 +288,25 @@ void EditorWindowController::pastePlainText(QObject *)
     FreeformTextView *view = m_freeformTextView;
     if (!view || !freeformTextAreaActive() || !view->editingAllowed())
         return;
-    QTextDocument *doc = view->document();
-    const QTextCursor before = view->textCursor();
+    pasteIntoFreeformText(
+        [this](int start, int end) { applyDefaultFontToFreeformRange(start, end, DefaultFontUse::Paste); });
+}
+
+std::pair<int, int> EditorWindowController::pasteIntoFreeformText(const std::function<void(int, int)> &restyle)
+{
+    QTextDocument *doc = m_freeformTextView->document();
+    const QTextCursor before = m_freeformTextView->textCursor();
     const int length = doc->characterCount();
     const int p = before.selectionStart();
     const int s = before.selectionEnd() - p;
+    // Pasting and restyling are one step to undo.
     QTextCursor group(doc);
     group.beginEditBlock();
-    view->paste();
-    applyDefaultFontToFreeformRange(p, p + s - length + doc->characterCount(), DefaultFontUse::Paste);
+    m_freeformTextView->paste();
+    const int end = p + s - length + doc->characterCount();
+    restyle(p, end);
     group.endEditBlock();
+    return {p, end};
 }
 
 void EditorWindowController::applyDefaultFontToFreeformRange(int from, int to, DefaultFontUse use)

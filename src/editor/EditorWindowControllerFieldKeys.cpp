@@ -75,32 +75,32 @@ void EditorWindowController::selectPreviousField(QObject *)
     editFieldPosition(this, table, previous, true);
 }
 
-void EditorWindowController::selectNextRecord(QObject *)
+// Shows the next or previous record and edits the same field position in it.
+static void goToRecordKeepingTheField(EditorWindowController *w, bool next)
 {
-    EditorTableController *tables = m_editorTableController;
+    EditorTableController *tables = w->editorTableController();
     if (!tables)
         return;
-    goToNextRecord(this);
+    if (next)
+        w->goToNextRecord(w);
+    else
+        w->goToPreviousRecord(w);
     ZVTableView *table = nullptr;
-    const qint64 n = fieldPositions(this, &table);
+    const qint64 n = fieldPositions(w, &table);
     const quint64 c = tables->currentField();
     if (n <= 0 || !table)
         return;
-    editFieldPosition(this, table, c == EditorTableController::NoField ? 0 : qMin(qint64(c), n - 1), true);
+    editFieldPosition(w, table, c == EditorTableController::NoField ? 0 : qMin(qint64(c), n - 1), true);
+}
+
+void EditorWindowController::selectNextRecord(QObject *)
+{
+    goToRecordKeepingTheField(this, true);
 }
 
 void EditorWindowController::selectPreviousRecord(QObject *)
 {
-    EditorTableController *tables = m_editorTableController;
-    if (!tables)
-        return;
-    goToPreviousRecord(this);
-    ZVTableView *table = nullptr;
-    const qint64 n = fieldPositions(this, &table);
-    const quint64 c = tables->currentField();
-    if (n <= 0 || !table)
-        return;
-    editFieldPosition(this, table, c == EditorTableController::NoField ? 0 : qMin(qint64(c), n - 1), true);
+    goToRecordKeepingTheField(this, false);
 }
 
 void EditorWindowController::activateField(QObject *)

@@ -315,8 +315,18 @@ bool pasteFont(QTextEdit *view)
 {
     if (!fontPasteboard() || !takesEdits(view))
         return false;
-    const QTextCharFormat style = *fontPasteboard();
-    changeEachFormat(view, [&style](QTextCharFormat &f) {
+    const QTextCursor cursor = view->textCursor();
+    if (!cursor.hasSelection()) {
+        view->setCurrentCharFormat(*fontPasteboard());
+        return true;
+    }
+    setCharStyle(view, cursor.selectionStart(), cursor.selectionEnd(), *fontPasteboard());
+    return true;
+}
+
+void setCharStyle(QTextEdit *view, int from, int to, const QTextCharFormat &style)
+{
+    changeCharFormats(view, from, to, [&style](QTextCharFormat &f) {
         // Pictures keep their format; links keep their address.
         if (f.objectType() != QTextFormat::NoObject)
             return;
@@ -328,7 +338,6 @@ bool pasteFont(QTextEdit *view)
             f.setAnchorHref(href);
         }
     });
-    return true;
 }
 
 void copyRuler(const QTextEdit *view)

@@ -71,6 +71,10 @@ bool pasteRuler(QTextEdit *view);
 // own (what a merge cannot do: remove properties), as one edit of the user's.
 void changeCharFormats(QTextEdit *view, int from, int to, const std::function<void(QTextCharFormat &)> &change);
 
+// The character style in place of the formats from from to to (links and
+// pictures stay what they are), as one edit of the user's.
+void setCharStyle(QTextEdit *view, int from, int to, const QTextCharFormat &style);
+
 // Properties of the rich-text layer's own that go with an underline (its
 // kinds): removing an underline removes them too.
 void setUnderlineProperties(const QList<int> &properties);

@@ -169,23 +169,8 @@ inline MenuItem *menuItem(EditorWindowController *wc, const QString &action, int
     return nullptr;
 }
 
-// Opens the item's menu (which validates it) and chooses the item; false when
-// the window has no such item or the item is disabled.
-inline bool choose(EditorWindowController *wc, const QString &action, int tag = -1)
-{
-    MenuItem *item = menuItem(wc, action, tag);
-    if (!item)
-        return false;
-    for (QObject *o : item->associatedObjects())
-        if (auto *menu = qobject_cast<QMenu *>(o))
-            Q_EMIT menu->aboutToShow();
-    if (!item->isEnabled())
-        return false;
-    item->trigger();
-    return true;
-}
-
-// Whether the item is enabled as its menu opens.
+// Whether the item is enabled as its menu opens (which validates it); false
+// when the window has no such item.
 inline bool enabled(EditorWindowController *wc, const QString &action, int tag = -1)
 {
     MenuItem *item = menuItem(wc, action, tag);
@@ -195,6 +180,24 @@ inline bool enabled(EditorWindowController *wc, const QString &action, int tag =
         if (auto *menu = qobject_cast<QMenu *>(o))
             Q_EMIT menu->aboutToShow();
     return item->isEnabled();
+}
+
+// Opens the item's menu and chooses the item; false when the window has no
+// such item or the item is disabled.
+inline bool choose(EditorWindowController *wc, const QString &action, int tag = -1)
+{
+    if (!enabled(wc, action, tag))
+        return false;
+    menuItem(wc, action, tag)->trigger();
+    return true;
+}
+
+// The character format of the Freeform Text Area's character at.
+inline QTextCharFormat formatInView(EditorWindowController *wc, int at)
+{
+    QTextCursor c(wc->freeformTextView()->document());
+    c.setPosition(at + 1);
+    return c.charFormat();
 }
 
 // Clicks into the Freeform Text Area and selects characters from..to with the keyboard.

@@ -25,13 +25,6 @@ Datafile threeRecords(const QStringList &texts)
     return d;
 }
 
-QTextCharFormat formatInView(EditorWindowController *wc, int at)
-{
-    QTextCursor c(wc->freeformTextView()->document());
-    c.setPosition(at + 1);
-    return c.charFormat();
-}
-
 void typeAtTheEnd(EditorWindowController *wc, const QString &typed)
 {
     FreeformTextView *view = wc->freeformTextView();

@@ -30,13 +30,6 @@ Datafile oneRecord(const QString &text)
     return d;
 }
 
-QTextCharFormat formatInView(EditorWindowController *wc, int at)
-{
-    QTextCursor c(wc->freeformTextView()->document());
-    c.setPosition(at + 1);
-    return c.charFormat();
-}
-
 QString styleOf(const QTextCharFormat &f)
 {
     QStringList s;

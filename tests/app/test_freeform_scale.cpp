@@ -39,13 +39,6 @@ QByteArray styledRtfd()
     return text::writeRtfd(text::AttributedString(QStringLiteral("shadow red word"), f));
 }
 
-QTextCharFormat formatInView(EditorWindowController *wc, int at)
-{
-    QTextCursor c(wc->freeformTextView()->document());
-    c.setPosition(at + 1);
-    return c.charFormat();
-}
-
 QString looks(const QTextCharFormat &f)
 {
     QStringList s;

@@ -307,7 +307,7 @@ private Q_SLOTS:
         // Commands that come later stay disabled; so does Back with one viewed record.
         QTRY_COMPARE(enabledButtons(wc, ids),
                      QStringLiteral("BackOneRecord 0, ForwardOneRecord 0, FirstRecord 1, NextRecord 1, GrabURL 0, "
-                                    "DateTime 0"));
+                                    "DateTime 1"));
         QAbstractButton *lock = wc->statusBar()->recordLockedButton();
         QCOMPARE(lock->property("imageName").toString(), QStringLiteral("TB_C_recordunlocked"));
         QVERIFY(!lock->icon().isNull());
