@@ -109,6 +109,8 @@ const Names kRefusedWhenMobile = {
     "useStandardKerning:", "turnOffKerning:", "turnOffLigatures:", "tightenKerning:", "loosenKerning:",
     "unscript:", "superscript:", "subscript:", "raiseBaseline:", "lowerBaseline:", "pasteFTAStyle:",
     "pasteFTARuler:", "alignLeft:", "alignCenter:", "alignJustified:", "alignRight:",
+    // The Format menu's own pasting of styles and rulers, and its ruler.
+    "pasteFont:", "pasteRuler:", "toggleRuler:",
 };
 
 // What changes the shown record's text (its formatting included); a locked record refuses it.
@@ -120,7 +122,7 @@ const Names kEditsShownRecord = {
     "addFontTrait:", "underline:", "modifyFont:", "useAllLigatures:", "useStandardLigatures:",
     "useStandardKerning:", "turnOffKerning:", "turnOffLigatures:", "tightenKerning:", "loosenKerning:", "unscript:",
     "superscript:", "subscript:", "raiseBaseline:", "lowerBaseline:", "pasteFTAStyle:", "pasteFTARuler:",
-    "alignLeft:", "alignCenter:", "alignJustified:", "alignRight:",
+    "alignLeft:", "alignCenter:", "alignJustified:", "alignRight:", "pasteFont:", "pasteRuler:",
 };
 
 const Names kEditsFocusedText = {"paste:", "cut:", "delete:", "insertDateTime:"};

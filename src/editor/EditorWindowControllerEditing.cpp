@@ -127,7 +127,8 @@ void EditorWindowController::addEditingMenuItems()
          S::item(t("Copy Address Block"), QStringLiteral("copyAddressBlock:")),
          S::item(t("Copy Record Link"), QStringLiteral("copyRecordIdentifierToPasteboard:")),
          S::item(t("Copy Selection to Find Box"), QStringLiteral("copySelectionToFindBox:"), QStringLiteral("e")),
-         S::item(t("Insert && for And Search"), QStringLiteral("insertAmpersand:"), QStringLiteral("&")),
+         // A menu shows "&&" of "&&&&".
+         S::item(t("Insert &&&& for And Search"), QStringLiteral("insertAmpersand:"), QStringLiteral("&")),
          S::separator(),
          S::item(t("Insert Date/Time"), QStringLiteral("insertDateTime:"), QStringLiteral("t"), commandOption),
          S::item(t("Toggle Highlighter"), QStringLiteral("toggleHighlighter:"), QStringLiteral("h"),
@@ -153,7 +154,8 @@ void EditorWindowController::addEditingMenuItems()
          S::item(t("Enlarge Scale"), QStringLiteral("increaseScale:"), QStringLiteral("+")),
          S::item(t("Reduce Scale"), QStringLiteral("decreaseScale:"), QStringLiteral("_")),
          S::separator(),
-         S::item(t("Toggle Ruler"), QStringLiteral("toggleFreeformRuler:"), QStringLiteral("r"), commandOption)});
+         S::item(t("Toggle Ruler"), QStringLiteral("toggleFreeformRuler:"), QStringLiteral("r"), commandOption),
+         S::item(t("Rewrap Fields"), QStringLiteral("updateLineWrapping:"))});
     QKSharedController::addMainMenuItems(
         QStringLiteral("Format"),
         {S::separator(),
