@@ -129,11 +129,6 @@ public:
         });
     }
     void hideSheet(QWidget *dialog) override { dialog->hide(); }
-    void beginColorPanel(const QColor &, const QString &, QWidget *,
-                         std::function<void(std::optional<QColor>)> done) override
-    {
-        QTimer::singleShot(0, [done] { done(std::nullopt); });
-    }
     void beep() override {}
     bool openURL(const QString &) override { return false; }
     bool openFile(const QString &) override { return false; }
