@@ -4,27 +4,36 @@
 //   duplicates  Remove Duplicate Records over 100,000 records, 10% of them
 //               duplicates of another (its closing alert is shown, not answered)
 //   toc         Table of Contents of 10,000 records
+//   tel         Link All Telephone Numbers over 100,000 records of styled text
+//               holding three numbers each; also the longest time the event
+//               loop was held (the window must keep painting)
 //
 // For each: the time of the command (best of the runs) and the peak memory
 // beside the memory before it.
 //
 //   bench_records [--runs R] [--commands a,b] [--keep FOLDER]
 //
-// Goals: each under 1 s.
+// Goals: duplicates and toc under 1 s; tel under 3 s, the event loop never held over 100 ms.
 
 #include "BenchSupport.h"
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "EditorWindowController.h"
+#include "EditorProgressSheet.h"
+#include "EditorWindowLinksController.h"
 #include "EditorWindowRecordsController.h"
 #include "OperationsRegistration.h"
 #include "SubsetSortedData.h"
+#include "UserDefaults.h"
+#include "text/AttributedString.h"
+#include "text/Rtfd.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,6 +81,34 @@ int child(const std::string &command, const char *path)
         run = [wc] { EditorWindowRecordsController::removeDuplicateRecords(wc); };
     } else if (command == "toc") {
         run = [wc] { EditorWindowRecordsController::addTOC(wc); };
+    } else if (command == "tel") {
+        UserDefaults::standardUserDefaults().setObjectForKey(plist::Value(QStringLiteral("nnn-nnnn\n(nnn) nnn-nnnn")),
+                                                             QStringLiteral("PhoneNumberTemplates"));
+        int i = 0;
+        for (const QString &identifier : wc->catalog()->selectedIdentifiers()) {
+            const RecordDataPtr r = wc->recordForIdentifier(identifier);
+            const QString text = QStringLiteral("Office (212) 555-%1, home 555-%2.\nMobile 555-%3 after six.")
+                                     .arg(1000 + i % 9000).arg(2000 + i % 7000).arg(3000 + i % 6000);
+            r->setTextString(text);
+            r->setTextRTFD(text::writeRtfd(text::AttributedString(text)));
+            ++i;
+        }
+        run = [wc] {
+            EditorWindowLinksController::createLinksForAllTelephoneNumbers(wc);
+            // Until the run ends its progress sheet, the window painting all along.
+            QElapsedTimer gap;
+            gap.start();
+            qint64 longest = 0;
+            QTimer tick;
+            QObject::connect(&tick, &QTimer::timeout, [&] {
+                longest = std::max(longest, gap.restart());
+            });
+            tick.start(5);
+            while (wc->progressPanel() && wc->progressPanel()->isVisible())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            longest = std::max(longest, gap.elapsed());
+            std::fprintf(stderr, "longest hold of the event loop: %lld ms\n", static_cast<long long>(longest));
+        };
     } else {
         std::fprintf(stderr, "unknown command %s\n", command.c_str());
         return 2;
@@ -127,7 +164,7 @@ int main(int argc, char **argv)
     if (argc >= 4 && std::strcmp(argv[1], "--child") == 0)
         return child(argv[2], argv[3]);
 
-    std::vector<std::string> commands{"duplicates", "toc"};
+    std::vector<std::string> commands{"duplicates", "toc", "tel"};
     int runs = 3;
     QString keep;
     for (int i = 1; i < argc; ++i) {
@@ -158,7 +195,7 @@ int main(int argc, char **argv)
             std::printf("%-12s %8d %10s\n", command.c_str(), n, "failed");
         else
             std::printf("%-12s %8d %10.0f %10.0f %8.0f %10lld  %s\n", command.c_str(), n, r.ms, r.beforeMB, r.peakMB,
-                        r.count, r.ms < 1000 ? "under 1 s" : "OVER 1 s");
+                        r.count, r.ms < (command == "tel" ? 3000 : 1000) ? "under the goal" : "OVER THE GOAL");
         std::fflush(stdout);
     }
     return 0;

@@ -5,6 +5,7 @@
 
 #include "EditorWindowController.h"
 #include "EditorWindowFieldsController.h"
+#include "EditorWindowLinksController.h"
 #include "MenuItem.h"
 #include "QKSharedController.h"
 #include "Strings.h"
@@ -134,5 +135,6 @@ void EditorWindowRecordsController::registerMenuItems()
         return;
     registered = true;
     QKSharedController::addMainMenuItems(QStringLiteral("Records"),
-                                         menuItems() + EditorWindowFieldsController::menuItems());
+                                         menuItems() + EditorWindowFieldsController::menuItems() +
+                                             EditorWindowLinksController::menuItems());
 }

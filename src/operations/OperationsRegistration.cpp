@@ -3,6 +3,7 @@
 #include "EditorWindowController.h"
 #include "EditorWindowDatafileController.h"
 #include "EditorWindowFieldsController.h"
+#include "EditorWindowLinksController.h"
 #include "EditorWindowRecordsController.h"
 
 void registerOperations()
@@ -20,6 +21,7 @@ void registerOperations()
         };
         EditorWindowRecordsController::installActions(controller, add);
         EditorWindowFieldsController::installActions(controller, add);
+        EditorWindowLinksController::installActions(controller, add);
         EditorWindowDatafileController::installActions(controller, add);
     });
 }

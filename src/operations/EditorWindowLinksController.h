@@ -1,0 +1,65 @@
+#pragma once
+
+// The link commands of the editor window: every recognised telephone number
+// of the selected records made a "tel://" link, with a progress sheet and a
+// total.
+//
+// The telephone links are worked out off the main thread from a copy of what
+// they need (the selected records' field values and styled text, and the
+// templates), and the main thread then stores the results in one step: no
+// worker ever touches a record, the catalog or the window.
+//
+// Definitions by concern:
+//   EditorWindowLinksController.cpp        the actions, their validation, the menu items
+//   EditorWindowLinksControllerTelephone.cpp  telephone links over records
+
+#include "EditorWindowRecordsController.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+class EditorWindowController;
+
+class EditorWindowLinksController {
+public:
+    // ---- the commands' registration
+    static QList<EditorWindowAction> actions(EditorWindowController *windowController);
+    static void installActions(EditorWindowController *windowController, const EditorWindowActionAdder &add);
+    static QList<MenuItemSpec> menuItems();
+    static bool validateAction(EditorWindowController *windowController, const QString &action);
+
+    // ---- telephone links
+    // What the workers get of one record: its identifier, the value of each
+    // field of the field list (null: none) and its styled text.
+    struct TelephoneRecord {
+        QString identifier;
+        QStringList fieldValues;
+        QByteArray rtfd;
+    };
+    // What they hand back: the new value of each linked field (by position in
+    // the field list), the new styled text when a link went into it, the
+    // number of links made, and whether a number made no address.
+    struct TelephoneLinks {
+        QString identifier;
+        QList<std::pair<qsizetype, QString>> fields;
+        std::optional<QByteArray> rtfd;
+        qint64 count = 0;
+        bool badAddress = false;
+    };
+    // A field whose whole value matches a template becomes "tel://" and the
+    // value; each matching number of the text gets a link to "tel://" and the
+    // number, its spaces written "%20". Reads only its arguments: any thread.
+    static TelephoneLinks linkTelephoneNumbers(const TelephoneRecord &record, const QStringList &formats);
+    // Whether the address has only characters an address may hold.
+    static bool isValidAddress(const QString &address);
+    // The command: the progress sheet, the work on a worker thread, then the
+    // results stored, the first selected record shown and the total told.
+    static void createLinksForAllTelephoneNumbers(EditorWindowController *windowController);
+    // "1 Link Added" or "%lld Links Added".
+    static void showTelLinkTotal(EditorWindowController *windowController, qint64 count);
+};
