@@ -16,8 +16,11 @@
 
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +32,8 @@ struct Run {
     QStringList fieldIdentifiers;
     std::vector<EditorWindowLinksController::TelephoneRecord> records;
     std::vector<EditorWindowLinksController::TelephoneLinks> results;
+    qint64 count = 0;
+    bool badAddress = false;
 };
 
 // The copy the workers get: nothing of it is shared with the records.
@@ -54,15 +59,18 @@ std::shared_ptr<Run> snapshot(EditorWindowController *w)
     return run;
 }
 
-// Stores what the workers worked out, in records that are still as they were
-// copied; the number of links stored.
-qint64 apply(EditorWindowController *w, const Run &run, bool *badAddress)
+// Stores what the workers worked out for the records from on (a slice at a
+// time, so the window keeps painting), in records that are still as they were
+// copied; adds the links stored to count.
+constexpr size_t kRecordsPerSlice = 4096;
+
+void apply(EditorWindowController *w, Run &run, size_t from)
 {
-    qint64 count = 0;
-    for (size_t i = 0; i < run.results.size(); ++i) {
+    const size_t to = std::min(run.results.size(), from + kRecordsPerSlice);
+    for (size_t i = from; i < to; ++i) {
         const EditorWindowLinksController::TelephoneLinks &links = run.results[i];
         const EditorWindowLinksController::TelephoneRecord &copied = run.records[i];
-        *badAddress = *badAddress || links.badAddress;
+        run.badAddress = run.badAddress || links.badAddress;
         const RecordDataPtr record = w->recordForIdentifier(links.identifier);
         if (!record || (links.fields.isEmpty() && !links.rtfd))
             continue;
@@ -71,14 +79,13 @@ qint64 apply(EditorWindowController *w, const Run &run, bool *badAddress)
             if (fieldcommands::fieldValue(*record, identifier) != copied.fieldValues.at(position))
                 continue;
             record->fields()->insert(identifier, plist::Value(value));
-            ++count;
+            ++run.count;
         }
         if (links.rtfd && record->textRTFD() == copied.rtfd) {
             record->setTextRTFD(*links.rtfd);
-            count += links.count - qint64(links.fields.size());
+            run.count += links.count - qint64(links.fields.size());
         }
     }
-    return count;
 }
 
 }  // namespace
@@ -169,15 +176,21 @@ void EditorWindowLinksController::createLinksForAllTelephoneNumbers(EditorWindow
         });
     });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    QObject::connect(worker, &QThread::finished, w, [window, run] {
+    // The results are stored a slice at a time, then the run ends.
+    // Each step holds the next; the function knows itself only weakly.
+    auto store = std::make_shared<std::function<void(size_t)>>();
+    *store = [window, run, self = std::weak_ptr(store)](size_t from) {
         EditorWindowController *wc = window.data();
         if (!wc)
             return;
-        bool badAddress = false;
-        const qint64 count = apply(wc, *run, &badAddress);
-        if (badAddress)
+        if (from < run->results.size()) {
+            apply(wc, *run, from);
+            QTimer::singleShot(0, wc, [next = self.lock(), from] { (*next)(from + kRecordsPerSlice); });
+            return;
+        }
+        if (run->badAddress)
             Log::system(QStringLiteral("Bad URL"));
-        if (count > 0) {
+        if (run->count > 0) {
             wc->setDatafileChanged();
             if (EditorTableController *table = wc->editorTableController())
                 table->reload();
@@ -186,7 +199,8 @@ void EditorWindowLinksController::createLinksForAllTelephoneNumbers(EditorWindow
         wc->goToFirstRecord(nullptr);
         // The record shown now shows what was stored in it.
         fieldcommands::showRecordFromModel(wc, wc->currentRecord());
-        showTelLinkTotal(wc, count);
-    });
+        showTelLinkTotal(wc, run->count);
+    };
+    QObject::connect(worker, &QThread::finished, w, [store] { (*store)(0); });
     worker->start();
 }
