@@ -5,6 +5,7 @@
 
 #include "EditorWindowController.h"
 #include "FieldCommandSupport.h"
+#include "FreeformTextView.h"
 #include "Strings.h"
 
 #include <QPointer>
@@ -12,22 +13,41 @@
 namespace {
 
 const QString kCreateLinksForAllTelephoneNumbers = QStringLiteral("createLinksForAllTelephoneNumbers:");
+const QString kInsertFileLink = QStringLiteral("insertFileLink:");
+const QString kActivateLinks = QStringLiteral("activateLinks:");
+const QString kRemoveLink = QStringLiteral("removeLink:");
+const QString kDeactivateFieldLink = QStringLiteral("deactivateFieldLink:");
 
 }  // namespace
 
 bool EditorWindowLinksController::validateAction(EditorWindowController *w, const QString &action)
 {
-    Q_UNUSED(action);
-    // It writes records: never in a clone, while synchronising, or where edits cannot be saved.
-    return w && fieldcommands::mayChangeRecords(w);
+    // They write records: never in a clone, while synchronising, or where edits cannot be saved.
+    if (!w || !fieldcommands::mayChangeRecords(w))
+        return false;
+    if (action == kInsertFileLink)
+        return !w->isMobile() && !w->searchFieldAreaActive() &&
+               (w->freeformTextAreaActive() || w->currentRecordNumberOfFields() > 0);
+    if (action == kRemoveLink)
+        return w->freeformTextAreaActive() && w->freeformTextView()->textCursor().hasSelection();
+    if (action == kDeactivateFieldLink)
+        return w->tableViewActive();
+    return true;
 }
 
 QList<EditorWindowAction> EditorWindowLinksController::actions(EditorWindowController *windowController)
 {
     const QPointer<EditorWindowController> w(windowController);
+    const auto validator = [w](const QString &action) {
+        return [w, action](ValidatedItem &) { return validateAction(w, action); };
+    };
     return {
         {kCreateLinksForAllTelephoneNumbers, [w](QObject *) { createLinksForAllTelephoneNumbers(w); },
-         [w](ValidatedItem &) { return validateAction(w, kCreateLinksForAllTelephoneNumbers); }},
+         validator(kCreateLinksForAllTelephoneNumbers)},
+        {kInsertFileLink, [w](QObject *) { insertFileLink(w); }, validator(kInsertFileLink)},
+        {kActivateLinks, [w](QObject *) { activateLinks(w); }, validator(kActivateLinks)},
+        {kRemoveLink, [w](QObject *) { removeLink(w); }, validator(kRemoveLink)},
+        {kDeactivateFieldLink, [w](QObject *) { deactivateFieldLink(w); }, validator(kDeactivateFieldLink)},
     };
 }
 

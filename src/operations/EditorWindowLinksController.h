@@ -2,7 +2,7 @@
 
 // The link commands of the editor window: every recognised telephone number
 // of the selected records made a "tel://" link, with a progress sheet and a
-// total.
+// total; links to files and folders; links removed.
 //
 // The telephone links are worked out off the main thread from a copy of what
 // they need (the selected records' field values and styled text, and the
@@ -12,6 +12,7 @@
 // Definitions by concern:
 //   EditorWindowLinksController.cpp        the actions, their validation, the menu items
 //   EditorWindowLinksControllerTelephone.cpp  telephone links over records
+//   EditorWindowLinksControllerFiles.cpp   links to files and folders, removing links, the text focused
 
 #include "EditorWindowRecordsController.h"
 
@@ -62,4 +63,18 @@ public:
     static void createLinksForAllTelephoneNumbers(EditorWindowController *windowController);
     // "1 Link Added" or "%lld Links Added".
     static void showTelLinkTotal(EditorWindowController *windowController, qint64 count);
+
+    // ---- file links
+    // Asks for one file or folder: in the freeform text, the selected text
+    // becomes a link to it, or its name is inserted as one; in the field being
+    // edited, its "file://" address is inserted.
+    static void insertFileLink(EditorWindowController *windowController);
+    // Link text of the freeform text shown as links.
+    static void activateLinks(EditorWindowController *windowController);
+    // The links of the freeform text's selection removed, the characters kept.
+    static void removeLink(EditorWindowController *windowController);
+    // Every link of the field being edited removed.
+    static void deactivateFieldLink(EditorWindowController *windowController);
+    // The freeform text focused at its end, after two line feeds when append.
+    static void activateFTA(EditorWindowController *windowController, bool append);
 };
