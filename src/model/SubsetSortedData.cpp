@@ -2,6 +2,8 @@
 
 #include "platform/ParallelPieces.h"
 
+#include <QSet>
+
 namespace {
 
 const QString kIdentifier = QStringLiteral("Identifier");
@@ -209,6 +211,18 @@ void SubsetSortedData::deleteIdentifiers(const QSet<QString> &identifiers)
         const plist::Value *stored = entry ? entry->find_ptr(kIdentifier) : nullptr;
         return stored && stored->isString() && identifiers.contains(stored->toString());
     });
+    rebuildSelectedIdentifiers();
+}
+
+void SubsetSortedData::omitIdentifiers(const QStringList &identifiers)
+{
+    if (identifiers.isEmpty())
+        return;
+    const QSet<QString> omitted(identifiers.cbegin(), identifiers.cend());
+    for (const plist::Value &entry : std::as_const(m_sortedArray->items())) {
+        if (omitted.contains(identifierOfEntry(entry)))
+            entry.toDictionary()->insert(kCurrentlySelected, plist::Value(false));
+    }
     rebuildSelectedIdentifiers();
 }
 

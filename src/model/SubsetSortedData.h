@@ -85,6 +85,8 @@ public:
     // "CurrentlySelected" YES / NO ("PreviouslySelected" untouched).
     void includeIdentifierRebuild(const QString &identifier, bool rebuild);
     void omitIdentifierRebuild(const QString &identifier, bool rebuild);
+    // "CurrentlySelected" NO for every entry of the identifiers, in one pass and one rebuild.
+    void omitIdentifiers(const QStringList &identifiers);
 
     // ---- selecting
     // Tests the selected entries (or, from the omitted ones, the unselected

@@ -387,10 +387,7 @@ void EditorWindowDatafileController::splitDatafileDidEnd(EditorWindowController 
     const qint64 count = catalog->count();
     if (count < 2 || catalog->countSelected() != count)
         return;
-    const QStringList selected = catalog->selectedIdentifiers();
-    const qint64 keep = count / 2;
-    for (qint64 i = 0; i < keep; ++i)
-        catalog->omitIdentifierRebuild(selected.at(i), i == keep - 1);
+    catalog->omitIdentifiers(catalog->selectedIdentifiers().mid(0, count / 2));
     w->loadRecordAtIndex(0);
     moveSelectedToNewFile(w);
 }

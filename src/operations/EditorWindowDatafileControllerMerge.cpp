@@ -16,11 +16,17 @@
 #include "plist/PropertyList.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
 const QString kIdentifier = QStringLiteral("Identifier");
+const QString kTextString = QStringLiteral("TextString");
+const QString kTextRTFD = QStringLiteral("TextRTFD");
+const QString kFields = QStringLiteral("Fields");
 
 // The field identifiers of a field list, in order (empty for an entry without one).
 QStringList fieldIdentifiers(const plist::Array *fields)
@@ -141,37 +147,43 @@ EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QStri
     const qint64 walked = incomingCatalog ? qMin<qint64>(n, incomingCatalog->size()) : 0;
     const bool mobile = w->isMobile();
     const qint64 before = catalog->count();
+    QHash<QString, qsizetype> fieldPositions;
+    for (qsizetype j = 0; j < incomingFields.size(); ++j)
+        fieldPositions.insert(incomingFields.at(j), j);
     QStringList added;
     for (qint64 i = 0; i < walked; ++i) {
         const RecordDataPtr record = RecordData::record();
         const QString identifier = record->identifier();
         document->datafileRecords()->setRecordForIdentifier(record, identifier);
         catalog->insertIdentifierAtEnd(identifier);
-        if (mode == 1)
-            catalog->moveIdentifierToIndex(identifier, i);
         added.append(identifier);
 
         const plist::Dictionary *entry = incomingCatalog->value(i).dictionaryIf();
         const QString incomingIdentifier = entry ? entry->value(kIdentifier).toString() : QString();
         const plist::Dictionary *incoming =
             incomingIdentifier.isEmpty() ? nullptr : records->value(incomingIdentifier).dictionaryIf();
-        if (incoming) {
-            // Only values of the stored types are taken.
-            const plist::Value text = incoming->value(QStringLiteral("TextString"));
-            if (text.isString())
-                record->setTextString(text.toString());
-            const plist::Value rtfd = incoming->value(QStringLiteral("TextRTFD"));
-            if (!mobile && rtfd.isData())
-                record->setTextRTFD(rtfd.toData());
-            const plist::Dictionary *values = incoming->value(QStringLiteral("Fields")).dictionaryIf();
-            const plist::DictionaryPtr fields = record->fields();
-            for (qsizetype j = 0; values && j < ownFields.size(); ++j) {
-                const plist::Value value = values->value(incomingFields.at(j));
-                if (value.isString() && !ownFields.at(j).isEmpty())
-                    fields->insert(ownFields.at(j), value);
+        // One walk over each small dictionary: a lookup would index each one.
+        // Only values of the stored types are taken.
+        for (const auto &[key, value] : incoming ? *incoming : plist::Dictionary()) {
+            if (key == kTextString && value.isString()) {
+                record->setTextString(value.toString());
+            } else if (key == kTextRTFD && !mobile && value.isData()) {
+                record->setTextRTFD(value.toData());
+            } else if (const plist::Dictionary *values = key == kFields ? value.dictionaryIf() : nullptr) {
+                const plist::DictionaryPtr fields = record->fields();
+                for (const auto &[incomingField, fieldValue] : *values) {
+                    const qsizetype j = fieldPositions.value(incomingField, -1);
+                    if (j >= 0 && fieldValue.isString() && !ownFields.at(j).isEmpty())
+                        fields->insert(ownFields.at(j), fieldValue);
+                }
             }
         }
         record->modified();
+    }
+    // Mode 1: the incoming records first, in their order (one move for all).
+    if (mode == 1 && !added.isEmpty()) {
+        QList<plist::Value> &entries = catalog->sortedArray()->items();
+        std::rotate(entries.begin(), entries.end() - added.size(), entries.end());
     }
     catalog->rebuildSelectedIdentifiers();
 
