@@ -17,6 +17,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
@@ -61,6 +62,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("NORVANE_DEFAULTS_FILE", (dir.path() + QStringLiteral("/defaults.plist")).toUtf8());
+    // A home with its Datafiles folder: the first start asks for none.
+    qputenv("HOME", dir.path().toUtf8());
+    QDir().mkpath(dir.filePath(QStringLiteral("Documents/Norvane/Norvane Pro Datafiles")));
     QApplication app(argc, argv);
 
     const QString path = keep.isEmpty() ? dir.filePath(QStringLiteral("bench.nv3")) : keep;
