@@ -11,6 +11,7 @@
 #include "editor/EditorWindowController.h"
 #include "framework/QKSheetController.h"
 #include "search/FindAndReplaceController.h"
+#include "search/MultiFileFindController.h"
 #include "sync/WiFiListRequestController.h"
 #include "model/DatafileDocument.h"
 #include "platform/ActionRouter.h"
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QUrl>
 
 MainController::MainController(QObject *parent) : QKSharedController(parent)
 {
@@ -65,6 +67,7 @@ MainController::~MainController()
     delete m_hotKeyController.data();
     delete g_preferencesController.data();
     delete g_findAndReplaceController.data();
+    delete g_multiFileFindController.data();
     delete g_WiFiListRequestController.data();
     delete m_recordInfoPaletteController.data();
     delete m_menuHost;
@@ -85,6 +88,7 @@ void MainController::registerActions()
     addAction(QStringLiteral("startDatafileHotKeys:"), [this](QObject *sender) { startDatafileHotKeys(sender); });
     addAction(QStringLiteral("startPreferences:"), [this](QObject *sender) { startPreferences(sender); });
     addAction(QStringLiteral("startFindAndReplace:"), [this](QObject *sender) { startFindAndReplace(sender); });
+    addAction(QStringLiteral("startMultiFileFind:"), [this](QObject *sender) { startMultiFileFind(sender); });
     addAction(QStringLiteral("startWiFiListRequest:"), [this](QObject *sender) { startWiFiListRequest(sender); });
     addAction(QStringLiteral("openFromDatafileMenu:"), [this](QObject *sender) { openFromDatafileMenu(sender); });
     addAction(QStringLiteral("resetDatafilesFolder:"), [this](QObject *sender) { resetDatafilesFolder(sender); });
@@ -325,6 +329,19 @@ void MainController::startFindAndReplace(QObject *)
 FindAndReplaceController *MainController::findAndReplaceController() const
 {
     return g_findAndReplaceController.data();
+}
+
+void MainController::startMultiFileFind(QObject *)
+{
+    // The Datafiles folder's tree is read once, when the panel is made.
+    if (!g_multiFileFindController)
+        g_multiFileFindController = new MultiFileFindController(QUrl(datafilesFolderURL()).toLocalFile());
+    g_multiFileFindController->openMultiFileFindDialog();
+}
+
+MultiFileFindController *MainController::multiFileFindController() const
+{
+    return g_multiFileFindController.data();
 }
 
 void MainController::startWiFiListRequest(QObject *)

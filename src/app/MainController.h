@@ -29,6 +29,7 @@ class HotKeyController;
 class MainMenu;
 class MenuHostWindow;
 class FindAndReplaceController;
+class MultiFileFindController;
 class PreferencesController;
 class QMenu;
 class RecordInfoPaletteController;
@@ -151,6 +152,8 @@ public:
     PreferencesController *preferencesController() const;
     void startFindAndReplace(QObject *sender = nullptr);
     FindAndReplaceController *findAndReplaceController() const;
+    void startMultiFileFind(QObject *sender = nullptr);
+    MultiFileFindController *multiFileFindController() const;
     // The WiFi datafile list window: made on first use, brought to the front, and asked for the phone's list.
     void startWiFiListRequest(QObject *sender = nullptr);
     WiFiListRequestController *wifiListRequestController() const;
@@ -210,6 +213,7 @@ private:
     QPointer<HotKeyController> m_hotKeyController;
     QPointer<PreferencesController> g_preferencesController;
     QPointer<FindAndReplaceController> g_findAndReplaceController;
+    QPointer<MultiFileFindController> g_multiFileFindController;
     QPointer<WiFiListRequestController> g_WiFiListRequestController;
     QPointer<RecordInfoPaletteController> m_recordInfoPaletteController;
 };

@@ -99,6 +99,11 @@ bool WindowController::allowsAction(ValidatedItem &)
     return true;
 }
 
+QString WindowController::displayedTitle(const QWidget *window)
+{
+    return window ? window->windowTitle().remove(QStringLiteral("[*]")) : QString();
+}
+
 WindowController *WindowController::controllerForWidget(const QWidget *widget)
 {
     if (!widget)

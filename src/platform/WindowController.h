@@ -57,6 +57,8 @@ public:
     virtual QString windowTitleForDocumentDisplayName(const QString &displayName) const;
     // Sets the window title from the document's display name.
     void synchronizeWindowTitleWithDocumentName();
+    // A window's title as its title bar shows it, without the edited mark's place.
+    static QString displayedTitle(const QWidget *window);
 
     // The controller of a window (or of the window a widget is in), or null.
     static WindowController *controllerForWidget(const QWidget *widget);

@@ -148,7 +148,7 @@ void FindAndReplaceController::takeMainWindow()
     auto *target = qobject_cast<EditorWindowController *>(WindowController::controllerForWidget(main));
     if (!target || isSearchPanel(main))
         return;
-    setDatafileName(main->windowTitle());
+    setDatafileName(displayedTitle(main));
     setDatafileWindowController(target);
     addFieldsToPopup(target);
 }
@@ -166,7 +166,7 @@ EditorWindowController *FindAndReplaceController::chooseTarget(Beep beep)
         FindAndReplaceController::beep(beep);
         return nullptr;
     }
-    setDatafileName(main->windowTitle());
+    setDatafileName(displayedTitle(main));
     setDatafileWindowController(target);
     return target;
 }

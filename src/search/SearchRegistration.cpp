@@ -83,7 +83,8 @@ QList<MenuItemSpec> findMenuItems()
          S::item(localizedString(QStringLiteral("Skip to Previous Record and Find")),
                  QStringLiteral("skipThenReverseSearch:")),
          S::separator(),
-         S::item(localizedString(QStringLiteral("Find and Replace...")), QStringLiteral("startFindAndReplace:"))});
+         S::item(localizedString(QStringLiteral("Find and Replace...")), QStringLiteral("startFindAndReplace:")),
+         S::item(localizedString(QStringLiteral("Multi-File Find...")), QStringLiteral("startMultiFileFind:"))});
     find.objectName = QStringLiteral("FindMenu");
     return {S::separator(), find};
 }

@@ -174,7 +174,7 @@ private Q_SLOTS:
         EditorWindowController *wc = openDatafile(spec);
         QVERIFY(wc);
         FindAndReplaceController *panel = fillPanel(find, replacement, options, searchIn);
-        QCOMPARE(panel->datafileNameLabel()->text(), wc->window()->windowTitle());
+        QCOMPARE(panel->datafileNameLabel()->text(), WindowController::displayedTitle(wc->window()));
         m_driver->answerAlert(Alert::FirstButtonReturn);
         click(panel->replaceAllButton());
         QCOMPARE(m_driver->alertMessages(), QStringList{message});
@@ -378,7 +378,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(m_panel->window()));
         QCOMPARE(popUpItems(panel->searchIn()), QStringLiteral("All Fields=1002 | - | Only=0 | Freeform Text Area=1001"));
         QCOMPARE(panel->searchIn()->currentIndex(), 0);
-        QCOMPARE(panel->datafileNameLabel()->text(), second->window()->windowTitle());
+        QCOMPARE(panel->datafileNameLabel()->text(), WindowController::displayedTitle(second->window()));
         // Every datafile closed: the panel closes at its next use.
         datafilefixtures::closeAllDocuments(*m_driver);
         click(panel->findNextButton());
