@@ -50,29 +50,33 @@ static void editFieldPosition(EditorWindowController *w, ZVTableView *table, qin
     tables->setCurrentField(quint64(field));
 }
 
-void EditorWindowController::selectNextField(QObject *)
+// Edits the next or previous field position of the shown record, wrapping round.
+static void moveToField(EditorWindowController *w, bool next)
 {
-    EditorTableController *tables = m_editorTableController;
+    EditorTableController *tables = w->editorTableController();
     ZVTableView *table = nullptr;
     // Nothing to move to when no field is shown (a List view of hidden fields only).
-    const qint64 n = tables ? fieldPositions(this, &table) : 0;
+    const qint64 n = tables ? fieldPositions(w, &table) : 0;
     if (n <= 0 || !table)
         return;
     const quint64 c = tables->currentField();
-    const qint64 next = c == EditorTableController::NoField || qint64(c) + 1 >= n ? 0 : qint64(c) + 1;
-    editFieldPosition(this, table, next, true);
+    const bool none = c == EditorTableController::NoField || qint64(c) >= n;
+    qint64 field = 0;
+    if (next)
+        field = none || qint64(c) + 1 >= n ? 0 : qint64(c) + 1;
+    else
+        field = none || c == 0 ? n - 1 : qint64(c) - 1;
+    editFieldPosition(w, table, field, true);
+}
+
+void EditorWindowController::selectNextField(QObject *)
+{
+    moveToField(this, true);
 }
 
 void EditorWindowController::selectPreviousField(QObject *)
 {
-    EditorTableController *tables = m_editorTableController;
-    ZVTableView *table = nullptr;
-    const qint64 n = tables ? fieldPositions(this, &table) : 0;
-    if (n <= 0 || !table)
-        return;
-    const quint64 c = tables->currentField();
-    const qint64 previous = c == EditorTableController::NoField || c == 0 || qint64(c) > n ? n - 1 : qint64(c) - 1;
-    editFieldPosition(this, table, previous, true);
+    moveToField(this, false);
 }
 
 // Shows the next or previous record and edits the same field position in it.
