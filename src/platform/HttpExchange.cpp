@@ -87,8 +87,8 @@ HttpExchange::HttpExchange(const HttpRequestSpec &spec, QObject *context,
         m_reply = manager()->get(request);
     else
         m_reply = manager()->sendCustomRequest(request, spec.method, spec.body);
-    // Qt's own buffer stays small; readSome takes the bytes as they come.
-    m_reply->setReadBufferSize(256 * 1024);
+    // Qt's own buffer stays bounded; readSome takes the bytes as they come.
+    m_reply->setReadBufferSize(4 * 1024 * 1024);
 
     m_connectTimer = new QTimer(this);
     m_connectTimer->setSingleShot(true);
@@ -115,6 +115,9 @@ HttpExchange::HttpExchange(const HttpRequestSpec &spec, QObject *context,
         if (length.isValid() && length.toLongLong() > m_spec.maxReplyBytes)
             fail(ReplyTooLarge, QStringLiteral("The answer is larger than %1 bytes.").arg(m_spec.maxReplyBytes),
                  QStringLiteral("The answer is too large."));
+        else if (length.isValid() && m_body.isEmpty())
+            // No copying as a large reply grows; a length that is only claimed costs little.
+            m_body.reserve(qsizetype(qMin<qint64>(length.toLongLong(), qint64(256) << 20)));
     });
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpExchange::readSome);
     connect(m_reply, &QNetworkReply::finished, this, &HttpExchange::finish);

@@ -157,13 +157,15 @@ private:
     void uploadMerged();
     void uploadNewSyncFile();
     // Writes a copy of the datafile from what it holds now and reads its bytes
-    // back; checks that the form can carry it. done(bytes, "") or (_, why not).
-    void uploadCopy(std::function<void(const QByteArray &bytes, const QString &error)> done);
+    // back into the upload's body; checks that it holds the datafile and that the
+    // form can carry it. done(body, "") or (_, why not).
+    void uploadCopy(std::function<void(const QByteArray &body, const QString &error)> done);
     // uploadCopy, then copied(), then post: done(sent, the alert's message and text when not).
     void sendCopy(const QString &notSent, std::function<void()> copied,
                   std::function<void(bool sent, const QString &message, const QString &reason)> done);
     // One POST of the form with file; done(ok, failure text).
-    void post(const QByteArray &file, std::function<void(bool ok, const QString &failure)> done);
+    // Sends an upload's multipart body.
+    void post(const QByteArray &body, std::function<void(bool ok, const QString &failure)> done);
     void showWiFiAlert(const QString &message, const QString &informative);
     // Closes the window and opens the datafile again from its file, once.
     void toggleOriginalDatafile(const QString &trace);

@@ -24,6 +24,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstring>
+
 namespace {
 
 // The phone's reply to an upload is not read.
@@ -37,6 +39,23 @@ QString uploadName(const DatafileDocument *document)
 QString connectionFailed()
 {
     return localizedString(QStringLiteral("Connection Failed"));
+}
+
+// The upload's body with the file's bytes read straight into their place, so
+// the checks and the upload see the one reading of the file.
+std::optional<QByteArray> bodyAround(const QString &path, const QByteArray &head, const QByteArray &tail)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = file.size();
+    QByteArray body;
+    body.resize(qsizetype(head.size() + size + tail.size()));
+    std::memcpy(body.data(), head.constData(), size_t(head.size()));
+    if (file.read(body.data() + head.size(), size) != size || !file.atEnd())
+        return std::nullopt;
+    std::memcpy(body.data() + head.size() + size, tail.constData(), size_t(tail.size()));
+    return body;
 }
 
 }  // namespace
@@ -255,7 +274,7 @@ void EditorWindowSyncController::cancelWiFiSync(const QByteArray &phoneCopy)
         return;
     if (!phone::fitsMultipartFile(phoneCopy) || !phone::fitsMultipartName(uploadName(m_window->document())))
         return;
-    post(phoneCopy, [](bool ok, const QString &) {
+    post(phone::multipartBody(uploadName(m_window->document()), phoneCopy), [](bool ok, const QString &) {
         updateMinorStatus(ok ? QStringLiteral("POST succeeded") : QStringLiteral("POST failed"));
     });
 }
@@ -291,17 +310,21 @@ void EditorWindowSyncController::uploadCopy(std::function<void(const QByteArray 
                                             done({}, error);
                                             return;
                                         }
-                                        QString readError;
-                                        if (!SyncWriter::current().readBack(doc, path, &readError)) {
-                                            done({}, readError);
-                                            return;
-                                        }
-                                        const std::optional<QByteArray> bytes = SyncWriter::bytesAt(path);
-                                        if (!bytes) {
+                                        const QByteArray head = phone::multipartHead(uploadName(doc));
+                                        const std::optional<QByteArray> body = bodyAround(path, head, phone::multipartTail());
+                                        if (!body) {
                                             done({}, localizedString(QStringLiteral("The file written could not be read back.")));
                                             return;
                                         }
-                                        if (!phone::fitsMultipartFile(*bytes)) {
+                                        const QByteArray bytes = QByteArray::fromRawData(
+                                            body->constData() + head.size(),
+                                            body->size() - head.size() - phone::multipartTail().size());
+                                        QString readError;
+                                        if (!SyncWriter::holdsDocument(doc, bytes, &readError)) {
+                                            done({}, readError);
+                                            return;
+                                        }
+                                        if (!phone::fitsMultipartFile(bytes)) {
                                             done({}, Strings::stringWithFormat(
                                                          localizedString(QStringLiteral(
                                                              "A record holds the text “%@”, which ends an upload to "
@@ -310,14 +333,14 @@ void EditorWindowSyncController::uploadCopy(std::function<void(const QByteArray 
                                                          QStringLiteral("--") + QString::fromLatin1(phone::boundary)));
                                             return;
                                         }
-                                        done(*bytes, QString());
+                                        done(*body, QString());
                                     });
 }
 
 void EditorWindowSyncController::sendCopy(const QString &notSent, std::function<void()> copied,
                                           std::function<void(bool, const QString &, const QString &)> done)
 {
-    uploadCopy([self = QPointer<EditorWindowSyncController>(this), notSent, copied, done](const QByteArray &bytes,
+    uploadCopy([self = QPointer<EditorWindowSyncController>(this), notSent, copied, done](const QByteArray &body,
                                                                                          const QString &error) {
         if (!self)
             return;
@@ -327,14 +350,14 @@ void EditorWindowSyncController::sendCopy(const QString &notSent, std::function<
             done(false, notSent, error);
             return;
         }
-        self->post(bytes, [done](bool ok, const QString &failure) {
+        self->post(body, [done](bool ok, const QString &failure) {
             updateMinorStatus(ok ? QStringLiteral("POST succeeded") : QStringLiteral("POST failed"));
             done(ok, ok ? QString() : connectionFailed(), failure);
         });
     });
 }
 
-void EditorWindowSyncController::post(const QByteArray &file, std::function<void(bool, const QString &)> done)
+void EditorWindowSyncController::post(const QByteArray &body, std::function<void(bool, const QString &)> done)
 {
     DatafileDocument *document = m_window ? m_window->document() : nullptr;
     if (!document || isTalkingToPhone()) {
@@ -345,7 +368,7 @@ void EditorWindowSyncController::post(const QByteArray &file, std::function<void
     spec.method = "POST";
     spec.url = finder()->wifiDocumentURL();
     spec.headers = {{"Content-Type", phone::multipartContentType()}};
-    spec.body = phone::multipartBody(uploadName(document), file);
+    spec.body = body;
     spec.maxReplyBytes = kMaxUploadReplyBytes;
     spec.timeouts = HttpExchange::defaultTimeouts();
     m_exchange = HttpExchange::start(spec, this, [this, done](const HttpResult &result) {

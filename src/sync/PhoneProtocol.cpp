@@ -83,19 +83,33 @@ QByteArray multipartContentType()
     return "multipart/form-data; boundary=" + boundary;
 }
 
-QByteArray multipartBody(const QString &name, const QByteArray &file)
+QByteArray multipartHead(const QString &name)
 {
     const QByteArray n = name.toUtf8();
+    QByteArray head;
+    head += "--" + boundary + "\r\n";
+    head += "Content-Disposition: form-data; name=\"upload\"; filename=\"" + n + "\"\r\n";
+    head += "Ovu Tak";
+    head += "\r\n--" + boundary + "\r\n";
+    head += "Content-Disposition: form-data; name=\"upload\"; filename=\"" + n + "\"\r\n";
+    head += "Content-Type: application/octet-stream\r\n\r\n";
+    return head;
+}
+
+QByteArray multipartTail()
+{
+    return "\r\n--" + boundary + "--\r\n";
+}
+
+QByteArray multipartBody(const QString &name, const QByteArray &file)
+{
+    const QByteArray head = multipartHead(name);
+    const QByteArray tail = multipartTail();
     QByteArray body;
-    body.reserve(file.size() + 256);
-    body += "--" + boundary + "\r\n";
-    body += "Content-Disposition: form-data; name=\"upload\"; filename=\"" + n + "\"\r\n";
-    body += "Ovu Tak";
-    body += "\r\n--" + boundary + "\r\n";
-    body += "Content-Disposition: form-data; name=\"upload\"; filename=\"" + n + "\"\r\n";
-    body += "Content-Type: application/octet-stream\r\n\r\n";
+    body.reserve(head.size() + file.size() + tail.size());
+    body += head;
     body += file;
-    body += "\r\n--" + boundary + "--\r\n";
+    body += tail;
     return body;
 }
 

@@ -42,6 +42,9 @@ QUrl datafileURL(const QString &basePath, const QString &name, const QString &ex
 
 // The multipart body of an upload (the list request has no file: name "(null)", no bytes).
 QByteArray multipartBody(const QString &name, const QByteArray &file);
+// What comes before and after the file's bytes in that body.
+QByteArray multipartHead(const QString &name);
+QByteArray multipartTail();
 QByteArray multipartContentType();
 // Why a name cannot go into the form: '"', CR, LF or NUL would break its framing. Empty when it can.
 bool fitsMultipartName(const QString &name);

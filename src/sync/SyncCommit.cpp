@@ -23,26 +23,9 @@ QString readBackFailure()
     return localizedString(QStringLiteral("The file written could not be read back as this datafile."));
 }
 
-}  // namespace
-
-// ---- the writer
-
-SyncWriter::~SyncWriter() = default;
-
-void SyncWriter::writeCopy(DatafileDocument *document, const QString &path, const QString &typeName, Done done)
+bool holdsRoot(const DatafileDocument *document, const std::optional<plist::Value> &root, const QString &reason,
+               QString *error)
 {
-    document->writeCopyOfType(
-        typeName, [path](QString *) { return path; },
-        [done](const QString &written, const QString &error) {
-            const bool ok = !written.isEmpty();
-            done(ok, ok || !error.isEmpty() ? error : localizedString(QStringLiteral("The file could not be written.")));
-        });
-}
-
-bool SyncWriter::readBack(DatafileDocument *document, const QString &path, QString *error)
-{
-    QString reason;
-    const auto root = plist::readFile(path, &reason);
     const plist::DictionaryPtr dictionary = root ? root->toDictionary() : nullptr;
     const plist::DictionaryPtr settings = dictionary ? dictionary->dictionary(QStringLiteral("Settings")) : nullptr;
     const plist::DictionaryPtr records = dictionary ? dictionary->dictionary(QStringLiteral("Records")) : nullptr;
@@ -68,6 +51,36 @@ bool SyncWriter::readBack(DatafileDocument *document, const QString &path, QStri
     if (!same && error)
         *error = reason.isEmpty() ? readBackFailure() : reason;
     return same;
+}
+
+}  // namespace
+
+// ---- the writer
+
+SyncWriter::~SyncWriter() = default;
+
+void SyncWriter::writeCopy(DatafileDocument *document, const QString &path, const QString &typeName, Done done)
+{
+    document->writeCopyOfType(
+        typeName, [path](QString *) { return path; },
+        [done](const QString &written, const QString &error) {
+            const bool ok = !written.isEmpty();
+            done(ok, ok || !error.isEmpty() ? error : localizedString(QStringLiteral("The file could not be written.")));
+        });
+}
+
+bool SyncWriter::readBack(DatafileDocument *document, const QString &path, QString *error)
+{
+    QString reason;
+    const auto root = plist::readFile(path, &reason);
+    return holdsRoot(document, root, reason, error);
+}
+
+bool SyncWriter::holdsDocument(const DatafileDocument *document, const QByteArray &bytes, QString *error)
+{
+    QString reason;
+    const auto root = plist::read(bytes, &reason);
+    return holdsRoot(document, root, reason, error);
 }
 
 void SyncWriter::saveLocal(DatafileDocument *document, Done done)

@@ -37,6 +37,8 @@ public:
     // Whether the file at path holds what the document holds: the Sync ID, the
     // records and catalog entries, each record's change flag and the deletions.
     virtual bool readBack(DatafileDocument *document, const QString &path, QString *error);
+    // The same for bytes read from such a file.
+    static bool holdsDocument(const DatafileDocument *document, const QByteArray &bytes, QString *error);
     // Saves the document to its own file (a mobile datafile too); done(false) when
     // nothing was written.
     virtual void saveLocal(DatafileDocument *document, Done done);

@@ -81,7 +81,8 @@ HttpRequestReader::State HttpRequestReader::feed(const QByteArray &bytes)
             return m_state;
         const QByteArray rest = m_buffer.mid(end + 4);
         m_buffer.clear();
-        m_request.body.reserve(qsizetype(qMin<qint64>(m_contentLength, 1 << 20)));
+        // A large body is not copied as it grows.
+        m_request.body.reserve(qsizetype(qMin<qint64>(m_contentLength, qint64(256) << 20)));
         m_request.body.append(rest.left(qsizetype(m_contentLength)));
     } else {
         const qint64 missing = m_contentLength - m_request.body.size();
@@ -148,12 +149,12 @@ bool readUploadedFile(const QByteArray &body, const QByteArray &boundary, Upload
         }
         if (next < 0)
             return false;
-        const QByteArray part = body.mid(partStart, next - partStart);
-        const qsizetype headEnd = part.indexOf("\r\n\r\n");
-        if (headEnd >= 0) {
+        // Only the file's bytes are copied out of a large body.
+        const qsizetype headEnd = body.indexOf("\r\n\r\n", partStart);
+        if (headEnd >= 0 && headEnd + 4 <= next) {
             bool octets = false;
             QString name;
-            const QList<QByteArray> lines = part.left(headEnd).split('\n');
+            const QList<QByteArray> lines = body.mid(partStart, headEnd - partStart).split('\n');
             for (QByteArray line : lines) {
                 line = line.trimmed();
                 const QByteArray lower = line.toLower();
@@ -164,7 +165,7 @@ bool readUploadedFile(const QByteArray &body, const QByteArray &boundary, Upload
             }
             if (octets) {
                 file->fileName = name;
-                file->bytes = part.mid(headEnd + 4);
+                file->bytes = body.mid(headEnd + 4, next - headEnd - 4);
                 return true;
             }
         }

@@ -10,11 +10,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 namespace peer {
@@ -230,11 +231,19 @@ QByteArray PeerServer::answerPost(const HttpRequest &request, int *status)
         *status = 400;
         return "Not a file name";
     }
-    QSaveFile file(QDir(m_options.root).filePath(upload.fileName));
-    if (!file.open(QIODevice::WriteOnly) || file.write(upload.bytes) != upload.bytes.size() || !file.commit()) {
+    // Written beside and renamed over, so the old copy stays whole until the new one is;
+    // not flushed to the disk, which a stand-in need not outlive.
+    const QString target = QDir(m_options.root).filePath(upload.fileName);
+    QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
+    if (!file.open() ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                             QFileDevice::ReadOther) ||
+        file.write(upload.bytes) != upload.bytes.size() || !file.flush() ||
+        ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
         *status = 500;
         return "Not stored";
     }
+    file.setAutoRemove(false);
     return "OK";
 }
 
