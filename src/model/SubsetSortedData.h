@@ -145,6 +145,7 @@ private:
     qsizetype indexOfIdentifier(const QString &identifier) const;
     RecordDataPtr recordForIdentifier(const QString &identifier) const;
     void selectionChanged();
+    bool selectsEveryEntry() const;
     // Stores a selection list made from the flags just written.
     void setSelection(QStringList &&identifiers);
 

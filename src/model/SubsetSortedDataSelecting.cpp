@@ -31,6 +31,13 @@ void setFlags(plist::Dictionary &entry, bool current, bool previous)
     entry.insert(kCurrentlySelected, plist::Value(current));
 }
 
+// A flag stored as YES itself, which selecting all would write again unchanged.
+bool storedYes(const plist::Dictionary &entry, const QString &key)
+{
+    const plist::Value *value = entry.find_ptr(key);
+    return value && value->isBool() && value->toBool();
+}
+
 // Puts a flag back as it was stored, also when it was not there at all.
 void restoreFlag(plist::Dictionary &entry, const QString &key, const plist::Value &value)
 {
@@ -71,6 +78,24 @@ bool SubsetSortedData::selectAll()
     return selectWithCriteriaFromOmitted(criteria, false);
 }
 
+// Whether selecting all would leave everything as it is: each entry selected now
+// and before, and the selection list every entry in order.
+bool SubsetSortedData::selectsEveryEntry() const
+{
+    qsizetype k = 0;
+    for (const plist::Value &item : std::as_const(m_sortedArray->items())) {
+        const plist::Dictionary *entry = item.dictionaryIf();
+        if (!entry)
+            continue;
+        if (!storedYes(*entry, kCurrentlySelected) || !storedYes(*entry, kPreviouslySelected))
+            return false;
+        if (k >= m_selectedIdentifiers.size() || m_selectedIdentifiers.at(k) != identifierOfEntry(item))
+            return false;
+        ++k;
+    }
+    return k == m_selectedIdentifiers.size();
+}
+
 bool SubsetSortedData::selectWithCriteriaFromOmitted(const SubsetSortCriteriaDataPtr &givenCriteria, bool fromOmitted)
 {
     const SubsetSortCriteriaDataPtr criteria = givenCriteria ? givenCriteria : SubsetSortCriteriaData::criteria();
@@ -80,6 +105,9 @@ bool SubsetSortedData::selectWithCriteriaFromOmitted(const SubsetSortCriteriaDat
     const bool andSelect = criteria->andSelect();
     const bool orSelect = criteria->orSelect();
     const bool second = andSelect || orSelect;
+    // A large datafile is often selected all over again (synchronising does it): spare the rewrite.
+    if (selectAllRecords && selectsEveryEntry())
+        return true;
     const QStringList fieldList = selectAllRecords ? QStringList() : fieldListIdentifiers();
     const FieldNumberReader numbers;
     const SelectionCriterion criterion1 = SelectionCriterion::withWherePopup(

@@ -337,6 +337,40 @@ private Q_SLOTS:
         QCOMPARE(flagString(*four.catalog), QStringLiteral("11 10 11 10"));
     }
 
+    // Selecting all again leaves both flags stored as YES itself, whatever they were
+    // before, and every entry selected in order.
+    void selectAllAgain_data()
+    {
+        QTest::addColumn<Value>("current");
+        QTest::addColumn<Value>("previous");
+        QTest::newRow("both YES") << Value(true) << Value(true);
+        QTest::newRow("previous NO") << Value(true) << Value(false);
+        QTest::newRow("previous missing") << Value(true) << Value();
+        QTest::newRow("current as text") << Value(QStringLiteral("YES")) << Value(true);
+        QTest::newRow("previous as number") << Value(true) << Value(qint64(1));
+    }
+    void selectAllAgain()
+    {
+        QFETCH(Value, current);
+        QFETCH(Value, previous);
+        Datafile datafile;
+        auto stored = Array::make();
+        for (const QString &identifier : numbered(3)) {
+            datafile.add(identifier);
+            stored->append(Value(identifier == QStringLiteral("r1") ? entry(identifier, current, previous)
+                                                                    : entry(identifier, true, true)));
+        }
+        SubsetSortedDataPtr catalog = SubsetSortedData::catalogWithSortedArrayOfRecordsCriteria(stored, datafile.records, nullptr);
+        QVERIFY(catalog->selectAll());
+        QVERIFY(catalog->selectAll());
+        QCOMPARE(catalog->selectedIdentifiers(), numbered(3));
+        for (qsizetype i = 0; i < 3; ++i) {
+            const DictionaryPtr e = catalog->entryAtIndex(i);
+            QCOMPARE(e->value(QStringLiteral("CurrentlySelected")), Value(true));
+            QCOMPARE(e->value(QStringLiteral("PreviouslySelected")), Value(true));
+        }
+    }
+
     void selectAllResetsAndConvertsCriteria()
     {
         FourRecords four;
