@@ -183,24 +183,25 @@ int child(const std::string &op, const std::string &mode, const char *file)
     }
     // Each child writes a copy of its own.
     c.path = c.dir.filePath(QStringLiteral("Bench.nv3"));
+    QElapsedTimer copying;
+    copying.start();
     if (!QFile::copy(QString::fromLocal8Bit(file), c.path))
         return 2;
+    const double copyMs = bench::msSince(copying);
 
     QElapsedTimer timer;
     StallWatch stalls;
     if (op == "open") {
+        // The window first, as a person opens the file: the first reading in this
+        // process, with its new memory, and no other datafile being released meanwhile
+        // (the bench's own copy of the file not counted).
+        if (!c.open())
+            return 1;
+        const double openMs = bench::msSince(c.sinceStart) - copyMs;
         timer.start();
         auto reading = std::make_unique<DatafileDocument>();
         reading->readFromURLOfTypeError(c.path, DatafileDocument::desktopTypeName, nullptr);
-        const double readMs = bench::msSince(timer);
-        reading.reset();
-        const double before = bench::msSince(c.sinceStart);
-        timer.restart();
-        if (!c.open())
-            return 1;
-        const double openMs = bench::msSince(timer);
-        // open: from the start of the process, less the lone reading above.
-        std::printf("%.1f %.1f\n", before - readMs + openMs, readMs);
+        std::printf("%.1f %.1f\n", openMs, bench::msSince(timer));
         return 0;
     }
     if (!c.open())
