@@ -4,6 +4,7 @@
 #include "DelimitedExport.h"
 #include "EditorWindowController.h"
 #include "ExportDelimitedSheetController.h"
+#include "FreeformDatafileExport.h"
 #include "RecordData.h"
 #include "TextExport.h"
 
@@ -19,6 +20,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+using ExportCommands::commitShownRecord;
+
 namespace {
 
 const QString kExportAsCSV = QStringLiteral("exportAsCSV:");
@@ -27,14 +30,7 @@ const QString kExportAsTextFile = QStringLiteral("exportAsTextFile:");
 const QString kExportAsFolderofTextFiles = QStringLiteral("exportAsFolderofTextFiles:");
 const QString kExportAsRTFD = QStringLiteral("exportAsRTFD:");
 const QString kExportAsFolderofRTFDFiles = QStringLiteral("exportAsFolderofRTFDFiles:");
-
-// The shown record's edits go into it before its values are read.
-void commitShownRecord(EditorWindowController *w)
-{
-    w->endEditing();
-    w->updateCurrentRecord();
-    w->saveIfDifferentRecord(w->currentRecord());
-}
+const QString kExportAsFreeformDatafile = QStringLiteral("exportAsFreeformDatafile:");
 
 // The datafile's field names and identifiers, in list order.
 void fieldsOf(EditorWindowController *w, QStringList *names, QStringList *ids)
@@ -233,6 +229,13 @@ void exportDelimited(EditorWindowController *window, DelimitedExport::Format for
 
 namespace ExportCommands {
 
+void commitShownRecord(EditorWindowController *w)
+{
+    w->endEditing();
+    w->updateCurrentRecord();
+    w->saveIfDifferentRecord(w->currentRecord());
+}
+
 QString suggestedName(const QString &windowTitle, const QString &extension)
 {
     QString title = windowTitle;
@@ -288,8 +291,12 @@ void installActions(EditorWindowController *window)
 {
     const QPointer<EditorWindowController> w(window);
     // cloneToo: the command is offered in a clone window as well.
-    const auto add = [&](const QString &name, void (*run)(EditorWindowController *), bool cloneToo) {
-        const auto allowed = [w, cloneToo] { return w && !w->nowSyncing() && (cloneToo || !w->isClone()); };
+    const auto add = [&](const QString &name, void (*run)(EditorWindowController *), bool cloneToo,
+                         bool needsFields = false) {
+        const auto allowed = [w, cloneToo, needsFields] {
+            return w && !w->nowSyncing() && (cloneToo || !w->isClone()) &&
+                   (!needsFields || w->currentRecordNumberOfFields() > 0);
+        };
         window->addWindowAction(
             name,
             [w, run, allowed](QObject *) {
@@ -304,6 +311,7 @@ void installActions(EditorWindowController *window)
     add(kExportAsFolderofTextFiles, &exportAsFolderofTextFiles, true);
     add(kExportAsRTFD, &exportAsRTFD, true);
     add(kExportAsFolderofRTFDFiles, &exportAsFolderofRTFDFiles, true);
+    add(kExportAsFreeformDatafile, &FreeformDatafileExport::exportAsFreeformDatafile, true, true);
 }
 
 QList<MenuItemSpec> menuItems()
@@ -316,7 +324,9 @@ QList<MenuItemSpec> menuItems()
                      S::item(localizedString(QStringLiteral("Text File...")), kExportAsTextFile),
                      S::item(localizedString(QStringLiteral("Folder of Text Files...")), kExportAsFolderofTextFiles),
                      S::item(localizedString(QStringLiteral("RTFD File...")), kExportAsRTFD),
-                     S::item(localizedString(QStringLiteral("Folder of RTFD Files...")), kExportAsFolderofRTFDFiles)})};
+                     S::item(localizedString(QStringLiteral("Folder of RTFD Files...")), kExportAsFolderofRTFDFiles),
+                     S::separator(),
+                     S::item(localizedString(QStringLiteral("Freeform Text Datafile...")), kExportAsFreeformDatafile)})};
 }
 
 }  // namespace ExportCommands

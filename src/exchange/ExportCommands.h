@@ -2,7 +2,8 @@
 
 // The export commands of the editor window (File > Export): the selected
 // records as CSV or tab-delimited text (after an options sheet), as one text
-// or RTFD document, or as a folder of them, one document a record. Each asks
+// or RTFD document, or as a folder of them, one document a record, or as a
+// new datafile laid out by a freeform text format. Each asks
 // for the file or folder in a save panel and writes every file atomically; a
 // write that fails leaves no file under its name and says why in an alert.
 
@@ -20,6 +21,8 @@ void installActions(EditorWindowController *window);
 // File > Export.
 QList<MenuItemSpec> menuItems();
 
+// The shown record's edits go into it before its values are read.
+void commitShownRecord(EditorWindowController *window);
 // The name the save panel proposes: the window's title without its last
 // extension, and the export's own.
 QString suggestedName(const QString &windowTitle, const QString &extension);

@@ -1,0 +1,150 @@
+#include "FreeformFormat.h"
+
+#include "DatafileSettingsData.h"
+
+#include "platform/UserDefaults.h"
+#include "text/AttributedString.h"
+#include "text/Rtfd.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+namespace FreeformFormat {
+
+namespace {
+
+const QColor kLabelColor = QColor::fromRgbF(0.3f, 0.05f, 0.2f, 1.0f);
+
+QFont namedFont(const QString &name, double size)
+{
+    QFont font(name);
+    font.setPointSizeF(size > 0 ? size : 12.0);
+    if (name.isEmpty() || (!QFontInfo(font).exactMatch() && QFontInfo(font).family() != name))
+        return DatafileSettingsData::userFontOfSize(font.pointSizeF());
+    return font;
+}
+
+}  // namespace
+
+QFont defaultFieldsFont()
+{
+    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    QString name = defaults.stringForKey(QStringLiteral("DefaultFieldsFontName"));
+    if (name.isEmpty())
+        name = QStringLiteral("Helvetica");
+    qint64 size = defaults.integerForKey(QStringLiteral("DefaultFieldsFontSize"));
+    if (size <= 0)
+        size = 12;
+    return namedFont(name, double(size));
+}
+
+QFont labelFont()
+{
+    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    return namedFont(defaults.stringForKey(QStringLiteral("DefaultFieldsFontName")),
+                     double(defaults.integerForKey(QStringLiteral("DefaultFieldsFontSize"))));
+}
+
+QTextCharFormat tokenFormat(const QString &name, const QString &identifier)
+{
+    QTextCharFormat format;
+    format.setObjectType(kTokenObjectType);
+    format.setProperty(NameProperty, name);
+    format.setProperty(IdentifierProperty, identifier);
+    format.setFont(labelFont());
+    format.setForeground(kLabelColor);
+    return format;
+}
+
+void appendToken(QTextDocument *format, const QString &name, const QString &identifier)
+{
+    QTextCursor cursor(format);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), tokenFormat(name, identifier));
+}
+
+QString expand(const QTextDocument &format, const Lookup &lookup)
+{
+    QString out;
+    bool lineStart = true;
+    bool dropLineFeed = false;
+    for (QTextBlock block = format.begin(); block.isValid(); block = block.next()) {
+        if (block != format.begin()) {
+            lineStart = true;
+            if (!dropLineFeed)
+                out += QLatin1Char('\n');
+            dropLineFeed = false;
+        }
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat charFormat = fragment.charFormat();
+            const bool token = charFormat.objectType() == kTokenObjectType;
+            const bool object = charFormat.objectType() != QTextFormat::NoObject || charFormat.isImageFormat();
+            for (const QChar c : fragment.text()) {
+                if (c == QChar::ObjectReplacementCharacter && object) {
+                    // Any other object (a pasted picture) names no field.
+                    const std::optional<QString> value =
+                        token ? lookup(charFormat.property(NameProperty).toString()) : std::nullopt;
+                    if (value) {
+                        out += *value;
+                        lineStart = dropLineFeed = false;
+                    } else if (lineStart) {
+                        dropLineFeed = true;
+                    }
+                    continue;
+                }
+                out += c;
+                lineStart = dropLineFeed = false;
+            }
+        }
+    }
+    return out;
+}
+
+RichBlock richBlock(const QString &expansion, const QByteArray &recordRtfd, const QString &recordText,
+                    const QFont &textFont)
+{
+    QTextCharFormat inTextFont;
+    inTextFont.setFont(textFont);
+    text::AttributedString document(expansion, inTextFont);
+    if (!recordRtfd.isEmpty()) {
+        document.appendString(QStringLiteral("\n\n"), inTextFont);
+        if (std::optional<text::AttributedString> own = text::attributedStringFromRtfd(recordRtfd))
+            document.append(*own);
+        else
+            document.appendString(recordText, inTextFont);
+    }
+    return {text::writeRtfd(document), document.string()};
+}
+
+void TokenCell::installOn(QTextEdit *view)
+{
+    QAbstractTextDocumentLayout *layout = view->document()->documentLayout();
+    if (!layout->handlerForObject(kTokenObjectType))
+        layout->registerHandler(kTokenObjectType, new TokenCell(view));
+}
+
+QSizeF TokenCell::intrinsicSize(QTextDocument *, int, const QTextFormat &format)
+{
+    const QFontMetricsF metrics(labelFont());
+    // The label's size, 4 points less high.
+    return QSizeF(metrics.horizontalAdvance(format.property(NameProperty).toString()),
+                  qMax(1.0, metrics.height() - 4.0));
+}
+
+void TokenCell::drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int, const QTextFormat &format)
+{
+    painter->save();
+    painter->setFont(labelFont());
+    painter->setPen(kLabelColor);
+    painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, format.property(NameProperty).toString());
+    painter->restore();
+}
+
+}  // namespace FreeformFormat
