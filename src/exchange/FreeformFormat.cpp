@@ -114,11 +114,14 @@ RichBlock richBlock(const QString &expansion, const QByteArray &recordRtfd, cons
     inTextFont.setFont(textFont);
     text::AttributedString document(expansion, inTextFont);
     if (!recordRtfd.isEmpty()) {
-        document.appendString(QStringLiteral("\n\n"), inTextFont);
-        if (std::optional<text::AttributedString> own = text::attributedStringFromRtfd(recordRtfd))
+        // Styled data of an empty text (a record shown once and left empty) adds no blank line.
+        std::optional<text::AttributedString> own = text::attributedStringFromRtfd(recordRtfd);
+        if (!own)
+            own.emplace(recordText, inTextFont);
+        if (!own->isEmpty()) {
+            document.appendString(QStringLiteral("\n\n"), inTextFont);
             document.append(*own);
-        else
-            document.appendString(recordText, inTextFont);
+        }
     }
     return {text::writeRtfd(document), document.string()};
 }

@@ -43,8 +43,8 @@ struct RichBlock {
     QByteArray rtfd;
     QString text;
 };
-// The expansion in the text font, then, when the record has styled text, a blank
-// line and that text (its plain text when the styled data cannot be read).
+// The expansion in the text font, then, when the record has styled text that is not
+// empty, a blank line and that text (its plain text when the styled data cannot be read).
 RichBlock richBlock(const QString &expansion, const QByteArray &recordRtfd, const QString &recordText,
                     const QFont &textFont);
 

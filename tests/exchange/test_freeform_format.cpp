@@ -138,6 +138,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("with the record's styled text") << true << "Ann\n\nOwn words";
         QTest::newRow("without: the expansion alone") << false << "Ann";
+        QTest::newRow("styled data of an empty text: the expansion alone") << true << "Ann";
     }
     void styledBlock()
     {
@@ -145,19 +146,19 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QTextCharFormat bold;
         bold.setFontWeight(QFont::Bold);
-        const QByteArray own = ownText ? text::writeRtfd(text::AttributedString(QStringLiteral("Own words"), bold))
-                                       : QByteArray();
+        const QString ownWords = text.endsWith(QLatin1String("Own words")) ? QStringLiteral("Own words") : QString();
+        const QByteArray own = ownText ? text::writeRtfd(text::AttributedString(ownWords, bold)) : QByteArray();
         QFont textFont(QStringLiteral("DejaVu Serif"));
         textFont.setPointSizeF(15);
         const FreeformFormat::RichBlock block =
-            FreeformFormat::richBlock(QStringLiteral("Ann"), own, QStringLiteral("Own words"), textFont);
+            FreeformFormat::richBlock(QStringLiteral("Ann"), own, ownWords, textFont);
         QCOMPARE(block.text, text);
         const std::optional<text::AttributedString> read = text::attributedStringFromRtfd(block.rtfd);
         QVERIFY2(read, "the block is readable RTFD");
         QCOMPARE(read->string(), text);
         QCOMPARE(read->attributesAtIndex(0).fontPointSize(), 15.0);
         QCOMPARE(read->attributesAtIndex(0).fontWeight(), int(QFont::Normal));
-        if (ownText)
+        if (!ownWords.isEmpty())
             QCOMPARE(read->attributesAtIndex(text.indexOf(QLatin1String("Own"))).fontWeight(), int(QFont::Bold));
     }
 };
