@@ -98,7 +98,7 @@ void FindAndReplaceController::loadWindow()
     };
     m_replaceAllButton = button("Replace All", "replaceAllButton");
     m_replaceButton = button("Replace", "replaceButton");
-    m_replaceThenFindButton = button("Replace & Find", "replaceThenFindButton");
+    m_replaceThenFindButton = button("Replace and Find", "replaceThenFindButton");
     buttons->addStretch(1);
     m_findNextButton = button("Next", "findNextButton");
     m_findNextButton->setDefault(true);
