@@ -20,6 +20,7 @@
 //   EditorWindowFieldsControllerContents.cpp  fill, replace and transfer
 //   EditorWindowFieldsControllerLines.cpp     freeform text lines into fields
 //   EditorWindowFieldsControllerTotals.cpp    totals into a summary record
+//   EditorWindowFieldsControllerElements.cpp  text elements (numbers, addresses, links) into fields
 
 #include "EditorWindowRecordsController.h"
 
@@ -30,6 +31,7 @@ class AddFieldWithContentSheetController;
 class DecimalTotal;
 class EditorWindowController;
 class FillEmptyFieldsSheetController;
+class MoveTextElementsSheetController;
 class ModifyFieldsSheetController;
 class ReplaceFieldContentSheetController;
 class TotalFieldContentsSheetController;
@@ -40,7 +42,7 @@ public:
     // ---- the commands' registration
     // "modifyFields:", "addFieldWithContent:", "fillEmptyFields:", "replaceFieldContents:",
     // "transferFieldContents:", "moveCurrentFreeformTextIntoFields:",
-    // "moveAllFreeformTextIntoFields:" and "totalFieldContents:", each with its validation.
+    // "moveAllFreeformTextIntoFields:", "moveTextElements:" and "totalFieldContents:", each with its validation.
     static QList<EditorWindowAction> actions(EditorWindowController *windowController);
     static void installActions(EditorWindowController *windowController, const EditorWindowActionAdder &add);
     static QList<MenuItemSpec> menuItems();
@@ -100,6 +102,12 @@ public:
     static void moveAllFreeformTextIntoFields(EditorWindowController *windowController);
     // The last selected record is shown afterwards.
     static void moveAllFreeformTextIntoFieldsDidEnd(EditorWindowController *windowController, int returnCode);
+
+    // ---- text elements into fields
+    static void moveTextElements(EditorWindowController *windowController);
+    // OK: the kinds ticked, one each or all, copied or moved, into new fields.
+    static void moveTextElementsDidEnd(EditorWindowController *windowController, MoveTextElementsSheetController *sheet,
+                                       int returnCode);
 
     // ---- totals
     static void totalFieldContents(EditorWindowController *windowController);

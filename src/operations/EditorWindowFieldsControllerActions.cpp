@@ -19,6 +19,7 @@ const QString kTransferFieldContents = QStringLiteral("transferFieldContents:");
 const QString kMoveCurrentFreeformTextIntoFields = QStringLiteral("moveCurrentFreeformTextIntoFields:");
 const QString kMoveAllFreeformTextIntoFields = QStringLiteral("moveAllFreeformTextIntoFields:");
 const QString kTotalFieldContents = QStringLiteral("totalFieldContents:");
+const QString kMoveTextElements = QStringLiteral("moveTextElements:");
 
 }  // namespace
 
@@ -31,7 +32,7 @@ bool EditorWindowFieldsController::validateAction(EditorWindowController *w, con
     // The bulk commands change records: only where the changes can be saved.
     if (!fieldcommands::mayChangeRecords(w))
         return false;
-    if (action == kAddFieldWithContent)
+    if (action == kAddFieldWithContent || action == kMoveTextElements)
         return !w->hasSyncID();
     return w->currentRecordNumberOfFields() >= 1;
 }
@@ -59,6 +60,7 @@ QList<EditorWindowAction> EditorWindowFieldsController::actions(EditorWindowCont
         {kMoveAllFreeformTextIntoFields, command(&moveAllFreeformTextIntoFields),
          validator(kMoveAllFreeformTextIntoFields)},
         {kTotalFieldContents, command(&totalFieldContents), validator(kTotalFieldContents)},
+        {kMoveTextElements, command(&moveTextElements), validator(kMoveTextElements)},
     };
 }
 
@@ -86,6 +88,7 @@ QList<MenuItemSpec> EditorWindowFieldsController::menuItems()
                 kMoveCurrentFreeformTextIntoFields),
         S::item(localizedString(QStringLiteral("Move All Freeform Text into Fields...")),
                 kMoveAllFreeformTextIntoFields),
+        S::item(localizedString(QStringLiteral("Move Text Elements...")), kMoveTextElements),
         S::item(localizedString(QStringLiteral("Total Field Contents...")), kTotalFieldContents),
     };
 }

@@ -144,6 +144,16 @@ void RecordFreeformText::removeFromStart(qsizetype count)
         m_plain.remove(0, count);
 }
 
+void RecordFreeformText::remove(qsizetype at, qsizetype count)
+{
+    const qsizetype from = std::clamp<qsizetype>(at, 0, length());
+    const qsizetype n = std::clamp<qsizetype>(count, 0, length() - from);
+    if (m_rich)
+        m_rich->deleteCharacters({from, n});
+    else
+        m_plain.remove(from, n);
+}
+
 StoredFreeformText RecordFreeformText::stored() const
 {
     if (m_rich)

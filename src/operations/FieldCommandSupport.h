@@ -73,6 +73,7 @@ public:
     // New characters take the style at the insertion point.
     void insert(qsizetype at, const QString &characters);
     void removeFromStart(qsizetype count);
+    void remove(qsizetype at, qsizetype count);
     StoredFreeformText stored() const;
 
 private:
