@@ -114,10 +114,10 @@ const Names kRefusedWhenMobile = {
 };
 
 // What changes the shown record's text (its formatting included); a locked record refuses it.
+// The web grabs make a new record, so a locked shown record does not stop them.
 const Names kEditsShownRecord = {
     "toggleHighlighter:", "pastePlainText:", "pasteAsPlainText:", "pasteAsRichText:", "pasteAndMatchStyle:",
-    "grabURL:", "grabURLPastePlainText:", "grabURLWithToggle:", "grabURLWithoutPaste:", "grabURLWithPaste:",
-    "grabURLWithPasteboard:", "insertFileLink:", "removeLink:", "activateLinks:", "changeCurrentRecordToDefaultFont:",
+    "insertFileLink:", "removeLink:", "activateLinks:", "changeCurrentRecordToDefaultFont:",
     "changeSelectedTextToDefaultFontAndRuler:", "moveCurrentFreeformTextIntoFields:", "sortFreeformTextByLine:",
     "addFontTrait:", "underline:", "modifyFont:", "useAllLigatures:", "useStandardLigatures:",
     "useStandardKerning:", "turnOffKerning:", "turnOffLigatures:", "tightenKerning:", "loosenKerning:", "unscript:",

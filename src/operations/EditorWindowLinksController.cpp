@@ -8,6 +8,10 @@
 #include "FreeformTextView.h"
 #include "Strings.h"
 
+#include "DatafileSettingsData.h"
+#include "Pasteboard.h"
+
+#include <QGuiApplication>
 #include <QPointer>
 
 namespace {
@@ -17,6 +21,21 @@ const QString kInsertFileLink = QStringLiteral("insertFileLink:");
 const QString kActivateLinks = QStringLiteral("activateLinks:");
 const QString kRemoveLink = QStringLiteral("removeLink:");
 const QString kDeactivateFieldLink = QStringLiteral("deactivateFieldLink:");
+const QString kGrabURL = QStringLiteral("grabURL:");
+const QString kGrabURLWithPaste = QStringLiteral("grabURLWithPaste:");
+const QString kGrabURLWithoutPaste = QStringLiteral("grabURLWithoutPaste:");
+const QString kGrabURLWithToggle = QStringLiteral("grabURLWithToggle:");
+const QString kGrabURLPastePlainText = QStringLiteral("grabURLPastePlainText:");
+const QString kGrabURLWithPasteboard = QStringLiteral("grabURLWithPasteboard:");
+
+using Plan = EditorWindowLinksController::GrabPlan;
+
+Plan menuPlan(EditorWindowController *w)
+{
+    Plan plan;
+    plan.paste = w->settings()->pasteClipboard();
+    return plan;
+}
 
 }  // namespace
 
@@ -48,6 +67,45 @@ QList<EditorWindowAction> EditorWindowLinksController::actions(EditorWindowContr
         {kActivateLinks, [w](QObject *) { activateLinks(w); }, validator(kActivateLinks)},
         {kRemoveLink, [w](QObject *) { removeLink(w); }, validator(kRemoveLink)},
         {kDeactivateFieldLink, [w](QObject *) { deactivateFieldLink(w); }, validator(kDeactivateFieldLink)},
+        {kGrabURL, [w](QObject *) { if (w) grabURL(w, menuPlan(w)); }, validator(kGrabURL)},
+        {kGrabURLWithPaste,
+         [w](QObject *) {
+             if (!w)
+                 return;
+             Plan plan = menuPlan(w);
+             plan.paste = true;
+             grabURL(w, plan);
+         },
+         validator(kGrabURLWithPaste)},
+        {kGrabURLWithoutPaste,
+         [w](QObject *) {
+             if (!w)
+                 return;
+             Plan plan = menuPlan(w);
+             plan.paste = false;
+             grabURL(w, plan);
+         },
+         validator(kGrabURLWithoutPaste)},
+        {kGrabURLWithToggle, [w](QObject *) { grabURLWithToggle(w, QGuiApplication::keyboardModifiers()); },
+         validator(kGrabURLWithToggle)},
+        {kGrabURLPastePlainText,
+         [w](QObject *) {
+             Plan plan;
+             plan.plainText = true;
+             plan.bareNoBrowserAlert = true;
+             grabURL(w, plan);
+         },
+         validator(kGrabURLPastePlainText)},
+        {kGrabURLWithPasteboard,
+         [w](QObject *) {
+             if (!w)
+                 return;
+             Plan plan;
+             plan.paste = w->settings()->pasteClipboard() != bool(QGuiApplication::keyboardModifiers() & Qt::AltModifier);
+             plan.modalAlerts = true;
+             grabURL(w, plan, Pasteboard::generalContents());
+         },
+         validator(kGrabURLWithPasteboard)},
     };
 }
 
@@ -66,5 +124,11 @@ QList<MenuItemSpec> EditorWindowLinksController::menuItems()
         MenuItemSpec::separator(),
         MenuItemSpec::item(localizedString(QStringLiteral("Link All Telephone Numbers")),
                            kCreateLinksForAllTelephoneNumbers),
+        MenuItemSpec::separator(),
+        MenuItemSpec::item(localizedString(QStringLiteral("Grab Web Address")), kGrabURL),
+        MenuItemSpec::item(localizedString(QStringLiteral("Grab Web Address and Paste")), kGrabURLWithPaste),
+        MenuItemSpec::item(localizedString(QStringLiteral("Grab Web Address and Paste as Plain Text")),
+                           kGrabURLPastePlainText),
+        MenuItemSpec::item(localizedString(QStringLiteral("Grab Web Address without Pasting")), kGrabURLWithoutPaste),
     };
 }

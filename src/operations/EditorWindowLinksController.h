@@ -13,6 +13,7 @@
 //   EditorWindowLinksController.cpp        the actions, their validation, the menu items
 //   EditorWindowLinksControllerTelephone.cpp  telephone links over records
 //   EditorWindowLinksControllerFiles.cpp   links to files and folders, removing links, the text focused
+//   EditorWindowLinksControllerGrab.cpp    the web address grab (the browser asked through BrowserQuery)
 
 #include "EditorWindowRecordsController.h"
 
@@ -21,10 +22,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <QtGlobal>
+
+#include <functional>
 #include <optional>
 #include <utility>
 
 class EditorWindowController;
+class QMimeData;
 
 class EditorWindowLinksController {
 public:
@@ -77,4 +82,20 @@ public:
     static void deactivateFieldLink(EditorWindowController *windowController);
     // The freeform text focused at its end, after two line feeds when append.
     static void activateFTA(EditorWindowController *windowController, bool append);
+
+    // ---- web address grab
+    // How a grab command pastes and tells that no browser or page answered.
+    struct GrabPlan {
+        bool paste = true;
+        bool plainText = false;
+        bool modalAlerts = false;         // application-modal, else sheets on the window
+        bool bareNoBrowserAlert = false;  // the no-browser message without its informative text
+    };
+    // Asks the browser, then makes the new record from its page; data is what
+    // is pasted (null: the clipboard when the answer comes). done gets whether
+    // a record was made without a failed paste.
+    static void grabURL(EditorWindowController *windowController, const GrabPlan &plan,
+                        const QMimeData *data = nullptr, std::function<void(bool)> done = {});
+    // The toolbar item: Alt turns the datafile's paste setting round, Shift pastes plain text.
+    static void grabURLWithToggle(EditorWindowController *windowController, Qt::KeyboardModifiers modifiers);
 };

@@ -302,6 +302,14 @@ private Q_SLOTS:
         row("exportAsCSV:", "read-only", true);
         row("toggleHighlighter:", "read-only", false);
         row("createLinksForAllTelephoneNumbers:", "clone", false);
+        // The web grabs make a new record: a locked shown record does not stop them.
+        row("grabURL:", "all selected", true);
+        row("grabURL:", "locked record", true);
+        row("grabURLWithToggle:", "locked record", true);
+        row("grabURL:", "clone", false);
+        row("grabURLPastePlainText:", "synchronising", false);
+        row("grabURLWithPaste:", "read-only", false);
+        row("grabURLWithoutPaste:", "password not given", false);
     }
     void everyItemFollowsTheChain()
     {
