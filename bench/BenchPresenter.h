@@ -1,9 +1,13 @@
 // The user as a benchmark plays it: alerts answered with their first button,
-// panel sheets and the colour chooser cancelled, nothing opened; a benchmark
-// overrides what its command asks (the open or save panel, its sheet).
+// the open panel choosing openPath when one is set, other panels, panel sheets
+// and the colour chooser cancelled, nothing opened; a benchmark overrides what
+// its command asks (the save panel, its sheet, the print dialog).
 #pragma once
 
 #include "ModalPresenter.h"
+#include "app/CommandFolders.h"
+
+#include <QApplication>
 
 #include <QTimer>
 #include <QWidget>
@@ -17,7 +21,15 @@ public:
     {
         QTimer::singleShot(0, [done] { done(Alert::FirstButtonReturn); });
     }
-    int runPanel(SavePanel) override { return SavePanel::Cancel; }
+    QString openPath;
+
+    int runPanel(SavePanel panel) override
+    {
+        if (openPath.isEmpty() || panel.kind() != SavePanel::Kind::Open)
+            return SavePanel::Cancel;
+        panel.setChosenPaths({openPath});
+        return SavePanel::OK;
+    }
     void beginPanelSheet(SavePanel, QWidget *, std::function<void(int)> done) override
     {
         QTimer::singleShot(0, [done] { done(SavePanel::Cancel); });
@@ -34,5 +46,14 @@ public:
     bool openFile(const QString &) override { return false; }
     bool revealFile(const QString &) override { return false; }
 };
+
+// After the QApplication: windows closing leave it running, presenter answers
+// for the user, every command is registered.
+inline void startCommands(ModalPresenter &presenter)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    ModalPresenter::setCurrent(&presenter);
+    registerCommandFolders();
+}
 
 }  // namespace bench

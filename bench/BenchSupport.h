@@ -4,24 +4,33 @@
 
 #include "DatafileDocument.h"
 #include "DocumentController.h"
+#include "EditorWindowController.h"
 #include "plist/PropertyList.h"
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <span>
+#include <sstream>
 #include <spawn.h>
 #include <string>
+#include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -138,6 +147,51 @@ inline void writeDatafile(const QString &path, int records, const DatafileShape 
         std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(error));
 }
 
+// Reads "--name value" pairs into the numbers and texts named; anything else is skipped.
+inline void readOptions(int argc, char *argv[], std::initializer_list<std::pair<const char *, int *>> numbers,
+                        std::initializer_list<std::pair<const char *, QString *>> texts = {})
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        bool taken = false;
+        for (const auto &[name, value] : numbers)
+            if (!taken && !std::strcmp(argv[i], name)) {
+                *value = std::atoi(argv[i + 1]);
+                taken = true;
+            }
+        for (const auto &[name, value] : texts)
+            if (!taken && !std::strcmp(argv[i], name)) {
+                *value = QString::fromLocal8Bit(argv[i + 1]);
+                taken = true;
+            }
+        if (taken)
+            ++i;
+    }
+}
+
+// Before the QApplication: offscreen unless a platform is named, and the
+// defaults in scratch, so no run sees the user's own.
+inline void prepareEnvironment(const QTemporaryDir &scratch)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("NORVANE_DEFAULTS_FILE", (scratch.path() + QStringLiteral("/defaults.plist")).toUtf8());
+}
+
+// The folder the files go to: keep when given (made if missing), else scratch.
+inline QString filesFolder(const QTemporaryDir &scratch, const QString &keep)
+{
+    const QString folder = keep.isEmpty() ? scratch.path() : keep;
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Datafiles open in editor windows.
+inline void registerDatafileWindows()
+{
+    DatafileDocument::registerDocumentTypes();
+    EditorWindowController::registerWithDocuments();
+}
+
 // A size in kB from this process's status ("VmHWM", "VmRSS"), or -1 where unknown.
 inline long statusKB(const QByteArray &key)
 {
@@ -204,6 +258,19 @@ inline DatafileDocument *readDatafile(const QString &path, double *ms)
     return doc;
 }
 
+// readDatafile's datafile in its shown window, events handled; null, with a note, when it cannot be read.
+inline EditorWindowController *showDatafile(const QString &path)
+{
+    double readMs = 0;
+    DatafileDocument *doc = readDatafile(path, &readMs);
+    if (!doc)
+        return nullptr;
+    doc->makeWindowControllers();
+    doc->showWindows();
+    QApplication::processEvents();
+    return qobject_cast<EditorWindowController *>(doc->windowControllers().first());
+}
+
 // The fastest of runs runs of work, in ms; prepare, if given, runs untimed before each.
 template<class F>
 double bestOf(int runs, F &&work, const std::function<void()> &prepare = nullptr)
@@ -256,6 +323,66 @@ inline std::optional<std::string> runChild(const std::vector<std::string> &argv,
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     return text;
+}
+
+// A child run's application (see runChild): offscreen with defaults of its
+// own, the benchmark's name its only argument, datafiles opening in windows.
+class ChildApplication {
+public:
+    explicit ChildApplication(const char *name)
+        : m_name(name), m_prepared((prepareEnvironment(m_scratch), true)), m_app(m_argc, m_argv.data())
+    {
+        registerDatafileWindows();
+    }
+
+private:
+    QTemporaryDir m_scratch;
+    QByteArray m_name;
+    int m_argc = 1;
+    std::array<char *, 2> m_argv{m_name.data(), nullptr};
+    bool m_prepared;
+    QApplication m_app;
+};
+
+// In a child: work timed from the events waiting handled to the events it left
+// handled, printed as "ms beforeMB peakMB" (and count's answer after it) for
+// fastestChild.
+inline void printChildRun(const std::function<void()> &work, const std::function<long long()> &count = nullptr)
+{
+    QApplication::processEvents();
+    const double beforeMB = double(statusKB("VmRSS")) / 1024.0;
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    QApplication::processEvents();
+    const double ms = msSince(timer);
+    std::printf("%.1f %.1f %.1f", ms, beforeMB, double(peakMemoryKB()) / 1024.0);
+    if (count)
+        std::printf(" %lld", count());
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// The numbers printChildRun printed in the fastest of runs runs of
+// "self --child command path"; empty when a run failed or printed fewer than expected.
+inline std::vector<double> fastestChild(const std::string &self, const std::string &command, const QString &path,
+                                        int runs, std::size_t expected)
+{
+    std::vector<double> best;
+    for (int i = 0; i < runs; ++i) {
+        const auto text = runChild({self, "--child", command, path.toStdString()}, true);
+        if (!text)
+            return {};
+        std::istringstream in(*text);
+        std::vector<double> numbers;
+        for (double n; numbers.size() < expected && in >> n;)
+            numbers.push_back(n);
+        if (numbers.size() != expected)
+            return {};
+        if (best.empty() || numbers[0] < best[0])
+            best = numbers;
+    }
+    return best;
 }
 
 }  // namespace bench

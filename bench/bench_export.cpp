@@ -59,23 +59,13 @@ int main(int argc, char *argv[])
 {
     int records = 100000;
     QString keep;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--records") && i + 1 < argc)
-            records = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
-            keep = QString::fromLocal8Bit(argv[++i]);
-    }
+    bench::readOptions(argc, argv, {{"--records", &records}}, {{"--keep", &keep}});
     QTemporaryDir dir;
-    const QString folder = keep.isEmpty() ? dir.path() : keep;
-    QDir().mkpath(folder);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("NORVANE_DEFAULTS_FILE", (dir.path() + QStringLiteral("/defaults.plist")).toUtf8());
+    const QString folder = bench::filesFolder(dir, keep);
+    bench::prepareEnvironment(dir);
     QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
     ExportPresenter presenter;
-    ModalPresenter::setCurrent(&presenter);
-    registerCommandFolders();
+    bench::startCommands(presenter);
     MainController controller;
 
     const QString datafile = folder + QStringLiteral("/export.nv3");

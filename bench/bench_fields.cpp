@@ -63,26 +63,12 @@ QString fieldIdentifier(EditorWindowController *wc, int position)
 // Runs one command on the datafile at path and prints "ms beforeMB peakMB".
 int child(const std::string &command, const char *path)
 {
-    QTemporaryDir dir;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("NORVANE_DEFAULTS_FILE", (dir.path() + QStringLiteral("/defaults.plist")).toUtf8());
-    int argc = 1;
-    char name[] = "bench_fields";
-    char *argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    DatafileDocument::registerDocumentTypes();
-    EditorWindowController::registerWithDocuments();
+    bench::ChildApplication app("bench_fields");
     registerOperations();
 
-    double readMs = 0;
-    DatafileDocument *doc = bench::readDatafile(QString::fromLocal8Bit(path), &readMs);
-    if (!doc)
+    EditorWindowController *wc = bench::showDatafile(QString::fromLocal8Bit(path));
+    if (!wc)
         return 1;
-    doc->makeWindowControllers();
-    doc->showWindows();
-    QApplication::processEvents();
-    auto *wc = qobject_cast<EditorWindowController *>(doc->windowControllers().first());
     const auto records = wc->document()->datafileRecords();
     const plist::ArrayPtr fields = wc->settings()->fields();
 
@@ -138,15 +124,7 @@ int child(const std::string &command, const char *path)
         std::fprintf(stderr, "unknown command %s\n", command.c_str());
         return 2;
     }
-    QApplication::processEvents();
-    const double beforeMB = double(bench::statusKB("VmRSS")) / 1024.0;
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    QApplication::processEvents();
-    const double ms = bench::msSince(timer);
-    std::printf("%.1f %.1f %.1f\n", ms, beforeMB, double(bench::peakMemoryKB()) / 1024.0);
-    std::fflush(stdout);
+    bench::printChildRun(run);
     // The process ends here: tearing 100,000 records down is no part of the measure.
     std::_Exit(0);
 }
@@ -157,16 +135,8 @@ struct Result {
 
 Result measure(const std::string &self, const std::string &command, const QString &path, int runs)
 {
-    Result best;
-    for (int i = 0; i < runs; ++i) {
-        const auto text = bench::runChild({self, "--child", command, path.toStdString()}, true);
-        Result r;
-        if (!text || std::sscanf(text->c_str(), "%lf %lf %lf", &r.ms, &r.beforeMB, &r.peakMB) != 3)
-            return Result{};
-        if (best.ms < 0 || r.ms < best.ms)
-            best = r;
-    }
-    return best;
+    const std::vector<double> n = bench::fastestChild(self, command, path, runs, 3);
+    return n.empty() ? Result{} : Result{n[0], n[1], n[2]};
 }
 
 QString datafile(const QString &folder, int records, bool rich)
@@ -223,8 +193,7 @@ int main(int argc, char **argv)
     int appArgc = 1;
     QApplication app(appArgc, argv);
     QTemporaryDir dir;
-    const QString folder = keep.isEmpty() ? dir.path() : keep;
-    QDir().mkpath(folder);
+    const QString folder = bench::filesFolder(dir, keep);
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
 
     std::printf("%-14s", "command");

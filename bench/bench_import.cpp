@@ -14,6 +14,7 @@
 // application held before the import under 3 times the file plus the datafile
 // it ends with.
 
+#include "BenchPresenter.h"
 #include "BenchSupport.h"
 
 #include "DatafileDocument.h"
@@ -87,33 +88,12 @@ QByteArray csvText(int rows, unsigned seed)
 
 // Stands in for the user: the open panel chooses the file, the options sheet is
 // answered with the mode, alerts with OK, and anything else is cancelled.
-class BenchPresenter : public ModalPresenter {
+class ImportPresenter : public bench::QuietPresenter {
 public:
-    QString file;
     bool append = false;
     std::function<void()> sheetShown;
     std::function<void()> importDone;
 
-    int runAlert(Alert) override { return Alert::FirstButtonReturn; }
-    void beginAlertSheet(Alert, QWidget *, std::function<void(int)> done) override
-    {
-        QTimer::singleShot(0, [done] { done(Alert::FirstButtonReturn); });
-    }
-    int runPanel(SavePanel panel) override
-    {
-        if (panel.kind() != SavePanel::Kind::Open)
-            return SavePanel::Cancel;
-        panel.setChosenPaths({file});
-        return SavePanel::OK;
-    }
-    void beginPanelSheet(SavePanel, QWidget *, std::function<void(int)> done) override
-    {
-        QTimer::singleShot(0, [done] { done(SavePanel::Cancel); });
-    }
-    void beginColorPanel(const QColor &, const QString &, QWidget *, std::function<void(std::optional<QColor>)> done) override
-    {
-        done(std::nullopt);
-    }
     void showSheet(QWidget *dialog, QWidget *) override
     {
         auto *sheet = qobject_cast<ImportSheetController *>(WindowController::controllerForWidget(dialog));
@@ -128,11 +108,6 @@ public:
                 importDone();
         });
     }
-    void hideSheet(QWidget *dialog) override { dialog->hide(); }
-    void beep() override {}
-    bool openURL(const QString &) override { return false; }
-    bool openFile(const QString &) override { return false; }
-    bool revealFile(const QString &) override { return false; }
 };
 
 // The bytes the heap hands out now (not what it keeps in reserve).
@@ -151,10 +126,10 @@ struct Run {
 };
 
 // One import through the menu action; the window the records went into is painted before the clock stops.
-Run importFile(MainController &controller, BenchPresenter &presenter, const QString &file, bool append)
+Run importFile(MainController &controller, ImportPresenter &presenter, const QString &file, bool append)
 {
     Run run;
-    presenter.file = file;
+    presenter.openPath = file;
     presenter.append = append;
     QApplication::processEvents();
     // What earlier runs freed goes back to the system, so the high-water mark starts from what is held.
@@ -236,24 +211,13 @@ int main(int argc, char *argv[])
 {
     int rows = 100000;
     QString keep;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--rows") && i + 1 < argc)
-            rows = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
-            keep = QString::fromLocal8Bit(argv[++i]);
-    }
+    bench::readOptions(argc, argv, {{"--rows", &rows}}, {{"--keep", &keep}});
     QTemporaryDir dir;
-    const QString folder = keep.isEmpty() ? dir.path() : keep;
-    QDir().mkpath(folder);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("NORVANE_DEFAULTS_FILE", (dir.path() + QStringLiteral("/defaults.plist")).toUtf8());
+    const QString folder = bench::filesFolder(dir, keep);
+    bench::prepareEnvironment(dir);
     QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    BenchPresenter presenter;
-    ModalPresenter::setCurrent(&presenter);
-    registerCommandFolders();
+    ImportPresenter presenter;
+    bench::startCommands(presenter);
     MainController controller;
 
     const QString full = folder + QStringLiteral("/import.csv");

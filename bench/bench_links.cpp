@@ -74,19 +74,11 @@ int main(int argc, char *argv[])
 {
     int records = 100000;
     int shows = 1000;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--records") && i + 1 < argc)
-            records = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--shows") && i + 1 < argc)
-            shows = std::atoi(argv[++i]);
-    }
+    bench::readOptions(argc, argv, {{"--records", &records}, {"--shows", &shows}});
     QTemporaryDir dir;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("NORVANE_DEFAULTS_FILE", (dir.path() + QStringLiteral("/defaults.plist")).toUtf8());
+    bench::prepareEnvironment(dir);
     QApplication app(argc, argv);
-    DatafileDocument::registerDocumentTypes();
-    EditorWindowController::registerWithDocuments();
+    bench::registerDatafileWindows();
 
     // ---- one long text
     std::mt19937_64 rng(11);

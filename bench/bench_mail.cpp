@@ -150,15 +150,6 @@ void writeMessageFiles(const QString &folder, int count)
 // The user: chooses the file or folder, answers the mail sheet with Create New, cancels the Save panel.
 class MailPresenter : public bench::QuietPresenter {
 public:
-    QString chosen;
-
-    int runPanel(SavePanel panel) override
-    {
-        if (panel.kind() != SavePanel::Kind::Open)
-            return SavePanel::Cancel;
-        panel.setChosenPaths({chosen});
-        return SavePanel::OK;
-    }
     void showSheet(QWidget *dialog, QWidget *) override
     {
         auto *sheet = qobject_cast<C *>(WindowController::controllerForWidget(dialog));
@@ -224,24 +215,13 @@ int main(int argc, char *argv[])
 {
     int count = 20000;
     QString keep;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--messages") && i + 1 < argc)
-            count = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
-            keep = QString::fromLocal8Bit(argv[++i]);
-    }
+    bench::readOptions(argc, argv, {{"--messages", &count}}, {{"--keep", &keep}});
     QTemporaryDir dir;
-    const QString folder = keep.isEmpty() ? dir.path() : keep;
-    QDir().mkpath(folder);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("NORVANE_DEFAULTS_FILE", (dir.path() + QStringLiteral("/defaults.plist")).toUtf8());
+    const QString folder = bench::filesFolder(dir, keep);
+    bench::prepareEnvironment(dir);
     QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-
     MailPresenter presenter;
-    ModalPresenter::setCurrent(&presenter);
-    registerCommandFolders();
+    bench::startCommands(presenter);
     MainController controller;
 
     const QString box = folder + QStringLiteral("/bench.mbox");
@@ -257,7 +237,7 @@ int main(int argc, char *argv[])
     long mostKB = 0;
     qint64 records = 0;
     for (int i = 0; i < 3; ++i) {
-        presenter.chosen = box;
+        presenter.openPath = box;
         QApplication::processEvents();
         const long baseKB = bench::statusKB("VmRSS");
         bench::resetPeakMemory();
@@ -276,7 +256,7 @@ int main(int argc, char *argv[])
                 "(goal: under 3x)\n",
                 best, static_cast<long long>(records), double(mostKB) / 1024.0, double(mostKB) * 1024.0 / double(boxBytes));
 
-    presenter.chosen = tree;
+    presenter.openPath = tree;
     const FolderRun whole = importFolder(controller, -1);
     bench::closeAll();
     std::printf("folder import: %.0f ms, %lld records; the event loop held at most %.1f ms (goal: under 100)\n",

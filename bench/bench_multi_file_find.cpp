@@ -52,19 +52,11 @@ int main(int argc, char *argv[])
 {
     int datafiles = 300;
     int records = 1000;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--datafiles") && i + 1 < argc)
-            datafiles = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--records") && i + 1 < argc)
-            records = std::atoi(argv[++i]);
-    }
+    bench::readOptions(argc, argv, {{"--datafiles", &datafiles}, {"--records", &records}});
     QTemporaryDir dir;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("NORVANE_DEFAULTS_FILE", (dir.path() + QStringLiteral("/defaults.plist")).toUtf8());
+    bench::prepareEnvironment(dir);
     QApplication app(argc, argv);
-    DatafileDocument::registerDocumentTypes();
-    EditorWindowController::registerWithDocuments();
+    bench::registerDatafileWindows();
     registerSearch();
 
     // A third at the top, a third one folder down, a third two folders down.

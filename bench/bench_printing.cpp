@@ -8,6 +8,7 @@
 //
 // Goals: each job under 10 s.
 
+#include "BenchPresenter.h"
 #include "BenchSupport.h"
 
 #include "DatafileDocument.h"
@@ -38,7 +39,7 @@
 namespace {
 
 // Stands in for the user: the print dialog prints to the file, alerts answer OK.
-class BenchPresenter : public ModalPresenter {
+class PrintPresenter : public bench::QuietPresenter {
 public:
     QString pdf;
     std::function<void()> printed;
@@ -53,13 +54,7 @@ public:
         std::fprintf(stderr, "alert: %s %s\n", qPrintable(alert.messageText()), qPrintable(alert.informativeText()));
         QTimer::singleShot(0, [done] { done(Alert::FirstButtonReturn); });
     }
-    int runPanel(SavePanel) override { return SavePanel::Cancel; }
-    void beginPanelSheet(SavePanel, QWidget *, std::function<void(int)> done) override
-    {
-        QTimer::singleShot(0, [done] { done(SavePanel::Cancel); });
-    }
     void showSheet(QWidget *dialog, QWidget *) override { dialog->show(); }
-    void hideSheet(QWidget *dialog) override { dialog->hide(); }
     void beginPrintPanel(QPrinter *printer, QWidget *, std::function<void(bool)> done) override
     {
         QTimer::singleShot(0, [this, printer, done] {
@@ -70,14 +65,6 @@ public:
                 printed();
         });
     }
-    void beginColorPanel(const QColor &, const QString &, QWidget *, std::function<void(std::optional<QColor>)> done) override
-    {
-        QTimer::singleShot(0, [done] { done(std::nullopt); });
-    }
-    void beep() override {}
-    bool openURL(const QString &) override { return false; }
-    bool openFile(const QString &) override { return false; }
-    bool revealFile(const QString &) override { return false; }
 };
 
 EditorWindowController *openDatafile(const QString &path)
@@ -101,7 +88,7 @@ struct Job {
 };
 
 // One print job from the command to the file written.
-Job printOnce(BenchPresenter &presenter, const std::function<void()> &command)
+Job printOnce(PrintPresenter &presenter, const std::function<void()> &command)
 {
     Job job;
     QApplication::processEvents();
@@ -149,25 +136,13 @@ int main(int argc, char *argv[])
 {
     int records = 10000, basic = 1000;
     QString keep;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--records") && i + 1 < argc)
-            records = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--basic") && i + 1 < argc)
-            basic = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
-            keep = QString::fromLocal8Bit(argv[++i]);
-    }
+    bench::readOptions(argc, argv, {{"--records", &records}, {"--basic", &basic}}, {{"--keep", &keep}});
     QTemporaryDir dir;
-    const QString folder = keep.isEmpty() ? dir.path() : keep;
-    QDir().mkpath(folder);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("NORVANE_DEFAULTS_FILE", (dir.path() + QStringLiteral("/defaults.plist")).toUtf8());
+    const QString folder = bench::filesFolder(dir, keep);
+    bench::prepareEnvironment(dir);
     QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    BenchPresenter presenter;
-    ModalPresenter::setCurrent(&presenter);
-    registerCommandFolders();
+    PrintPresenter presenter;
+    bench::startCommands(presenter);
     MainController controller;
     constexpr int kRuns = 3;
 

@@ -46,26 +46,12 @@ namespace {
 
 int child(const std::string &command, const char *path)
 {
-    QTemporaryDir dir;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("NORVANE_DEFAULTS_FILE", (dir.path() + QStringLiteral("/defaults.plist")).toUtf8());
-    int argc = 1;
-    char name[] = "bench_records";
-    char *argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    DatafileDocument::registerDocumentTypes();
-    EditorWindowController::registerWithDocuments();
+    bench::ChildApplication app("bench_records");
     registerOperations();
 
-    double readMs = 0;
-    DatafileDocument *doc = bench::readDatafile(QString::fromLocal8Bit(path), &readMs);
-    if (!doc)
+    EditorWindowController *wc = bench::showDatafile(QString::fromLocal8Bit(path));
+    if (!wc)
         return 1;
-    doc->makeWindowControllers();
-    doc->showWindows();
-    QApplication::processEvents();
-    auto *wc = qobject_cast<EditorWindowController *>(doc->windowControllers().first());
 
     std::function<void()> run;
     if (command == "duplicates") {
@@ -113,16 +99,7 @@ int child(const std::string &command, const char *path)
         std::fprintf(stderr, "unknown command %s\n", command.c_str());
         return 2;
     }
-    QApplication::processEvents();
-    const double beforeMB = double(bench::statusKB("VmRSS")) / 1024.0;
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    QApplication::processEvents();
-    const double ms = bench::msSince(timer);
-    std::printf("%.1f %.1f %.1f %lld\n", ms, beforeMB, double(bench::peakMemoryKB()) / 1024.0,
-                static_cast<long long>(wc->catalog()->count()));
-    std::fflush(stdout);
+    bench::printChildRun(run, [wc] { return static_cast<long long>(wc->catalog()->count()); });
     std::_Exit(0);
 }
 
@@ -133,16 +110,8 @@ struct Result {
 
 Result measure(const std::string &self, const std::string &command, const QString &path, int runs)
 {
-    Result best;
-    for (int i = 0; i < runs; ++i) {
-        const auto text = bench::runChild({self, "--child", command, path.toStdString()}, true);
-        Result r;
-        if (!text || std::sscanf(text->c_str(), "%lf %lf %lf %lld", &r.ms, &r.beforeMB, &r.peakMB, &r.count) != 4)
-            return Result{};
-        if (best.ms < 0 || r.ms < best.ms)
-            best = r;
-    }
-    return best;
+    const std::vector<double> n = bench::fastestChild(self, command, path, runs, 4);
+    return n.empty() ? Result{} : Result{n[0], n[1], n[2], static_cast<long long>(n[3])};
 }
 
 QString datafile(const QString &folder, int records)
@@ -183,8 +152,7 @@ int main(int argc, char **argv)
     int appArgc = 1;
     QApplication app(appArgc, argv);
     QTemporaryDir dir;
-    const QString folder = keep.isEmpty() ? dir.path() : keep;
-    QDir().mkpath(folder);
+    const QString folder = bench::filesFolder(dir, keep);
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
 
     std::printf("%-12s %8s %10s %10s %8s %10s  goal\n", "command", "records", "ms", "before MB", "peak MB", "after");

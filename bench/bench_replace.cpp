@@ -80,19 +80,11 @@ int main(int argc, char *argv[])
 {
     int records = 100000;
     int runs = 3;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--records") && i + 1 < argc)
-            records = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
-            runs = std::atoi(argv[++i]);
-    }
+    bench::readOptions(argc, argv, {{"--records", &records}, {"--runs", &runs}});
     QTemporaryDir dir;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("NORVANE_DEFAULTS_FILE", (dir.path() + QStringLiteral("/defaults.plist")).toUtf8());
+    bench::prepareEnvironment(dir);
     QApplication app(argc, argv);
-    DatafileDocument::registerDocumentTypes();
-    EditorWindowController::registerWithDocuments();
+    bench::registerDatafileWindows();
     registerSearch();
 
     QString last;
