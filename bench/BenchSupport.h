@@ -147,9 +147,11 @@ inline void writeDatafile(const QString &path, int records, const DatafileShape 
         std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(error));
 }
 
-// Reads "--name value" pairs into the numbers and texts named; anything else is skipped.
+// Reads "--name value" pairs into the numbers, texts and comma-separated lists
+// named; anything else is skipped.
 inline void readOptions(int argc, char *argv[], std::initializer_list<std::pair<const char *, int *>> numbers,
-                        std::initializer_list<std::pair<const char *, QString *>> texts = {})
+                        std::initializer_list<std::pair<const char *, QString *>> texts = {},
+                        std::initializer_list<std::pair<const char *, std::vector<std::string> *>> lists = {})
 {
     for (int i = 1; i + 1 < argc; ++i) {
         bool taken = false;
@@ -161,6 +163,13 @@ inline void readOptions(int argc, char *argv[], std::initializer_list<std::pair<
         for (const auto &[name, value] : texts)
             if (!taken && !std::strcmp(argv[i], name)) {
                 *value = QString::fromLocal8Bit(argv[i + 1]);
+                taken = true;
+            }
+        for (const auto &[name, value] : lists)
+            if (!taken && !std::strcmp(argv[i], name)) {
+                value->clear();
+                for (const QByteArray &item : QByteArray(argv[i + 1]).split(','))
+                    value->push_back(item.toStdString());
                 taken = true;
             }
         if (taken)

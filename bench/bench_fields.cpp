@@ -173,20 +173,14 @@ int main(int argc, char **argv)
                                       "lines-rich"};
     int runs = 3;
     QString keep;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--records") == 0 && i + 1 < argc) {
-            sizes.clear();
-            for (const QByteArray &n : QByteArray(argv[++i]).split(','))
-                sizes.push_back(n.toInt());
-        } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--commands") == 0 && i + 1 < argc) {
-            commands.clear();
-            for (const QByteArray &c : QByteArray(argv[++i]).split(','))
-                commands.push_back(c.toStdString());
-        } else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
-            keep = QString::fromLocal8Bit(argv[++i]);
-        }
+    std::vector<std::string> sizeNames;
+    bench::readOptions(argc, argv, {{"--runs", &runs}}, {{"--keep", &keep}},
+                       {{"--records", &sizeNames}, {"--commands", &commands}});
+    runs = std::max(1, runs);
+    if (!sizeNames.empty()) {
+        sizes.clear();
+        for (const std::string &n : sizeNames)
+            sizes.push_back(QByteArray::fromStdString(n).toInt());
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -136,17 +136,8 @@ int main(int argc, char **argv)
     std::vector<std::string> commands{"duplicates", "toc", "tel"};
     int runs = 3;
     QString keep;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--commands") == 0 && i + 1 < argc) {
-            commands.clear();
-            for (const QByteArray &c : QByteArray(argv[++i]).split(','))
-                commands.push_back(c.toStdString());
-        } else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
-            keep = QString::fromLocal8Bit(argv[++i]);
-        }
-    }
+    bench::readOptions(argc, argv, {{"--runs", &runs}}, {{"--keep", &keep}}, {{"--commands", &commands}});
+    runs = std::max(1, runs);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int appArgc = 1;
