@@ -98,16 +98,7 @@ bool makeRecord(EditorWindowController *w, const EditorWindowLinksController::Gr
                 const QMimeData *data)
 {
     EditorWindowRecordsController::addRecordForModification(w);
-    switch (w->settings()->newRecordLocation()) {
-    case 1:
-        w->makeThisTheFirstRecord(nullptr);
-        break;
-    case 2:
-        w->makeThisTheLastRecord(nullptr);
-        break;
-    default:
-        break;
-    }
+    EditorWindowRecordsController::placeNewRecord(w);
     const RecordDataPtr record = w->currentRecord();
     FreeformTextView *view = w->freeformTextView();
     if (!record || !view)

@@ -75,6 +75,8 @@ public:
     // A new record's last steps: moved first or last as the datafile's new
     // record location says, then the first field put into editing (the
     // Freeform Text Area without fields).
+    // Puts a just-added record where the datafile's settings say new records go.
+    static void placeNewRecord(EditorWindowController *windowController);
     static void placeAndActivateNewRecord(EditorWindowController *windowController);
     // The Freeform Text Area emptied into a plain state: no link, no background,
     // the datafile's text font and background colour, black text.

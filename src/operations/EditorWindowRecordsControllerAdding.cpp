@@ -99,7 +99,7 @@ void add(EditorWindowController *w, AddForm form)
 
 }  // namespace
 
-void EditorWindowRecordsController::placeAndActivateNewRecord(EditorWindowController *w)
+void EditorWindowRecordsController::placeNewRecord(EditorWindowController *w)
 {
     // The record is selected, so it lands first or last among the selected ones.
     switch (w->settings()->newRecordLocation()) {
@@ -112,6 +112,11 @@ void EditorWindowRecordsController::placeAndActivateNewRecord(EditorWindowContro
     default:
         break;
     }
+}
+
+void EditorWindowRecordsController::placeAndActivateNewRecord(EditorWindowController *w)
+{
+    placeNewRecord(w);
     // Row 0 is chosen before editing starts, so the first field is the one in editing.
     EditorTableController *table = w->editorTableController();
     if (w->currentRecordNumberOfFields() == 0 || !table) {
