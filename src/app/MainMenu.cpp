@@ -78,9 +78,9 @@ QList<MenuItemSpec> MainMenu::standardMenus()
 
 MainMenu::MainMenu(QObject *parent) : QObject(parent)
 {
-    m_sortTasksMenu = new QMenu(QStringLiteral("Sort Tasks"));
+    m_sortTasksMenu = MenuBuilder::newMenu(QStringLiteral("Sort Tasks"));
     m_sortTasksMenu->setObjectName(QStringLiteral("SortTasksMenu"));
-    m_scaleMenu = new QMenu(QStringLiteral("Scale"));
+    m_scaleMenu = MenuBuilder::newMenu(QStringLiteral("Scale"));
     m_scaleMenu->setObjectName(QStringLiteral("ScaleMenu"));
     const auto table = standardMenus();
     for (const MenuItemSpec &spec : table) {
@@ -102,7 +102,7 @@ MainMenu::~MainMenu()
 
 QMenu *MainMenu::addTopMenu(const QString &title, const QString &objectName, bool beforeDatafiles)
 {
-    auto *menu = new QMenu(title);
+    QMenu *menu = MenuBuilder::newMenu(title);
     menu->setObjectName(objectName.isEmpty() ? plainTitle(title) + QStringLiteral("Menu") : objectName);
     // Added menus go before the Datafiles menu, so Datafiles, Window and Help stay last.
     qsizetype at = m_menus.size();

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyleOptionMenuItem>
 
 namespace {
 
@@ -22,9 +23,32 @@ protected:
     }
 };
 
+class KeyTextMenu : public QMenu {
+public:
+    using QMenu::QMenu;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override
+    {
+        QMenu::initStyleOption(option, action);
+        // Only the key text the menu appended: a title that brings its own tab keeps its markers.
+        if (!action || action->text().contains(QLatin1Char('\t')))
+            return;
+        const qsizetype tab = option->text.indexOf(QLatin1Char('\t'));
+        if (tab >= 0)
+            option->text = option->text.left(tab + 1) +
+                           option->text.mid(tab + 1).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    }
+};
+
 }  // namespace
 
 namespace MenuBuilder {
+
+QMenu *newMenu(const QString &title, QWidget *parent)
+{
+    return new KeyTextMenu(title, parent);
+}
 
 void addItems(QMenu *menu, const QList<MenuItemSpec> &items)
 {
@@ -32,7 +56,8 @@ void addItems(QMenu *menu, const QList<MenuItemSpec> &items)
         if (spec.isSeparator) {
             menu->addSeparator();
         } else if (!spec.submenu.isEmpty() && spec.action.isEmpty()) {
-            QMenu *sub = menu->addMenu(spec.title);
+            QMenu *sub = newMenu(spec.title, menu);
+            menu->addMenu(sub);
             if (!spec.objectName.isEmpty())
                 sub->setObjectName(spec.objectName);
             addItems(sub, spec.submenu);
@@ -50,7 +75,7 @@ void addItems(QMenu *menu, const QList<MenuItemSpec> &items)
 
 QMenu *buildMenu(const QString &title, const QList<MenuItemSpec> &items, QWidget *parent)
 {
-    auto *menu = new QMenu(title, parent);
+    QMenu *menu = newMenu(title, parent);
     addItems(menu, items);
     return menu;
 }
@@ -58,7 +83,8 @@ QMenu *buildMenu(const QString &title, const QList<MenuItemSpec> &items, QWidget
 void buildMenuBar(QMenuBar *bar, const QList<MenuItemSpec> &menus)
 {
     for (const MenuItemSpec &spec : menus) {
-        QMenu *menu = bar->addMenu(spec.title);
+        QMenu *menu = newMenu(spec.title, bar);
+        bar->addMenu(menu);
         if (!spec.objectName.isEmpty())
             menu->setObjectName(spec.objectName);
         addItems(menu, spec.submenu);

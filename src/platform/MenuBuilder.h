@@ -48,7 +48,11 @@ struct MenuItemSpec {
 
 namespace MenuBuilder {
 
-// Appends the items to menu; submenus become QMenus owned by menu.
+// An empty menu (owned by parent) that shows its items' keys as they are
+// typed. The style takes "&" for a mnemonic marker in the key text after an
+// item's title too, so a plain QMenu shows the key Ctrl+& as "Ctrl+".
+QMenu *newMenu(const QString &title, QWidget *parent = nullptr);
+// Appends the items to menu; submenus are new menus owned by menu.
 void addItems(QMenu *menu, const QList<MenuItemSpec> &items);
 // A new menu (owned by parent) with the items.
 QMenu *buildMenu(const QString &title, const QList<MenuItemSpec> &items, QWidget *parent = nullptr);

@@ -3,6 +3,7 @@
 // its selection, in the shown record and in the file saved.
 
 #include "EditingTestSupport.h"
+#include "ShownTexts.h"
 
 #include "text/TextAttributes.h"
 
@@ -115,6 +116,14 @@ private Q_SLOTS:
         QVERIFY(choose(wc, QStringLiteral("insertAmpersand:")));
         QTest::keyClicks(findBox, QStringLiteral("lee"));
         QCOMPARE(findBox->text(), QStringLiteral("ann&&lee"));
+        // The Edit menu shows the item's key as it is pressed, and the key inserts the same.
+        const QStringList edit = testsupport::shownInMenu(qobject_cast<QMainWindow *>(wc->window())->menuBar(),
+                                                          QStringLiteral("Edit"));
+        const qsizetype item = edit.indexOf(QStringLiteral("Insert && for And Search"));
+        QVERIFY2(item >= 0, qPrintable(edit.join(QLatin1Char('|'))));
+        QCOMPARE(edit.value(item + 1), QStringLiteral("Ctrl+&"));
+        QTest::keyClick(findBox, Qt::Key_Ampersand, Qt::ControlModifier);
+        QCOMPARE(findBox->text(), QStringLiteral("ann&&lee&&"));
 
         MenuItem *lock = menuItem(wc, QStringLiteral("toggleSearchOptionLock:"));
         QVERIFY(lock);

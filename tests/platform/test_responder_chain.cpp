@@ -7,6 +7,7 @@
 #include "WindowController.h"
 #include "WindowTracker.h"
 
+#include "ShownTexts.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -125,18 +126,7 @@ MenuItem *menuItem(QMainWindow *w, const QString &action)
 // Opens the menu the way a person does, by clicking its title, and closes it again.
 void openAndCloseMenu(QMainWindow *w, const QString &title)
 {
-    QMenuBar *bar = w->menuBar();
-    QAction *menuAction = nullptr;
-    for (QAction *a : bar->actions()) {
-        if (a->text() == title)
-            menuAction = a;
-    }
-    QVERIFY(menuAction);
-    QMenu *menu = menuAction->menu<QMenu *>();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menuAction).center());
-    QTRY_VERIFY(menu->isVisible());
-    QTest::keyClick(menu, Qt::Key_Escape);
-    QTRY_VERIFY(!menu->isVisible());
+    testsupport::shownInMenu(w->menuBar(), title);
 }
 
 }  // namespace
@@ -246,28 +236,48 @@ private Q_SLOTS:
         QCOMPARE(journal.performed, QStringList{QStringLiteral("controller goToNextRecord:")});
     }
 
+    // The key as the item's menu shows it, and pressed, the item's command.
     void keyEquivalentsMapToCtrlAltMeta_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<uint>("mask");
         QTest::addColumn<QKeySequence>("sequence");
-        QTest::newRow("default is Command") << "n" << 0u << QKeySequence(Qt::CTRL | Qt::Key_N);
-        QTest::newRow("upper case adds Shift") << "N" << 0u << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N);
-        QTest::newRow("digit") << "3" << 0u << QKeySequence(Qt::CTRL | Qt::Key_3);
+        QTest::addColumn<QStringList>("shown");
+        const auto item = [](const char *keyText) { return QStringList{"Try", QString::fromLatin1(keyText)}; };
+        QTest::newRow("default is Command") << "n" << 0u << QKeySequence(Qt::CTRL | Qt::Key_N) << item("Ctrl+N");
+        QTest::newRow("upper case adds Shift")
+            << "N" << 0u << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N) << item("Ctrl+Shift+N");
+        QTest::newRow("digit") << "3" << 0u << QKeySequence(Qt::CTRL | Qt::Key_3) << item("Ctrl+3");
         QTest::newRow("Option is Alt") << "t" << uint(CommandKeyMask | AlternateKeyMask)
-                                       << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T);
+                                       << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T) << item("Ctrl+Alt+T");
         QTest::newRow("Control is Meta") << ";" << uint(CommandKeyMask | ControlKeyMask)
-                                         << QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Semicolon);
-        QTest::newRow("mask without Command") << "g" << uint(ControlKeyMask) << QKeySequence(Qt::META | Qt::Key_G);
-        QTest::newRow("none") << "" << 0u << QKeySequence();
-        QTest::newRow("function key F5") << QString(QChar(0xF708)) << 0u << QKeySequence(Qt::CTRL | Qt::Key_F5);
+                                         << QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Semicolon) << item("Meta+Ctrl+;");
+        QTest::newRow("mask without Command")
+            << "g" << uint(ControlKeyMask) << QKeySequence(Qt::META | Qt::Key_G) << item("Meta+G");
+        QTest::newRow("none") << "" << 0u << QKeySequence() << QStringList{"Try"};
+        QTest::newRow("function key F5")
+            << QString(QChar(0xF708)) << 0u << QKeySequence(Qt::CTRL | Qt::Key_F5) << item("Ctrl+F5");
+        // "&" marks a mnemonic in a menu's texts: the key's text keeps it all the same.
+        QTest::newRow("ampersand") << "&" << 0u << QKeySequence(Qt::CTRL | Qt::Key_Ampersand) << item("Ctrl+&");
     }
     void keyEquivalentsMapToCtrlAltMeta()
     {
         QFETCH(QString, key);
         QFETCH(uint, mask);
         QFETCH(QKeySequence, sequence);
+        QFETCH(QStringList, shown);
         QCOMPARE(MenuItem::keySequenceFor(key, mask), sequence);
+
+        makeWindow();
+        TestWindow *w = controller->testWindow();
+        MenuBuilder::buildMenuBar(w->menuBar(), {MenuItemSpec::menu(QStringLiteral("Keys"), {
+            MenuItemSpec::item(QStringLiteral("Try"), QStringLiteral("controllerAction:"), key, mask),
+        })});
+        QCOMPARE(testsupport::shownInMenu(w->menuBar(), QStringLiteral("Keys")), shown);
+        if (sequence.isEmpty())
+            return;
+        QTest::keyClick(w->field, sequence[0].key(), sequence[0].keyboardModifiers());
+        QCOMPARE(journal.performed, QStringList{QStringLiteral("controller controllerAction:")});
     }
 
     void textFieldsAnswerTheEditingActions_data()
