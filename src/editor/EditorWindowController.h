@@ -39,6 +39,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -138,8 +139,13 @@ public:
     // Notification handlers (each ignores notifications of other documents).
     // A record added goes after "AfterIdentifier"; a batch of them names them in order in "NewIdentifiers".
     void didAddRecord(const Notification &notification);
+    // Records removed: one under "Identifier", a batch in order under "Identifiers".
     void willDeleteRecord(const Notification &notification);
     void didDeleteRecord(const Notification &notification);
+    // Tell every window of the document of records removed, before and after:
+    // one notice for all of them, so that each window updates once.
+    static void postWillDeleteRecords(DatafileDocument *document, const QStringList &identifiers);
+    static void postDidDeleteRecords(DatafileDocument *document, const QStringList &identifiers);
     void didChangeFieldFormat(const Notification &notification);
     void datafileReverted(const Notification &notification);
     void emptySelectionAlert(const Notification &notification);
@@ -633,7 +639,7 @@ private:
     // The Freeform Text Area written into the record (plain text and, unless mobile, RTFD).
     void copyFreeformTextIntoRecord(const RecordDataPtr &record);
     void showFreeformTextOfRecord(const RecordDataPtr &record);
-    void removeIdentifierFromViewedRecordList(const QString &identifier);
+    void removeIdentifiersFromViewedRecordList(const QSet<QString> &identifiers);
     // The common steps of the navigation commands around a load.
     void leaveRecordFor(qint64 target);
     void scheduleClose();

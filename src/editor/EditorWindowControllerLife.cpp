@@ -37,6 +37,27 @@ QString userInfoString(const Notification &notification, const QString &key)
     return notification.userInfo ? notification.userInfo->value(key).toString() : QString();
 }
 
+plist::DictionaryPtr deletedInfo(const QStringList &identifiers)
+{
+    auto info = plist::Dictionary::make();
+    if (identifiers.size() == 1)
+        info->insert(QStringLiteral("Identifier"), plist::Value(identifiers.first()));
+    else
+        info->insert(QStringLiteral("Identifiers"), plist::Value(plist::Array::fromStrings(identifiers)));
+    return info;
+}
+
+// The identifiers a removal notice names: one, or the batch.
+QSet<QString> deletedIdentifiers(const Notification &notification)
+{
+    const plist::ArrayPtr batch =
+        notification.userInfo ? notification.userInfo->value(QStringLiteral("Identifiers")).toArray() : nullptr;
+    if (!batch)
+        return {userInfoString(notification, QStringLiteral("Identifier"))};
+    const QStringList identifiers = batch->strings();
+    return QSet<QString>(identifiers.cbegin(), identifiers.cend());
+}
+
 }  // namespace
 
 // ---- actions
@@ -179,18 +200,34 @@ void EditorWindowController::willDeleteRecord(const Notification &notification)
 {
     if (!isOwnDocument(notification))
         return;
-    const QString identifier = userInfoString(notification, QStringLiteral("Identifier"));
+    const QSet<QString> identifiers = deletedIdentifiers(notification);
     // However a record goes (a command, an empty record left, a bulk deletion), the
     // history forgets it.
-    removeIdentifierFromViewedRecordList(identifier);
-    if (g_catalog)
-        g_catalog->deleteIdentifier(identifier);
+    removeIdentifiersFromViewedRecordList(identifiers);
+    if (!g_catalog)
+        return;
+    if (identifiers.size() == 1)
+        g_catalog->deleteIdentifier(*identifiers.cbegin());
+    else
+        g_catalog->deleteIdentifiers(identifiers);
 }
 
 void EditorWindowController::didDeleteRecord(const Notification &notification)
 {
     if (isOwnDocument(notification) && g_isClone)
         refreshFromMainWindow();
+}
+
+void EditorWindowController::postWillDeleteRecords(DatafileDocument *document, const QStringList &identifiers)
+{
+    if (!identifiers.isEmpty())
+        NotificationCenter::defaultCenter().post(kWillDelete, document, deletedInfo(identifiers));
+}
+
+void EditorWindowController::postDidDeleteRecords(DatafileDocument *document, const QStringList &identifiers)
+{
+    if (!identifiers.isEmpty())
+        NotificationCenter::defaultCenter().post(kDidDelete, document, deletedInfo(identifiers));
 }
 
 void EditorWindowController::didChangeFieldFormat(const Notification &notification)

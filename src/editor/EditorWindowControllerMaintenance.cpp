@@ -7,7 +7,6 @@
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "EditorTableController.h"
-#include "NotificationCenter.h"
 #include "SortCriteriaData.h"
 #include "SubsetSortedData.h"
 #include "text/AttributedString.h"
@@ -21,13 +20,6 @@
 namespace {
 
 const QString kIdentifier = QStringLiteral("Identifier");
-
-plist::DictionaryPtr identifierInfo(const QString &identifier)
-{
-    auto info = plist::Dictionary::make();
-    info->insert(kIdentifier, plist::Value(identifier));
-    return info;
-}
 
 QString stringValue(const plist::DictionaryPtr &fields, const QString &identifier)
 {
@@ -55,8 +47,7 @@ void EditorWindowController::deleteIfEmptyRecordAtIndex(qint64 index)
         return;
     const RecordDataPtr shown = g_currentRecord;
     const QString identifier = record->identifier();
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.post(QStringLiteral("WillDeleteRecordNotification"), doc, identifierInfo(identifier));
+    postWillDeleteRecords(doc, {identifier});
     doc->datafileRecords()->removeRecord(record);
     g_currentRecord.reset();
     if (m_editorTableController)
@@ -71,7 +62,7 @@ void EditorWindowController::deleteIfEmptyRecordAtIndex(qint64 index)
         loadRecordAtIndex(index < selectedRecordCount() ? index : 0);
     }
     g_lastHitField = NoHitField;
-    center.post(QStringLiteral("DidDeleteRecordNotification"), doc, identifierInfo(identifier));
+    postDidDeleteRecords(doc, {identifier});
 }
 
 void EditorWindowController::sortDatafileByWholeRecord()
@@ -143,7 +134,8 @@ qint64 EditorWindowController::stripDuplicateRecords(bool compareRTFD)
         else
             group.append(record);
     }
-    g_catalog->deleteIdentifiers(QSet<QString>(removed.cbegin(), removed.cend()));
+    // Every window (this one too) takes them from the catalog it shares and from its history.
+    postWillDeleteRecords(doc, removed);
     for (const QString &identifier : std::as_const(removed)) {
         const RecordDataPtr record = recordForIdentifier(identifier);
         if (record) {
@@ -155,6 +147,7 @@ qint64 EditorWindowController::stripDuplicateRecords(bool compareRTFD)
     if (!removed.isEmpty()) {
         goToLastRecord();
         goToFirstRecord();
+        postDidDeleteRecords(doc, removed);
     } else {
         g_catalog->popCatalog(saved);
         g_catalog->rebuildSelectedIdentifiers();

@@ -200,15 +200,15 @@ void EditorWindowController::insertInViewedRecordList(const RecordDataPtr &recor
 void EditorWindowController::removeFromViewedRecordList(const RecordDataPtr &record)
 {
     if (record)
-        removeIdentifierFromViewedRecordList(record->identifier());
+        removeIdentifiersFromViewedRecordList({record->identifier()});
 }
 
 // Every entry goes, the first too: going back never leads to a record that is
 // gone. Entries of one record that come together then are one, so that going
 // back or forward always shows another record.
-void EditorWindowController::removeIdentifierFromViewedRecordList(const QString &identifier)
+void EditorWindowController::removeIdentifiersFromViewedRecordList(const QSet<QString> &identifiers)
 {
-    if (identifier.isEmpty())
+    if (identifiers.isEmpty() || (identifiers.size() == 1 && identifiers.cbegin()->isEmpty()))
         return;
     const auto removeAt = [this](qsizetype i) {
         g_viewedRecordList.removeAt(i);
@@ -216,7 +216,7 @@ void EditorWindowController::removeIdentifierFromViewedRecordList(const QString 
             --g_currentRecordInList;
     };
     for (qsizetype i = g_viewedRecordList.size() - 1; i >= 0; --i)
-        if (g_viewedRecordList.at(i) == identifier)
+        if (identifiers.contains(g_viewedRecordList.at(i)))
             removeAt(i);
     for (qsizetype i = g_viewedRecordList.size() - 1; i >= 1; --i)
         if (g_viewedRecordList.at(i) == g_viewedRecordList.at(i - 1))

@@ -9,26 +9,16 @@
 #include "DatafileSettingsData.h"
 #include "EditorWindowController.h"
 #include "ModalPresenter.h"
-#include "NotificationCenter.h"
 #include "Strings.h"
 #include "SubsetSortedData.h"
 #include "UserDefaults.h"
 
 #include <QPointer>
+#include <QSet>
 
 namespace {
 
-const QString kWillDeleteRecord = QStringLiteral("WillDeleteRecordNotification");
-const QString kDidDeleteRecord = QStringLiteral("DidDeleteRecordNotification");
-const QString kIdentifier = QStringLiteral("Identifier");
 const QString kNoBackup = QStringLiteral("NoBackupForDelectedSelectedRecords");
-
-plist::DictionaryPtr identifierInfo(const QString &identifier)
-{
-    auto info = plist::Dictionary::make();
-    info->insert(kIdentifier, plist::Value(identifier));
-    return info;
-}
 
 qint64 catalogCount(EditorWindowController *w)
 {
@@ -134,8 +124,7 @@ void EditorWindowRecordsController::deleteElementSheetDidEnd(EditorWindowControl
     const qint64 last = w->lastIndex();
 
     // 5. to 8.
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.post(kWillDeleteRecord, document, identifierInfo(identifier));
+    EditorWindowController::postWillDeleteRecords(document, {identifier});
     document->datafileRecords()->removeRecord(record);
     w->setCurrentRecord(nullptr);
     if (catalog && catalog->countSelected() == 0)
@@ -146,7 +135,7 @@ void EditorWindowRecordsController::deleteElementSheetDidEnd(EditorWindowControl
     w->autoSaveChanges(true);
     w->loadRecordAtIndex(index == last ? 0 : index);
     w->setLastHitField(EditorWindowController::NoHitField);
-    center.post(kDidDeleteRecord, document, identifierInfo(identifier));
+    EditorWindowController::postDidDeleteRecords(document, {identifier});
 }
 
 // ---- every selected record
@@ -217,25 +206,29 @@ void EditorWindowRecordsController::deleteRecordsWithIdentifiers(EditorWindowCon
     if (!document || !catalog || w->nowSyncing())
         return;
 
-    // 3.
+    // 3. Every window hears of the deletion once, for all the records.
     const bool remember = w->hasSyncID();
     auto settings = w->settings();
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    QString lastDeleted;
+    QStringList deleted;
+    QSet<QString> seen;
+    QList<RecordDataPtr> records;
     for (const QString &identifier : identifiers) {
         const RecordDataPtr record = w->recordForIdentifier(identifier);
         // Gone already while the backup was written.
-        if (!record && catalog->indexOfSelectedIdentifier(identifier) == QKNotFound)
+        if (seen.contains(identifier) || (!record && catalog->indexOfSelectedIdentifier(identifier) == QKNotFound))
             continue;
+        seen.insert(identifier);
         if (remember)
             settings->addDeletedIdentifier(record ? record->identifier() : identifier);
-        center.post(kWillDeleteRecord, document, identifierInfo(identifier));
-        // An entry without a record goes from the catalog all the same.
-        catalog->deleteIdentifier(identifier);
+        deleted.append(identifier);
         if (record)
-            document->datafileRecords()->removeRecord(record);
-        lastDeleted = identifier;
+            records.append(record);
     }
+    EditorWindowController::postWillDeleteRecords(document, deleted);
+    // An entry without a record goes from the catalog all the same.
+    catalog->deleteIdentifiers(seen);
+    for (const RecordDataPtr &record : std::as_const(records))
+        document->datafileRecords()->removeRecord(record);
 
     // 4.
     w->setCurrentRecord(nullptr);
@@ -244,8 +237,7 @@ void EditorWindowRecordsController::deleteRecordsWithIdentifiers(EditorWindowCon
     w->loadRecordAtIndex(0);
     w->setLastHitField(EditorWindowController::NoHitField);
     // An open clone refreshes once, as after a single deletion.
-    if (!lastDeleted.isNull())
-        center.post(kDidDeleteRecord, document, identifierInfo(lastDeleted));
+    EditorWindowController::postDidDeleteRecords(document, deleted);
 }
 
 // ---- backups

@@ -307,6 +307,32 @@ private Q_SLOTS:
         }
     }
 
+    // A clone window showing a duplicate that goes shows a record that is left,
+    // and no window's history leads back to the duplicate.
+    void removedDuplicatesLeaveEveryWindow()
+    {
+        TestDriver driver;
+        EditorWindowController *wc = m_files.open(namedRecords({"Ann", "Bob", "Ann"}));
+        QVERIFY(wc);
+        EditorWindowController *clone = openClone(wc);
+        clone->loadRecordAtIndex(2);
+        const std::weak_ptr<RecordData> shownInClone = clone->currentRecord();
+        wc->loadRecordAtIndex(2);
+        wc->loadRecordAtIndex(1);
+        QCOMPARE(wc->viewedRecordList(), (QStringList{recordId(1), recordId(3), recordId(2)}));
+
+        driver.answerAlertButton(QStringLiteral("OK"), QStringLiteral("1 duplicate record(s) removed."));
+        QVERIFY(perform(wc, QStringLiteral("removeDuplicateRecords:")));
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(driver.unexpected(), QStringList());
+        QCOMPARE(catalogNames(clone), (QStringList{"Ann", "Bob"}));
+        QVERIFY(shownInClone.expired());
+        QCOMPARE(shownName(clone), QStringLiteral("Ann"));
+        QCOMPARE(clone->currentRecord(), wc->recordForIdentifier(recordId(1)));
+        const QStringList history = wc->viewedRecordList();
+        QVERIFY2(!history.contains(recordId(3)), qPrintable(history.join(QLatin1Char(' '))));
+    }
+
     // ---- locks
 
     void lockCommands()
