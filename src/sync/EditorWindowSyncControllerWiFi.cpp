@@ -207,7 +207,8 @@ void EditorWindowSyncController::saveGottenFile(const QByteArray &data)
     m_session = session;
     window->setAutoSaveSuspended(true);
     QString error;
-    if (!AtomicFile::write(path, data, &error)) {
+    // Only merged and deleted again: it need not outlive a crash.
+    if (!AtomicFile::write(path, data, &error, AtomicFile::Flush::NotNeeded)) {
         updateMinorStatus(QStringLiteral("Download failed"));
         downloadFailed(error);
         return;

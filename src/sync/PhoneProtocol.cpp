@@ -128,10 +128,13 @@ DownloadReply classifyDownload(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return DownloadReply::Empty;
-    const QString text = QString::fromUtf8(bytes);
-    if (text == QLatin1String(notFoundText))
+    // Both texts are ASCII, so the bytes are looked at as they came (a datafile
+    // is too large to be decoded only for this); a byte-order mark is no text.
+    const QByteArrayView text =
+        bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes);
+    if (text == notFoundText)
         return DownloadReply::FileNotFound;
-    if (text.contains(QLatin1String(datafileMarker)))
+    if (text.contains(datafileMarker))
         return DownloadReply::Datafile;
     return DownloadReply::Other;
 }

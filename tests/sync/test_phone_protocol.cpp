@@ -123,6 +123,9 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << int(phone::DownloadReply::Empty);
         QTest::newRow("not found") << QByteArray("File not found") << int(phone::DownloadReply::FileNotFound);
         QTest::newRow("not found and more") << QByteArray("File not found\n") << int(phone::DownloadReply::Other);
+        QTest::newRow("not found after a byte-order mark")
+            << QByteArray("\xEF\xBB\xBF" "File not found") << int(phone::DownloadReply::FileNotFound);
+        QTest::newRow("a byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << int(phone::DownloadReply::Other);
         QTest::newRow("datafile") << QByteArray("<plist><key>CurrentlySelected</key></plist>")
                                   << int(phone::DownloadReply::Datafile);
         QTest::newRow("anything else") << QByteArray("<html/>") << int(phone::DownloadReply::Other);

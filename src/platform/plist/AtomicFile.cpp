@@ -183,12 +183,12 @@ void onTemporaryFileReady(std::function<void(const QString &)> hook)
     g_temporaryFileReady = std::move(hook);
 }
 
-bool write(const QString &path, const QByteArray &data, QString *error)
+bool write(const QString &path, const QByteArray &data, QString *error, Flush flush)
 {
-    return write(path, QList<QByteArray>{data}, error);
+    return write(path, QList<QByteArray>{data}, error, flush);
 }
 
-bool write(const QString &path, const QList<QByteArray> &pieces, QString *error)
+bool write(const QString &path, const QList<QByteArray> &pieces, QString *error, Flush flush)
 {
     return writeProduced(
         path,
@@ -198,10 +198,10 @@ bool write(const QString &path, const QList<QByteArray> &pieces, QString *error)
                     return false;
             return true;
         },
-        error);
+        error, flush);
 }
 
-bool writeProduced(const QString &path, const Producer &produce, QString *error)
+bool writeProduced(const QString &path, const Producer &produce, QString *error, Flush flush)
 {
     // A symbolic link stays a link: the file it points to is the one replaced.
     QString target = path;
@@ -280,7 +280,7 @@ bool writeProduced(const QString &path, const Producer &produce, QString *error)
             *error = reason;
         return false;
     }
-    if (::fsync(fd) != 0)
+    if (flush == Flush::ToDisk && ::fsync(fd) != 0)
         return abandon(errno);
     // Closing reports the last write errors of some file systems; a second
     // descriptor keeps the lock until the rename is done.
@@ -304,6 +304,8 @@ bool writeProduced(const QString &path, const Producer &produce, QString *error)
         return false;
     }
     ::close(lockFd);
+    if (flush == Flush::NotNeeded)
+        return true;
     // The rename itself reaches the disk with the folder. Some file systems cannot
     // sync a folder; the new file is in place either way.
     const int dirFd = ::open(nativeFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -15,16 +15,20 @@
 // next write of the same file removes it.
 namespace AtomicFile {
 
+// A copy that need not outlive a crash (a download being merged, a file made to
+// be sent) is written without the flushes: readers still see it whole or not at all.
+enum class Flush { ToDisk, NotNeeded };
+
 // False (and a text for the user in *error) when the file could not be written; the old file is then intact.
-bool write(const QString &path, const QByteArray &data, QString *error = nullptr);
+bool write(const QString &path, const QByteArray &data, QString *error = nullptr, Flush flush = Flush::ToDisk);
 // The same for contents given in pieces that follow one another.
-bool write(const QString &path, const QList<QByteArray> &pieces, QString *error = nullptr);
+bool write(const QString &path, const QList<QByteArray> &pieces, QString *error = nullptr, Flush flush = Flush::ToDisk);
 // The same for contents made while they are written: produce hands them to put
 // piece by piece (put answers false once the file cannot take them) and answers
 // false, with a reason for the user in *reason, when it could not make them all.
 using Put = std::function<bool(const QByteArray &piece)>;
 using Producer = std::function<bool(const Put &put, QString *reason)>;
-bool writeProduced(const QString &path, const Producer &produce, QString *error = nullptr);
+bool writeProduced(const QString &path, const Producer &produce, QString *error = nullptr, Flush flush = Flush::ToDisk);
 
 // The end of "... could not be saved because ___." for an errno value.
 QString reasonText(int err);
