@@ -133,6 +133,11 @@ private Q_SLOTS:
         QVERIFY(readUploadedFile(form("My File.nv3", "A\r\n--Bx\r\nB"), "B", &file));
         QCOMPARE(file.fileName, QStringLiteral("My File.nv3"));
         QCOMPARE(file.bytes, QByteArray("A\r\n--Bx\r\nB"));
+        // Taken out of the body in place: the same file.
+        UploadedFile taken;
+        QVERIFY(takeUploadedFile(form("My File.nv3", "A\r\n--Bx\r\nB"), "B", &taken));
+        QCOMPARE(taken.fileName, file.fileName);
+        QCOMPARE(taken.bytes, file.bytes);
         QCOMPARE(multipartBoundary("multipart/form-data; boundary=0xKhTmLbOuNdArY"), QByteArray("0xKhTmLbOuNdArY"));
         QCOMPARE(multipartBoundary("multipart/form-data; boundary=\"q\""), QByteArray("q"));
         QCOMPARE(multipartBoundary("text/plain"), QByteArray());

@@ -125,9 +125,9 @@ QString fileNameOf(const QByteArray &disposition)
     return QString::fromUtf8(disposition.mid(start, end - start));
 }
 
-}  // namespace
-
-bool readUploadedFile(const QByteArray &body, const QByteArray &boundary, UploadedFile *file)
+// Where the file of the form is in body: its name, first byte and size.
+bool findUploadedFile(const QByteArray &body, const QByteArray &boundary, QString *fileName, qsizetype *start,
+                      qsizetype *size)
 {
     if (boundary.isEmpty())
         return false;
@@ -149,7 +149,7 @@ bool readUploadedFile(const QByteArray &body, const QByteArray &boundary, Upload
         }
         if (next < 0)
             return false;
-        // Only the file's bytes are copied out of a large body.
+        // Only the part's head is copied out of a large body.
         const qsizetype headEnd = body.indexOf("\r\n\r\n", partStart);
         if (headEnd >= 0 && headEnd + 4 <= next) {
             bool octets = false;
@@ -164,14 +164,40 @@ bool readUploadedFile(const QByteArray &body, const QByteArray &boundary, Upload
                     name = fileNameOf(line);
             }
             if (octets) {
-                file->fileName = name;
-                file->bytes = body.mid(headEnd + 4, next - headEnd - 4);
+                *fileName = name;
+                *start = headEnd + 4;
+                *size = next - headEnd - 4;
                 return true;
             }
         }
         at = next + 2;
     }
     return false;
+}
+
+}  // namespace
+
+bool readUploadedFile(const QByteArray &body, const QByteArray &boundary, UploadedFile *file)
+{
+    qsizetype start = 0;
+    qsizetype size = 0;
+    if (!findUploadedFile(body, boundary, &file->fileName, &start, &size))
+        return false;
+    file->bytes = body.mid(start, size);
+    return true;
+}
+
+bool takeUploadedFile(QByteArray &&body, const QByteArray &boundary, UploadedFile *file)
+{
+    qsizetype start = 0;
+    qsizetype size = 0;
+    if (!findUploadedFile(body, boundary, &file->fileName, &start, &size))
+        return false;
+    file->bytes = std::move(body);
+    // Cutting an array at either end moves none of its bytes.
+    file->bytes.truncate(start + size);
+    file->bytes.remove(0, start);
+    return true;
 }
 
 QString nameFromTarget(const QByteArray &target)

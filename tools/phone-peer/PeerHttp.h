@@ -9,6 +9,8 @@
 #include <QPair>
 #include <QString>
 
+#include <utility>
+
 namespace peer {
 
 struct HttpRequest {
@@ -35,6 +37,8 @@ public:
     int failureStatus() const { return m_failureStatus; }
     QString failureText() const { return m_failureText; }
     const HttpRequest &request() const { return m_request; }
+    // The body moved out of the request, which keeps none.
+    QByteArray takeBody() { return std::exchange(m_request.body, QByteArray()); }
     // Bytes of the body received so far (a request cut off mid-body).
     qint64 bodyBytesReceived() const { return m_request.body.size(); }
 
@@ -63,6 +67,9 @@ QByteArray multipartBoundary(const QByteArray &contentType);
 // "Content-Type: application/octet-stream", with the file name of its
 // Content-Disposition. False when there is none.
 bool readUploadedFile(const QByteArray &body, const QByteArray &boundary, UploadedFile *file);
+// The same, the file's bytes taken out of body in place (a large upload is not
+// copied); body is left empty when there is a file.
+bool takeUploadedFile(QByteArray &&body, const QByteArray &boundary, UploadedFile *file);
 
 // The name a request target names: the leading slashes dropped, the rest
 // percent-decoded as UTF-8. Empty when it does not decode.

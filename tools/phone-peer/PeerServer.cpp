@@ -192,7 +192,7 @@ void PeerServer::answer(Connection *c)
     } else if (request.method == "GET") {
         body = answerGet(request, &status);
     } else if (request.method == "POST") {
-        body = answerPost(request, &status);
+        body = answerPost(request, c->reader.takeBody(), &status);
         type = "text/plain";
     } else if (request.method == "LIST") {
         body = answerList(&status);
@@ -220,10 +220,10 @@ QByteArray PeerServer::answerGet(const HttpRequest &request, int *status)
     return file.readAll();
 }
 
-QByteArray PeerServer::answerPost(const HttpRequest &request, int *status)
+QByteArray PeerServer::answerPost(const HttpRequest &request, QByteArray body, int *status)
 {
     UploadedFile upload;
-    if (!readUploadedFile(request.body, multipartBoundary(request.header("Content-Type")), &upload)) {
+    if (!takeUploadedFile(std::move(body), multipartBoundary(request.header("Content-Type")), &upload)) {
         *status = 400;
         return "No file in the form";
     }

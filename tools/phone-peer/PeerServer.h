@@ -81,7 +81,8 @@ private:
     void log(const Connection *c, const QString &outcome);
     bool faultApplies(const QByteArray &method) const;
     QByteArray answerGet(const HttpRequest &request, int *status);
-    QByteArray answerPost(const HttpRequest &request, int *status);
+    // body: the request's, taken out of it.
+    QByteArray answerPost(const HttpRequest &request, QByteArray body, int *status);
     QByteArray answerList(int *status);
     QStringList titles() const;
 
