@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -178,8 +179,11 @@ int main(int argc, char *argv[])
     const long before = bench::peakMemoryKB();
     timer.start();
     ActionRouter::sendAction(QStringLiteral("synchronizeDatafiles:"), nullptr, wc->window());
+    // Waits for events rather than polling, so the wait takes no processor from what it times.
+    QTimer wake;
+    wake.start(100);
     while (!reopened && presenter.alerts == 0 && timer.elapsed() < 300000)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double total = bench::msSince(timer);
     Log::setSink({});
     for (const auto &[ms, line] : marks)
