@@ -284,23 +284,57 @@ std::shared_ptr<const DatafileSnapshot> DatafileDocument::takeSnapshot() const
                                                     *m_datafileRecords);
 }
 
-WriteQueue::Work DatafileDocument::prepareWriteToURLOfType(const QString &path, const QString &typeName, QString *error)
+std::shared_ptr<const DatafileSnapshot> DatafileDocument::snapshotForWrite(const QString &typeName, QString *error)
 {
     if ((m_openedReadOnly || m_datafileSettings->readOnly()) && !m_updatingSettingsOnly) {
         if (error)
             *error = Strings::localizedString(QStringLiteral("The datafile is read-only."));
-        return {};
+        return nullptr;
     }
     if (!isDatafileType(typeName))
-        return {};
+        return nullptr;
     if (isDocumentEdited()) {
         if (auto window = datafileWindow())
             window->saveIfDifferentRecord(nullptr);
     }
     // Only the picture is taken here; the text is made and written on the worker.
-    std::shared_ptr<const DatafileSnapshot> snapshot = takeSnapshot();
+    return takeSnapshot();
+}
+
+WriteQueue::Work DatafileDocument::prepareWriteToURLOfType(const QString &path, const QString &typeName, QString *error)
+{
+    std::shared_ptr<const DatafileSnapshot> snapshot = snapshotForWrite(typeName, error);
+    if (!snapshot)
+        return {};
     m_datafileSettings->setDatafileSettingsDidChange(false);
     return [path, snapshot = std::move(snapshot)](QString *reason) { return snapshot->writeXmlFile(path, reason); };
+}
+
+void DatafileDocument::writeCopyText(const QString &typeName, CopyTextWork work,
+                                     std::function<void(bool, const QString &)> done)
+{
+    QPointer<DatafileDocument> self = this;
+    writeQueue().enqueue(
+        [self, typeName, work = std::move(work)]() -> WriteQueue::Plan {
+            if (!self)
+                return WriteQueue::Plan::refusal();
+            QString reason;
+            std::shared_ptr<const DatafileSnapshot> snapshot = self->snapshotForWrite(typeName, &reason);
+            if (!snapshot)
+                return WriteQueue::Plan::refusal(reason);
+            return WriteQueue::Plan::write([snapshot = std::move(snapshot), work](QString *error) {
+                QList<QByteArray> text = snapshot->xmlPieces();
+                if (text.isEmpty()) {
+                    *error = Strings::localizedString(QStringLiteral("Its contents are nested too deeply to be written."));
+                    return false;
+                }
+                return work(std::move(text), error);
+            });
+        },
+        [done = std::move(done)](const WriteQueue::Result &result) {
+            if (done)
+                done(result.worked && result.ok, result.error);
+        });
 }
 
 WriteQueue::Work DatafileDocument::prepareCopyToURLOfType(const QString &path, const QString &typeName, QString *error)

@@ -48,6 +48,12 @@ public:
     // A copy keeps the settings marked changed: the datafile's own file does not hold them yet.
     WriteQueue::Work prepareCopyToURLOfType(const QString &path, const QString &typeName, QString *error) override;
     void didWriteToURLOfType(const QString &path, const QString &typeName, bool written) override;
+    // The text of a copy, made behind the document's other writes from what it
+    // holds when the copy's turn comes (and refused as a copy's write would be):
+    // work gets it on a worker thread to write where it likes; done(work's
+    // answer, why not) runs on the main thread. The document stays as it was.
+    using CopyTextWork = std::function<bool(QList<QByteArray> text, QString *error)>;
+    void writeCopyText(const QString &typeName, CopyTextWork work, std::function<void(bool, const QString &)> done);
     void makeWindowControllers() override;
     void saveDocument(QObject *sender) override;
     void saveDocumentAs(QObject *sender) override;
@@ -110,6 +116,8 @@ public:
     std::shared_ptr<const DatafileSnapshot> takeSnapshot() const;
 
 private:
+    // What a write of typeName takes, or nothing (and why in *error) when it is refused.
+    std::shared_ptr<const DatafileSnapshot> snapshotForWrite(const QString &typeName, QString *error);
     bool mayWrite() const;
     bool mayWriteSettings() const;
     void queueSettingsBesideDiskRecords(const QString &path);

@@ -24,8 +24,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <cstring>
-
 namespace {
 
 // The phone's reply to an upload is not read.
@@ -39,23 +37,6 @@ QString uploadName(const DatafileDocument *document)
 QString connectionFailed()
 {
     return localizedString(QStringLiteral("Connection Failed"));
-}
-
-// The upload's body with the file's bytes read straight into their place, so
-// the checks and the upload see the one reading of the file.
-std::optional<QByteArray> bodyAround(const QString &path, const QByteArray &head, const QByteArray &tail)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const qint64 size = file.size();
-    QByteArray body;
-    body.resize(qsizetype(head.size() + size + tail.size()));
-    std::memcpy(body.data(), head.constData(), size_t(head.size()));
-    if (file.read(body.data() + head.size(), size) != size || !file.atEnd())
-        return std::nullopt;
-    std::memcpy(body.data() + head.size() + size, tail.constData(), size_t(tail.size()));
-    return body;
 }
 
 }  // namespace
@@ -300,41 +281,30 @@ void EditorWindowSyncController::uploadCopy(std::function<void(const QByteArray 
     }
     const QString path = folder->filePath(uploadName(document));
     const QPointer<DatafileDocument> doc(document);
-    SyncWriter::current().writeCopy(document, path, SyncCommit::typeNameFor(document),
-                                    [doc, path, folder, done](bool written, const QString &error) {
-                                        if (!doc) {
-                                            done({}, localizedString(QStringLiteral("The datafile is no longer open.")));
-                                            return;
-                                        }
-                                        if (!written) {
-                                            done({}, error);
-                                            return;
-                                        }
-                                        const QByteArray head = phone::multipartHead(uploadName(doc));
-                                        const std::optional<QByteArray> body = bodyAround(path, head, phone::multipartTail());
-                                        if (!body) {
-                                            done({}, localizedString(QStringLiteral("The file written could not be read back.")));
-                                            return;
-                                        }
-                                        const QByteArray bytes = QByteArray::fromRawData(
-                                            body->constData() + head.size(),
-                                            body->size() - head.size() - phone::multipartTail().size());
-                                        QString readError;
-                                        if (!SyncWriter::holdsDocument(doc, bytes, &readError)) {
-                                            done({}, readError);
-                                            return;
-                                        }
-                                        if (!phone::fitsMultipartFile(bytes)) {
-                                            done({}, Strings::stringWithFormat(
-                                                         localizedString(QStringLiteral(
-                                                             "A record holds the text “%@”, which ends an upload to "
-                                                             "the phone. Nothing was sent. Change that record, then "
-                                                             "try again.")),
-                                                         QStringLiteral("--") + QString::fromLatin1(phone::boundary)));
-                                            return;
-                                        }
-                                        done(*body, QString());
-                                    });
+    const QByteArray head = phone::multipartHead(uploadName(document));
+    SyncWriter::current().writeCheckedCopy(
+        document, path, SyncCommit::typeNameFor(document), head, phone::multipartTail(),
+        [doc, folder, head, done](std::optional<QByteArray> body, const QString &error) {
+            if (!doc) {
+                done({}, localizedString(QStringLiteral("The datafile is no longer open.")));
+                return;
+            }
+            if (!body) {
+                done({}, error);
+                return;
+            }
+            const QByteArray bytes = QByteArray::fromRawData(body->constData() + head.size(),
+                                                             body->size() - head.size() - phone::multipartTail().size());
+            if (!phone::fitsMultipartFile(bytes)) {
+                done({}, Strings::stringWithFormat(
+                             localizedString(QStringLiteral("A record holds the text “%@”, which ends an upload to "
+                                                            "the phone. Nothing was sent. Change that record, then "
+                                                            "try again.")),
+                             QStringLiteral("--") + QString::fromLatin1(phone::boundary)));
+                return;
+            }
+            done(*body, QString());
+        });
 }
 
 void EditorWindowSyncController::sendCopy(const QString &notSent, std::function<void()> copied,

@@ -14,9 +14,32 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <cstring>
+#include <mutex>
+
 namespace {
 
 SyncWriter *s_writer = nullptr;
+std::mutex s_hookMutex;
+std::function<void(const QString &)> s_copyWritten;
+
+// Whether the file at path holds exactly size bytes, those at expected.
+bool fileHolds(const QString &path, const char *expected, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != size)
+        return false;
+    constexpr qint64 chunk = qint64(4) << 20;
+    QByteArray buffer(qsizetype(qMin(size, chunk)), Qt::Uninitialized);
+    for (qint64 at = 0; at < size;) {
+        const qint64 n = file.read(buffer.data(), qMin(size - at, chunk));
+        if (n <= 0 || std::memcmp(buffer.constData(), expected + at, size_t(n)) != 0)
+            return false;
+        at += n;
+    }
+    char more;
+    return file.read(&more, 1) == 0;
+}
 
 QString readBackFailure()
 {
@@ -69,17 +92,62 @@ void SyncWriter::writeCopy(DatafileDocument *document, const QString &path, cons
         });
 }
 
+void SyncWriter::writeCheckedCopy(DatafileDocument *document, const QString &path, const QString &typeName,
+                                  const QByteArray &head, const QByteArray &tail, CopyDone done)
+{
+    auto body = std::make_shared<QByteArray>();
+    document->writeCopyText(
+        typeName,
+        [path, head, tail, body](QList<QByteArray> text, QString *error) {
+            qsizetype size = 0;
+            for (const QByteArray &piece : text)
+                size += piece.size();
+            body->resize(head.size() + size + tail.size());
+            char *at = body->data();
+            std::memcpy(at, head.constData(), size_t(head.size()));
+            at += head.size();
+            for (QByteArray &piece : text) {
+                std::memcpy(at, piece.constData(), size_t(piece.size()));
+                at += piece.size();
+                piece = QByteArray();
+            }
+            std::memcpy(at, tail.constData(), size_t(tail.size()));
+            const char *file = body->constData() + head.size();
+            if (!AtomicFile::write(path, QByteArray::fromRawData(file, size), error, AtomicFile::Flush::NotNeeded))
+                return false;
+            std::function<void(const QString &)> hook;
+            {
+                std::lock_guard lock(s_hookMutex);
+                hook = s_copyWritten;
+            }
+            if (hook)
+                hook(path);
+            if (!fileHolds(path, file, size)) {
+                *error = localizedString(QStringLiteral("The file written could not be read back."));
+                return false;
+            }
+            return true;
+        },
+        [body, done](bool written, const QString &error) {
+            if (!written) {
+                done(std::nullopt,
+                     error.isEmpty() ? localizedString(QStringLiteral("The file could not be written.")) : error);
+                return;
+            }
+            done(std::move(*body), QString());
+        });
+}
+
+void SyncWriter::onCheckedCopyWritten(std::function<void(const QString &)> hook)
+{
+    std::lock_guard lock(s_hookMutex);
+    s_copyWritten = std::move(hook);
+}
+
 bool SyncWriter::readBack(DatafileDocument *document, const QString &path, QString *error)
 {
     QString reason;
     const auto root = plist::readFile(path, &reason);
-    return holdsRoot(document, root, reason, error);
-}
-
-bool SyncWriter::holdsDocument(const DatafileDocument *document, const QByteArray &bytes, QString *error)
-{
-    QString reason;
-    const auto root = plist::read(bytes, &reason);
     return holdsRoot(document, root, reason, error);
 }
 

@@ -34,11 +34,18 @@ public:
     // Writes a copy of the document to path, behind the document's other writes;
     // the document keeps its file and its edited state. done runs on the main thread.
     virtual void writeCopy(DatafileDocument *document, const QString &path, const QString &typeName, Done done);
+    // The same for a copy to be sent, which need not outlive a crash: the file
+    // is read back and must hold byte for byte the text made, and done gets
+    // that text between head and tail, in one array ready to be sent (or
+    // nothing, and why).
+    using CopyDone = std::function<void(std::optional<QByteArray> body, const QString &error)>;
+    virtual void writeCheckedCopy(DatafileDocument *document, const QString &path, const QString &typeName,
+                                  const QByteArray &head, const QByteArray &tail, CopyDone done);
+    // Tests only: runs on the worker once a checked copy is written, before it is read back.
+    static void onCheckedCopyWritten(std::function<void(const QString &path)> hook);
     // Whether the file at path holds what the document holds: the Sync ID, the
     // records and catalog entries, each record's change flag and the deletions.
     virtual bool readBack(DatafileDocument *document, const QString &path, QString *error);
-    // The same for bytes read from such a file.
-    static bool holdsDocument(const DatafileDocument *document, const QByteArray &bytes, QString *error);
     // Saves the document to its own file (a mobile datafile too); done(false) when
     // nothing was written.
     virtual void saveLocal(DatafileDocument *document, Done done);

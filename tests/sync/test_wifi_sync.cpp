@@ -17,6 +17,7 @@
 #include "QKSheetController.h"
 #include "ServiceDiscovery.h"
 #include "Sheets.h"
+#include "SyncCommit.h"
 #include "SynchronizationController.h"
 
 #include <QComboBox>
@@ -196,6 +197,7 @@ private Q_SLOTS:
         closeAllDocuments(driver);
         QKSheetController::resetSharedSheetControllers();
         m_peer.reset();
+        SyncWriter::onCheckedCopyWritten({});
         ServiceDiscovery::setFactoryForTesting({});
         phone::setPortsForTesting(QString(), QString());
         HttpExchange::setDefaultTimeouts(HttpTimeouts());
@@ -501,6 +503,52 @@ private Q_SLOTS:
         QCOMPARE(wc->settings()->syncID(), kSyncID);
         QCOMPARE(datafilesFolder(), QStringList());
         QVERIFY(noProgressSheetUp(m_local));
+        QCOMPARE(driver.unexpected(), QStringList());
+    }
+
+    void aCopyThatDoesNotReadBackIsNotSent_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("a byte changed") << "change";
+    }
+    void aCopyThatDoesNotReadBackIsNotSent()
+    {
+        QFETCH(QString, fault);
+        if (fault != QLatin1String("cut") && fault != QLatin1String("change"))
+            QFAIL("unknown fault");
+        TestDriver driver;
+        writeLocal(QStringLiteral("A=Anne* B"));
+        QVERIFY(startPhone(QStringLiteral("A B=Bob*")));
+        const QByteArray phoneBefore = phoneCopy();
+        // What the disk gives back is not what was written.
+        SyncWriter::onCheckedCopyWritten([fault](const QString &path) {
+            QFile file(path);
+            if (fault == QLatin1String("cut")) {
+                file.resize(file.size() - 1);
+            } else if (file.open(QIODevice::ReadWrite) && file.seek(file.size() / 2)) {
+                const QByteArray byte = file.peek(1);
+                file.write(QByteArray(1, char(byte.isEmpty() ? 'x' : byte.at(0) ^ 1)));
+            }
+        });
+        EditorWindowController *wc = openWindow(driver, m_local);
+        driver.answerAlertButton(QStringLiteral("OK"), QStringLiteral("The synchronization was not completed."));
+        synchronize(driver, wc);
+        SyncWriter::onCheckedCopyWritten({});
+        QCOMPARE(driver.alertMessages(), QStringList{QStringLiteral("The synchronization was not completed.")});
+        QCOMPARE(driver.alerts().first().informative, QStringLiteral("The file written could not be read back."));
+        QCOMPARE(methodsOf(*m_peer), QStringList{QStringLiteral("GET")});
+        QCOMPARE(phoneCopy(), phoneBefore);
+        QCOMPARE(wc->settings()->syncID(), kSyncID);
+        QCOMPARE(describeFile(m_local), QStringLiteral("A=Anne* B=Bob"));
+        QCOMPARE(datafilesFolder(), QStringList());
+        QVERIFY(noProgressSheetUp(m_local));
+
+        QVERIFY(restartHealthy());
+        synchronize(driver, wc);
+        QCOMPARE(describeFile(m_local), QStringLiteral("A=Anne B=Bob"));
+        QCOMPARE(phoneCopyText(), QStringLiteral("A=Anne B=Bob"));
+        QCOMPARE(datafilesFolder(), QStringList());
         QCOMPARE(driver.unexpected(), QStringList());
     }
 
