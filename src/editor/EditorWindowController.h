@@ -158,6 +158,10 @@ public:
     QSize windowWillResizeToSize(const QSize &proposedSize);
     void windowDidEndSheet();
     void windowWillClose();
+    // Notes the shown record as the one to open to next time (unless the
+    // datafile opens to its first or last record), the settings marked changed
+    // only when that changes: closing an unchanged datafile rewrites nothing.
+    void noteMostRecentRecord();
 
     // ---- document, settings, catalog
     DatafileDocument *document() const;

@@ -378,6 +378,18 @@ void EditorWindowController::scheduleClose()
     });
 }
 
+void EditorWindowController::noteMostRecentRecord()
+{
+    auto s = settings();
+    if (!s || s->openToFirstRecord() || s->openToLastRecord() || !g_currentRecord)
+        return;
+    const QString identifier = g_currentRecord->identifier();
+    if (s->mostRecentRecord() == identifier)
+        return;
+    s->setMostRecentRecord(identifier);
+    s->setDatafileSettingsDidChange(true);
+}
+
 void EditorWindowController::windowWillClose()
 {
     if (g_isClone || m_closeSteps)
@@ -386,14 +398,10 @@ void EditorWindowController::windowWillClose()
     DatafileDocument *doc = document();
     if (!doc)
         return;
-    auto s = settings();
     // 1. The lock file this window made.
     releaseLockFile();
     // 2.
-    if (!s->openToFirstRecord() && !s->openToLastRecord() && g_currentRecord) {
-        s->setMostRecentRecord(g_currentRecord->identifier());
-        s->setDatafileSettingsDidChange(true);
-    }
+    noteMostRecentRecord();
     // 3.
     doc->updateSettingsOnly();
     // 4.

@@ -344,9 +344,17 @@ void EditorWindowSyncController::toggleOriginalDatafile2(EditorWindowController 
         controller->close();
     if (path.isEmpty())
         return;
-    DocumentController::sharedDocumentController().openDocumentWithContentsOfURLDisplay(
-        path, true, [](Document *opened, bool, const QString &) {
-            updateMinorStatus(opened ? QStringLiteral("toggleOriginalDatafile succeeded")
-                                     : QStringLiteral("toggleOriginalDatafile failed"));
-        });
+    // Opened from the event loop: this may run in the done of the save, whose
+    // queue counts as busy until that returns, and the open waits for the
+    // closed datafile's writes.
+    DocumentController &documents = DocumentController::sharedDocumentController();
+    QMetaObject::invokeMethod(
+        &documents,
+        [&documents, path] {
+            documents.openDocumentWithContentsOfURLDisplay(path, true, [](Document *opened, bool, const QString &) {
+                updateMinorStatus(opened ? QStringLiteral("toggleOriginalDatafile succeeded")
+                                         : QStringLiteral("toggleOriginalDatafile failed"));
+            });
+        },
+        Qt::QueuedConnection);
 }

@@ -144,6 +144,7 @@ void EditorWindowSyncController::uploadNewSyncFile()
             undo(message, reason);
             return;
         }
+        guard->noteMostRecentRecord();
         guard->setDatafileChanged();
         SyncWriter::current().saveLocal(doc, [=, this](bool saved, const QString &saveError) {
             if (!guard)
@@ -220,6 +221,8 @@ void EditorWindowSyncController::uploadMerged()
         }
         SyncMerge::resetSyncFlags(guard);
         doc->datafileSettings()->setDeletedIdentifiers(plist::Array::make());
+        // The window closes and opens again once this is saved: what its close would write goes in now.
+        guard->noteMostRecentRecord();
         guard->setDatafileChanged();
         SyncWriter::current().saveLocal(doc, [=, this](bool saved, const QString &saveError) {
             if (!guard)
