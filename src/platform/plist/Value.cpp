@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 namespace plist {
 
@@ -318,23 +317,53 @@ bool operator==(const Array &a, const Array &b)
 
 static constexpr size_t kLinearSearchLimit = 12;
 
-void Dictionary::buildIndex() const
+Dictionary::Index Dictionary::s_indexBeingBuilt;
+
+// Readers of one dictionary may meet here on several threads at once, with no
+// writer (edits are never made beside reads). The first to swap "none" for the
+// placeholder builds the index from entries nobody changes, outside any lock,
+// and publishes it with a release store; the others wait on this dictionary's
+// own pointer and read the index after an acquire load, so every read of the
+// index happens after its building. Different dictionaries never wait for each other.
+const Dictionary::Index *Dictionary::builtIndex() const
 {
-    static std::mutex building;
-    const std::lock_guard<std::mutex> lock(building);
-    if (m_indexed.load(std::memory_order_acquire))
-        return;
-    m_index.clear();
-    m_index.reserve(qsizetype(m_entries.size()));
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        m_index.insert(m_entries[i].first, qsizetype(i));
-    m_indexed.store(true, std::memory_order_release);
+    for (;;) {
+        Index *index = m_index.load(std::memory_order_acquire);
+        if (index == &s_indexBeingBuilt) {
+            m_index.wait(index, std::memory_order_acquire);
+            continue;
+        }
+        if (index)
+            return index;
+        if (!m_index.compare_exchange_weak(index, &s_indexBeingBuilt, std::memory_order_acquire))
+            continue;
+        Index *built = nullptr;
+        try {
+            built = new Index;
+            built->reserve(qsizetype(m_entries.size()));
+            for (size_t i = 0; i < m_entries.size(); ++i)
+                built->insert(m_entries[i].first, qsizetype(i));
+        } catch (...) {
+            // Out of memory: the next reader tries again.
+            delete built;
+            m_index.store(nullptr, std::memory_order_release);
+            m_index.notify_all();
+            throw;
+        }
+        m_index.store(built, std::memory_order_release);
+        m_index.notify_all();
+        return built;
+    }
 }
 
 void Dictionary::dropIndex()
 {
-    m_indexed.store(false, std::memory_order_relaxed);
-    m_index.clear();
+    Index *index = m_index.load(std::memory_order_relaxed);
+    if (!index)
+        return;
+    m_index.store(nullptr, std::memory_order_relaxed);
+    if (index != &s_indexBeingBuilt)
+        delete index;
 }
 
 qsizetype Dictionary::find(const QString &key) const
@@ -345,10 +374,9 @@ qsizetype Dictionary::find(const QString &key) const
                 return qsizetype(i);
         return -1;
     }
-    if (!m_indexed.load(std::memory_order_acquire))
-        buildIndex();
-    auto it = m_index.constFind(key);
-    return it == m_index.constEnd() ? -1 : it.value();
+    const Index *index = builtIndex();
+    auto it = index->constFind(key);
+    return it == index->constEnd() ? -1 : it.value();
 }
 
 Value Dictionary::value(const QString &key) const
@@ -390,8 +418,8 @@ void Dictionary::insert(QString &&key, Value v)
 
 void Dictionary::appendUnchecked(QString key, Value v)
 {
-    if (m_indexed.load(std::memory_order_relaxed))
-        m_index.insert(key, qsizetype(m_entries.size()));
+    if (Index *index = m_index.load(std::memory_order_relaxed))
+        index->insert(key, qsizetype(m_entries.size()));
     m_entries.emplace_back(std::move(key), std::move(v));
 }
 
@@ -419,20 +447,24 @@ void Dictionary::collapseDuplicateKeys()
             }
         }
     } else {
-        m_index.clear();
-        m_index.reserve(qsizetype(n));
+        auto index = std::make_unique<Index>();
+        index->reserve(qsizetype(n));
         for (size_t i = 0; i < n; ++i) {
-            auto it = m_index.constFind(m_entries[i].first);
-            if (it != m_index.constEnd()) {
+            auto it = index->constFind(m_entries[i].first);
+            if (it != index->constEnd()) {
                 if (dropped.empty())
                     dropped.assign(n, false);
                 m_entries[size_t(it.value())].second = std::move(m_entries[i].second);
                 dropped[i] = true;
             } else {
-                m_index.insert(m_entries[i].first, qsizetype(i));
+                index->insert(m_entries[i].first, qsizetype(i));
             }
         }
-        m_indexed.store(true, std::memory_order_relaxed);
+        // Without repeats the index is right as it stands.
+        if (dropped.empty()) {
+            dropIndex();
+            m_index.store(index.release(), std::memory_order_release);
+        }
     }
     if (dropped.empty())
         return;

@@ -168,6 +168,7 @@ public:
     Dictionary() = default;
     Dictionary(const Dictionary &other) : m_entries(other.m_entries) {}
     Dictionary(Dictionary &&other) noexcept : m_entries(std::move(other.m_entries)) { other.dropIndex(); }
+    ~Dictionary() { dropIndex(); }
     Dictionary &operator=(const Dictionary &other)
     {
         if (this != &other) {
@@ -211,15 +212,18 @@ public:
     DictionaryPtr deepCopy() const;
 
 private:
+    using Index = QHash<QString, qsizetype>;
+
     qsizetype find(const QString &key) const;
-    void buildIndex() const;
+    const Index *builtIndex() const;
     void dropIndex();
 
     std::vector<Entry> m_entries;
-    // Built once the dictionary grows past a few keys, on the first lookup; readers
-    // on several threads may race to build it, so building is guarded.
-    mutable QHash<QString, qsizetype> m_index;
-    mutable std::atomic<bool> m_indexed = false;
+    // Built once the dictionary grows past a few keys, on the first lookup (see
+    // builtIndex for readers on several threads); owned, and dropped on edits.
+    mutable std::atomic<Index *> m_index = nullptr;
+    // Stands in the index's place while one reader builds it.
+    static Index s_indexBeingBuilt;
 };
 
 bool operator==(const Array &a, const Array &b);

@@ -1,6 +1,11 @@
 #include "TestSupport.h"
 #include "plist/Value.h"
 
+#include <atomic>
+#include <latch>
+#include <thread>
+#include <vector>
+
 using namespace plist;
 
 class TestValue : public QObject {
@@ -52,6 +57,44 @@ private Q_SLOTS:
         QCOMPARE(d->value(QStringLiteral("k49")).toInteger(), 50);
         d->insert(QStringLiteral("k49"), Value(QStringLiteral("x")));
         QCOMPARE(d->size(), 99);
+    }
+
+    // Readers on several threads make the first lookups of a large dictionary
+    // at the same moment: each finds every key, none sees a half-built index.
+    void concurrentFirstLookupsFindEveryKey()
+    {
+        constexpr int keys = 3000;
+        constexpr int readers = 8;
+        for (int round = 0; round < 20; ++round) {
+            auto d = Dictionary::make();
+            for (int i = 0; i < keys; ++i)
+                d->appendUnchecked(QStringLiteral("k%1").arg(i), Value(i));
+            std::latch start(readers);
+            std::atomic<int> wrong = 0;
+            std::vector<std::thread> threads;
+            for (int reader = 0; reader < readers; ++reader) {
+                threads.emplace_back([&, reader] {
+                    start.arrive_and_wait();
+                    for (int n = 0; n < keys; ++n) {
+                        const int i = (n * 7 + reader * 131) % keys;
+                        const Value *found = d->find_ptr(QStringLiteral("k%1").arg(i));
+                        if (!found || found->toInteger() != i)
+                            ++wrong;
+                    }
+                    if (d->contains(QStringLiteral("absent")))
+                        ++wrong;
+                });
+            }
+            for (std::thread &thread : threads)
+                thread.join();
+            QCOMPARE(wrong.load(), 0);
+            // Edits after the concurrent reads keep the index true.
+            d->remove(QStringLiteral("k0"));
+            d->appendUnchecked(QStringLiteral("new"), Value(-1));
+            QCOMPARE(d->value(QStringLiteral("k1")).toInteger(), 1);
+            QCOMPARE(d->value(QStringLiteral("new")).toInteger(), -1);
+            QVERIFY(!d->contains(QStringLiteral("k0")));
+        }
     }
 
     void equalityIsDeep()
