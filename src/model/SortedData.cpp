@@ -97,6 +97,12 @@ bool readsAddressBlock(const QString &identifier, const SortCriteriaData &criter
     return false;
 }
 
+// The terms that read a record's address block, which is made from a share of the record.
+bool needsRecordShare(const QString &identifier)
+{
+    return identifier == kName || identifier == kWord || identifier == kPostal;
+}
+
 bool isPseudoField(const QString &identifier)
 {
     return identifier.isEmpty() || identifier == kText || identifier == kCreatedDate || identifier == kModifiedDate
@@ -117,11 +123,6 @@ std::optional<QString> fieldValue(const RecordData *record, const QString &ident
     if (const QString *text = borrowedFieldValue(record, identifier))
         return *text;
     return std::nullopt;
-}
-
-std::optional<QString> fieldValue(const RecordDataPtr &record, const QString &identifier)
-{
-    return fieldValue(record.get(), identifier);
 }
 
 }  // namespace
@@ -209,6 +210,18 @@ std::optional<QString> SortedData::termForFieldRecord(const QString &identifier,
 std::optional<QString> SortedData::termForFieldRecord(const QString &identifier, const RecordDataPtr &record,
                                                       const TermContext &context) const
 {
+    if (identifier == kName)
+        return nameTerm(context, record);
+    if (identifier == kWord)
+        return wordTerm(context, record);
+    if (identifier == kPostal)
+        return postalTerm(record);
+    return recordTerm(identifier, record.get(), context);
+}
+
+std::optional<QString> SortedData::recordTerm(const QString &identifier, const RecordData *record,
+                                              const TermContext &context) const
+{
     if (identifier == kCreatedDate || identifier == kModifiedDate) {
         if (!record)
             return QStringLiteral("");
@@ -216,23 +229,24 @@ std::optional<QString> SortedData::termForFieldRecord(const QString &identifier,
     }
     if (identifier == kAllFields) {
         const QStringList identifiers = context.fieldIdentifiersRead ? context.fieldIdentifiers : fieldListIdentifiers();
+        const QString text = record ? record->textString() : QString();
+        // Measured first, so that the term is made in one piece.
+        qsizetype length = text.size() + identifiers.size();
+        for (const QString &field : identifiers)
+            if (const QString *value = borrowedFieldValue(record, field))
+                length += value->size();
         QString term;
+        term.reserve(length);
         for (const QString &field : identifiers) {
-            term.append(fieldValue(record, field).value_or(QString()));
+            if (const QString *value = borrowedFieldValue(record, field))
+                term.append(*value);
             term.append(QLatin1Char('\t'));
         }
-        if (record)
-            term.append(record->textString());
+        term.append(text);
         return term;
     }
     if (identifier.isEmpty() || identifier == kText)
         return record ? record->textString() : QStringLiteral("");
-    if (identifier == kName)
-        return nameTerm(context, record);
-    if (identifier == kWord)
-        return wordTerm(context, record);
-    if (identifier == kPostal)
-        return postalTerm(record);
     return fieldValue(record, identifier);
 }
 
@@ -274,7 +288,13 @@ bool SortedData::sortEntries(QStringList *selectedIdentifiers)
     std::vector<const QString *> identifiers(selectedIdentifiers ? size_t(count) : 0);
     std::vector<char> selected(selectedIdentifiers ? size_t(count) : 0);
     const QString noIdentifier = QStringLiteral("");
-    const bool needsShare = pseudoField || !primaryIsField || (!secondary.isEmpty() && !secondaryIsField);
+    // Only the terms that read a record's address block need a share of the record.
+    const bool needsShare = pseudoField ? needsRecordShare(*pseudoField)
+                                        : needsRecordShare(primary) || needsRecordShare(secondary);
+    const auto term = [&](const QString &identifier, const RecordDataPtr &record, const RecordData *borrowed) {
+        return needsRecordShare(identifier) ? termForFieldRecord(identifier, record, context)
+                                            : recordTerm(identifier, borrowed, context);
+    };
 
     const auto gather = [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
@@ -287,13 +307,12 @@ bool SortedData::sortEntries(QStringList *selectedIdentifiers)
                 selected[i] = flag && flag->boolReading().value_or(false);
                 identifiers[i] = &identifier;
             }
-            // Field values are read in place; only the pseudo fields need a share of the record.
             const RecordDataPtr record = needsShare && m_records ? m_records->recordForIdentifier(identifier) : nullptr;
             const RecordData *borrowed =
                 needsShare ? record.get() : m_records ? m_records->borrowedRecordForIdentifier(identifier) : nullptr;
 
             if (pseudoField) {
-                textTerms[i] = termForFieldRecord(*pseudoField, record, context).value_or(QStringLiteral(""));
+                textTerms[i] = term(*pseudoField, record, borrowed).value_or(QStringLiteral(""));
                 continue;
             }
             if (byNumber) {
@@ -301,14 +320,14 @@ bool SortedData::sortEntries(QStringList *selectedIdentifiers)
                 const QString *text = nullptr;
                 if (primaryIsField)
                     text = borrowedFieldValue(borrowed, primary);
-                else if ((held = termForFieldRecord(primary, record, context)))
+                else if ((held = term(primary, record, borrowed)))
                     text = &*held;
                 numberTerms[i] = !text ? numbers.numberOrZero(missingNumber)
                                        : (text->isEmpty() ? -400000000.0 : numbers.numberOrZero(*text));
                 continue;
             }
             std::optional<QString> held =
-                primaryIsField ? fieldValue(borrowed, primary) : termForFieldRecord(primary, record, context);
+                primaryIsField ? fieldValue(borrowed, primary) : term(primary, record, borrowed);
             QString text;
             if (held) {
                 text = std::move(*held);
@@ -322,7 +341,7 @@ bool SortedData::sortEntries(QStringList *selectedIdentifiers)
             if (!secondary.isEmpty()) {
                 text.append(QLatin1Char('\t'));
                 text.append((secondaryIsField ? fieldValue(borrowed, secondary)
-                                              : termForFieldRecord(secondary, record, context))
+                                              : term(secondary, record, borrowed))
                                 .value_or(QString()));
                 textTerms[i] = std::move(text);
             } else if (kind == SortCriteriaData::StandardDateKind) {

@@ -121,6 +121,10 @@ protected:
                                               const TermContext &context) const;
 
 private:
+    // The terms that need no share of the record (every one but the name, word and postal code).
+    std::optional<QString> recordTerm(const QString &identifier, const RecordData *record,
+                                      const TermContext &context) const;
+
     DatafileRecordsDataPtr m_records;
     AddressBlockSource m_addressBlock;
     FieldListProvider m_fieldListProvider;
