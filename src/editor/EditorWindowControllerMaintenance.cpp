@@ -12,18 +12,30 @@
 #include "text/AttributedString.h"
 #include "text/Rtfd.h"
 
-#include <QHash>
+#include "platform/ParallelPieces.h"
+
+#include <QSet>
 
 #include <algorithm>
-#include <QSet>
+#include <functional>
+#include <vector>
 
 namespace {
 
 const QString kIdentifier = QStringLiteral("Identifier");
 
-QString stringValue(const plist::DictionaryPtr &fields, const QString &identifier)
+const QString &emptyString()
 {
-    return fields ? fields->value(identifier).toString(QStringLiteral("")) : QStringLiteral("");
+    static const QString empty = QStringLiteral("");
+    return empty;
+}
+
+// A field's text read in place; empty when it holds none.
+QStringView fieldText(const plist::Dictionary *fields, const QString &identifier)
+{
+    const plist::Value *value = fields ? fields->find_ptr(identifier) : nullptr;
+    const QString *text = value ? value->stringIf() : nullptr;
+    return text ? QStringView(*text) : QStringView(emptyString());
 }
 
 // The plain string of RTFD data, or nothing when it cannot be read.
@@ -33,6 +45,51 @@ std::optional<QString> rtfdString(const QByteArray &data)
         return text->string();
     return std::nullopt;
 }
+
+// Whether two records are duplicates: the same field values and text. Only
+// reads the records, so threads may share it; reading RTFD builds text
+// documents, which is left to the thread that asks with readsRtfd.
+struct DuplicateTest {
+    enum Outcome { Different, Same, NeedsRtfd };
+
+    const QStringList &fieldIdentifiers;
+    bool compareRTFD;
+
+    // Equal records have equal keys; the comparison settles it.
+    size_t key(const RecordData &record) const
+    {
+        size_t key = qHash(record.textString());
+        const plist::Dictionary *values = record.existingFields();
+        for (const QString &identifier : fieldIdentifiers) {
+            const plist::Value *value = values ? values->find_ptr(identifier) : nullptr;
+            const QString *text = value ? value->stringIf() : nullptr;
+            key = qHash(text ? QStringView(*text) : QStringView(), key);
+        }
+        return key;
+    }
+
+    Outcome compare(const RecordData &a, const RecordData &b, bool readsRtfd) const
+    {
+        const plist::Dictionary *fa = a.existingFields();
+        const plist::Dictionary *fb = b.existingFields();
+        for (const QString &identifier : fieldIdentifiers)
+            if (fieldText(fa, identifier) != fieldText(fb, identifier))
+                return Different;
+        if (!compareRTFD)
+            return a.textString() == b.textString() ? Same : Different;
+        const QByteArray ra = a.textRTFD();
+        const QByteArray rb = b.textRTFD();
+        if (ra.isEmpty() || rb.isEmpty())
+            return a.textString() == b.textString() ? Same : Different;
+        if (ra == rb)
+            return Same;
+        if (!readsRtfd)
+            return NeedsRtfd;
+        const auto sa = rtfdString(ra);
+        const auto sb = rtfdString(rb);
+        return sa && sb && *sa == *sb ? Same : Different;
+    }
+};
 
 }  // namespace
 
@@ -89,61 +146,94 @@ qint64 EditorWindowController::stripDuplicateRecords(bool compareRTFD)
         const plist::DictionaryPtr d = definitions->value(i).toDictionary();
         fieldIdentifiers.append(d ? d->value(kIdentifier).toString() : QString());
     }
-    const auto duplicates = [&](const RecordDataPtr &a, const RecordDataPtr &b) {
-        if (!a || !b)
-            return false;
-        const plist::DictionaryPtr fa = a->fields();
-        const plist::DictionaryPtr fb = b->fields();
-        for (const QString &identifier : fieldIdentifiers)
-            if (stringValue(fa, identifier) != stringValue(fb, identifier))
-                return false;
-        if (!compareRTFD)
-            return a->textString() == b->textString();
-        const QByteArray ra = a->textRTFD();
-        const QByteArray rb = b->textRTFD();
-        if (ra.isEmpty() || rb.isEmpty())
-            return a->textString() == b->textString();
-        if (ra == rb)
-            return true;
-        const auto sa = rtfdString(ra);
-        const auto sb = rtfdString(rb);
-        return sa && sb && *sa == *sb;
-    };
+    const DuplicateTest test{fieldIdentifiers, compareRTFD};
 
-    // Records with the same values and text are compared with every one kept
-    // before them, not only with their neighbour: the sort that orders them
-    // may put a near duplicate ("ann" beside "Ann") between two equal ones.
-    QStringList removed;
-    QHash<size_t, QList<RecordDataPtr>> kept;
-    const qint64 selected = selectedRecordCount();
-    for (qint64 i = 0; i < selected; ++i) {
-        const RecordDataPtr record = recordAtIndex(i);
-        if (!record)
-            continue;
-        // Equal records hash alike; the comparison below settles it.
-        size_t key = qHash(record->textString());
-        const plist::DictionaryPtr values = record->fields();
-        for (const QString &identifier : std::as_const(fieldIdentifiers)) {
-            const plist::Value *value = values->find_ptr(identifier);
-            const QString *text = value ? value->stringIf() : nullptr;
-            key = qHash(text ? QStringView(*text) : QStringView(), key);
+    // Every record's key is worked out side by side; the records are read, never changed.
+    const QStringList &order = g_catalog->selectedIdentifiers();
+    const DatafileRecordsDataPtr collection = doc->datafileRecords();
+    const size_t selected = size_t(order.size());
+    std::vector<const RecordData *> records(selected);
+    std::vector<std::pair<size_t, size_t>> keys(selected);  // (key, position)
+    parallel::forPieces(selected, 4096, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const QString &identifier = order.at(qsizetype(i));
+            records[i] = identifier.isEmpty() || !collection ? nullptr
+                                                             : collection->borrowedRecordForIdentifier(identifier);
+            keys[i] = {records[i] ? test.key(*records[i]) : 0, i};
         }
-        QList<RecordDataPtr> &group = kept[key];
-        if (std::any_of(group.cbegin(), group.cend(), [&](const RecordDataPtr &k) { return duplicates(k, record); }))
-            removed.append(record->identifier());
-        else
-            group.append(record);
-    }
+    });
+    // Records of one key, in catalog order, make a group: each is compared with
+    // every one kept before it, not only with its neighbour, as the sort that
+    // orders them may put a near duplicate ("ann" beside "Ann") between two equal
+    // ones. Groups are settled side by side, each by the piece it starts in;
+    // a group whose records need their RTFD read is left to this thread.
+    parallel::sort(keys, std::less<>());
+    std::vector<char> removedAt(selected, 0);
+    std::vector<char> leftForThisThread(selected, 0);  // at the start of such a group
+    const auto groupEnd = [&](size_t start) {
+        size_t end = start + 1;
+        while (end < selected && keys[end].first == keys[start].first)
+            ++end;
+        return end;
+    };
+    const auto settleGroup = [&](size_t start, size_t end, bool readsRtfd, std::vector<const RecordData *> &kept) {
+        kept.clear();
+        for (size_t at = start; at < end; ++at) {
+            const size_t i = keys[at].second;
+            const RecordData *record = records[i];
+            if (!record)
+                continue;
+            bool duplicate = false;
+            for (const RecordData *k : kept) {
+                const DuplicateTest::Outcome outcome = test.compare(*k, *record, readsRtfd);
+                if (outcome == DuplicateTest::NeedsRtfd)
+                    return false;
+                if ((duplicate = outcome == DuplicateTest::Same))
+                    break;
+            }
+            removedAt[i] = duplicate;
+            if (!duplicate)
+                kept.push_back(record);
+        }
+        return true;
+    };
+    parallel::forPieces(selected, 4096, [&](size_t from, size_t to) {
+        std::vector<const RecordData *> kept;
+        size_t start = from;
+        while (start > 0 && start < to && keys[start - 1].first == keys[start].first)
+            ++start;
+        for (size_t end; start < to; start = end) {
+            end = groupEnd(start);
+            if (!settleGroup(start, end, false, kept))
+                leftForThisThread[start] = 1;
+        }
+    });
+    std::vector<const RecordData *> kept;
+    for (size_t start = 0; start < selected; ++start)
+        if (leftForThisThread[start])
+            settleGroup(start, groupEnd(start), true, kept);
+
+    QStringList removed;
+    for (size_t i = 0; i < selected; ++i)
+        if (removedAt[i])
+            removed.append(records[i]->identifier());
     // Every window (this one too) takes them from the catalog it shares and from its history.
     postWillDeleteRecords(doc, removed);
-    for (const QString &identifier : std::as_const(removed)) {
-        const RecordDataPtr record = recordForIdentifier(identifier);
-        if (record) {
-            if (record == g_currentRecord)
-                g_currentRecord.reset();
-            doc->datafileRecords()->removeRecord(record);
-        }
-    }
+    // The records are found side by side, taken out here, and let go of side by
+    // side once they are out of the datafile.
+    std::vector<RecordDataPtr> gone(size_t(removed.size()));
+    parallel::forPieces(gone.size(), 4096, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            gone[i] = collection->recordForIdentifier(removed.at(qsizetype(i)));
+    });
+    if (g_currentRecord && std::find(gone.cbegin(), gone.cend(), g_currentRecord) != gone.cend())
+        g_currentRecord.reset();
+    if (collection)
+        collection->removeRecords(gone);
+    parallel::forPieces(gone.size(), 4096, [&gone](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            gone[i].reset();
+    });
     if (!removed.isEmpty()) {
         goToLastRecord();
         goToFirstRecord();

@@ -120,6 +120,25 @@ public:
             erase(identifierForRecord(record));
     }
 
+    // removeRecord() for each record in turn, for many at once: a record that one
+    // entry holds (the usual case) is taken out without being looked for again.
+    void removeRecords(const std::vector<RecordPtr> &records)
+    {
+        for (const RecordPtr &record : records) {
+            auto found = record ? m_identities.find(record.get()) : m_identities.end();
+            if (found == m_identities.end())
+                continue;
+            if (found->count != 1) {
+                erase(identifierForRecord(record));
+                continue;
+            }
+            const Position position = found->position;
+            m_identities.erase(found);
+            m_index.remove(position->first);
+            m_entries.erase(position);
+        }
+    }
+
     // The first key (in the collection's order) holding this very record; a null
     // string when there is none.
     QString identifierForRecord(const RecordPtr &record) const

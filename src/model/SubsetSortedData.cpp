@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <vector>
+
 namespace {
 
 const QString kIdentifier = QStringLiteral("Identifier");
@@ -90,10 +92,9 @@ qint64 SubsetSortedData::indexOfSelectedIdentifier(const QString &identifier) co
     if (!m_selectedIndexBuilt) {
         m_selectedIndex.clear();
         m_selectedIndex.reserve(m_selectedIdentifiers.size());
-        for (qsizetype i = 0; i < m_selectedIdentifiers.size(); ++i) {
-            if (!m_selectedIndex.contains(m_selectedIdentifiers.at(i)))
-                m_selectedIndex.insert(m_selectedIdentifiers.at(i), qint64(i));
-        }
+        // From the end, so that an identifier listed twice keeps its first index.
+        for (qsizetype i = m_selectedIdentifiers.size(); i-- > 0;)
+            m_selectedIndex.insert(m_selectedIdentifiers.at(i), qint64(i));
         m_selectedIndexBuilt = true;
     }
     return m_selectedIndex.value(identifier, QKNotFound);
@@ -206,11 +207,28 @@ void SubsetSortedData::deleteIdentifiers(const QSet<QString> &identifiers)
 {
     if (identifiers.isEmpty())
         return;
-    m_sortedArray->items().removeIf([&identifiers](const plist::Value &value) {
-        const plist::DictionaryPtr entry = value.toDictionary();
-        const plist::Value *stored = entry ? entry->find_ptr(kIdentifier) : nullptr;
-        return stored && stored->isString() && identifiers.contains(stored->toString());
+    // Which entries go is read side by side; the rest then close up in order.
+    QList<plist::Value> &items = m_sortedArray->items();
+    const size_t count = size_t(items.size());
+    std::vector<char> doomed(count, 0);
+    const plist::Value *entries = std::as_const(items).data();
+    parallel::forPieces(count, 8192, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const plist::Dictionary *entry = entries[i].dictionaryIf();
+            const plist::Value *stored = entry ? entry->find_ptr(kIdentifier) : nullptr;
+            const QString *identifier = stored ? stored->stringIf() : nullptr;
+            doomed[i] = identifier && identifiers.contains(*identifier);
+        }
     });
+    qsizetype kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (doomed[i])
+            continue;
+        if (qsizetype(i) != kept)
+            items[kept] = std::move(items[qsizetype(i)]);
+        ++kept;
+    }
+    items.resize(kept);
     rebuildSelectedIdentifiers();
 }
 
@@ -261,9 +279,18 @@ void SubsetSortedData::rebuildCatalog(bool sort)
 {
     auto entries = plist::Array::make();
     if (const DatafileRecordsDataPtr collection = records()) {
-        entries->reserve(collection->count());
+        // The entries are made side by side.
+        std::vector<const QString *> identifiers;
+        identifiers.reserve(size_t(collection->count()));
         for (const auto &entry : collection->entries())
-            entries->append(plist::Value(catalogDictionaryWithIdentifier(entry.first)));
+            identifiers.push_back(&entry.first);
+        QList<plist::Value> &items = entries->items();
+        items.resize(qsizetype(identifiers.size()));
+        plist::Value *made = items.data();
+        parallel::forPieces(identifiers.size(), 4096, [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                made[i] = plist::Value(catalogDictionaryWithIdentifier(*identifiers[i]));
+        });
     }
     m_sortedArray = entries;
     if (sort)
