@@ -13,6 +13,7 @@
 #include "Strings.h"
 #include "SubsetSortedData.h"
 #include "WindowTracker.h"
+#include "platform/ParallelPieces.h"
 #include "plist/PropertyList.h"
 
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -39,6 +41,29 @@ QStringList fieldIdentifiers(const plist::Array *fields)
         identifiers.append(field ? field->value(kIdentifier).toString() : QString());
     }
     return identifiers;
+}
+
+// Lets go of a large property list read from a file: what its root's
+// dictionaries and arrays hold (a datafile's records and catalog entries) is
+// let go of side by side.
+void releaseSideBySide(std::optional<plist::Value> &read)
+{
+    std::vector<plist::Value> held;
+    if (const plist::Dictionary *root = read ? read->dictionaryIf() : nullptr) {
+        for (const auto &[key, value] : *root) {
+            if (const plist::Dictionary *dictionary = value.dictionaryIf()) {
+                for (const auto &entry : *dictionary)
+                    held.push_back(entry.second);
+            } else if (const plist::Array *array = value.arrayIf()) {
+                held.insert(held.end(), array->begin(), array->end());
+            }
+        }
+    }
+    read.reset();
+    parallel::forPieces(held.size(), 4096, [&held](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            held[i] = plist::Value();
+    });
 }
 
 }  // namespace
@@ -113,7 +138,7 @@ EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QStri
         return {};
     // 4. A file that is no property list changes nothing.
     const QStringList ownFields = fieldIdentifiers(w->settings()->fields().get());
-    const std::optional<plist::Value> read = plist::readFile(path);
+    std::optional<plist::Value> read = plist::readFile(path);
     const plist::Dictionary *root = read ? read->dictionaryIf() : nullptr;
     const plist::Dictionary *records = root ? root->value(QStringLiteral("Records")).dictionaryIf() : nullptr;
     const plist::Array *incomingCatalog = root ? root->value(QStringLiteral("Catalog")).arrayIf() : nullptr;
@@ -150,36 +175,47 @@ EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QStri
     QHash<QString, qsizetype> fieldPositions;
     for (qsizetype j = 0; j < incomingFields.size(); ++j)
         fieldPositions.insert(incomingFields.at(j), j);
+    // The records are made side by side from the incoming file, which is only
+    // read; they are stored in the incoming catalog's order afterwards.
+    std::vector<RecordDataPtr> made(static_cast<size_t>(walked));
+    parallel::forPieces(made.size(), 2048, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const RecordDataPtr record = RecordData::record();
+            const plist::Dictionary *entry = incomingCatalog->at(qsizetype(i)).dictionaryIf();
+            const plist::Value *stored = entry ? entry->find_ptr(kIdentifier) : nullptr;
+            const QString *incomingIdentifier = stored ? stored->stringIf() : nullptr;
+            const plist::Value *found =
+                incomingIdentifier && !incomingIdentifier->isEmpty() ? records->find_ptr(*incomingIdentifier) : nullptr;
+            const plist::Dictionary *incoming = found ? found->dictionaryIf() : nullptr;
+            // One walk over each small dictionary: a lookup would index each one.
+            // Only values of the stored types are taken.
+            for (const auto &[key, value] : incoming ? *incoming : plist::Dictionary()) {
+                if (key == kTextString && value.isString()) {
+                    record->setTextString(value.toString());
+                } else if (key == kTextRTFD && !mobile && value.isData()) {
+                    record->setTextRTFD(value.toData());
+                } else if (const plist::Dictionary *values = key == kFields ? value.dictionaryIf() : nullptr) {
+                    const plist::DictionaryPtr fields = record->fields();
+                    for (const auto &[incomingField, fieldValue] : *values) {
+                        const qsizetype j = fieldPositions.value(incomingField, -1);
+                        if (j >= 0 && fieldValue.isString() && !ownFields.at(j).isEmpty())
+                            fields->insert(ownFields.at(j), fieldValue);
+                    }
+                }
+            }
+            record->modified();
+            made[i] = record;
+        }
+    });
     QStringList added;
-    for (qint64 i = 0; i < walked; ++i) {
-        const RecordDataPtr record = RecordData::record();
+    added.reserve(qsizetype(made.size()));
+    for (const RecordDataPtr &record : made) {
         const QString identifier = record->identifier();
         document->datafileRecords()->setRecordForIdentifier(record, identifier);
         catalog->insertIdentifierAtEnd(identifier);
         added.append(identifier);
-
-        const plist::Dictionary *entry = incomingCatalog->value(i).dictionaryIf();
-        const QString incomingIdentifier = entry ? entry->value(kIdentifier).toString() : QString();
-        const plist::Dictionary *incoming =
-            incomingIdentifier.isEmpty() ? nullptr : records->value(incomingIdentifier).dictionaryIf();
-        // One walk over each small dictionary: a lookup would index each one.
-        // Only values of the stored types are taken.
-        for (const auto &[key, value] : incoming ? *incoming : plist::Dictionary()) {
-            if (key == kTextString && value.isString()) {
-                record->setTextString(value.toString());
-            } else if (key == kTextRTFD && !mobile && value.isData()) {
-                record->setTextRTFD(value.toData());
-            } else if (const plist::Dictionary *values = key == kFields ? value.dictionaryIf() : nullptr) {
-                const plist::DictionaryPtr fields = record->fields();
-                for (const auto &[incomingField, fieldValue] : *values) {
-                    const qsizetype j = fieldPositions.value(incomingField, -1);
-                    if (j >= 0 && fieldValue.isString() && !ownFields.at(j).isEmpty())
-                        fields->insert(ownFields.at(j), fieldValue);
-                }
-            }
-        }
-        record->modified();
     }
+    made.clear();
     // Mode 1: the incoming records first, in their order (one move for all).
     if (mode == 1 && !added.isEmpty()) {
         QList<plist::Value> &entries = catalog->sortedArray()->items();
@@ -210,5 +246,6 @@ EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QStri
     // 10.
     w->selectAllRecords();
     w->goToFirstRecord();
+    releaseSideBySide(read);
     return result;
 }
