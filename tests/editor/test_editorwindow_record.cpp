@@ -14,6 +14,7 @@
 #include "text/Rtfd.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QMenu>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -355,6 +356,57 @@ private Q_SLOTS:
         EditorWindowController *wc = open(spec);
         QVERIFY(wc);
         QCOMPARE(wc->stripDuplicateRecords(compareRTFD), qint64(removed));
+    }
+
+    // Enough records for the work to be shared out to threads: groups of
+    // duplicates lie across the pieces' bounds, and two pairs need their RTFD read.
+    void duplicatesAmongManyRecords_data()
+    {
+        QTest::addColumn<bool>("compareRTFD");
+        QTest::addColumn<QString>("tail");  // the catalog's last records afterwards
+        QTest::newRow("rtfd compared") << true << "RO,RO,RS";
+        QTest::newRow("plain texts") << false << "RO,RS";
+    }
+    void duplicatesAmongManyRecords()
+    {
+        QFETCH(bool, compareRTFD);
+        QFETCH(QString, tail);
+        constexpr int distinct = 3000;
+        QStringList names;
+        for (int i = 0; i < 3 * distinct; ++i)  // each name three times, far apart
+            names.append(QStringLiteral("N%1").arg((i * 919) % distinct, 5, 10, QLatin1Char('0')));
+        names << QStringLiteral("RS") << QStringLiteral("RS") << QStringLiteral("RO") << QStringLiteral("RO");
+        DatafileSpec spec = records(names);
+        const qsizetype n = spec.records.size();
+        spec.records[n - 4].rtfd = redRtfd(QStringLiteral("same"));
+        spec.records[n - 3].rtfd = text::writeRtfd(text::AttributedString(QStringLiteral("same")));
+        spec.records[n - 2].rtfd = redRtfd(QStringLiteral("same"));
+        spec.records[n - 1].rtfd = text::writeRtfd(text::AttributedString(QStringLiteral("other")));
+        TestDriver driver;
+        EditorWindowController *wc = open(spec);
+        QVERIFY(wc);
+        const QStringList kept = tail.split(QLatin1Char(','));
+        QCOMPARE(wc->stripDuplicateRecords(compareRTFD), qint64(n - distinct - kept.size()));
+
+        // Each name once, in order, as the first record that held it.
+        QHash<QString, int> first;
+        for (int i = int(names.size()); i-- > 0;)
+            first.insert(names.at(i), i);
+        QStringList expected, now;
+        for (int v = 0; v < distinct; ++v) {
+            const QString name = QStringLiteral("N%1").arg(v, 5, 10, QLatin1Char('0'));
+            expected.append(name + QLatin1Char('=') + recordId(first.value(name) + 1));
+        }
+        for (const QString &name : kept)
+            expected.append(name);
+        for (qint64 i = 0; i < wc->catalog()->count(); ++i) {
+            const RecordDataPtr record = wc->recordAtCatalogIndex(i);
+            const QString name = record->fields()->value(fieldId(1)).toString();
+            now.append(name.startsWith(QLatin1Char('N')) ? name + QLatin1Char('=') + record->identifier() : name);
+        }
+        QCOMPARE(now, expected);
+        QCOMPARE(wc->document()->datafileRecords()->count(), qsizetype(expected.size()));
+        QCOMPARE(wc->selectedRecordCount(), qint64(expected.size()));
     }
 
     void deletedFieldsLeaveEveryRecord()
