@@ -34,6 +34,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+#include <source_location>
+
 namespace selecttest {
 
 using datafilefixtures::fieldId;
@@ -136,6 +139,51 @@ inline void registerAll()
     datafilefixtures::registerEditor();
     registerSearch();
 }
+
+// The common opening of the selection, sort and replace tests: one temporary
+// folder for the datafiles a test file writes and, for every test function, a
+// fresh test driver and menu host. A test file's initTestCase(), init() and
+// cleanup() call prepareTestCase(), startTest() and finishTest(), beside what
+// they set up or put back themselves.
+class SelectionTestBase : public QObject {
+protected:
+    QTemporaryDir m_dir;
+    std::unique_ptr<MenuHost> m_menus;
+    std::unique_ptr<TestDriver> m_driver;
+
+    void prepareTestCase()
+    {
+        QVERIFY2(m_dir.isValid(), qPrintable(QStringLiteral("the temporary folder: ") + m_dir.errorString()));
+        registerAll();
+    }
+    void startTest()
+    {
+        m_driver = std::make_unique<TestDriver>();
+        m_menus = std::make_unique<MenuHost>();
+    }
+    // Closes every document and drops the driver and the menus, then fails when
+    // the test left a modal unanswered: a failure never leaves a window open
+    // for the next test.
+    void finishTest()
+    {
+        const QStringList unexpected = m_driver ? m_driver->unexpected() : QStringList();
+        if (m_driver)
+            datafilefixtures::closeAllDocuments(*m_driver);
+        m_menus.reset();
+        m_driver.reset();
+        QCOMPARE(unexpected, QStringList());
+    }
+    // The datafile written into the folder as <stem><n>.nv3 and opened, its window in front.
+    EditorWindowController *openWritten(const QString &stem, const Datafile &spec,
+                                        std::source_location where = std::source_location::current())
+    {
+        const QString path = m_dir.filePath(QStringLiteral("%1%2.nv3").arg(stem).arg(++m_files));
+        return datafilefixtures::openActiveEditor(write(path, spec), where);
+    }
+
+private:
+    int m_files = 0;
+};
 
 inline QMenu *menuOf(EditorWindowController *wc, const QString &menuName)
 {

@@ -62,18 +62,10 @@ QString styleAt(EditorWindowController *wc, int position)
 
 }  // namespace
 
-class TestLineSort : public QObject {
+class TestLineSort : public SelectionTestBase {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_files = 0;
-    std::unique_ptr<MenuHost> m_menus;
-    std::unique_ptr<TestDriver> m_driver;
-
-    EditorWindowController *openLines()
-    {
-        return datafilefixtures::openActiveEditor(write(m_dir.filePath(QStringLiteral("lines%1.nv3").arg(++m_files)), lines()));
-    }
+    EditorWindowController *openLines() { return openWritten(QStringLiteral("lines"), lines()); }
 
     void showRecord(EditorWindowController *wc, int index)
     {
@@ -87,23 +79,9 @@ class TestLineSort : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        registerAll();
-    }
-    void init()
-    {
-        m_driver = std::make_unique<TestDriver>();
-        m_menus = std::make_unique<MenuHost>();
-    }
-    void cleanup()
-    {
-        QCOMPARE(m_driver->unexpected(), QStringList());
-        datafilefixtures::closeAllDocuments(*m_driver);
-        m_menus.reset();
-        m_driver.reset();
-    }
+    void initTestCase() { prepareTestCase(); }
+    void init() { startTest(); }
+    void cleanup() { finishTest(); }
 
     void sortsTheLinesAndUndoes_data()
     {

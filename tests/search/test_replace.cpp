@@ -53,19 +53,12 @@ QString boldMarked(const QTextDocument *document)
 
 }  // namespace
 
-class TestReplace : public QObject {
+class TestReplace : public SelectionTestBase {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_files = 0;
-    std::unique_ptr<MenuHost> m_menus;
-    std::unique_ptr<TestDriver> m_driver;
     std::unique_ptr<FindAndReplaceController> m_panel;
 
-    EditorWindowController *openDatafile(const Datafile &spec)
-    {
-        return datafilefixtures::openActiveEditor(write(m_dir.filePath(QStringLiteral("replace%1.nv3").arg(++m_files)), spec));
-    }
+    EditorWindowController *openDatafile(const Datafile &spec) { return openWritten(QStringLiteral("replace"), spec); }
 
     // The panel brought up as the Edit menu's item does, the texts typed into it
     // and the boxes ("case", "whole", "record") and "Search in" item set.
@@ -106,24 +99,16 @@ class TestReplace : public QObject {
     static QString shownText(EditorWindowController *wc) { return wc->freeformTextView()->toPlainText(); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        registerAll();
-    }
+    void initTestCase() { prepareTestCase(); }
     void init()
     {
-        m_driver = std::make_unique<TestDriver>();
-        m_menus = std::make_unique<MenuHost>();
+        startTest();
         UserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("GeneralBeepWhenFindFails"));
     }
     void cleanup()
     {
-        QCOMPARE(m_driver->unexpected(), QStringList());
         m_panel.reset();
-        datafilefixtures::closeAllDocuments(*m_driver);
-        m_menus.reset();
-        m_driver.reset();
+        finishTest();
     }
 
     void replaceAllCountsEveryChange_data()

@@ -69,18 +69,10 @@ QString enabling(SelectRecordsSheetController *sheet)
 
 }  // namespace
 
-class TestSelectRecords : public QObject {
+class TestSelectRecords : public SelectionTestBase {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_files = 0;
-    std::unique_ptr<MenuHost> m_menus;
-    std::unique_ptr<TestDriver> m_driver;
-
-    EditorWindowController *openPeople(Datafile spec = people())
-    {
-        return datafilefixtures::openActiveEditor(write(m_dir.filePath(QStringLiteral("people%1.nv3").arg(++m_files)), spec));
-    }
+    EditorWindowController *openPeople(Datafile spec = people()) { return openWritten(QStringLiteral("people"), spec); }
 
     // Chooses Select Records... (or from the omitted records) and works the sheet.
     void selectThroughSheet(EditorWindowController *wc, const std::function<void(SelectRecordsSheetController *)> &work,
@@ -98,23 +90,9 @@ class TestSelectRecords : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        registerAll();
-    }
-    void init()
-    {
-        m_driver = std::make_unique<TestDriver>();
-        m_menus = std::make_unique<MenuHost>();
-    }
-    void cleanup()
-    {
-        QCOMPARE(m_driver->unexpected(), QStringList());
-        datafilefixtures::closeAllDocuments(*m_driver);
-        m_menus.reset();
-        m_driver.reset();
-    }
+    void initTestCase() { prepareTestCase(); }
+    void init() { startTest(); }
+    void cleanup() { finishTest(); }
 
     void selectsThroughBothCriteria_data()
     {

@@ -50,18 +50,10 @@ struct RecordingPrinter : EditorPrintingHook {
 
 }  // namespace
 
-class TestSelectionCommands : public QObject {
+class TestSelectionCommands : public SelectionTestBase {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_files = 0;
-    std::unique_ptr<MenuHost> m_menus;
-    std::unique_ptr<TestDriver> m_driver;
-
-    EditorWindowController *openFour(Datafile spec = fourRecords())
-    {
-        return datafilefixtures::openActiveEditor(write(m_dir.filePath(QStringLiteral("four%1.nv3").arg(++m_files)), spec));
-    }
+    EditorWindowController *openFour(Datafile spec = fourRecords()) { return openWritten(QStringLiteral("four"), spec); }
 
     // Shows the record with that name by clicking its row in the List view.
     void show(EditorWindowController *wc, const QString &name)
@@ -79,23 +71,12 @@ class TestSelectionCommands : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        registerAll();
-    }
-    void init()
-    {
-        m_driver = std::make_unique<TestDriver>();
-        m_menus = std::make_unique<MenuHost>();
-    }
+    void initTestCase() { prepareTestCase(); }
+    void init() { startTest(); }
     void cleanup()
     {
-        QCOMPARE(m_driver->unexpected(), QStringList());
         EditorWindowController::setPrintingHook(nullptr);
-        datafilefixtures::closeAllDocuments(*m_driver);
-        m_menus.reset();
-        m_driver.reset();
+        finishTest();
     }
 
     void omittingShowsTheRecordThatMovesUp_data()

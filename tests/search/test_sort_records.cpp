@@ -129,18 +129,10 @@ QLineEdit *titleEditor(QTableView *table)
 
 }  // namespace
 
-class TestSortRecords : public QObject {
+class TestSortRecords : public SelectionTestBase {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_files = 0;
-    std::unique_ptr<MenuHost> m_menus;
-    std::unique_ptr<TestDriver> m_driver;
-
-    EditorWindowController *openDatafile(const Datafile &spec)
-    {
-        return datafilefixtures::openActiveEditor(write(m_dir.filePath(QStringLiteral("sort%1.nv3").arg(++m_files)), spec));
-    }
+    EditorWindowController *openDatafile(const Datafile &spec) { return openWritten(QStringLiteral("sort"), spec); }
 
     // Chooses Sort Records... and works the sheet it shows.
     template <class Sheet>
@@ -165,22 +157,11 @@ class TestSortRecords : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        registerAll();
-    }
-    void init()
-    {
-        m_driver = std::make_unique<TestDriver>();
-        m_menus = std::make_unique<MenuHost>();
-    }
+    void initTestCase() { prepareTestCase(); }
+    void init() { startTest(); }
     void cleanup()
     {
-        QCOMPARE(m_driver->unexpected(), QStringList());
-        datafilefixtures::closeAllDocuments(*m_driver);
-        m_menus.reset();
-        m_driver.reset();
+        finishTest();
         UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("SortTitleList"));
         WindowTracker::shared().setCurrentEventModifiers({});
     }
