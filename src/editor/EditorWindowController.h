@@ -158,10 +158,9 @@ public:
     QSize windowWillResizeToSize(const QSize &proposedSize);
     void windowDidEndSheet();
     void windowWillClose();
-    // Notes the shown record as the one to open to next time (unless the
-    // datafile opens to its first or last record), the settings marked changed
-    // only when that changes: closing an unchanged datafile rewrites nothing.
-    void noteMostRecentRecord();
+    // Stores the shown record as the one to open to next time, unless the
+    // datafile opens to its first or last record (then false).
+    bool noteMostRecentRecord();
 
     // ---- document, settings, catalog
     DatafileDocument *document() const;

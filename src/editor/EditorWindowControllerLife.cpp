@@ -378,16 +378,13 @@ void EditorWindowController::scheduleClose()
     });
 }
 
-void EditorWindowController::noteMostRecentRecord()
+bool EditorWindowController::noteMostRecentRecord()
 {
     auto s = settings();
     if (!s || s->openToFirstRecord() || s->openToLastRecord() || !g_currentRecord)
-        return;
-    const QString identifier = g_currentRecord->identifier();
-    if (s->mostRecentRecord() == identifier)
-        return;
-    s->setMostRecentRecord(identifier);
-    s->setDatafileSettingsDidChange(true);
+        return false;
+    s->setMostRecentRecord(g_currentRecord->identifier());
+    return true;
 }
 
 void EditorWindowController::windowWillClose()
@@ -400,8 +397,10 @@ void EditorWindowController::windowWillClose()
         return;
     // 1. The lock file this window made.
     releaseLockFile();
-    // 2.
-    noteMostRecentRecord();
+    // 2. A write that would store again just what the last write of the file
+    // stored is left out (a synchronisation that saved just before it reopens).
+    if (noteMostRecentRecord() && !doc->holdsOnlyWhatWasLastWritten())
+        settings()->setDatafileSettingsDidChange(true);
     // 3.
     doc->updateSettingsOnly();
     // 4.

@@ -375,8 +375,11 @@ void EditorWindowController::saveIfDifferentRecord(const RecordDataPtr &record)
                 current->setFields(cleaned);
         }
         // 3.
-        if (record)
+        if (record) {
             record->viewed();
+            if (DatafileDocument *doc = document())
+                doc->noteRecordViewed();
+        }
         // 4. A cell in editing is committed; only a cell that was in editing is
         // put back into editing afterwards (a table merely holding the focus is not).
         const bool tableWasActive = isEditingField();

@@ -307,7 +307,17 @@ WriteQueue::Work DatafileDocument::prepareWriteToURLOfType(const QString &path, 
     if (!snapshot)
         return {};
     m_datafileSettings->setDatafileSettingsDidChange(false);
+    if (path == fileURL()) {
+        m_viewedSinceWrite = false;
+        m_writtenSettings = m_datafileSettings->dictionary()->deepCopy();
+    }
     return [path, snapshot = std::move(snapshot)](QString *reason) { return snapshot->writeXmlFile(path, reason); };
+}
+
+bool DatafileDocument::holdsOnlyWhatWasLastWritten() const
+{
+    return !isDocumentEdited() && !m_viewedSinceWrite && m_writtenSettings &&
+           *m_writtenSettings == *m_datafileSettings->dictionary();
 }
 
 void DatafileDocument::writeCopyText(const QString &typeName, CopyTextWork work,
@@ -339,14 +349,23 @@ void DatafileDocument::writeCopyText(const QString &typeName, CopyTextWork work,
 
 WriteQueue::Work DatafileDocument::prepareCopyToURLOfType(const QString &path, const QString &typeName, QString *error)
 {
+    // A copy leaves what is known of the file's own last write as it was.
     const bool settingsChanged = m_datafileSettings->datafileSettingsDidChange();
+    const bool viewedSinceWrite = m_viewedSinceWrite;
+    plist::DictionaryPtr writtenSettings = m_writtenSettings;
     WriteQueue::Work work = prepareWriteToURLOfType(path, typeName, error);
     m_datafileSettings->setDatafileSettingsDidChange(settingsChanged);
+    m_viewedSinceWrite = viewedSinceWrite;
+    m_writtenSettings = std::move(writtenSettings);
     return work;
 }
 
-void DatafileDocument::didWriteToURLOfType(const QString &, const QString &, bool)
+void DatafileDocument::didWriteToURLOfType(const QString &, const QString &, bool written)
 {
+    if (!written) {
+        m_viewedSinceWrite = true;
+        m_writtenSettings.reset();
+    }
     scheduleDatafilesMenuRebuild();
 }
 

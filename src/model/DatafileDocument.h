@@ -66,6 +66,11 @@ public:
     bool shouldRunSavePanelWithAccessoryView() const { return false; }
     bool validateMenuItem(ValidatedItem &item) override;
     void updateSettingsOnly();
+    // Showing a record stamps it; only a write of the file stores the stamp.
+    void noteRecordViewed() { m_viewedSinceWrite = true; }
+    // True when writing the file now would store again what its last write
+    // stored: no edits, no record shown since, the same settings.
+    bool holdsOnlyWhatWasLastWritten() const;
 
     // The catalog array to use when the catalog's size differs from the records' (the repair question).
     plist::ArrayPtr rebuildCatalogFromRecordsCatalogFileName(const plist::DictionaryPtr &records,
@@ -129,6 +134,8 @@ private:
     bool m_isMobile = false;
     bool m_correctedCatalog = false;
     bool m_readReplacedCharacters = false;
+    bool m_viewedSinceWrite = true;
+    plist::DictionaryPtr m_writtenSettings;
     std::shared_ptr<DatafileSettingsData> m_datafileSettings;
     DatafileRecordsDataPtr m_datafileRecords;
     std::shared_ptr<SubsetSortedData> m_datafileCatalog;

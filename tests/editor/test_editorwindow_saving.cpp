@@ -175,6 +175,75 @@ private Q_SLOTS:
         QVERIFY(driver.alerts().isEmpty());
         QVERIFY(driver.unexpected().isEmpty());
     }
+
+    // Closing writes the file again unless that would store just what the last
+    // write stored: a record shown since (its viewed stamp), a setting changed
+    // quietly or another shown record all reach the disk.
+    void closingWritesWhatIsNew_data()
+    {
+        // "noted": the file already names the shown record as the one to open to.
+        QTest::addColumn<bool>("noted");
+        QTest::addColumn<bool>("saveFirst");
+        QTest::addColumn<QString>("afterSave");
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("opened and closed") << true << false << QString() << true;
+        QTest::newRow("saved, then closed") << true << true << QString() << false;
+        QTest::newRow("saved, the shown record not yet noted") << false << true << QString() << true;
+        QTest::newRow("saved, another record shown and back") << true << true << QStringLiteral("there and back") << true;
+        QTest::newRow("saved, the next record shown") << true << true << QStringLiteral("next") << true;
+        QTest::newRow("saved, a setting changed quietly") << true << true << QStringLiteral("setting") << true;
+    }
+    void closingWritesWhatIsNew()
+    {
+        QFETCH(bool, noted);
+        QFETCH(bool, saveFirst);
+        QFETCH(QString, afterSave);
+        QFETCH(bool, rewritten);
+        TestDriver driver;
+        QString path;
+        DatafileSpec spec = threeRecords(false);
+        if (noted)
+            spec.settings->insert(QStringLiteral("MostRecentRecord"), plist::Value(recordId(1)));
+        EditorWindowController *wc = open(spec, QStringLiteral("Again.nv3"), &path);
+        QVERIFY(wc);
+        passGate(driver);
+        if (saveFirst) {
+            typeAtTheEnd(wc, QStringLiteral(" saved"));
+            QVERIFY(send(wc, "saveDocument:"));
+            QVERIFY(driver.waitForIdle());
+            QVERIFY(!wc->document()->isDocumentEdited());
+        }
+        if (afterSave == QLatin1String("there and back")) {
+            QVERIFY(send(wc, "goToNextRecord:"));
+            QVERIFY(send(wc, "goToPreviousRecord:"));
+        } else if (afterSave == QLatin1String("next")) {
+            QVERIFY(send(wc, "goToNextRecord:"));
+        } else if (afterSave == QLatin1String("setting")) {
+            wc->settings()->setAutoAddPrefix(QStringLiteral("quiet"));
+        } else if (!afterSave.isEmpty()) {
+            QFAIL("unknown step");
+        }
+        QVERIFY(driver.waitForIdle());
+        QFile before(path);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray bytesBefore = before.readAll();
+        before.close();
+
+        wc->window()->close();
+        QVERIFY(driver.waitForIdle());
+        driver.processDeferredDeletes();
+        QVERIFY(DocumentController::sharedDocumentController().documents().isEmpty());
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll() != bytesBefore, rewritten);
+        const auto settings = plist::readFile(path)->toDictionary()->dictionary(QStringLiteral("Settings"));
+        QCOMPARE(settings->string(QStringLiteral("MostRecentRecord")),
+                 recordId(afterSave == QLatin1String("next") ? 2 : 1));
+        if (afterSave == QLatin1String("setting"))
+            QCOMPARE(settings->string(QStringLiteral("AutoAddPrefix")), QStringLiteral("quiet"));
+        QVERIFY(driver.alerts().isEmpty());
+        QVERIFY(driver.unexpected().isEmpty());
+    }
 };
 
 NORVANE_TEST_MAIN(TestEditorWindowSaving)
