@@ -42,9 +42,19 @@ protected:
         } else if (event->type() == QEvent::ShortcutOverride) {
             auto *key = static_cast<QKeyEvent *>(event);
             const QKeySequence pressed(key->keyCombination());
+            // A character typed with Shift ("&" is Shift-7 on many keyboards) comes
+            // with Shift held, and the keyboard's shortcut map takes it for the key
+            // without Shift too: Ctrl+Shift+& fires Ctrl+&, so that item is validated.
+            const bool shifted = (key->modifiers() & Qt::ShiftModifier) && key->key() < Qt::Key_Escape &&
+                                 !QChar::isLetter(char32_t(key->key()));
+            const QKeySequence unshifted =
+                shifted ? QKeySequence(QKeyCombination(key->modifiers() & ~Qt::ShiftModifier, Qt::Key(key->key())))
+                        : QKeySequence();
             const auto items = MenuItem::allItems();
             for (MenuItem *item : items) {
-                if (!item->shortcut().isEmpty() && item->shortcut().matches(pressed) == QKeySequence::ExactMatch)
+                const QKeySequence shortcut = item->shortcut();
+                if (!shortcut.isEmpty() && (shortcut.matches(pressed) == QKeySequence::ExactMatch ||
+                                            (shifted && shortcut.matches(unshifted) == QKeySequence::ExactMatch)))
                     item->validate();
             }
         }

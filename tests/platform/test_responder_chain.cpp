@@ -214,6 +214,40 @@ private Q_SLOTS:
         QCOMPARE(journal.performed, expected);
     }
 
+    // A character typed with Shift comes with Shift held (Ctrl+Shift+& where "&"
+    // is Shift-7), and a keyboard's shortcut map fires the item of Ctrl+& for it:
+    // the item is validated for that key too. Offscreen Qt fires exact keys
+    // only, so what is seen is the state the key leaves the item in.
+    void keyTypedWithShiftIsValidatedAsItsCharacter_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("typed");
+        QTest::addColumn<bool>("validated");
+        QTest::newRow("& typed with Shift") << "&" << int(Qt::Key_Ampersand) << true;
+        QTest::newRow("+ typed with Shift") << "+" << int(Qt::Key_Plus) << true;
+        QTest::newRow("a letter with Shift is another key") << "n" << int(Qt::Key_N) << false;
+    }
+    void keyTypedWithShiftIsValidatedAsItsCharacter()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, typed);
+        QFETCH(bool, validated);
+        makeWindow();
+        TestWindow *w = controller->testWindow();
+        MenuBuilder::buildMenuBar(w->menuBar(), {MenuItemSpec::menu(QStringLiteral("Keys"), {
+            MenuItemSpec::item(QStringLiteral("Next"), QStringLiteral("goToNextRecord:"), key),
+        })});
+        MenuItem *item = MenuBuilder::itemWithAction(w->menuBar()->actions().last()->menu<QMenu *>(),
+                                                     QStringLiteral("goToNextRecord:"));
+        QVERIFY(item);
+        controller->canGoNext = false;
+        openAndCloseMenu(w, QStringLiteral("Keys"));
+        QVERIFY(!item->isEnabled());
+        controller->canGoNext = true;
+        QTest::keyClick(w->field, Qt::Key(typed), Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(item->isEnabled(), validated);
+    }
+
     void openingMenuValidatesEveryItem()
     {
         makeWindow();
