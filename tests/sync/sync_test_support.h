@@ -17,8 +17,10 @@
 #include "../operations/records_test_support.h"
 
 #include "EditorWindowSyncController.h"
+#include "FieldEditor.h"
 #include "SyncRegistration.h"
 
+#include <QPushButton>
 #include <QRegularExpression>
 
 namespace synctest {
@@ -216,6 +218,26 @@ inline QString syncIDOfFile(const QString &path)
     const auto top = root ? root->toDictionary() : nullptr;
     const auto settings = top ? top->dictionary(QStringLiteral("Settings")) : nullptr;
     return settings ? settings->value(QStringLiteral("SyncID")).toString(QStringLiteral("")) : QStringLiteral("(unreadable)");
+}
+
+// Replaces the value of a field of the shown record as a person types it.
+inline void typeIntoField(EditorWindowController *wc, int field, const QString &text)
+{
+    EditorTableController *tables = wc->editorTableController();
+    ZVTableView *table = tables->basicTableView();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(field, 1)).center());
+    FieldEditor *editor = tables->fieldEditor();
+    QVERIFY2(editor && tables->isEditing(), "a field is in editing");
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+inline void clickButton(QPushButton *button)
+{
+    QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 }  // namespace synctest

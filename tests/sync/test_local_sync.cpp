@@ -37,26 +37,6 @@ void chooseInSheet(TestDriver &driver, const QString &button, bool alwaysUse = f
     });
 }
 
-// Replaces the value of a field of the shown record as a person types it.
-void typeIntoField(EditorWindowController *wc, int field, const QString &text)
-{
-    EditorTableController *tables = wc->editorTableController();
-    ZVTableView *table = tables->basicTableView();
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                      table->visualRect(table->model()->index(field, 1)).center());
-    FieldEditor *editor = tables->fieldEditor();
-    QVERIFY2(editor && tables->isEditing(), "a field is in editing");
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-}
-
-void clickButton(QPushButton *button)
-{
-    QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
 QStringList rowsOf(SynchronizationController *conflicts)
 {
     QStringList rows;
