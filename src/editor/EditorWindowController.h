@@ -161,6 +161,10 @@ public:
     // Stores the shown record as the one to open to next time, unless the
     // datafile opens to its first or last record (then false).
     bool noteMostRecentRecord();
+    // Asked first when the window is to close (its close command or button, a
+    // quit): true holds the close, and the holder closes the window itself once
+    // it may (a quit waits for the document's writes and sheets meanwhile).
+    void setCloseHold(std::function<bool()> hold) { m_closeHold = std::move(hold); }
 
     // ---- document, settings, catalog
     DatafileDocument *document() const;
@@ -727,6 +731,7 @@ private:
     std::weak_ptr<RecordData> m_freeformCopiedInto;
     bool m_countedOpen = false;
     bool m_closeSteps = false;
+    std::function<bool()> m_closeHold;
     bool m_loadingRecord = false;
     // The palette was given the shown record's first freeform edit since it was loaded.
     bool m_recordInfoShowsEdit = false;

@@ -345,6 +345,8 @@ bool EditorWindowController::windowShouldClose()
 {
     if (g_isClone)
         return true;
+    if (m_closeHold && m_closeHold())
+        return false;
     DatafileDocument *doc = document();
     const auto controllers = doc ? doc->windowControllers() : QList<WindowController *>();
     for (WindowController *other : controllers) {

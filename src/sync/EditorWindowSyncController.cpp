@@ -3,9 +3,11 @@
 
 #include "EditorWindowSyncController.h"
 
+#include "DatafileDocument.h"
 #include "EditorWindowController.h"
 #include "Log.h"
 #include "Strings.h"
+#include "SyncCommit.h"
 #include "SyncSession.h"
 #include "UserDefaults.h"
 
@@ -13,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <utility>
 
 namespace {
 
@@ -26,6 +30,7 @@ EditorWindowSyncController::EditorWindowSyncController(EditorWindowController *w
     : QObject(window), m_window(window)
 {
     setObjectName(QStringLiteral("EditorWindowSyncController"));
+    window->setCloseHold([this] { return holdClose(); });
 }
 
 EditorWindowSyncController::~EditorWindowSyncController()
@@ -47,6 +52,33 @@ void EditorWindowSyncController::endSession()
     if (m_session && !m_session->downloadedCopy.isEmpty())
         QFile::remove(m_session->downloadedCopy);
     m_session.reset();
+}
+
+bool EditorWindowSyncController::holdClose()
+{
+    DatafileDocument *document = m_window ? m_window->document() : nullptr;
+    if (!std::exchange(m_saveBeforeClosing, false) || !document || !document->isDocumentEdited())
+        return false;
+    const QPointer<EditorWindowController> window(m_window);
+    SyncWriter::current().saveLocal(document, [window](bool, const QString &) {
+        // A save that failed has told why; the close then asks as ever.
+        if (window)
+            window->performClose();
+    });
+    return true;
+}
+
+void EditorWindowSyncController::saveBeforeClosing()
+{
+    DatafileDocument *document = m_window ? m_window->document() : nullptr;
+    if (!document)
+        return;
+    m_saveBeforeClosing = true;
+    disconnect(m_savedWatch);
+    m_savedWatch = connect(document, &Document::documentEditedChanged, this, [this](bool edited) {
+        if (!edited)
+            m_saveBeforeClosing = false;
+    });
 }
 
 // ---- actions and menus

@@ -156,9 +156,9 @@ private:
     // The end of a synchronisation over WiFi (no conflicts, or the conflict window's Done).
     void uploadMerged();
     void uploadNewSyncFile();
-    // Writes a copy of the datafile from what it holds now and reads its bytes
-    // back into the upload's body; checks that it holds the datafile and that the
-    // form can carry it. done(body, "") or (_, why not).
+    // Writes a copy of the datafile from what it holds now, checked against the
+    // text made, and checks that the form can carry it. done(the upload's body, "")
+    // or (_, why not).
     void uploadCopy(std::function<void(const QByteArray &body, const QString &error)> done);
     // uploadCopy, then copied(), then post: done(sent, the alert's message and text when not).
     void sendCopy(const QString &notSent, std::function<void()> copied,
@@ -169,12 +169,21 @@ private:
     void showWiFiAlert(const QString &message, const QString &informative);
     // Closes the window and opens the datafile again from its file, once.
     void toggleOriginalDatafile(const QString &trace);
+    // Once the phone may have the merged datafile and it could not be saved
+    // here, closing the window saves it first, whatever the answer to the save
+    // question would be: without the merge, the next synchronisation would take
+    // the phone's changes for old ones and lose them. Then the close goes on.
+    bool holdClose();
+    // Asks for that, until the datafile is saved (or reverted).
+    void saveBeforeClosing();
 
     QPointer<EditorWindowController> m_window;
     std::shared_ptr<SyncSession> m_session;
 
     PhoneServiceFinder *m_finder = nullptr;
     QPointer<HttpExchange> m_exchange;
+    bool m_saveBeforeClosing = false;
+    QMetaObject::Connection m_savedWatch;
 
     qint64 g_localSyncChoice = 0;
     bool g_savingAsNewSyncFile = false;

@@ -199,9 +199,12 @@ void EditorWindowSyncController::uploadMerged()
         if (!doc || !guard)
             return;
         guard->setDatafileChanged();
-        SyncWriter::current().saveLocal(doc, [this, guard, message, reason](bool, const QString &) {
+        SyncWriter::current().saveLocal(doc, [this, guard, message, reason](bool saved, const QString &) {
             if (!guard)
                 return;
+            // The phone may have stored the upload before it failed.
+            if (!saved)
+                saveBeforeClosing();
             guard->endIndeterminateProgressPanel();
             endSession();
             SyncCommit::showFailure(guard, message, reason);
@@ -235,6 +238,7 @@ void EditorWindowSyncController::uploadMerged()
                     before.putBack(doc);
                     guard->setDatafileChanged();
                 }
+                saveBeforeClosing();
                 QString text = localizedString(QStringLiteral(
                     "The phone has the synchronized datafile, but this datafile could not be saved. Save it, "
                     "then synchronize again."));
