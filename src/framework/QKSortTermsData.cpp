@@ -92,13 +92,18 @@ struct QKSortKeys::Keys {
 
     void addText(QString text, qsizetype position)
     {
+        owned.push_back(std::move(text));
+        keys.push_back(keyOf(owned.back(), position));
+    }
+
+    // Folds the text where its key needs that, then keys it.
+    TextKey keyOf(QString &text, qsizetype position) const
+    {
         if (!caseSensitive && hasSurrogate(text, std::min(text.size(), kPrefixUnits)))
             text = text.toCaseFolded();
-        owned.push_back(std::move(text));
-        const QString &stored = owned.back();
-        TextKey key{{0, 0, 0}, stored.constData(), stored.size(), position};
-        packPrefix(key, stored, !caseSensitive);
-        keys.push_back(key);
+        TextKey key{{0, 0, 0}, text.constData(), text.size(), position};
+        packPrefix(key, text, !caseSensitive);
+        return key;
     }
 
     void switchToTexts()
@@ -120,7 +125,15 @@ QKSortKeys::QKSortKeys(bool caseSensitive) : d(std::make_unique<Keys>())
     d->caseSensitive = caseSensitive;
 }
 
-QKSortKeys::~QKSortKeys() = default;
+QKSortKeys::~QKSortKeys()
+{
+    // A long sort's texts are let go of side by side.
+    std::vector<QString> &owned = d->owned;
+    parallel::forPieces(owned.size(), 8192, [&owned](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            owned[i] = QString();
+    });
+}
 
 void QKSortKeys::reserve(qsizetype count)
 {
@@ -140,6 +153,27 @@ void QKSortKeys::addString(QString text)
     // The keys point at the texts' characters, which stay where they are when
     // the list of texts grows and moves the QString objects.
     d->addText(std::move(text), d->count());
+}
+
+void QKSortKeys::addStrings(std::vector<QString> &&texts)
+{
+    if (texts.empty())
+        return;
+    if (!d->texts)
+        d->switchToTexts();
+    // Each text is keyed where it will stay, side by side.
+    const size_t start = d->owned.size();
+    d->owned.resize(start + texts.size());
+    d->keys.resize(start + texts.size());
+    Keys &all = *d;
+    parallel::forPieces(texts.size(), 8192, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            QString &text = all.owned[start + i];
+            text = std::move(texts[i]);
+            all.keys[start + i] = all.keyOf(text, qsizetype(start + i));
+        }
+    });
+    texts.clear();
 }
 
 void QKSortKeys::addNumber(double number)

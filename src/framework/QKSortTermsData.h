@@ -34,6 +34,8 @@ public:
 
     void reserve(qsizetype count);
     void addString(QString text);
+    // The same for each of a long run of texts, in order (the vector is emptied).
+    void addStrings(std::vector<QString> &&texts);
     void addNumber(double number);
     void addTerm(const QKSortTerm &term);
     qsizetype count() const;

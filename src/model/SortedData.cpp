@@ -228,7 +228,11 @@ std::optional<QString> SortedData::recordTerm(const QString &identifier, const R
         return utcDateTerm(identifier == kCreatedDate ? record->createdDate() : record->modifiedDate());
     }
     if (identifier == kAllFields) {
-        const QStringList identifiers = context.fieldIdentifiersRead ? context.fieldIdentifiers : fieldListIdentifiers();
+        // Borrowed, not copied: the sort's threads would all count shares of one list.
+        QStringList read;
+        if (!context.fieldIdentifiersRead)
+            read = fieldListIdentifiers();
+        const QStringList &identifiers = context.fieldIdentifiersRead ? context.fieldIdentifiers : read;
         const QString text = record ? record->textString() : QString();
         // Measured first, so that the term is made in one piece.
         qsizetype length = text.size() + identifiers.size();
@@ -367,8 +371,7 @@ bool SortedData::sortEntries(QStringList *selectedIdentifiers)
         for (double number : numberTerms)
             terms.addNumber(number);
     } else {
-        for (QString &text : textTerms)
-            terms.addString(std::move(text));
+        terms.addStrings(std::move(textTerms));
     }
 
     std::vector<qsizetype> order = terms.sortedOrder();
@@ -384,36 +387,13 @@ bool SortedData::sortEntries(QStringList *selectedIdentifiers)
             moved[i] = std::move(unsorted[order[i]]);
     });
     items = std::move(sorted);
+    // The selected identifiers in the new order; the list handed in is written
+    // over where it has the right length (a sort selects the same records).
     if (selectedIdentifiers) {
-        // In pieces of the new order: how many are selected in each, then each
-        // piece's identifiers from where the pieces before it end.
-        const size_t pieces = std::clamp<size_t>(size_t(count) / kTermsPerWorker, 1, 64);
-        const auto bound = [&](size_t piece) { return size_t(count) * piece / pieces; };
-        std::vector<size_t> starts(pieces + 1, 0);
-        parallel::forPieces(pieces, 1, [&](size_t from, size_t to) {
-            for (size_t piece = from; piece < to; ++piece) {
-                for (size_t i = bound(piece); i < bound(piece + 1); ++i)
-                    starts[piece + 1] += selected[size_t(order[i])] ? 1 : 0;
-            }
-        });
-        for (size_t piece = 0; piece < pieces; ++piece)
-            starts[piece + 1] += starts[piece];
-        // The list handed in is written over where it has the right length (a sort
-        // selects the same records): no new list to make, no old one to let go of.
-        QStringList &list = *selectedIdentifiers;
-        if (list.size() != qsizetype(starts.back()) || !list.isDetached())
-            list = QStringList(qsizetype(starts.back()));
-        QString *out = list.data();
-        parallel::forPieces(pieces, 1, [&](size_t from, size_t to) {
-            for (size_t piece = from; piece < to; ++piece) {
-                size_t at = starts[piece];
-                for (size_t i = bound(piece); i < bound(piece + 1); ++i) {
-                    const size_t position = size_t(order[i]);
-                    if (selected[position])
-                        out[at++] = *identifiers[position];
-                }
-            }
-        });
+        parallel::pickInOrder(
+            *selectedIdentifiers, size_t(count), kTermsPerWorker,
+            [&](size_t i) { return selected[size_t(order[i])] != 0; },
+            [&](size_t i) { return *identifiers[size_t(order[i])]; });
     }
     return true;
 }

@@ -112,6 +112,38 @@ void sort(std::vector<T> &items, Less less, size_t minimumPerThread = 16384)
         items = std::move(*source);
 }
 
+// Fills a Qt list with make(i) for each i of [0, count) that picks(i), in
+// order, side by side: how many each piece picks, then each piece's items from
+// where the pieces before it end. The list is written over where it has the
+// right length and is not shared, else made anew. picks and make only read.
+template<typename List, typename Picks, typename Make>
+void pickInOrder(List &list, size_t count, size_t minimumPerPiece, Picks picks, Make make)
+{
+    const size_t pieces = std::clamp<size_t>(count / std::max<size_t>(minimumPerPiece, 1), 1, 64);
+    const auto bound = [&](size_t piece) { return count * piece / pieces; };
+    std::vector<size_t> starts(pieces + 1, 0);
+    forPieces(pieces, 1, [&](size_t from, size_t to) {
+        for (size_t piece = from; piece < to; ++piece) {
+            for (size_t i = bound(piece); i < bound(piece + 1); ++i)
+                starts[piece + 1] += picks(i) ? 1 : 0;
+        }
+    });
+    for (size_t piece = 0; piece < pieces; ++piece)
+        starts[piece + 1] += starts[piece];
+    if (size_t(list.size()) != starts.back() || !list.isDetached())
+        list = List(typename List::size_type(starts.back()));
+    auto *out = list.data();
+    forPieces(pieces, 1, [&](size_t from, size_t to) {
+        for (size_t piece = from; piece < to; ++piece) {
+            size_t at = starts[piece];
+            for (size_t i = bound(piece); i < bound(piece + 1); ++i) {
+                if (picks(i))
+                    out[at++] = make(i);
+            }
+        }
+    });
+}
+
 // Empties a long Qt list whose items each hold a share of something (strings,
 // say): letting go of the shares touches each item's data, so that is done side
 // by side. A list that others share is only let go of.
