@@ -214,9 +214,9 @@ qint64 EditorWindowController::stripDuplicateRecords(bool compareRTFD)
             settleGroup(start, groupEnd(start), true, kept);
 
     QStringList removed;
-    for (size_t i = 0; i < selected; ++i)
-        if (removedAt[i])
-            removed.append(records[i]->identifier());
+    parallel::pickInOrder(
+        removed, selected, 4096, [&](size_t i) { return removedAt[i] != 0; },
+        [&](size_t i) { return records[i]->identifier(); });
     // Every window (this one too) takes them from the catalog it shares and from its history.
     postWillDeleteRecords(doc, removed);
     // The records are found side by side, taken out here, and let go of side by
@@ -234,15 +234,19 @@ qint64 EditorWindowController::stripDuplicateRecords(bool compareRTFD)
         for (size_t i = from; i < to; ++i)
             gone[i].reset();
     });
-    if (!removed.isEmpty()) {
+    const qsizetype removedCount = removed.size();
+    if (removedCount > 0) {
         goToLastRecord();
         goToFirstRecord();
         postDidDeleteRecords(doc, removed);
+        // Neither the catalog as it was before the sort nor the list is wanted.
+        parallel::release(saved->items());
+        parallel::release(removed);
     } else {
         g_catalog->popCatalog(saved);
         g_catalog->rebuildSelectedIdentifiers();
     }
-    return removed.size();
+    return qint64(removedCount);
 }
 
 void EditorWindowController::removeDeletedFields()

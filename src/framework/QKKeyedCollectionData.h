@@ -97,6 +97,13 @@ public:
         return result;
     }
 
+    // Room for this many records in all, before many are stored.
+    void reserve(qsizetype count)
+    {
+        m_index.reserve(count);
+        m_identities.reserve(count);
+    }
+
     // Stores the record under the identifier, replacing any record there. Nothing
     // happens without a record or with a missing or empty identifier.
     void setRecordForIdentifier(const RecordPtr &record, const QString &identifier)
@@ -121,9 +128,12 @@ public:
     }
 
     // removeRecord() for each record in turn, for many at once: a record that one
-    // entry holds (the usual case) is taken out without being looked for again.
+    // entry holds (the usual case) is taken out without being looked for again,
+    // and when many go the identifier index is made anew rather than thinned
+    // one by one.
     void removeRecords(const std::vector<RecordPtr> &records)
     {
+        std::vector<Position> taken;
         for (const RecordPtr &record : records) {
             auto found = record ? m_identities.find(record.get()) : m_identities.end();
             if (found == m_identities.end())
@@ -132,10 +142,20 @@ public:
                 erase(identifierForRecord(record));
                 continue;
             }
-            const Position position = found->position;
+            taken.push_back(found->position);
             m_identities.erase(found);
-            m_index.remove(position->first);
+        }
+        const bool remake = taken.size() >= 1024 && taken.size() * 4 >= m_entries.size();
+        for (const Position position : taken) {
+            if (!remake)
+                m_index.remove(position->first);
             m_entries.erase(position);
+        }
+        if (remake) {
+            m_index.clear();
+            m_index.reserve(qsizetype(m_entries.size()));
+            for (auto position = m_entries.begin(); position != m_entries.end(); ++position)
+                m_index.insert(position->first, position);
         }
     }
 

@@ -220,6 +220,13 @@ void SubsetSortedData::deleteIdentifiers(const QSet<QString> &identifiers)
             doomed[i] = identifier && identifiers.contains(*identifier);
         }
     });
+    // The entries that go are let go of side by side too, so that closing up only moves.
+    plist::Value *writable = items.data();
+    parallel::forPieces(count, 8192, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (doomed[i])
+                writable[i] = plist::Value();
+    });
     qsizetype kept = 0;
     for (size_t i = 0; i < count; ++i) {
         if (doomed[i])
@@ -311,16 +318,20 @@ void SubsetSortedData::popCatalog(const plist::ArrayPtr &array)
 
 const QStringList &SubsetSortedData::rebuildSelectedIdentifiers()
 {
+    const plist::Value *entries = std::as_const(m_sortedArray->items()).data();
     QStringList selected;
-    selected.reserve(m_sortedArray->size());
-    for (const plist::Value &value : std::as_const(m_sortedArray->items())) {
-        const plist::DictionaryPtr entry = value.toDictionary();
-        if (!entry)
-            continue;
-        const plist::Value *flag = entry->find_ptr(kCurrentlySelected);
-        if (flag && flag->boolReading().value_or(false))
-            selected.append(identifierOfEntry(value));
-    }
+    parallel::pickInOrder(
+        selected, size_t(m_sortedArray->size()), 8192,
+        [entries](size_t i) {
+            const plist::Dictionary *entry = entries[i].dictionaryIf();
+            const plist::Value *flag = entry ? entry->find_ptr(kCurrentlySelected) : nullptr;
+            return flag && flag->boolReading().value_or(false);
+        },
+        [entries](size_t i) {
+            const plist::Value *identifier = entries[i].dictionaryIf()->find_ptr(kIdentifier);
+            const QString *text = identifier ? identifier->stringIf() : nullptr;
+            return text ? *text : QStringLiteral("");
+        });
     setSelection(std::move(selected));
     return m_selectedIdentifiers;
 }

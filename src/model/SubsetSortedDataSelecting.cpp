@@ -8,11 +8,13 @@
 #include "SelectionCriterion.h"
 #include "platform/ParallelPieces.h"
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
 namespace {
 
+const QString kIdentifier = QStringLiteral("Identifier");
 const QString kCurrentlySelected = QStringLiteral("CurrentlySelected");
 const QString kPreviouslySelected = QStringLiteral("PreviouslySelected");
 
@@ -82,6 +84,30 @@ bool SubsetSortedData::selectAll()
 // and before, and the selection list every entry in order.
 bool SubsetSortedData::selectsEveryEntry() const
 {
+    // Where the list is as long as the catalog and every entry is a dictionary
+    // (as setSortedArray keeps them), entry k stands for the list's k-th
+    // identifier, and the entries are looked at side by side.
+    const QList<plist::Value> &items = std::as_const(m_sortedArray->items());
+    if (items.size() == m_selectedIdentifiers.size()) {
+        std::atomic<bool> different = false, irregular = false;
+        parallel::forPieces(size_t(items.size()), kTestsPerWorker, [&](size_t from, size_t to) {
+            for (size_t i = from; i < to && !different.load(std::memory_order_relaxed); ++i) {
+                const plist::Dictionary *entry = items.at(qsizetype(i)).dictionaryIf();
+                if (!entry) {
+                    irregular = true;
+                    different = true;
+                    return;
+                }
+                const plist::Value *stored = entry->find_ptr(kIdentifier);
+                const QString *identifier = stored ? stored->stringIf() : nullptr;
+                if (!storedYes(*entry, kCurrentlySelected) || !storedYes(*entry, kPreviouslySelected)
+                    || m_selectedIdentifiers.at(qsizetype(i)) != (identifier ? QStringView(*identifier) : QStringView()))
+                    different = true;
+            }
+        });
+        if (!irregular)
+            return !different;
+    }
     qsizetype k = 0;
     for (const plist::Value &item : std::as_const(m_sortedArray->items())) {
         const plist::Dictionary *entry = item.dictionaryIf();
