@@ -178,6 +178,7 @@ EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QStri
     // The records are made side by side from the incoming file, which is only
     // read; they are stored in the incoming catalog's order afterwards.
     std::vector<RecordDataPtr> made(static_cast<size_t>(walked));
+    std::vector<plist::Value> entries(made.size());  // their catalog entries
     parallel::forPieces(made.size(), 2048, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             const RecordDataPtr record = RecordData::record();
@@ -204,22 +205,23 @@ EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QStri
                 }
             }
             record->modified();
+            entries[i] = plist::Value(SubsetSortedData::catalogDictionaryWithIdentifier(record->identifier()));
             made[i] = record;
         }
     });
-    QStringList added;
-    added.reserve(qsizetype(made.size()));
-    for (const RecordDataPtr &record : made) {
-        const QString identifier = record->identifier();
-        document->datafileRecords()->setRecordForIdentifier(record, identifier);
-        catalog->insertIdentifierAtEnd(identifier);
-        added.append(identifier);
+    const DatafileRecordsDataPtr collection = document->datafileRecords();
+    collection->reserve(collection->count() + qsizetype(made.size()));
+    catalog->sortedArray()->reserve(catalog->sortedArray()->size() + qsizetype(made.size()));
+    for (size_t i = 0; i < made.size(); ++i) {
+        collection->setRecordForIdentifier(made[i], made[i]->identifier());
+        catalog->sortedArray()->append(std::move(entries[i]));
     }
+    const qsizetype added = qsizetype(made.size());
     made.clear();
     // Mode 1: the incoming records first, in their order (one move for all).
-    if (mode == 1 && !added.isEmpty()) {
-        QList<plist::Value> &entries = catalog->sortedArray()->items();
-        std::rotate(entries.begin(), entries.end() - added.size(), entries.end());
+    if (mode == 1 && added > 0) {
+        QList<plist::Value> &items = catalog->sortedArray()->items();
+        std::rotate(items.begin(), items.end() - added, items.end());
     }
     catalog->rebuildSelectedIdentifiers();
 
