@@ -126,11 +126,22 @@ void SyncMerge::overwriteRecord(RecordData &local, const plist::ArrayPtr &localF
 void SyncMerge::resetSyncFlags(EditorWindowController *local)
 {
     const auto catalog = local ? local->catalog() : nullptr;
-    if (!catalog)
+    DatafileDocument *document = local ? local->document() : nullptr;
+    if (!catalog || !document || !document->datafileRecords())
         return;
+    // Few records are flagged: one pass over the records finds them, and only
+    // those are looked for among the catalog's entries.
+    QHash<QString, RecordData *> flagged;
+    for (const auto &[identifier, record] : document->datafileRecords()->entries()) {
+        if (record && record->needsSync() && !identifier.isEmpty())
+            flagged.insert(identifier, record.get());
+    }
     const qint64 count = catalog->count();
-    for (qint64 i = 0; i < count; ++i) {
-        if (const RecordDataPtr record = local->recordAtCatalogIndex(i))
+    for (qint64 i = 0; i < count && !flagged.isEmpty(); ++i) {
+        const plist::DictionaryPtr entry = catalog->entryAtIndex(i);
+        const plist::Value *value = entry ? entry->find_ptr(kIdentifier) : nullptr;
+        const QString *identifier = value ? value->stringIf() : nullptr;
+        if (RecordData *record = identifier ? flagged.take(*identifier) : nullptr)
             record->setNeedsSync(false);
     }
 }
