@@ -21,6 +21,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -218,6 +219,10 @@ EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QStri
     }
     const qsizetype added = qsizetype(made.size());
     made.clear();
+    // The incoming file is not read again: it is let go of beside the rest of
+    // the merge (its strings are shared with the new records, whose shares are
+    // counted atomically), and the merge waits for that before it returns.
+    std::jthread releasing([&read] { releaseSideBySide(read); });
     // Mode 1: the incoming records first, in their order (one move for all).
     if (mode == 1 && added > 0) {
         QList<plist::Value> &items = catalog->sortedArray()->items();
@@ -248,6 +253,5 @@ EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QStri
     // 10.
     w->selectAllRecords();
     w->goToFirstRecord();
-    releaseSideBySide(read);
     return result;
 }
