@@ -24,7 +24,10 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -182,6 +185,19 @@ void QtModalPresenter::beginPanelSheet(SavePanel panel, QWidget *window, std::fu
 void QtModalPresenter::showSheet(QWidget *dialog, QWidget *parent)
 {
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    if (parent) {
+        // Qt centres a dialog only the first time it is shown; a sheet shown
+        // again, or given back to its window, would open at the screen's corner.
+        dialog->adjustSize();
+        const QRect over = parent->window()->geometry();
+        QPoint at = over.center() - dialog->rect().center();
+        if (const QScreen *screen = parent->window()->screen()) {
+            const QRect room = screen->availableGeometry();
+            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - dialog->width())));
+            at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - dialog->height())));
+        }
+        dialog->move(at);
+    }
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

@@ -466,16 +466,28 @@ private Q_SLOTS:
     void qtDialogSheet()
     {
         QWidget window;
+        window.setGeometry(300, 200, 600, 400);
         window.show();
         NameDialog dialog;
-        int result = -1;
-        Sheets::presentSheet(&window, &dialog, [&](int c) { result = c; });
-        QVERIFY(dialog.isVisible());
-        QCOMPARE(dialog.windowModality(), Qt::WindowModal);
-        QTest::keyClicks(dialog.field, QStringLiteral("x"));
-        QTest::mouseClick(dialog.ok, Qt::LeftButton);
-        QCOMPARE(result, 1);
-        QVERIFY(!dialog.isVisible());
+        // Each time, also after it was moved away: the sheet opens over its window.
+        for (int time = 1; time <= 2; ++time) {
+            dialog.move(0, 0);
+            int result = -1;
+            Sheets::presentSheet(&window, &dialog, [&](int c) { result = c; });
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(dialog.windowModality(), Qt::WindowModal);
+            QVERIFY2((dialog.geometry().center() - window.geometry().center()).manhattanLength() <= 4,
+                     qPrintable(QStringLiteral("time %1: the sheet at %2,%3, its window's centre at %4,%5")
+                                    .arg(time)
+                                    .arg(dialog.geometry().center().x())
+                                    .arg(dialog.geometry().center().y())
+                                    .arg(window.geometry().center().x())
+                                    .arg(window.geometry().center().y())));
+            QTest::keyClicks(dialog.field, QStringLiteral("x"));
+            QTest::mouseClick(dialog.ok, Qt::LeftButton);
+            QCOMPARE(result, 1);
+            QVERIFY(!dialog.isVisible());
+        }
     }
 
     void driverOwnsTheClockWhileItLives()
