@@ -54,6 +54,17 @@ void EditorWindowSyncController::endSession()
     m_session.reset();
 }
 
+bool EditorWindowSyncController::abandonedWhileOpening(DatafileDocument *remote)
+{
+    DatafileDocument *document = m_window ? m_window->document() : nullptr;
+    if (document && m_session)
+        return false;
+    if (remote != document)
+        SyncCommit::closeOtherCopy(remote);
+    endSession();
+    return true;
+}
+
 bool EditorWindowSyncController::holdClose()
 {
     DatafileDocument *document = m_window ? m_window->document() : nullptr;

@@ -143,6 +143,9 @@ private:
     void showNotAvailable();
     // The sheet for the choice, with the did-end to run on OK.
     void beginSyncChoice(void (EditorWindowSyncController::*didEnd)(SyncChoiceNewSheetController *));
+    // When the window or its session went while the other copy opened: that copy
+    // is closed, the session ended, and true.
+    bool abandonedWhileOpening(DatafileDocument *remote);
     // The other copy is open: the tests, the merge, then the conflict window or the commit.
     void mergeWithOpenedSyncFile(DatafileDocument *remote, const QString &openError);
     void finishWithoutConflicts(DatafileDocument *remote);

@@ -231,12 +231,8 @@ void EditorWindowSyncController::mergeWithOpenedSyncFile(DatafileDocument *remot
     DatafileDocument *document = window ? window->document() : nullptr;
     const std::shared_ptr<SyncSession> session = m_session;
     const QString cannot = localizedString(QStringLiteral("Cannot synchronize"));
-    if (!document || !session) {
-        if (remote != document)
-            SyncCommit::closeOtherCopy(remote);
-        endSession();
+    if (abandonedWhileOpening(remote))
         return;
-    }
     if (!remote) {
         updateMinorStatus(QStringLiteral("Could not open remoteDocument: syncDatafileLocally Line 25912"));
         endSession();

@@ -256,12 +256,8 @@ void EditorWindowSyncController::mergeWithPhoneCopy(DatafileDocument *remote, co
     DatafileDocument *document = window ? window->document() : nullptr;
     const std::shared_ptr<SyncSession> session = m_session;
     const QString cannot = localizedString(QStringLiteral("Cannot synchronize"));
-    if (!document || !session) {
-        if (remote != document)
-            SyncCommit::closeOtherCopy(remote);
-        endSession();
+    if (abandonedWhileOpening(remote))
         return;
-    }
     // 4.
     if (!remote || remote == document) {
         Log::system(Strings::stringWithFormat(QStringLiteral("Unable to open %@: Error %@"),
