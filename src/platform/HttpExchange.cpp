@@ -85,8 +85,14 @@ HttpExchange::HttpExchange(const HttpRequestSpec &spec, QObject *context,
 
     if (spec.method == "GET")
         m_reply = manager()->get(request);
-    else
+    else if (spec.bodyPieces.isEmpty())
         m_reply = manager()->sendCustomRequest(request, spec.method, spec.body);
+    else {
+        QByteArray joined = spec.body;
+        for (const QByteArray &piece : spec.bodyPieces)
+            joined += piece;
+        m_reply = manager()->sendCustomRequest(request, spec.method, joined);
+    }
     // Qt's own buffer stays bounded; readSome takes the bytes as they come.
     m_reply->setReadBufferSize(4 * 1024 * 1024);
 

@@ -34,6 +34,9 @@ struct HttpRequestSpec {
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // Sent after body, in order and never joined (a large body in a few parts
+    // costs no copy); Content-Length counts them all.
+    QList<QByteArray> bodyPieces;
     qint64 maxReplyBytes = qint64(1) << 30;
     HttpTimeouts timeouts = HttpTimeouts();
 };
