@@ -16,6 +16,7 @@
 #include "EditorWindowController.h"
 #include "Log.h"
 #include "ModalPresenter.h"
+#include "ParseAhead.h"
 #include "PhoneProtocol.h"
 #include "ServiceDiscovery.h"
 #include "Sheets.h"
@@ -191,6 +192,8 @@ int main(int argc, char *argv[])
     std::printf("Synchronize until the datafile is open again: %8.1f ms (goal < 3000 ms)%s\n", total,
                 reopened ? "" : " NOT FINISHED");
     std::printf("peak memory: %ld MB (%ld MB before Synchronize)\n", bench::peakMemoryKB() / 1024, before / 1024);
+    std::printf("reads that used the parse made while their file was written: %llu\n",
+                static_cast<unsigned long long>(ParseAhead::offersUsed()));
     ModalPresenter::setCurrent(nullptr);
     peer.kill();
     peer.waitForFinished(2000);

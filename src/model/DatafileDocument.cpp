@@ -11,6 +11,7 @@
 #include "Log.h"
 #include "QKFilePathStringCategories.h"
 #include "NotificationCenter.h"
+#include "ParseAhead.h"
 #include "Strings.h"
 #include "SubsetSortedData.h"
 #include "Timer.h"
@@ -159,7 +160,7 @@ bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString
 
     QString reason;
     plist::ReadNotes notes;
-    auto root = plist::readFile(path, &reason, &notes);
+    auto root = ParseAhead::readFile(path, &reason, &notes);
     if (!root || !root->isDictionary()) {
         Log::system(QStringLiteral("Unable to read %1: %2").arg(path, reason.isEmpty() ? QStringLiteral("not a datafile") : reason));
         return false;

@@ -6,6 +6,7 @@
 #include "DatafileDocument.h"
 #include "EditorWindowController.h"
 #include "Log.h"
+#include "ParseAhead.h"
 #include "Strings.h"
 #include "SyncCommit.h"
 #include "SyncSession.h"
@@ -24,6 +25,14 @@ const QString kSynchronize = QStringLiteral("synchronizeDatafiles:");
 const QString kSaveAsNewSyncFile = QStringLiteral("saveAsNewSyncFile:");
 const QString kRemoveSyncID = QStringLiteral("removeSyncID:");
 
+void removeDownloadedCopy(const SyncSession &session)
+{
+    if (session.downloadedCopy.isEmpty())
+        return;
+    ParseAhead::withdraw(session.downloadedCopy);
+    QFile::remove(session.downloadedCopy);
+}
+
 }  // namespace
 
 EditorWindowSyncController::EditorWindowSyncController(EditorWindowController *window)
@@ -35,8 +44,8 @@ EditorWindowSyncController::EditorWindowSyncController(EditorWindowController *w
 
 EditorWindowSyncController::~EditorWindowSyncController()
 {
-    if (m_session && !m_session->downloadedCopy.isEmpty())
-        QFile::remove(m_session->downloadedCopy);
+    if (m_session)
+        removeDownloadedCopy(*m_session);
 }
 
 EditorWindowSyncController *EditorWindowSyncController::forWindow(EditorWindowController *window)
@@ -49,8 +58,8 @@ void EditorWindowSyncController::endSession()
     if (m_session && m_session->local)
         m_session->local->setAutoSaveSuspended(false);
     // The phone keeps its own copy: the one downloaded is never left behind.
-    if (m_session && !m_session->downloadedCopy.isEmpty())
-        QFile::remove(m_session->downloadedCopy);
+    if (m_session)
+        removeDownloadedCopy(*m_session);
     m_session.reset();
 }
 

@@ -10,6 +10,7 @@
 #include "EditorWindowController.h"
 #include "HttpExchange.h"
 #include "Log.h"
+#include "ParseAhead.h"
 #include "PhoneProtocol.h"
 #include "PhoneServiceFinder.h"
 #include "QKStringCategories.h"
@@ -206,6 +207,8 @@ void EditorWindowSyncController::saveGottenFile(const QByteArray &data)
     session->downloadedCopy = path;
     m_session = session;
     window->setAutoSaveSuspended(true);
+    // Parsed while it is written, for the open that follows; the end of the session withdraws it.
+    ParseAhead::offer(path, data);
     QString error;
     // Only merged and deleted again: it need not outlive a crash.
     if (!AtomicFile::write(path, data, &error, AtomicFile::Flush::NotNeeded)) {

@@ -76,6 +76,13 @@ qsizetype readInPieces(int fd, QByteArray &data)
 
 std::optional<Value> readFile(const QString &path, QString *error, ReadNotes *notes)
 {
+    return readFile(path, error, notes, [](const QByteArray &data, QString *reason, ReadNotes *n) {
+        return read(data, reason, n);
+    });
+}
+
+std::optional<Value> readFile(const QString &path, QString *error, ReadNotes *notes, const ParseOfBytes &parse)
+{
     if (notes)
         *notes = ReadNotes();
     auto failed = [&](int err) -> std::optional<Value> {
@@ -116,7 +123,7 @@ std::optional<Value> readFile(const QString &path, QString *error, ReadNotes *no
     ::close(fd);
     data.resize(used);
     QString reason;
-    auto value = read(data, &reason, notes);
+    auto value = parse(data, &reason, notes);
     if (!value && error)
         *error = QStringLiteral("The file \u201C%1\u201D could not be opened. %2").arg(QFileInfo(path).fileName(), reason);
     return value;

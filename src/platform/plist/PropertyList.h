@@ -82,6 +82,10 @@ std::optional<Value> read(const QByteArray &data, QString *error = nullptr, Read
 
 // Reads a file in either form.
 std::optional<Value> readFile(const QString &path, QString *error = nullptr, ReadNotes *notes = nullptr);
+// The same with the parse of the file's bytes given (read's contract); its
+// reason goes into *error as readFile words it.
+using ParseOfBytes = std::function<std::optional<Value>(const QByteArray &data, QString *reason, ReadNotes *notes)>;
+std::optional<Value> readFile(const QString &path, QString *error, ReadNotes *notes, const ParseOfBytes &parse);
 // Writes a file as XML, atomically (see AtomicFile).
 bool writeXmlFile(const QString &path, const Value &root, QString *error = nullptr);
 // The same with the text already made (writeXmlPieces); no pieces stand for a
