@@ -1,10 +1,13 @@
 #include "ParseAhead.h"
 
+#include "ParallelPieces.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace ParseAhead {
 
@@ -189,17 +193,35 @@ void start(const QString &path, QList<QByteArray> pieces)
     joinAll(over);
 }
 
+// A large file is compared a block at a time on several threads: the
+// comparison is bound by memory, which one thread does not use up.
 bool samePieces(const QByteArray &data, const QList<QByteArray> &pieces, qsizetype size)
 {
     if (data.size() != size)
         return false;
+    std::vector<qsizetype> starts;
+    starts.reserve(size_t(pieces.size()));
     qsizetype at = 0;
     for (const QByteArray &piece : pieces) {
-        if (std::memcmp(data.constData() + at, piece.constData(), size_t(piece.size())) != 0)
-            return false;
+        starts.push_back(at);
         at += piece.size();
     }
-    return true;
+    constexpr qsizetype block = qsizetype(1) << 20;
+    std::atomic<bool> differ = false;
+    parallel::forPieces(size_t((size + block - 1) / block), 8, [&](size_t first, size_t last) {
+        qsizetype from = qsizetype(first) * block;
+        const qsizetype to = std::min(size, qsizetype(last) * block);
+        auto i = size_t(std::upper_bound(starts.begin(), starts.end(), from) - starts.begin()) - 1;
+        for (; from < to && !differ.load(std::memory_order_relaxed); ++i) {
+            const QByteArray &piece = pieces[qsizetype(i)];
+            const qsizetype end = std::min(to, starts[i] + piece.size());
+            if (end > from &&
+                std::memcmp(data.constData() + from, piece.constData() + (from - starts[i]), size_t(end - from)) != 0)
+                differ.store(true, std::memory_order_relaxed);
+            from = std::max(from, end);
+        }
+    });
+    return !differ.load();
 }
 
 // The offered parse of key when data is what was offered; the offer is over either way.

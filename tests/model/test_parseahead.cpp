@@ -113,6 +113,14 @@ private Q_SLOTS:
             << QList<QByteArray>{broken} << "nothing" << broken << true << "an error";
         QTest::newRow("bytes that are no UTF-8 keep the read's note")
             << QList<QByteArray>{notUtf8} << "nothing" << notUtf8 << true << "Ad\uFFFD (replaced characters)";
+        // Large enough to be compared on several threads; no plist, so that it is refused at once.
+        const QByteArray large(20 << 20, 'x');
+        QByteArray largeChanged = large;
+        largeChanged[largeChanged.size() - 3] = 'y';
+        const QList<QByteArray> largePieces{large.left(7 << 20), large.mid(7 << 20, 1), large.mid((7 << 20) + 1)};
+        QTest::newRow("a large file in pieces") << largePieces << "nothing" << large << true << "an error";
+        QTest::newRow("a large file one byte different near its end")
+            << largePieces << "nothing" << largeChanged << false << "an error";
         QTest::newRow("withdrawn") << QList<QByteArray>{ada} << "withdraw" << ada << false << "Ada";
         QTest::newRow("replaced by other bytes") << QList<QByteArray>{ada} << "replace" << ada << false << "Ada";
         QTest::newRow("expired") << QList<QByteArray>{ada} << "expire" << ada << false << "Ada";
