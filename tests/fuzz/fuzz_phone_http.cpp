@@ -1,8 +1,10 @@
 // What is read from the phone's HTTP replies and, on the other side, what the
 // phone stand-in reads from requests: a download's text, the request reader fed
-// in pieces, the upload form and the names taken from request targets.
+// in pieces, the upload form (whole and as it arrives) and the names taken from
+// request targets.
 
 #include "PeerHttp.h"
+#include "PeerUpload.h"
 #include "sync/PhoneProtocol.h"
 
 #include <cstdint>
@@ -33,7 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             file.bytes.size() > r.body.size())
             std::abort();
     }
+    // The form read as it arrives, in pieces of 5, 23 and 64 bytes, finds what the whole body holds.
     peer::UploadedFile file;
-    peer::readUploadedFile(bytes, "0xKhTmLbOuNdArY", &file);
+    const bool inWhole = peer::readUploadedFile(bytes, "0xKhTmLbOuNdArY", &file);
+    peer::UploadStream stream("0xKhTmLbOuNdArY");
+    QByteArray streamed;
+    const qsizetype sizes[] = {5, 23, 64};
+    for (qsizetype at = 0, i = 0; at < bytes.size(); at += sizes[i++ % 3])
+        stream.feed(QByteArrayView(bytes).sliced(at, qMin(sizes[i % 3], bytes.size() - at)),
+                    [&](QByteArrayView piece) { streamed.append(piece); });
+    const bool complete = stream.state() == peer::UploadStream::State::Complete;
+    if (complete != inWhole || (complete && (streamed != file.bytes || stream.fileName() != file.fileName)))
+        std::abort();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "PeerArchives.h"
 #include "PeerHttp.h"
 #include "PeerServer.h"
+#include "PeerUpload.h"
 #include "TestSupport.h"
 
 #include "KeyedArchive.h"
@@ -22,14 +23,9 @@ using namespace peer;
 
 namespace {
 
-// One request over a socket; the whole reply, read until the peer closes.
-QByteArray exchange(quint16 port, const QByteArray &request)
+// The whole reply, read until the peer closes.
+QByteArray readReply(QTcpSocket &socket)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(3000))
-        return "<no connection>";
-    socket.write(request);
     QByteArray reply;
     QElapsedTimer clock;
     clock.start();
@@ -39,6 +35,17 @@ QByteArray exchange(quint16 port, const QByteArray &request)
             reply += socket.readAll();
     }
     return reply + socket.readAll();
+}
+
+// One request over a socket; the whole reply.
+QByteArray exchange(quint16 port, const QByteArray &request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(3000))
+        return "<no connection>";
+    socket.write(request);
+    return readReply(socket);
 }
 
 QByteArray bodyOf(const QByteArray &reply)
@@ -68,12 +75,14 @@ class TestPhonePeer : public QObject {
     QTemporaryDir m_root;
     std::unique_ptr<PeerServer> m_server;
 
-    bool startServer(PeerOptions options = PeerOptions())
+    bool startServer(PeerOptions options = PeerOptions(), bool withLog = true)
     {
         options.root = m_root.path();
         options.port = 0;
         options.logPath = m_root.path() + QStringLiteral("/../peer-test.log");
         QFile::remove(options.logPath);
+        if (!withLog)
+            options.logPath.clear();
         m_server = std::make_unique<PeerServer>(options);
         QString error;
         const bool ok = m_server->start(&error);
@@ -133,11 +142,13 @@ private Q_SLOTS:
         QVERIFY(readUploadedFile(form("My File.nv3", "A\r\n--Bx\r\nB"), "B", &file));
         QCOMPARE(file.fileName, QStringLiteral("My File.nv3"));
         QCOMPARE(file.bytes, QByteArray("A\r\n--Bx\r\nB"));
-        // Taken out of the body in place: the same file.
-        UploadedFile taken;
-        QVERIFY(takeUploadedFile(form("My File.nv3", "A\r\n--Bx\r\nB"), "B", &taken));
-        QCOMPARE(taken.fileName, file.fileName);
-        QCOMPARE(taken.bytes, file.bytes);
+        // Read as it arrives: the same file.
+        UploadStream stream("B");
+        QByteArray streamed;
+        stream.feed(form("My File.nv3", "A\r\n--Bx\r\nB"), [&](QByteArrayView bytes) { streamed.append(bytes); });
+        QCOMPARE(streamed, file.bytes);
+        QCOMPARE(stream.fileName(), file.fileName);
+        QCOMPARE(int(stream.state()), int(UploadStream::State::Complete));
         QCOMPARE(multipartBoundary("multipart/form-data; boundary=0xKhTmLbOuNdArY"), QByteArray("0xKhTmLbOuNdArY"));
         QCOMPARE(multipartBoundary("multipart/form-data; boundary=\"q\""), QByteArray("q"));
         QCOMPARE(multipartBoundary("text/plain"), QByteArray());
@@ -146,6 +157,82 @@ private Q_SLOTS:
                                   "Tak\r\n--B--\r\n",
                                   "B", &file));
         QVERIFY(!readUploadedFile("no form at all", "B", &file));
+    }
+
+    void uploadIsReadAsItArrives_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("boundary");
+        QTest::addColumn<QString>("state");   // what the whole body leaves
+        QTest::addColumn<QByteArray>("file");  // the file's bytes in the body
+        const QByteArray tail = "\r\n--B--\r\n";
+        const QByteArray fileHead = "--B\r\nContent-Type: application/octet-stream\r\n\r\n";
+        const QByteArray tricky = "x\r\n--Bx\r\n--B-y\r\n--\r\n-B\r";
+        QTest::newRow("the app's form") << form("A.nv3", "NEW BYTES") << QByteArray("B") << "complete"
+                                        << QByteArray("NEW BYTES");
+        QTest::newRow("delimiter-like text in the file") << form("A.nv3", tricky) << QByteArray("B") << "complete" << tricky;
+        QTest::newRow("an empty file") << form("A.nv3", "") << QByteArray("B") << "complete" << QByteArray();
+        QTest::newRow("another part after the file")
+            << fileHead + "F\r\n--B\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\nmore" + tail
+            << QByteArray("B") << "complete" << QByteArray("F");
+        QTest::newRow("text before the first delimiter") << "preamble\r\n" + form("A.nv3", "F") << QByteArray("B")
+                                                         << "complete" << QByteArray("F");
+        QTest::newRow("a blank line that starts the delimiter line is no head")
+            << "--B\r\nContent-Type: application/octet-stream\r\n\r\n" + fileHead + "F" + tail << QByteArray("B")
+            << "complete" << QByteArray("F");
+        QTest::newRow("no closing delimiter") << form("A.nv3", tricky).chopped(tail.size()) << QByteArray("B")
+                                              << "in file" << tricky;
+        QTest::newRow("the closing delimiter cut off") << form("A.nv3", tricky).chopped(tail.size() - 4)
+                                                       << QByteArray("B") << "in file" << tricky + "\r\n--";
+        QTest::newRow("cut off in the file's head") << form("A.nv3", "F").left(120) << QByteArray("B") << "seeking"
+                                                    << QByteArray();
+        QTest::newRow("no file's part")
+            << "--B\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\ntext" + tail << QByteArray("B") << "no file"
+            << QByteArray();
+        QTest::newRow("no boundary") << form("A.nv3", "F") << QByteArray() << "no file" << QByteArray();
+        QTest::newRow("another boundary") << form("A.nv3", "F") << QByteArray("C") << "seeking" << QByteArray();
+    }
+    void uploadIsReadAsItArrives()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, boundary);
+        QFETCH(QString, state);
+        QFETCH(QByteArray, file);
+        UploadedFile whole;
+        QCOMPARE(readUploadedFile(body, boundary, &whole), state == QLatin1String("complete"));
+        const auto stateName = [](UploadStream::State s) {
+            switch (s) {
+            case UploadStream::State::Seeking: return QStringLiteral("seeking");
+            case UploadStream::State::InFile: return QStringLiteral("in file");
+            case UploadStream::State::Complete: return QStringLiteral("complete");
+            case UploadStream::State::NoFile: return QStringLiteral("no file");
+            }
+            return QStringLiteral("?");
+        };
+        // In two pieces split at every byte (the first split: whole), and byte by byte.
+        for (qsizetype split = 0; split <= body.size() + 1; ++split) {
+            const QString way = split > body.size() ? QStringLiteral("byte by byte: ")
+                                                    : QStringLiteral("split at %1: ").arg(split);
+            QList<QByteArrayView> pieces;
+            if (split > body.size()) {
+                for (qsizetype at = 0; at < body.size(); ++at)
+                    pieces.append(QByteArrayView(body).sliced(at, 1));
+            } else {
+                pieces = {QByteArrayView(body).first(split), QByteArrayView(body).sliced(split)};
+            }
+            UploadStream stream(boundary);
+            QByteArray handedOn;
+            for (QByteArrayView piece : pieces)
+                stream.feed(piece, [&](QByteArrayView bytes) { handedOn.append(bytes); });
+            QCOMPARE(way + stateName(stream.state()), way + state);
+            if (state == QLatin1String("complete")) {
+                QCOMPARE(way + handedOn, way + file);
+                QCOMPARE(stream.fileName(), whole.fileName);
+            } else {
+                // Only bytes that are certainly the file's are handed on.
+                QVERIFY2(file.startsWith(handedOn), qPrintable(way + handedOn));
+            }
+        }
     }
 
     void bareFileNames_data()
@@ -220,6 +307,63 @@ private Q_SLOTS:
         QCOMPARE(last.value("bodyLength").toInt(), int(post(form("../escape.nv3", "X")).size() -
                                                        post(form("../escape.nv3", "X")).indexOf("\r\n\r\n") - 4));
         QFile::remove(m_root.filePath(QStringLiteral("../outside.nv3")));
+    }
+
+    void uploadIsStoredAsItArrives_data()
+    {
+        QTest::addColumn<bool>("withLog");  // a log keeps each request's body as well
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QByteArray>("reply");   // how the reply starts; empty: none
+        QTest::addColumn<QByteArray>("stored");  // the target's bytes afterwards
+        for (const bool withLog : {false, true}) {
+            const char *log = withLog ? ", with a log" : "";
+            QTest::addRow("complete%s", log) << withLog << "complete" << QByteArray("HTTP/1.1 200") << QByteArray("new");
+            QTest::addRow("cut off%s", log) << withLog << "cut off" << QByteArray() << QByteArray("OLD");
+            QTest::addRow("no closing delimiter%s", log)
+                << withLog << "no closing delimiter" << QByteArray("HTTP/1.1 400") << QByteArray("OLD");
+        }
+    }
+    void uploadIsStoredAsItArrives()
+    {
+        QFETCH(bool, withLog);
+        QFETCH(QString, ending);
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, stored);
+        QVERIFY(startServer(PeerOptions(), withLog));
+        const QString target = m_root.filePath(QStringLiteral("Old.nv3"));
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("OLD") == 3);
+        old.close();
+        QByteArray file;
+        for (int i = 0; file.size() < 4 << 20; ++i)
+            file += "<string>record " + QByteArray::number(i) + "\r\n--\r\n-B</string>\n";
+        QByteArray body = form("Old.nv3", file);
+        if (ending == QLatin1String("no closing delimiter"))
+            body.chop(QByteArrayView("\r\n--B--\r\n").size());
+        const QByteArray request = post(body);
+        const QByteArray wanted = stored == "new" ? file : stored;
+
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+        QVERIFY(socket.waitForConnected(3000));
+        socket.write(request.first(request.size() / 2));
+        QVERIFY(QTest::qWaitFor([&] { return socket.bytesToWrite() == 0; }));
+        QTest::qWait(50);
+        if (ending == QLatin1String("cut off")) {
+            socket.abort();
+        } else {
+            socket.write(request.sliced(request.size() / 2));
+            QCOMPARE(readReply(socket).left(reply.size()), reply);
+        }
+        // Nothing but the target is left, whole.
+        if (ending == QLatin1String("cut off"))
+            QVERIFY(QTest::qWaitFor([&] { return m_server->findChildren<QTcpSocket *>().isEmpty(); }));
+        QCOMPARE(QDir(m_root.path()).entryList({QStringLiteral("*Old.nv3*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Old.nv3")});
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        const QByteArray now = old.readAll();
+        QCOMPARE(now.size(), wanted.size());
+        QVERIFY(now == wanted);
     }
 
     void brokenArchivesAreWhatTheySay()

@@ -65,6 +65,7 @@ HttpRequestReader::State HttpRequestReader::parseHead(const QByteArray &head)
 
 HttpRequestReader::State HttpRequestReader::feed(const QByteArray &bytes)
 {
+    m_fresh.clear();
     if (m_state != State::NeedMore)
         return m_state;
     if (!m_headDone) {
@@ -81,14 +82,18 @@ HttpRequestReader::State HttpRequestReader::feed(const QByteArray &bytes)
             return m_state;
         const QByteArray rest = m_buffer.mid(end + 4);
         m_buffer.clear();
+        m_fresh = rest.left(qsizetype(m_contentLength));
         // A large body is not copied as it grows.
-        m_request.body.reserve(qsizetype(qMin<qint64>(m_contentLength, qint64(256) << 20)));
-        m_request.body.append(rest.left(qsizetype(m_contentLength)));
+        if (m_keepBody)
+            m_request.body.reserve(qsizetype(qMin<qint64>(m_contentLength, qint64(256) << 20)));
     } else {
-        const qint64 missing = m_contentLength - m_request.body.size();
-        m_request.body.append(bytes.left(qsizetype(missing)));
+        // Whole, an arriving piece is shared, not copied.
+        m_fresh = bytes.left(qsizetype(m_contentLength - m_bodyReceived));
     }
-    if (m_request.body.size() >= m_contentLength)
+    m_bodyReceived += m_fresh.size();
+    if (m_keepBody)
+        m_request.body.append(m_fresh);
+    if (m_bodyReceived >= m_contentLength)
         m_state = State::Complete;
     return m_state;
 }
@@ -125,6 +130,29 @@ QString fileNameOf(const QByteArray &disposition)
     return QString::fromUtf8(disposition.mid(start, end - start));
 }
 
+}  // namespace
+
+bool isFilePartHead(QByteArrayView head, QString *fileName)
+{
+    bool octets = false;
+    QString name;
+    // Only the part's head is copied out of a large body.
+    const QList<QByteArray> lines = head.toByteArray().split('\n');
+    for (QByteArray line : lines) {
+        line = line.trimmed();
+        const QByteArray lower = line.toLower();
+        if (lower.startsWith("content-type:") && lower.mid(13).trimmed() == "application/octet-stream")
+            octets = true;
+        else if (lower.startsWith("content-disposition:"))
+            name = fileNameOf(line);
+    }
+    if (octets)
+        *fileName = name;
+    return octets;
+}
+
+namespace {
+
 // Where the file of the form is in body: its name, first byte and size.
 bool findUploadedFile(const QByteArray &body, const QByteArray &boundary, QString *fileName, qsizetype *start,
                       qsizetype *size)
@@ -149,26 +177,12 @@ bool findUploadedFile(const QByteArray &body, const QByteArray &boundary, QStrin
         }
         if (next < 0)
             return false;
-        // Only the part's head is copied out of a large body.
         const qsizetype headEnd = body.indexOf("\r\n\r\n", partStart);
-        if (headEnd >= 0 && headEnd + 4 <= next) {
-            bool octets = false;
-            QString name;
-            const QList<QByteArray> lines = body.mid(partStart, headEnd - partStart).split('\n');
-            for (QByteArray line : lines) {
-                line = line.trimmed();
-                const QByteArray lower = line.toLower();
-                if (lower.startsWith("content-type:") && lower.mid(13).trimmed() == "application/octet-stream")
-                    octets = true;
-                else if (lower.startsWith("content-disposition:"))
-                    name = fileNameOf(line);
-            }
-            if (octets) {
-                *fileName = name;
-                *start = headEnd + 4;
-                *size = next - headEnd - 4;
-                return true;
-            }
+        if (headEnd >= 0 && headEnd + 4 <= next &&
+            isFilePartHead(QByteArrayView(body).sliced(partStart, headEnd - partStart), fileName)) {
+            *start = headEnd + 4;
+            *size = next - headEnd - 4;
+            return true;
         }
         at = next + 2;
     }
@@ -184,19 +198,6 @@ bool readUploadedFile(const QByteArray &body, const QByteArray &boundary, Upload
     if (!findUploadedFile(body, boundary, &file->fileName, &start, &size))
         return false;
     file->bytes = body.mid(start, size);
-    return true;
-}
-
-bool takeUploadedFile(QByteArray &&body, const QByteArray &boundary, UploadedFile *file)
-{
-    qsizetype start = 0;
-    qsizetype size = 0;
-    if (!findUploadedFile(body, boundary, &file->fileName, &start, &size))
-        return false;
-    file->bytes = std::move(body);
-    // Cutting an array at either end moves none of its bytes.
-    file->bytes.truncate(start + size);
-    file->bytes.remove(0, start);
     return true;
 }
 

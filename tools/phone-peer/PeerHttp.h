@@ -5,11 +5,10 @@
 // and datafile names, which are taken only as bare file names.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
-
-#include <utility>
 
 namespace peer {
 
@@ -28,25 +27,34 @@ public:
 
     static constexpr qsizetype maxHeadBytes = 16 * 1024;
 
-    explicit HttpRequestReader(qint64 maxBodyBytes = qint64(1) << 30) : m_maxBody(maxBodyBytes) {}
+    // keepBody false: the body is not kept in the request, only handed on by freshBody().
+    explicit HttpRequestReader(qint64 maxBodyBytes = qint64(1) << 30, bool keepBody = true)
+        : m_maxBody(maxBodyBytes), m_keepBody(keepBody)
+    {
+    }
 
     // Takes the next bytes of the connection.
     State feed(const QByteArray &bytes);
+    // Whether the request's head is read (its method, target and headers are known).
+    bool headRead() const { return m_headDone; }
     State state() const { return m_state; }
     // For Failed: the status to answer (400, 413, 501) and why.
     int failureStatus() const { return m_failureStatus; }
     QString failureText() const { return m_failureText; }
     const HttpRequest &request() const { return m_request; }
-    // The body moved out of the request, which keeps none.
-    QByteArray takeBody() { return std::exchange(m_request.body, QByteArray()); }
+    // The body's bytes the last feed brought.
+    const QByteArray &freshBody() const { return m_fresh; }
     // Bytes of the body received so far (a request cut off mid-body).
-    qint64 bodyBytesReceived() const { return m_request.body.size(); }
+    qint64 bodyBytesReceived() const { return m_bodyReceived; }
 
 private:
     State fail(int status, const QString &text);
     State parseHead(const QByteArray &head);
 
     qint64 m_maxBody;
+    bool m_keepBody;
+    qint64 m_bodyReceived = 0;
+    QByteArray m_fresh;
     State m_state = State::NeedMore;
     bool m_headDone = false;
     qint64 m_contentLength = 0;
@@ -67,9 +75,10 @@ QByteArray multipartBoundary(const QByteArray &contentType);
 // "Content-Type: application/octet-stream", with the file name of its
 // Content-Disposition. False when there is none.
 bool readUploadedFile(const QByteArray &body, const QByteArray &boundary, UploadedFile *file);
-// The same, the file's bytes taken out of body in place (a large upload is not
-// copied); body is left empty when there is a file.
-bool takeUploadedFile(QByteArray &&body, const QByteArray &boundary, UploadedFile *file);
+// The head of a form's part (before its blank line) names a file: it says
+// "Content-Type: application/octet-stream"; *fileName is then the file name of
+// its Content-Disposition.
+bool isFilePartHead(QByteArrayView head, QString *fileName);
 
 // The name a request target names: the leading slashes dropped, the rest
 // percent-decoded as UTF-8. Empty when it does not decode.

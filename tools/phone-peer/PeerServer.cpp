@@ -1,6 +1,7 @@
 #include "PeerServer.h"
 
 #include "PeerArchives.h"
+#include "PeerUpload.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -53,8 +54,12 @@ struct PeerServer::Connection {
     bool logged = false;
     int index = 0;
     int status = 0;
+    std::unique_ptr<UploadStream> upload;
+    std::unique_ptr<QTemporaryFile> uploadFile;  // the upload's bytes so far, beside its target
+    bool uploadFailed = false;                   // not stored: no temporary file, or a write failed
 
-    explicit Connection(qint64 maxBody) : reader(maxBody) {}
+    // Without a log the body is not kept: an upload is stored as it arrives.
+    Connection(qint64 maxBody, bool keepBody) : reader(maxBody, keepBody) {}
 };
 
 PeerServer::PeerServer(PeerOptions options, QObject *parent) : QObject(parent), m_options(std::move(options))
@@ -101,7 +106,7 @@ bool PeerServer::faultApplies(const QByteArray &method) const
 void PeerServer::accept()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        auto *c = new Connection(m_options.maxBodyBytes);
+        auto *c = new Connection(m_options.maxBodyBytes, !m_options.logPath.isEmpty());
         c->socket = socket;
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, c] { readFrom(c); });
@@ -113,6 +118,7 @@ void PeerServer::accept()
             if (!c->logged && c->reader.state() == HttpRequestReader::State::NeedMore &&
                 (c->reader.bodyBytesReceived() > 0 || !c->reader.request().method.isEmpty()))
                 log(c, QStringLiteral("cut off"));
+            dropUpload(c);
             if (c->dripTimer)
                 c->dripTimer->stop();
             c->socket->deleteLater();
@@ -133,9 +139,12 @@ void PeerServer::readFrom(Connection *c)
         faultApplies(request.method) && c->reader.bodyBytesReceived() > m_options.dieAfterBytes) {
         c->answered = true;
         log(c, QStringLiteral("died while reading"));
+        dropUpload(c);
         c->socket->abort();
         return;
     }
+    if (state != HttpRequestReader::State::Failed && request.method == "POST" && c->reader.headRead())
+        storeArriving(c);
     if (state == HttpRequestReader::State::NeedMore)
         return;
     c->answered = true;
@@ -147,6 +156,7 @@ void PeerServer::readFrom(Connection *c)
     }
     if (m_options.exitAfterRequests >= 0 && m_requests > m_options.exitAfterRequests) {
         log(c, QStringLiteral("not answered: exiting"));
+        dropUpload(c);
         c->socket->abort();
         m_ending = true;
         QTimer::singleShot(0, this, &PeerServer::finished);
@@ -192,7 +202,7 @@ void PeerServer::answer(Connection *c)
     } else if (request.method == "GET") {
         body = answerGet(request, &status);
     } else if (request.method == "POST") {
-        body = answerPost(request, c->reader.takeBody(), &status);
+        body = answerPost(c, &status);
         type = "text/plain";
     } else if (request.method == "LIST") {
         body = answerList(&status);
@@ -220,30 +230,65 @@ QByteArray PeerServer::answerGet(const HttpRequest &request, int *status)
     return file.readAll();
 }
 
-QByteArray PeerServer::answerPost(const HttpRequest &request, QByteArray body, int *status)
+void PeerServer::storeArriving(Connection *c)
 {
-    UploadedFile upload;
-    if (!takeUploadedFile(std::move(body), multipartBoundary(request.header("Content-Type")), &upload)) {
+    if (!c->upload)
+        c->upload = std::make_unique<UploadStream>(multipartBoundary(c->reader.request().header("Content-Type")));
+    c->upload->feed(c->reader.freshBody(), [this, c](QByteArrayView bytes) {
+        if (openUploadFile(c) && c->uploadFile->write(bytes.data(), bytes.size()) != bytes.size()) {
+            c->uploadFailed = true;
+            c->uploadFile.reset();
+        }
+    });
+    // An empty file is stored too.
+    if (c->upload->state() == UploadStream::State::Complete)
+        openUploadFile(c);
+}
+
+bool PeerServer::openUploadFile(Connection *c)
+{
+    if (c->uploadFile)
+        return true;
+    if (c->uploadFailed || !isBareFileName(c->upload->fileName()))
+        return false;
+    // Written beside and renamed over, so the old copy stays whole until the new one is.
+    c->uploadFile =
+        std::make_unique<QTemporaryFile>(QDir(m_options.root).filePath(c->upload->fileName()) + QStringLiteral(".XXXXXX"));
+    if (!c->uploadFile->open() ||
+        !c->uploadFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                       QFileDevice::ReadOther)) {
+        c->uploadFailed = true;
+        c->uploadFile.reset();
+        return false;
+    }
+    return true;
+}
+
+void PeerServer::dropUpload(Connection *c)
+{
+    // Removed at once, so no part of a failed upload is left for anyone to see.
+    c->uploadFile.reset();
+}
+
+QByteArray PeerServer::answerPost(Connection *c, int *status)
+{
+    if (!c->upload || c->upload->state() != UploadStream::State::Complete) {
         *status = 400;
         return "No file in the form";
     }
-    if (!isBareFileName(upload.fileName)) {
+    if (!isBareFileName(c->upload->fileName())) {
         *status = 400;
         return "Not a file name";
     }
-    // Written beside and renamed over, so the old copy stays whole until the new one is;
-    // not flushed to the disk, which a stand-in need not outlive.
-    const QString target = QDir(m_options.root).filePath(upload.fileName);
-    QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
-    if (!file.open() ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                             QFileDevice::ReadOther) ||
-        file.write(upload.bytes) != upload.bytes.size() || !file.flush() ||
-        ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+    // Not flushed to the disk, which a stand-in need not outlive.
+    const QString target = QDir(m_options.root).filePath(c->upload->fileName());
+    const std::unique_ptr<QTemporaryFile> file = std::move(c->uploadFile);
+    if (c->uploadFailed || !file || !file->flush() ||
+        ::rename(QFile::encodeName(file->fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
         *status = 500;
         return "Not stored";
     }
-    file.setAutoRemove(false);
+    file->setAutoRemove(false);
     return "OK";
 }
 

@@ -81,8 +81,11 @@ private:
     void log(const Connection *c, const QString &outcome);
     bool faultApplies(const QByteArray &method) const;
     QByteArray answerGet(const HttpRequest &request, int *status);
-    // body: the request's, taken out of it.
-    QByteArray answerPost(const HttpRequest &request, QByteArray body, int *status);
+    // The upload's bytes go to a temporary file as they arrive; a complete one is renamed over its target.
+    void storeArriving(Connection *c);
+    bool openUploadFile(Connection *c);  // false: the upload is not stored
+    void dropUpload(Connection *c);
+    QByteArray answerPost(Connection *c, int *status);
     QByteArray answerList(int *status);
     QStringList titles() const;
 
