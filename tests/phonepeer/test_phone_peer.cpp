@@ -366,6 +366,46 @@ private Q_SLOTS:
         QVERIFY(now == wanted);
     }
 
+    void downloadSendsTheFileAsItIs_data()
+    {
+        QTest::addColumn<QStringList>("faults");  // option, value
+        QTest::addColumn<qint64>("replyBytes");   // -1: the whole reply
+        QTest::newRow("whole") << QStringList() << qint64(-1);
+        QTest::newRow("dies in the third megabyte") << QStringList{"dieAfterBytes", "2500000"} << qint64(2500000);
+        QTest::newRow("dies in the head") << QStringList{"dieAfterBytes", "20"} << qint64(20);
+        QTest::newRow("another status") << QStringList{"status", "500"} << qint64(-1);
+    }
+    void downloadSendsTheFileAsItIs()
+    {
+        QFETCH(QStringList, faults);
+        QFETCH(qint64, replyBytes);
+        PeerOptions options;
+        if (faults.value(0) == QLatin1String("dieAfterBytes"))
+            options.dieAfterBytes = faults.value(1).toLongLong();
+        else if (faults.value(0) == QLatin1String("status"))
+            options.status = faults.value(1).toInt();
+        else if (!faults.isEmpty())
+            QFAIL("unknown fault");
+        QVERIFY(startServer(options));
+        // Several megabytes, each byte telling where it is.
+        QByteArray file;
+        for (int i = 0; file.size() < (7 << 19); ++i)
+            file += QByteArray::number(i) + ' ';
+        QFile big(m_root.filePath(QStringLiteral("Big.nv3")));
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.write(file) == file.size());
+        big.close();
+
+        const QByteArray reply = exchange(m_server->serverPort(), "GET /Big.nv3 HTTP/1.1\r\nHost: x\r\n\r\n");
+        const QByteArray head = "HTTP/1.1 " + QByteArray::number(options.status) + ' ' +
+                                (options.status == 200 ? "OK" : "Internal Server Error") +
+                                "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                                QByteArray::number(file.size()) + "\r\nConnection: close\r\n\r\n";
+        const QByteArray whole = head + file;
+        const QByteArray wanted = replyBytes < 0 ? whole : whole.first(replyBytes);
+        QCOMPARE(reply.size(), wanted.size());
+        QVERIFY(reply == wanted);
+    }
+
     void brokenArchivesAreWhatTheySay()
     {
         for (const QString &kind : badListArchiveKinds()) {

@@ -25,6 +25,7 @@ namespace {
 
 const QByteArray kNotFound = "File not found";
 constexpr qint64 kChunk = 64 * 1024;
+constexpr qint64 kFileChunk = 1024 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -49,6 +50,8 @@ struct PeerServer::Connection {
     qint64 sent = 0;         // reply bytes written so far
     qint64 limit = -1;       // close once this many are written
     qint64 hugeLeft = 0;     // filler still to stream
+    std::unique_ptr<QFile> file;  // a datafile whose bytes follow the pending reply
+    qint64 fileLeft = 0;          // its bytes still to stream
     QTimer *dripTimer = nullptr;
     bool answered = false;
     bool logged = false;
@@ -113,6 +116,8 @@ void PeerServer::accept()
         connect(socket, &QTcpSocket::bytesWritten, this, [this, c] {
             if (c->hugeLeft > 0 && !c->dripTimer)
                 streamHuge(c);
+            else if (c->file && !c->dripTimer)
+                streamFile(c);
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, c] {
             if (!c->logged && c->reader.state() == HttpRequestReader::State::NeedMore &&
@@ -200,7 +205,7 @@ void PeerServer::answer(Connection *c)
             body += "<pre>&lt;key&gt;CurrentlySelected&lt;/key&gt; <key>CurrentlySelected</key></pre>";
         body += "</body></html>";
     } else if (request.method == "GET") {
-        body = answerGet(request, &status);
+        body = answerGet(c, &status);
     } else if (request.method == "POST") {
         body = answerPost(c, &status);
         type = "text/plain";
@@ -216,18 +221,21 @@ void PeerServer::answer(Connection *c)
     reply(c, status, type, body);
 }
 
-QByteArray PeerServer::answerGet(const HttpRequest &request, int *status)
+QByteArray PeerServer::answerGet(Connection *c, int *status)
 {
     ++m_gets;
     if (m_gets == 1 && m_options.emptyFirst && faultApplies("GET"))
         return QByteArray();
-    const QString name = nameFromTarget(request.target);
-    QFile file(QDir(m_options.root).filePath(name));
-    if (!isBareFileName(name) || !file.open(QIODevice::ReadOnly)) {
+    const QString name = nameFromTarget(c->reader.request().target);
+    auto file = std::make_unique<QFile>(QDir(m_options.root).filePath(name));
+    if (!isBareFileName(name) || !file->open(QIODevice::ReadOnly)) {
         *status = m_options.notFoundStatus >= 0 ? m_options.notFoundStatus : m_options.status;
         return kNotFound;
     }
-    return file.readAll();
+    // Sent from the file as the socket takes it, never held whole.
+    c->fileLeft = file->size();
+    c->file = std::move(file);
+    return QByteArray();
 }
 
 void PeerServer::storeArriving(Connection *c)
@@ -318,11 +326,17 @@ void PeerServer::reply(Connection *c, int status, const QByteArray &contentType,
     // A redirect points elsewhere, so a client that followed it would show.
     const QByteArray location = status >= 300 && status < 400 ? "\r\nLocation: /redirected" : "";
     c->pending = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + location +
-                 "\r\nContent-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                 "\r\nContent-Type: " + contentType +
+                 "\r\nContent-Length: " + QByteArray::number(body.size() + c->fileLeft) +
                  "\r\nConnection: close\r\n\r\n" + body;
     if (fault && m_options.dieAfterBytes >= 0)
         c->limit = m_options.dieAfterBytes;
     if (fault && m_options.dripBytesPerSecond > 0) {
+        if (c->file) {
+            c->pending += c->file->readAll();
+            c->file.reset();
+            c->fileLeft = 0;
+        }
         c->dripTimer = new QTimer(c->socket);
         connect(c->dripTimer, &QTimer::timeout, this, [this, c] { drip(c); });
         c->dripTimer->start(100);
@@ -347,6 +361,8 @@ void PeerServer::sendPending(Connection *c)
     }
     if (c->hugeLeft > 0)
         streamHuge(c);
+    else if (c->file)
+        streamFile(c);
     else
         closeConnection(c);
 }
@@ -379,6 +395,37 @@ void PeerServer::streamHuge(Connection *c)
     }
     if (c->hugeLeft == 0)
         closeConnection(c);
+}
+
+void PeerServer::streamFile(Connection *c)
+{
+    // A few chunks queued at a time, each read into an array the socket keeps rather than copies.
+    while (c->file && c->socket->bytesToWrite() < 4 * kFileChunk) {
+        qint64 n = qMin(c->fileLeft, kFileChunk);
+        if (c->limit >= 0)
+            n = qMin(n, c->limit - c->sent);
+        QByteArray chunk(qsizetype(n), Qt::Uninitialized);
+        const qint64 read = n > 0 ? c->file->read(chunk.data(), n) : 0;
+        if (read != n) {
+            // The file shrank while it was sent: the reply cannot be whole.
+            c->file.reset();
+            c->socket->abort();
+            return;
+        }
+        c->socket->write(chunk);
+        c->sent += n;
+        c->fileLeft -= n;
+        if (c->limit >= 0 && c->sent >= c->limit) {
+            c->socket->flush();
+            c->file.reset();
+            c->socket->abort();
+            return;
+        }
+        if (c->fileLeft == 0) {
+            c->file.reset();
+            closeConnection(c);
+        }
+    }
 }
 
 void PeerServer::closeConnection(Connection *c)

@@ -77,10 +77,11 @@ private:
     void sendPending(Connection *c);
     void drip(Connection *c);
     void streamHuge(Connection *c);
+    void streamFile(Connection *c);
     void closeConnection(Connection *c);
     void log(const Connection *c, const QString &outcome);
     bool faultApplies(const QByteArray &method) const;
-    QByteArray answerGet(const HttpRequest &request, int *status);
+    QByteArray answerGet(Connection *c, int *status);
     // The upload's bytes go to a temporary file as they arrive; a complete one is renamed over its target.
     void storeArriving(Connection *c);
     bool openUploadFile(Connection *c);  // false: the upload is not stored
