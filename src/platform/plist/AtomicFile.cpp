@@ -143,6 +143,17 @@ bool writeAll(int fd, const char *data, size_t size, qint64 &total, int &err)
     return true;
 }
 
+// Hands over contents given in pieces, in order.
+Producer producerOf(const QList<QByteArray> &pieces)
+{
+    return [&pieces](const Put &put, QString *) {
+        for (const QByteArray &piece : pieces)
+            if (!put(piece))
+                return false;
+        return true;
+    };
+}
+
 QString failure(const QString &path, int err)
 {
     return QStringLiteral("The file \u201C%1\u201D could not be saved because %2.")
@@ -190,18 +201,23 @@ bool write(const QString &path, const QByteArray &data, QString *error, Flush fl
 
 bool write(const QString &path, const QList<QByteArray> &pieces, QString *error, Flush flush)
 {
-    return writeProduced(
-        path,
-        [&pieces](const Put &put, QString *) {
-            for (const QByteArray &piece : pieces)
-                if (!put(piece))
-                    return false;
-            return true;
-        },
-        error, flush);
+    return writeProduced(path, producerOf(pieces), error, flush);
 }
 
-bool writeProduced(const QString &path, const Producer &produce, QString *error, Flush flush)
+namespace {
+
+// A temporary file written in full beside its target and closed; the second
+// descriptor keeps its lock until it is renamed or removed.
+struct Written {
+    QByteArray temp;
+    QByteArray target;
+    QByteArray folder;
+    int lockFd = -1;
+};
+
+// Writes the temporary file of a write of path; false (and why in *error) when
+// it could not be, with nothing left of it.
+bool writeTemporary(const QString &path, const Producer &produce, QString *error, Flush flush, Written &out)
 {
     // A symbolic link stays a link: the file it points to is the one replaced.
     QString target = path;
@@ -241,10 +257,15 @@ bool writeProduced(const QString &path, const Producer &produce, QString *error,
             *error = failure(path, errno);
         return false;
     }
-    // Known to this process's cleaners until the temporary file is renamed or removed.
+    // Known to this process's cleaners until it is handed on, renamed or removed.
     struct Held {
         const QByteArray &temp;
-        ~Held() { forgetTemporaryFile(temp); }
+        bool handedOn = false;
+        ~Held()
+        {
+            if (!handedOn)
+                forgetTemporaryFile(temp);
+        }
     } held{temp};
     {
         std::function<void(const QString &)> hook;
@@ -295,25 +316,89 @@ bool writeProduced(const QString &path, const Producer &produce, QString *error,
             *error = failure(path, err);
         return false;
     }
-    if (::rename(temp.constData(), nativeTarget.constData()) != 0) {
-        err = errno;
-        ::unlink(temp.constData());
-        ::close(lockFd);
+    held.handedOn = true;
+    out = {temp, nativeTarget, nativeFolder, lockFd};
+    return true;
+}
+
+// Lets go of a temporary file that was not renamed: removed, its lock and its name given up.
+void dropTemporary(Written &file)
+{
+    ::unlink(file.temp.constData());
+    ::close(file.lockFd);
+    forgetTemporaryFile(file.temp);
+    file.lockFd = -1;
+}
+
+// Puts the written file in its target's place; false (and why in *error) when
+// the rename failed, the temporary file then removed.
+bool putInPlace(const QString &path, Written &file, QString *error, Flush flush)
+{
+    if (::rename(file.temp.constData(), file.target.constData()) != 0) {
+        const int err = errno;
+        dropTemporary(file);
         if (error)
             *error = failure(path, err);
         return false;
     }
-    ::close(lockFd);
+    ::close(file.lockFd);
+    forgetTemporaryFile(file.temp);
+    file.lockFd = -1;
     if (flush == Flush::NotNeeded)
         return true;
     // The rename itself reaches the disk with the folder. Some file systems cannot
     // sync a folder; the new file is in place either way.
-    const int dirFd = ::open(nativeFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::open(file.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
     return true;
+}
+
+}  // namespace
+
+bool writeProduced(const QString &path, const Producer &produce, QString *error, Flush flush)
+{
+    Written file;
+    return writeTemporary(path, produce, error, flush, file) && putInPlace(path, file, error, flush);
+}
+
+struct Kept::Parts {
+    QString path;
+    Written file;
+};
+
+Kept::Kept(std::unique_ptr<Parts> parts) : m_parts(std::move(parts)) {}
+
+Kept::~Kept()
+{
+    if (m_parts->file.lockFd >= 0)
+        dropTemporary(m_parts->file);
+}
+
+QString Kept::temporaryPath() const
+{
+    return QFile::decodeName(m_parts->file.temp);
+}
+
+bool Kept::install(QString *error)
+{
+    if (m_parts->file.lockFd < 0) {
+        if (error)
+            *error = failure(m_parts->path, ENOENT);
+        return false;
+    }
+    return putInPlace(m_parts->path, m_parts->file, error, Flush::ToDisk);
+}
+
+std::unique_ptr<Kept> keep(const QString &path, const QList<QByteArray> &pieces, QString *error)
+{
+    auto parts = std::make_unique<Kept::Parts>();
+    parts->path = path;
+    if (!writeTemporary(path, producerOf(pieces), error, Flush::ToDisk, parts->file))
+        return nullptr;
+    return std::make_unique<Kept>(std::move(parts));
 }
 
 }  // namespace AtomicFile

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // Writes a file so that a reader, or a crash at any moment, sees either the old
 // file or the new one, never a torn one: a temporary file in the same folder,
@@ -29,6 +30,29 @@ bool write(const QString &path, const QList<QByteArray> &pieces, QString *error 
 using Put = std::function<bool(const QByteArray &piece)>;
 using Producer = std::function<bool(const Put &put, QString *reason)>;
 bool writeProduced(const QString &path, const Producer &produce, QString *error = nullptr, Flush flush = Flush::ToDisk);
+
+// A file written as write() writes it (flushed to disk), kept under its
+// temporary name beside path, held, until install() puts it in path's place
+// (renamed over it, the folder synced). A Kept that goes without being
+// installed removes its file.
+class Kept {
+public:
+    struct Parts;
+    explicit Kept(std::unique_ptr<Parts> parts);
+    ~Kept();
+    Kept(const Kept &) = delete;
+    Kept &operator=(const Kept &) = delete;
+
+    QString temporaryPath() const;
+    // False (and a text for the user in *error) when it could not be put in
+    // place (or was already): the old file is then intact and this one gone.
+    bool install(QString *error = nullptr);
+
+private:
+    std::unique_ptr<Parts> m_parts;
+};
+// Nothing (and why in *error) when the file could not be written.
+std::unique_ptr<Kept> keep(const QString &path, const QList<QByteArray> &pieces, QString *error = nullptr);
 
 // The end of "... could not be saved because ___." for an errno value.
 QString reasonText(int err);

@@ -339,6 +339,54 @@ private Q_SLOTS:
         QCOMPARE(contents(path), QByteArray("from the worker"));
         QCOMPARE(leftovers(dir.path()), QStringList());
     }
+
+    // A file kept beside its target waits there, through other writes of the
+    // target, until it is put in place or let go of.
+    void keptFileWaitsUntilInstalledOrLetGo_data()
+    {
+        QTest::addColumn<bool>("install");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("put in place") << true << QByteArray("kept");
+        QTest::newRow("let go of") << false << QByteArray("written meanwhile");
+    }
+    void keptFileWaitsUntilInstalledOrLetGo()
+    {
+        QFETCH(bool, install);
+        QFETCH(QByteArray, after);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Datafile.nv3"));
+        QVERIFY(put(path, "old"));
+        QString error;
+        std::unique_ptr<AtomicFile::Kept> kept = AtomicFile::keep(path, {"ke", "", "pt"}, &error);
+        QVERIFY2(kept, qPrintable(error));
+        const QString temp = kept->temporaryPath();
+        QCOMPARE(leftovers(dir.path()), QStringList{QFileInfo(temp).fileName()});
+        QCOMPARE(contents(temp), QByteArray("kept"));
+        QCOMPARE(contents(path), QByteArray("old"));
+        // Another write of the file leaves it alone.
+        QVERIFY2(AtomicFile::write(path, "written meanwhile", &error), qPrintable(error));
+        QVERIFY2(QFileInfo::exists(temp), qPrintable(temp));
+        if (install) {
+            QVERIFY2(kept->install(&error), qPrintable(error));
+            QVERIFY(!kept->install(&error));
+        }
+        kept.reset();
+        QCOMPARE(contents(path), after);
+        QCOMPARE(leftovers(dir.path()), QStringList());
+    }
+
+    void keptFileThatCannotBeWrittenLeavesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Datafile.nv3"));
+        QVERIFY(put(path, "old"));
+        AtomicFile::simulateDiskFullAfter(3);
+        QString error;
+        QVERIFY(!AtomicFile::keep(path, {"kept"}, &error));
+        QVERIFY2(error.contains(QStringLiteral("enough space")), qPrintable(error));
+        QCOMPARE(contents(path), QByteArray("old"));
+        QCOMPARE(leftovers(dir.path()), QStringList());
+    }
 };
 
 NORVANE_TEST_MAIN(TestAtomicFile)
