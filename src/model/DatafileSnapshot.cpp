@@ -3,6 +3,8 @@
 #include "platform/ParallelPieces.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -86,6 +88,68 @@ private:
     std::vector<Slot> m_keys;
     std::vector<Slot> m_texts;
 };
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Whether the writer writes the two alike: of one kind all the way down (equal
+// numbers of two kinds are written differently) and equal in it.
+bool sameStored(const plist::Value &a, const plist::Value &b)
+{
+    const plist::Kind kind = a.kind();
+    if (kind != b.kind())
+        return false;
+    switch (kind) {
+    case plist::Kind::Null:
+        return true;
+    case plist::Kind::Bool:
+        return a.toBool() == b.toBool();
+    case plist::Kind::Integer:
+        return a.isUnsignedInteger() == b.isUnsignedInteger() &&
+               (a.isUnsignedInteger() ? a.toUnsigned() == b.toUnsigned() : a.toInteger() == b.toInteger());
+    case plist::Kind::Real:
+        return sameBits(a.toReal(), b.toReal());
+    case plist::Kind::Date:
+        return sameBits(a.toDate().secondsSinceReference, b.toDate().secondsSinceReference);
+    case plist::Kind::String: {
+        const QString &x = *a.stringIf(), &y = *b.stringIf();
+        return (x.constData() == y.constData() && x.size() == y.size()) || x == y;
+    }
+    case plist::Kind::Data: {
+        const QByteArray &x = *a.dataIf(), &y = *b.dataIf();
+        return (x.constData() == y.constData() && x.size() == y.size()) || x == y;
+    }
+    case plist::Kind::Array: {
+        const plist::Array *x = a.arrayIf(), *y = b.arrayIf();
+        if (x == y)
+            return true;
+        if (x->size() != y->size())
+            return false;
+        for (qsizetype i = 0; i < x->size(); ++i)
+            if (!sameStored(x->at(i), y->at(i)))
+                return false;
+        return true;
+    }
+    case plist::Kind::Dictionary: {
+        const plist::Dictionary *x = a.dictionaryIf(), *y = b.dictionaryIf();
+        if (x == y)
+            return true;
+        if (x->size() != y->size())
+            return false;
+        // The writer sorts the keys: the order they were put in does not matter.
+        const auto &xs = x->entries(), &ys = y->entries();
+        for (size_t i = 0; i < xs.size(); ++i) {
+            const plist::Value *other = xs[i].first == ys[i].first ? &ys[i].second : y->find_ptr(xs[i].first);
+            if (!other || !sameStored(xs[i].second, *other))
+                return false;
+        }
+        return true;
+    }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -176,6 +240,46 @@ plist::DeferredDictionary DatafileSnapshot::deferred() const
 QList<QByteArray> DatafileSnapshot::xmlPieces() const
 {
     return plist::writeXmlPieces(root(), deferred());
+}
+
+bool DatafileSnapshot::holdsTheSameAs(const DatafileSnapshot &other) const
+{
+    const size_t count = m_records.size();
+    const size_t items = size_t(m_catalog->size());
+    if (count != other.m_records.size() || items != size_t(other.m_catalog->size()) ||
+        !sameStored(plist::Value(m_settings), plist::Value(other.m_settings)))
+        return false;
+    std::atomic<bool> same = true;
+    const size_t longer = std::max(count, items);
+    parallel::forPieces(longer, recordsPerPart, [&](size_t from, size_t to) {
+        // Runs of records share their keys in each picture: those are compared once a run.
+        const Keys *lastKeys = nullptr, *lastOtherKeys = nullptr;
+        for (size_t i = std::min(from, count), end = std::min(to, count); i < end; ++i) {
+            if (!same.load(std::memory_order_relaxed))
+                return;
+            const Record &a = m_records[i], &b = other.m_records[i];
+            if (a.key != b.key)
+                return same.store(false);
+            if (a.keys != lastKeys || b.keys != lastOtherKeys) {
+                if (*a.keys != *b.keys)
+                    return same.store(false);
+                lastKeys = a.keys;
+                lastOtherKeys = b.keys;
+            }
+            const plist::Value *x = m_parts[a.part].values.data() + a.first;
+            const plist::Value *y = other.m_parts[b.part].values.data() + b.first;
+            for (size_t k = 0; k < a.keys->size(); ++k)
+                if (!sameStored(x[k], y[k]))
+                    return same.store(false);
+        }
+        for (size_t i = std::min(from, items), end = std::min(to, items); i < end; ++i) {
+            if (!same.load(std::memory_order_relaxed))
+                return;
+            if (!sameStored(m_catalog->at(qsizetype(i)), other.m_catalog->at(qsizetype(i))))
+                return same.store(false);
+        }
+    });
+    return same.load();
 }
 
 bool DatafileSnapshot::writeXmlFile(const QString &path, QString *error) const

@@ -33,6 +33,10 @@ public:
     QList<QByteArray> xmlPieces() const;
     // The same written atomically to path as it is made (never held whole).
     bool writeXmlFile(const QString &path, QString *error) const;
+    // Whether the two make the same text: the same records in the same order,
+    // and every value of the same kind and equal (a text or container that
+    // both share is not looked into). Compared by several threads at once.
+    bool holdsTheSameAs(const DatafileSnapshot &other) const;
 
 private:
     // The keys of a record's stored entries, copied once for every run of records that share them.

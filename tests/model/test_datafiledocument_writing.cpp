@@ -168,6 +168,60 @@ private Q_SLOTS:
         QCOMPARE(taken, expected);
     }
 
+    // Two pictures hold the same exactly when they make the same text: a number
+    // equal by value but of another kind is written otherwise, keys in another
+    // order are not.
+    void twoSnapshotsHoldTheSameWhenTheirTextsAreTheSame_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("nothing") << "nothing" << true;
+        QTest::newRow("a field set to what it held") << "field again" << true;
+        QTest::newRow("a setting put back in another place") << "setting moved" << true;
+        QTest::newRow("a field of the last record") << "field" << false;
+        QTest::newRow("a whole number become a real one") << "real" << false;
+        QTest::newRow("a catalog entry") << "catalog" << false;
+        QTest::newRow("a record gone") << "record gone" << false;
+    }
+    void twoSnapshotsHoldTheSameWhenTheirTextsAreTheSame()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, same);
+        const auto doc = readDatafile(copyFixture(m_dir, QStringLiteral("foreign.nv3")));
+        QVERIFY(doc);
+        addOddRecords(*doc, 5000);
+        const auto settings = doc->datafileSettings()->dictionary();
+        settings->insert(QStringLiteral("Scale"), plist::Value(2));
+        settings->insert(QStringLiteral("Mode"), plist::Value(QStringLiteral("List")));
+        const std::shared_ptr<const DatafileSnapshot> before = doc->takeSnapshot();
+        const auto &records = doc->datafileRecords()->entries();
+        const RecordDataPtr last = records.back().second;
+        if (change == QLatin1String("field again")) {
+            const plist::Value held = last->fields()->value(QStringLiteral("F1"));
+            last->fields()->insert(QStringLiteral("F1"), plist::Value(QStringLiteral("changed")));
+            last->fields()->insert(QStringLiteral("F1"), held);
+        } else if (change == QLatin1String("setting moved")) {
+            settings->remove(QStringLiteral("Scale"));
+            settings->insert(QStringLiteral("Scale"), plist::Value(2));
+        } else if (change == QLatin1String("field")) {
+            last->fields()->insert(QStringLiteral("F1"), plist::Value(QStringLiteral("changed")));
+        } else if (change == QLatin1String("real")) {
+            settings->insert(QStringLiteral("Scale"), plist::Value(2.0));
+        } else if (change == QLatin1String("catalog")) {
+            doc->datafileCatalog()->sortedArray()->at(0).toDictionary()->insert(QStringLiteral("Label"),
+                                                                              plist::Value(QStringLiteral("changed")));
+        } else if (change == QLatin1String("record gone")) {
+            const QString first = records.front().first;
+            doc->datafileRecords()->removeRecordForIdentifier(first);
+        } else if (change != QLatin1String("nothing")) {
+            QFAIL("unknown change");
+        }
+        const std::shared_ptr<const DatafileSnapshot> after = doc->takeSnapshot();
+        QCOMPARE(before->holdsTheSameAs(*after), same);
+        QCOMPARE(after->holdsTheSameAs(*before), same);
+        QCOMPARE(before->xmlPieces().join() == after->xmlPieces().join(), same);
+    }
+
     // The Datafiles menu is rebuilt 0.1 s after a write has ended (also a failed
     // one); a refused write rebuilds nothing.
     void theDatafilesMenuFollowsTheEndOfTheWrite()
