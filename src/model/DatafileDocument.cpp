@@ -2,6 +2,7 @@
 
 #include "Alert.h"
 #include "BackgroundRelease.h"
+#include "DatafileCheckedCopy.h"
 #include "DatafileAddressBlocks.h"
 #include "DatafileSettingsData.h"
 #include "DatafileSnapshot.h"
@@ -308,11 +309,27 @@ WriteQueue::Work DatafileDocument::prepareWriteToURLOfType(const QString &path, 
     if (!snapshot)
         return {};
     m_datafileSettings->setDatafileSettingsDidChange(false);
+    std::shared_ptr<AtomicFile::Kept> checked;
     if (path == fileURL()) {
         m_viewedSinceWrite = false;
         m_writtenSettings = m_datafileSettings->dictionary()->deepCopy();
+        if (auto offered = std::exchange(m_checkedCopy, nullptr))
+            checked = offered->takeFor(path, typeName, *snapshot);
     }
-    return [path, snapshot = std::move(snapshot)](QString *reason) { return snapshot->writeXmlFile(path, reason); };
+    return [path, snapshot = std::move(snapshot), checked](QString *reason) {
+        if (checked && checked->install(reason))
+            return true;
+        return snapshot->writeXmlFile(path, reason);
+    };
+}
+
+void DatafileDocument::offerCheckedCopy(std::shared_ptr<DatafileCheckedCopy> copy)
+{
+    if (m_checkedCopy)
+        m_checkedCopy->withdraw();
+    m_checkedCopy = std::move(copy);
+    if (isClosed() && m_checkedCopy)
+        std::exchange(m_checkedCopy, nullptr)->withdraw();
 }
 
 bool DatafileDocument::holdsOnlyWhatWasLastWritten() const
@@ -339,7 +356,7 @@ void DatafileDocument::writeCopyText(const QString &typeName, CopyTextWork work,
                     *error = Strings::localizedString(QStringLiteral("Its contents are nested too deeply to be written."));
                     return false;
                 }
-                return work(std::move(text), error);
+                return work(snapshot, std::move(text), error);
             });
         },
         [done = std::move(done)](const WriteQueue::Result &result) {

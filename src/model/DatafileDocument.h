@@ -17,6 +17,7 @@
 #include <optional>
 #include <memory>
 
+class DatafileCheckedCopy;
 class DatafileSettingsData;
 class DatafileSnapshot;
 class SubsetSortedData;
@@ -52,8 +53,13 @@ public:
     // holds when the copy's turn comes (and refused as a copy's write would be):
     // work gets it on a worker thread to write where it likes; done(work's
     // answer, why not) runs on the main thread. The document stays as it was.
-    using CopyTextWork = std::function<bool(QList<QByteArray> text, QString *error)>;
+    using CopyTextWork = std::function<bool(const std::shared_ptr<const DatafileSnapshot> &snapshot,
+                                            QList<QByteArray> text, QString *error)>;
     void writeCopyText(const QString &typeName, CopyTextWork work, std::function<void(bool, const QString &)> done);
+    // The next write of the document's own file puts copy's file in place when
+    // it holds what that write takes (see DatafileCheckedCopy); any other write
+    // of the file, or a newer offer, withdraws it.
+    void offerCheckedCopy(std::shared_ptr<DatafileCheckedCopy> copy);
     void makeWindowControllers() override;
     void saveDocument(QObject *sender) override;
     void saveDocumentAs(QObject *sender) override;
@@ -136,6 +142,7 @@ private:
     bool m_readReplacedCharacters = false;
     bool m_viewedSinceWrite = true;
     plist::DictionaryPtr m_writtenSettings;
+    std::shared_ptr<DatafileCheckedCopy> m_checkedCopy;
     std::shared_ptr<DatafileSettingsData> m_datafileSettings;
     DatafileRecordsDataPtr m_datafileRecords;
     std::shared_ptr<SubsetSortedData> m_datafileCatalog;

@@ -32,6 +32,8 @@
 #include "HttpExchange.h"
 #include "MenuBuilder.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -39,7 +41,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+class DatafileCheckedCopy;
 class DatafileDocument;
 class Document;
 class PhoneServiceFinder;
@@ -159,16 +163,18 @@ private:
     // The end of a synchronisation over WiFi (no conflicts, or the conflict window's Done).
     void uploadMerged();
     void uploadNewSyncFile();
-    // Writes a copy of the datafile from what it holds now, checked against the
-    // text made, and checks that the form can carry it. done(the upload's body, "")
-    // or (_, why not).
-    void uploadCopy(std::function<void(const QByteArray &body, const QString &error)> done);
-    // uploadCopy, then copied(), then post: done(sent, the alert's message and text when not).
+    // The text of the datafile as it is when its turn on the write queue comes,
+    // checked that the form can carry it: done(text, "") as soon as it is made
+    // (copy is written and checked beside the sending), or (nothing, why not).
+    using CopyPtr = std::shared_ptr<DatafileCheckedCopy>;
+    using Text = std::optional<QList<QByteArray>>;
+    void uploadCopy(const CopyPtr &copy, std::function<void(Text text, const QString &error)> done);
+    // uploadCopy, then copied(), then post: done(sent, the alert's message and
+    // text when not, the copy for the datafile's save once sent; withdrawn otherwise).
     void sendCopy(const QString &notSent, std::function<void()> copied,
-                  std::function<void(bool sent, const QString &message, const QString &reason)> done);
-    // One POST of the form with file; done(ok, failure text).
-    // Sends an upload's multipart body.
-    void post(const QByteArray &body, std::function<void(bool ok, const QString &failure)> done);
+                  std::function<void(bool sent, const QString &message, const QString &reason, const CopyPtr &copy)> done);
+    // One POST of the form: body, then pieces as they are; done(ok, failure text).
+    void post(const QByteArray &body, QList<QByteArray> pieces, std::function<void(bool ok, const QString &failure)> done);
     void showWiFiAlert(const QString &message, const QString &informative);
     // Closes the window and opens the datafile again from its file, once.
     void toggleOriginalDatafile(const QString &trace);

@@ -1,12 +1,15 @@
 // The uploads to the phone: a new WiFi sync file, the merged datafile at the
 // end of a synchronisation, and the phone's own copy put back. What goes up is
-// always a copy written from the datafile as it is in memory, read back and
-// checked, so the phone never gets a file from before a merge (nor one of a
-// mobile datafile that its save does not write).
+// always the text of the datafile as it is in memory, so the phone never gets a
+// file from before a merge (nor one of a mobile datafile that its save does not
+// write). It goes as soon as it is made; beside the sending the same text is
+// written beside the datafile and checked, and the save once the phone took it
+// puts that file in place when the datafile still holds just what was sent.
 
 #include "EditorWindowSyncController.h"
 
 #include "Alert.h"
+#include "DatafileCheckedCopy.h"
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "EditorWindowController.h"
@@ -19,10 +22,7 @@
 #include "SyncMerge.h"
 #include "SyncSession.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -125,6 +125,8 @@ void EditorWindowSyncController::uploadNewSyncFile()
         settings->setSyncID(QKStringCategories::universallyUniqueIdentifier());
         SyncMerge::resetSyncFlags(window);
     }
+    // What the window's close would write goes into what is sent, so the save after it writes the same.
+    window->noteMostRecentRecord();
     const QPointer<EditorWindowController> guard(window);
     const QPointer<DatafileDocument> doc(document);
     const auto undo = [this, guard, doc, before, madeSyncID](const QString &message, const QString &reason) {
@@ -137,16 +139,19 @@ void EditorWindowSyncController::uploadNewSyncFile()
         showWiFiAlert(message, reason);
     };
     const QString notMade = localizedString(QStringLiteral("The sync file could not be made."));
-    sendCopy(notMade, {}, [=, this](bool sent, const QString &message, const QString &reason) {
-        if (!doc || !guard)
+    sendCopy(notMade, {}, [=, this](bool sent, const QString &message, const QString &reason, const CopyPtr &copy) {
+        if (!doc || !guard) {
+            copy->withdraw();
             return;
+        }
         if (!sent) {
             undo(message, reason);
             return;
         }
-        guard->noteMostRecentRecord();
         guard->setDatafileChanged();
+        doc->offerCheckedCopy(copy);
         SyncWriter::current().saveLocal(doc, [=, this](bool saved, const QString &saveError) {
+            copy->withdraw();
             if (!guard)
                 return;
             guard->endIndeterminateProgressPanel();
@@ -187,6 +192,9 @@ void EditorWindowSyncController::uploadMerged()
     const SyncBookkeeping before = SyncBookkeeping::of(document, session->deletedBefore);
     SyncMerge::resetSyncFlags(window);
     document->datafileSettings()->setDeletedIdentifiers(plist::Array::make());
+    // The window closes and opens again once this is saved: what its close
+    // would write goes into what is sent, so the save after it writes the same.
+    window->noteMostRecentRecord();
     window->setDatafileChanged();
     window->startIndeterminateProgressPanel(localizedString(QStringLiteral("Uploading...")));
     window->incrementProgressPanel(localizedString(QStringLiteral("Uploading...")));
@@ -215,19 +223,22 @@ void EditorWindowSyncController::uploadMerged()
         if (doc)
             before.putBack(doc);
     };
-    sendCopy(notCompleted, keepWhatIsToSend, [=, this](bool sent, const QString &message, const QString &reason) {
-        if (!doc || !guard)
+    sendCopy(notCompleted, keepWhatIsToSend,
+             [=, this](bool sent, const QString &message, const QString &reason, const CopyPtr &copy) {
+        if (!doc || !guard) {
+            copy->withdraw();
             return;
+        }
         if (!sent) {
             fail(message, reason);
             return;
         }
         SyncMerge::resetSyncFlags(guard);
         doc->datafileSettings()->setDeletedIdentifiers(plist::Array::make());
-        // The window closes and opens again once this is saved: what its close would write goes in now.
-        guard->noteMostRecentRecord();
         guard->setDatafileChanged();
+        doc->offerCheckedCopy(copy);
         SyncWriter::current().saveLocal(doc, [=, this](bool saved, const QString &saveError) {
+            copy->withdraw();
             if (!guard)
                 return;
             guard->endIndeterminateProgressPanel();
@@ -262,79 +273,82 @@ void EditorWindowSyncController::cancelWiFiSync(const QByteArray &phoneCopy)
         return;
     if (!phone::fitsMultipartFile(phoneCopy) || !phone::fitsMultipartName(uploadName(m_window->document())))
         return;
-    post(phone::multipartBody(uploadName(m_window->document()), phoneCopy), [](bool ok, const QString &) {
+    post(phone::multipartBody(uploadName(m_window->document()), phoneCopy), {}, [](bool ok, const QString &) {
         updateMinorStatus(ok ? QStringLiteral("POST succeeded") : QStringLiteral("POST failed"));
     });
 }
 
 // ---- the pieces
 
-void EditorWindowSyncController::uploadCopy(std::function<void(const QByteArray &, const QString &)> done)
+void EditorWindowSyncController::uploadCopy(const CopyPtr &copy, std::function<void(Text, const QString &)> done)
 {
     DatafileDocument *document = m_window ? m_window->document() : nullptr;
     if (!document) {
-        done({}, localizedString(QStringLiteral("The datafile is no longer open.")));
+        done(std::nullopt, localizedString(QStringLiteral("The datafile is no longer open.")));
         return;
     }
     if (!phone::fitsMultipartName(uploadName(document))) {
-        done({}, localizedString(QStringLiteral("The datafile's name holds a quotation mark or a line break, which "
-                                                "the phone cannot take. Rename the datafile, then try again.")));
+        done(std::nullopt, localizedString(QStringLiteral("The datafile's name holds a quotation mark or a line "
+                                                          "break, which the phone cannot take. Rename the datafile, "
+                                                          "then try again.")));
         return;
     }
-    auto folder = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/norvane-upload-XXXXXX"));
-    if (!folder->isValid()) {
-        done({}, folder->errorString());
-        return;
-    }
-    const QString path = folder->filePath(uploadName(document));
+    const QString holdsBoundary = Strings::stringWithFormat(
+        localizedString(QStringLiteral("A record holds the text “%@”, which ends an upload to the phone. Nothing "
+                                       "was sent. Change that record, then try again.")),
+        QStringLiteral("--") + QString::fromLatin1(phone::boundary));
     const QPointer<DatafileDocument> doc(document);
-    const QByteArray head = phone::multipartHead(uploadName(document));
     SyncWriter::current().writeCheckedCopy(
-        document, path, SyncCommit::typeNameFor(document), head, phone::multipartTail(),
-        [doc, folder, head, done](std::optional<QByteArray> body, const QString &error) {
+        document, copy,
+        [holdsBoundary](const QList<QByteArray> &text) {
+            return phone::fitsMultipartFile(text) ? QString() : holdsBoundary;
+        },
+        [doc, done](Text text, const QString &error) {
             if (!doc) {
-                done({}, localizedString(QStringLiteral("The datafile is no longer open.")));
+                done(std::nullopt, localizedString(QStringLiteral("The datafile is no longer open.")));
                 return;
             }
-            if (!body) {
-                done({}, error);
-                return;
-            }
-            const QByteArray bytes = QByteArray::fromRawData(body->constData() + head.size(),
-                                                             body->size() - head.size() - phone::multipartTail().size());
-            if (!phone::fitsMultipartFile(bytes)) {
-                done({}, Strings::stringWithFormat(
-                             localizedString(QStringLiteral("A record holds the text “%@”, which ends an upload to "
-                                                            "the phone. Nothing was sent. Change that record, then "
-                                                            "try again.")),
-                             QStringLiteral("--") + QString::fromLatin1(phone::boundary)));
-                return;
-            }
-            done(*body, QString());
+            done(std::move(text), error);
         });
 }
 
 void EditorWindowSyncController::sendCopy(const QString &notSent, std::function<void()> copied,
-                                          std::function<void(bool, const QString &, const QString &)> done)
+                                          std::function<void(bool, const QString &, const QString &, const CopyPtr &)> done)
 {
-    uploadCopy([self = QPointer<EditorWindowSyncController>(this), notSent, copied, done](const QByteArray &body,
-                                                                                         const QString &error) {
-        if (!self)
-            return;
-        if (copied)
-            copied();
-        if (!error.isEmpty()) {
-            done(false, notSent, error);
+    DatafileDocument *document = m_window ? m_window->document() : nullptr;
+    const auto copy = std::make_shared<DatafileCheckedCopy>(document ? document->fileURL() : QString(),
+                                                            document ? SyncCommit::typeNameFor(document) : QString());
+    // Whatever does not end in the datafile's save lets go of the copy's file.
+    const auto notDone = [copy, done](const QString &message, const QString &reason) {
+        copy->withdraw();
+        done(false, message, reason, copy);
+    };
+    const QString name = document ? uploadName(document) : QString();
+    uploadCopy(copy, [self = QPointer<EditorWindowSyncController>(this), notSent, copied, done, notDone, copy,
+                      name](Text text, const QString &error) {
+        if (!self) {
+            copy->withdraw();
             return;
         }
-        self->post(body, [done](bool ok, const QString &failure) {
+        if (copied)
+            copied();
+        if (!text) {
+            notDone(notSent, error);
+            return;
+        }
+        text->append(phone::multipartTail());
+        self->post(phone::multipartHead(name), std::move(*text), [done, notDone, copy](bool ok, const QString &failure) {
             updateMinorStatus(ok ? QStringLiteral("POST succeeded") : QStringLiteral("POST failed"));
-            done(ok, ok ? QString() : connectionFailed(), failure);
+            if (ok)
+                done(true, QString(), QString(), copy);
+            else
+                notDone(connectionFailed(), failure);
         });
     });
 }
 
-void EditorWindowSyncController::post(const QByteArray &body, std::function<void(bool, const QString &)> done)
+void EditorWindowSyncController::post(const QByteArray &body, QList<QByteArray> pieces,
+                                      std::function<void(bool, const QString &)> done)
 {
     DatafileDocument *document = m_window ? m_window->document() : nullptr;
     if (!document || isTalkingToPhone()) {
@@ -346,6 +360,7 @@ void EditorWindowSyncController::post(const QByteArray &body, std::function<void
     spec.url = finder()->wifiDocumentURL();
     spec.headers = {{"Content-Type", phone::multipartContentType()}};
     spec.body = body;
+    spec.bodyPieces = std::move(pieces);
     spec.maxReplyBytes = kMaxUploadReplyBytes;
     spec.timeouts = HttpExchange::defaultTimeouts();
     m_exchange = HttpExchange::start(spec, this, [this, done](const HttpResult &result) {

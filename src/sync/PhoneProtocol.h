@@ -50,6 +50,9 @@ QByteArray multipartContentType();
 bool fitsMultipartName(const QString &name);
 // A file whose bytes hold the boundary line would be cut short at the other end.
 bool fitsMultipartFile(const QByteArray &file);
+// The same for a file given in pieces that follow one another (a boundary line
+// across two pieces counts too).
+bool fitsMultipartFile(const QList<QByteArray> &pieces);
 
 // A download's reply, told apart by its text only (never by its status code).
 enum class DownloadReply { Empty, FileNotFound, Datafile, Other };

@@ -1,6 +1,7 @@
 #include "SyncCommit.h"
 
 #include "Alert.h"
+#include "DatafileCheckedCopy.h"
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "EditorWindowController.h"
@@ -10,6 +11,7 @@
 #include "plist/AtomicFile.h"
 #include "plist/PropertyList.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -23,18 +25,33 @@ SyncWriter *s_writer = nullptr;
 std::mutex s_hookMutex;
 std::function<void(const QString &)> s_copyWritten;
 
-// Whether the file at path holds exactly size bytes, those at expected.
-bool fileHolds(const QString &path, const char *expected, qint64 size)
+// Whether the file at path holds exactly the pieces, one after another.
+bool fileHolds(const QString &path, const QList<QByteArray> &pieces)
 {
+    qint64 size = 0;
+    for (const QByteArray &piece : pieces)
+        size += piece.size();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() != size)
         return false;
     constexpr qint64 chunk = qint64(4) << 20;
     QByteArray buffer(qsizetype(qMin(size, chunk)), Qt::Uninitialized);
+    qsizetype piece = 0, inPiece = 0;
     for (qint64 at = 0; at < size;) {
         const qint64 n = file.read(buffer.data(), qMin(size - at, chunk));
-        if (n <= 0 || std::memcmp(buffer.constData(), expected + at, size_t(n)) != 0)
+        if (n <= 0)
             return false;
+        for (qint64 i = 0; i < n;) {
+            while (inPiece == pieces.at(piece).size()) {
+                ++piece;
+                inPiece = 0;
+            }
+            const qint64 step = qMin(n - i, qint64(pieces.at(piece).size() - inPiece));
+            if (std::memcmp(buffer.constData() + i, pieces.at(piece).constData() + inPiece, size_t(step)) != 0)
+                return false;
+            i += step;
+            inPiece += qsizetype(step);
+        }
         at += n;
     }
     char more;
@@ -92,49 +109,54 @@ void SyncWriter::writeCopy(DatafileDocument *document, const QString &path, cons
         });
 }
 
-void SyncWriter::writeCheckedCopy(DatafileDocument *document, const QString &path, const QString &typeName,
-                                  const QByteArray &head, const QByteArray &tail, CopyDone done)
+void SyncWriter::writeCheckedCopy(DatafileDocument *document, const std::shared_ptr<DatafileCheckedCopy> &copy,
+                                  TextCheck check, TextReady ready)
 {
-    auto body = std::make_shared<QByteArray>();
-    document->writeCopyText(
-        typeName,
-        [path, head, tail, body](QList<QByteArray> text, QString *error) {
-            qsizetype size = 0;
-            for (const QByteArray &piece : text)
-                size += piece.size();
-            body->resize(head.size() + size + tail.size());
-            char *at = body->data();
-            std::memcpy(at, head.constData(), size_t(head.size()));
-            at += head.size();
-            for (QByteArray &piece : text) {
-                std::memcpy(at, piece.constData(), size_t(piece.size()));
-                at += piece.size();
-                piece = QByteArray();
+    // ready runs once, on the main thread: from the worker as soon as the text
+    // may go, or once the work ended without it. The worker only passes this on.
+    struct Answer {
+        TextReady ready;
+        bool given = false;
+        void give(std::optional<QList<QByteArray>> text, const QString &error)
+        {
+            if (!given) {
+                given = true;
+                ready(std::move(text), error);
             }
-            std::memcpy(at, tail.constData(), size_t(tail.size()));
-            const char *file = body->constData() + head.size();
-            if (!AtomicFile::write(path, QByteArray::fromRawData(file, size), error, AtomicFile::Flush::NotNeeded))
+        }
+    };
+    auto answer = std::make_shared<Answer>();
+    answer->ready = std::move(ready);
+    document->writeCopyText(
+        copy->typeName(),
+        [copy, check = std::move(check), answer](const std::shared_ptr<const DatafileSnapshot> &snapshot,
+                                                 QList<QByteArray> text, QString *error) {
+            if (const QString refused = check ? check(std::as_const(text)) : QString(); !refused.isEmpty()) {
+                *error = refused;
                 return false;
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [answer, text] { answer->give(text, QString()); }, Qt::QueuedConnection);
+            // The text is shared with the sending from here on: only read.
+            const QList<QByteArray> &sent = text;
+            std::unique_ptr<AtomicFile::Kept> file = AtomicFile::keep(copy->path(), sent);
+            if (!file)
+                return true;
             std::function<void(const QString &)> hook;
             {
                 std::lock_guard lock(s_hookMutex);
                 hook = s_copyWritten;
             }
             if (hook)
-                hook(path);
-            if (!fileHolds(path, file, size)) {
-                *error = localizedString(QStringLiteral("The file written could not be read back."));
-                return false;
-            }
+                hook(file->temporaryPath());
+            if (fileHolds(file->temporaryPath(), sent))
+                copy->setFile(snapshot, std::move(file));
             return true;
         },
-        [body, done](bool written, const QString &error) {
-            if (!written) {
-                done(std::nullopt,
-                     error.isEmpty() ? localizedString(QStringLiteral("The file could not be written.")) : error);
-                return;
-            }
-            done(std::move(*body), QString());
+        [answer](bool made, const QString &error) {
+            if (!made)
+                answer->give(std::nullopt,
+                             error.isEmpty() ? localizedString(QStringLiteral("The file could not be written.")) : error);
         });
 }
 

@@ -15,13 +15,16 @@
 // put one in that fails at a chosen step.
 
 #include <QByteArray>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class DatafileCheckedCopy;
 class DatafileDocument;
 class EditorWindowController;
 
@@ -34,13 +37,18 @@ public:
     // Writes a copy of the document to path, behind the document's other writes;
     // the document keeps its file and its edited state. done runs on the main thread.
     virtual void writeCopy(DatafileDocument *document, const QString &path, const QString &typeName, Done done);
-    // The same for a copy to be sent, which need not outlive a crash: the file
-    // is read back and must hold byte for byte the text made, and done gets
-    // that text between head and tail, in one array ready to be sent (or
-    // nothing, and why).
-    using CopyDone = std::function<void(std::optional<QByteArray> body, const QString &error)>;
-    virtual void writeCheckedCopy(DatafileDocument *document, const QString &path, const QString &typeName,
-                                  const QByteArray &head, const QByteArray &tail, CopyDone done);
+    // The copy to be sent: its text made behind the document's other writes
+    // from what the document holds when its turn comes (refused as a copy's
+    // write would be), and looked at by check on the worker (why it may not
+    // go, or nothing). Once it may go, ready(text) runs on the main thread at
+    // once, and beside the sending the worker writes the text to copy's file
+    // beside the document's file, flushed, reads it back and compares it byte
+    // for byte: copy keeps the file only when all of that worked, and nothing
+    // of the sending depends on it. Otherwise ready(nothing, why).
+    using TextCheck = std::function<QString(const QList<QByteArray> &text)>;
+    using TextReady = std::function<void(std::optional<QList<QByteArray>> text, const QString &error)>;
+    virtual void writeCheckedCopy(DatafileDocument *document, const std::shared_ptr<DatafileCheckedCopy> &copy,
+                                  TextCheck check, TextReady ready);
     // Tests only: runs on the worker once a checked copy is written, before it is read back.
     static void onCheckedCopyWritten(std::function<void(const QString &path)> hook);
     // Whether the file at path holds what the document holds: the Sync ID, the

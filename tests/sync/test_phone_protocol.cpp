@@ -147,6 +147,35 @@ private Q_SLOTS:
         QCOMPARE(phone::multipartContentType(), QByteArray("multipart/form-data; boundary=0xKhTmLbOuNdArY"));
     }
 
+    // A file sent in pieces holds the boundary line wherever the pieces are cut.
+    void aBoundaryLineIsFoundAcrossPieces_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("a line inside") << QByteArray("<a>\r\n--0xKhTmLbOuNdArY</a>") << false;
+        QTest::newRow("a line at the start") << QByteArray("\r\n--0xKhTmLbOuNdArY--") << false;
+        QTest::newRow("a line at the end") << QByteArray("</plist>\r\n--0xKhTmLbOuNdArY") << false;
+        QTest::newRow("no line break before it") << QByteArray("<a>\n--0xKhTmLbOuNdArY</a>") << true;
+        QTest::newRow("a line cut short") << QByteArray("<a>\r\n--0xKhTmLbOuNdAr") << true;
+        QTest::newRow("a false start, then a line") << QByteArray("\r\n-\r\n--0xKhTmLbOuNdArY") << false;
+    }
+    void aBoundaryLineIsFoundAcrossPieces()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, fits);
+        QCOMPARE(phone::fitsMultipartFile(file), fits);
+        const qsizetype n = file.size();
+        // Every cut into two pieces, and into three (the middle one as short as one byte, or empty).
+        for (qsizetype i = 0; i <= n; ++i) {
+            for (qsizetype j = i; j <= n; ++j) {
+                const QList<QByteArray> pieces{file.left(i), file.mid(i, j - i), file.mid(j)};
+                if (phone::fitsMultipartFile(pieces) != fits)
+                    QFAIL(qPrintable(QStringLiteral("cut at %1 and %2").arg(i).arg(j)));
+            }
+        }
+        QCOMPARE(phone::fitsMultipartFile(QList<QByteArray>{}), true);
+    }
+
     void urlsAndTexts()
     {
         QCOMPARE(phone::basePath(QStringLiteral("127.0.0.1"), QStringLiteral("8080")),

@@ -320,13 +320,13 @@ private Q_SLOTS:
         QCOMPARE(driver.unexpected(), QStringList());
     }
 
-    void aCopyThatDoesNotReadBackIsNotSent_data()
+    void aCopyThatDoesNotReadBackIsWrittenAgain_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::newRow("cut short") << "cut";
         QTest::newRow("a byte changed") << "change";
     }
-    void aCopyThatDoesNotReadBackIsNotSent()
+    void aCopyThatDoesNotReadBackIsWrittenAgain()
     {
         QFETCH(QString, fault);
         if (fault != QLatin1String("cut") && fault != QLatin1String("change"))
@@ -334,8 +334,7 @@ private Q_SLOTS:
         TestDriver driver;
         writeLocal(QStringLiteral("A=Anne* B"));
         QVERIFY(startPhone(QStringLiteral("A B=Bob*")));
-        const QByteArray phoneBefore = phoneCopy();
-        // What the disk gives back is not what was written.
+        // What the disk gives back of the copy beside the datafile is not what was written.
         SyncWriter::onCheckedCopyWritten([fault](const QString &path) {
             QFile file(path);
             if (fault == QLatin1String("cut")) {
@@ -346,23 +345,18 @@ private Q_SLOTS:
             }
         });
         EditorWindowController *wc = openWindow(driver, m_local);
-        driver.answerAlertButton(QStringLiteral("OK"), QStringLiteral("The synchronization was not completed."));
         synchronize(driver, wc);
         SyncWriter::onCheckedCopyWritten({});
-        QCOMPARE(driver.alertMessages(), QStringList{QStringLiteral("The synchronization was not completed.")});
-        QCOMPARE(driver.alerts().first().informative, QStringLiteral("The file written could not be read back."));
-        QCOMPARE(methodsOf(*m_peer), QStringList{QStringLiteral("GET")});
-        QCOMPARE(phoneCopy(), phoneBefore);
-        QCOMPARE(wc->settings()->syncID(), kSyncID);
-        QCOMPARE(describeFile(m_local), QStringLiteral("A=Anne* B=Bob"));
+        // The phone got the text itself, and the datafile was written from what it holds.
+        QCOMPARE(driver.alertMessages(), QStringList());
+        QCOMPARE(methodsOf(*m_peer), (QStringList{QStringLiteral("GET"), QStringLiteral("POST")}));
+        QCOMPARE(phoneCopyText(), QStringLiteral("A=Anne B=Bob"));
+        QCOMPARE(describeFile(m_local), QStringLiteral("A=Anne B=Bob"));
+        QCOMPARE(testsupport::fileContents(m_local), phoneCopy());
+        QCOMPARE(QFileInfo(m_local).dir().entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QFileInfo(m_local).fileName()});
         QCOMPARE(datafilesFolder(), QStringList());
         QVERIFY(noProgressSheetUp(m_local));
-
-        QVERIFY(restartHealthy());
-        synchronize(driver, wc);
-        QCOMPARE(describeFile(m_local), QStringLiteral("A=Anne B=Bob"));
-        QCOMPARE(phoneCopyText(), QStringLiteral("A=Anne B=Bob"));
-        QCOMPARE(datafilesFolder(), QStringList());
         QCOMPARE(driver.unexpected(), QStringList());
     }
 
