@@ -1,9 +1,11 @@
 #include "PhoneProtocol.h"
 
+#include "platform/ParallelPieces.h"
 #include "platform/Strings.h"
 #include "platform/plist/KeyedArchive.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace phone {
 
@@ -122,6 +124,28 @@ bool fitsMultipartName(const QString &name)
 bool fitsMultipartFile(const QByteArray &file)
 {
     return !file.contains("\r\n--" + boundary);
+}
+
+bool fitsMultipartFile(const QList<QByteArray> &pieces)
+{
+    const QByteArray line = "\r\n--" + boundary;
+    const qsizetype overlap = line.size() - 1;
+    // The pieces of a large file are looked through side by side; then the seams.
+    std::atomic<bool> fits = true;
+    parallel::forPieces(size_t(pieces.size()), 4, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to && fits.load(std::memory_order_relaxed); ++i)
+            if (pieces.at(qsizetype(i)).contains(line))
+                fits.store(false);
+    });
+    // The last bytes before the piece looked at, where a line may begin.
+    QByteArray before;
+    for (qsizetype i = 0; i < pieces.size() && fits.load(); ++i) {
+        const QByteArray &piece = pieces.at(i);
+        if ((before + piece.left(overlap)).contains(line))
+            return false;
+        before = piece.size() >= overlap ? piece.right(overlap) : (before + piece).right(overlap);
+    }
+    return fits.load();
 }
 
 DownloadReply classifyDownload(const QByteArray &bytes)
