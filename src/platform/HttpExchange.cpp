@@ -1,10 +1,9 @@
 #include "HttpExchange.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace {
@@ -12,38 +11,67 @@ namespace {
 HttpTimeouts g_defaultTimeouts;
 int g_running = 0;
 
-QNetworkAccessManager *manager()
+QString reasonFor(qint64 code)
 {
-    static QPointer<QNetworkAccessManager> m;
-    if (!m) {
-        m = new QNetworkAccessManager(qApp);
-        // A phone on the local network is never reached through a proxy.
-        m->setProxy(QNetworkProxy::NoProxy);
-        m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        m->setCookieJar(nullptr);
-    }
-    return m;
-}
-
-// The network layer's errors that only say what the status code was.
-bool isStatusError(QNetworkReply::NetworkError e)
-{
-    const int n = int(e);
-    return (n >= 201 && n <= 299) || n == QNetworkReply::ProtocolInvalidOperationError || (n >= 401 && n <= 499);
-}
-
-QString reasonFor(QNetworkReply::NetworkError e)
-{
-    const int n = int(e);
-    if (n < 100)
+    if (code < 100)
         return QStringLiteral("The connection failed.");
-    if (n < 200)
+    if (code < 200)
         return QStringLiteral("The proxy failed.");
-    if (n < 300)
+    if (code < 300)
         return QStringLiteral("The content could not be had.");
-    if (n < 400)
+    if (code < 400)
         return QStringLiteral("The server did not speak HTTP as expected.");
     return QStringLiteral("The server failed.");
+}
+
+qint64 numberFor(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QNetworkReply::ConnectionRefusedError;
+    case QAbstractSocket::RemoteHostClosedError:
+        return QNetworkReply::RemoteHostClosedError;
+    case QAbstractSocket::HostNotFoundError:
+        return QNetworkReply::HostNotFoundError;
+    case QAbstractSocket::SocketTimeoutError:
+        return QNetworkReply::TimeoutError;
+    default:
+        return QNetworkReply::UnknownNetworkError;
+    }
+}
+
+// The path and query as the server is to see them: fully encoded, with
+// redundant slashes folded, "/" for none.
+QByteArray requestTarget(const QUrl &url)
+{
+    QUrl copy = url;
+    QUrl::FormattingOptions format(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment |
+                                   QUrl::FullyEncoded);
+    if (copy.path().isEmpty())
+        copy.setPath(QStringLiteral("/"));
+    else
+        format |= QUrl::NormalizePathSegments;
+    return copy.toEncoded(format);
+}
+
+QByteArray hostHeader(const QUrl &url)
+{
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':') && !host.startsWith('['))
+        host = '[' + host + ']';
+    if (url.port() != -1)
+        host += ':' + QByteArray::number(url.port());
+    return host;
+}
+
+// The headers the exchange writes itself; a caller's own of these names is left out.
+bool isFramingHeader(const QByteArray &name)
+{
+    for (const char *own : {"Host", "Content-Length", "Transfer-Encoding", "Connection"}) {
+        if (name.compare(own, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -71,86 +99,154 @@ HttpExchange *HttpExchange::start(const HttpRequestSpec &spec, QObject *context,
 
 HttpExchange::HttpExchange(const HttpRequestSpec &spec, QObject *context,
                            std::function<void(const HttpResult &)> done)
-    : QObject(manager()), m_spec(spec), m_context(context), m_hasContext(context != nullptr), m_done(std::move(done))
+    : QObject(QCoreApplication::instance()), m_spec(spec), m_context(context), m_hasContext(context != nullptr),
+      m_done(std::move(done)), m_parser(spec.maxReplyBytes)
 {
     ++g_running;
-    QNetworkRequest request(spec.url);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(qMax(1, spec.timeouts.idleMs));
-    for (const auto &[name, value] : spec.headers)
-        request.setRawHeader(name, value);
-
-    if (spec.method == "GET")
-        m_reply = manager()->get(request);
-    else if (spec.bodyPieces.isEmpty())
-        m_reply = manager()->sendCustomRequest(request, spec.method, spec.body);
-    else {
-        QByteArray joined = spec.body;
-        for (const QByteArray &piece : spec.bodyPieces)
-            joined += piece;
-        m_reply = manager()->sendCustomRequest(request, spec.method, joined);
-    }
-    // Qt's own buffer stays bounded; readSome takes the bytes as they come.
-    m_reply->setReadBufferSize(4 * 1024 * 1024);
-
-    m_connectTimer = new QTimer(this);
-    m_connectTimer->setSingleShot(true);
-    connect(m_connectTimer, &QTimer::timeout, this, [this] {
-        fail(TimedOut, QStringLiteral("The phone did not take the request in time."),
-             QStringLiteral("No answer while connecting."));
-    });
-    m_connectTimer->start(qMax(1, spec.timeouts.connectMs));
-    m_deadlineTimer = new QTimer(this);
-    m_deadlineTimer->setSingleShot(true);
-    connect(m_deadlineTimer, &QTimer::timeout, this, [this] {
-        fail(TimedOut, QStringLiteral("The phone did not finish its answer in time."),
-             QStringLiteral("The exchange took too long."));
-    });
-    m_deadlineTimer->start(qMax(1, spec.timeouts.deadlineMs));
-
-    connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
-        if (sent > 0)
-            m_connectTimer->stop();
-    });
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
-        m_connectTimer->stop();
-        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > m_spec.maxReplyBytes)
-            fail(ReplyTooLarge, QStringLiteral("The answer is larger than %1 bytes.").arg(m_spec.maxReplyBytes),
-                 QStringLiteral("The answer is too large."));
-        else if (length.isValid() && m_body.isEmpty())
-            // No copying as a large reply grows; a length that is only claimed costs little.
-            m_body.reserve(qsizetype(qMin<qint64>(length.toLongLong(), qint64(256) << 20)));
-    });
-    connect(m_reply, &QNetworkReply::readyRead, this, &HttpExchange::readSome);
-    connect(m_reply, &QNetworkReply::finished, this, &HttpExchange::finish);
+    auto clock = [this](int ms, qint64 code, const QString &description, const QString &reason) {
+        auto *timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, code, description, reason] { fail(code, description, reason); });
+        timer->start(qMax(1, ms));
+        return timer;
+    };
+    m_connectTimer = clock(spec.timeouts.connectMs, TimedOut, QStringLiteral("The phone did not take the request in time."),
+                           QStringLiteral("No answer while connecting."));
+    m_idleTimer = clock(spec.timeouts.idleMs, TimedOut, QStringLiteral("The phone stopped answering."),
+                        QStringLiteral("No bytes came for too long."));
+    m_deadlineTimer = clock(spec.timeouts.deadlineMs, TimedOut,
+                            QStringLiteral("The phone did not finish its answer in time."),
+                            QStringLiteral("The exchange took too long."));
+    // Started on the event loop, so that done never runs inside start().
+    QTimer::singleShot(0, this, &HttpExchange::begin);
 }
 
 HttpExchange::~HttpExchange()
 {
     --g_running;
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+}
+
+void HttpExchange::begin()
+{
+    if (m_delivered)
+        return;
+    const QUrl &url = m_spec.url;
+    if (!url.isValid() || url.scheme() != QLatin1String("http")) {
+        fail(QNetworkReply::ProtocolUnknownError,
+             QStringLiteral("The address %1 is not an http address.").arg(url.toDisplayString()),
+             reasonFor(QNetworkReply::ProtocolUnknownError));
+        return;
+    }
+    if (url.host().isEmpty()) {
+        fail(QNetworkReply::HostNotFoundError, QStringLiteral("The address %1 names no host.").arg(url.toDisplayString()),
+             reasonFor(QNetworkReply::HostNotFoundError));
+        return;
+    }
+    m_socket = new QTcpSocket(this);
+    // A phone on the local network is never reached through a proxy.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
+    connect(m_socket, &QAbstractSocket::connected, this, &HttpExchange::sendRequest);
+    connect(m_socket, &QIODevice::bytesWritten, this, [this] {
+        m_connectTimer->stop();
+        m_idleTimer->start();
+    });
+    connect(m_socket, &QIODevice::readyRead, this, &HttpExchange::readSome);
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, &HttpExchange::socketFailed);
+    connect(m_socket, &QAbstractSocket::disconnected, this, &HttpExchange::socketFailed);
+    m_socket->connectToHost(url.host(), quint16(url.port(80)));
+}
+
+void HttpExchange::sendRequest()
+{
+    if (m_delivered)
+        return;
+    qint64 length = m_spec.body.size();
+    for (const QByteArray &piece : std::as_const(m_spec.bodyPieces))
+        length += piece.size();
+    QByteArray head = m_spec.method + ' ' + requestTarget(m_spec.url) + " HTTP/1.1\r\nHost: " + hostHeader(m_spec.url) +
+                      "\r\n";
+    for (const auto &[name, value] : std::as_const(m_spec.headers)) {
+        if (!isFramingHeader(name))
+            head += name + ": " + value + "\r\n";
+    }
+    if (length > 0 || m_spec.method != "GET")
+        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    // The socket keeps each body part as it is (shared, not copied) until it is sent.
+    m_socket->write(head);
+    if (!m_spec.body.isEmpty())
+        m_socket->write(m_spec.body);
+    for (const QByteArray &piece : std::as_const(m_spec.bodyPieces)) {
+        if (!piece.isEmpty())
+            m_socket->write(piece);
     }
 }
 
 void HttpExchange::readSome()
 {
-    if (!m_reply || m_delivered)
+    if (m_delivered || !m_socket || m_socket->bytesAvailable() <= 0)
         return;
     m_connectTimer->stop();
-    const qint64 available = m_reply->bytesAvailable();
-    if (m_body.size() + available > m_spec.maxReplyBytes) {
-        fail(ReplyTooLarge, QStringLiteral("The answer is larger than %1 bytes.").arg(m_spec.maxReplyBytes),
-             QStringLiteral("The answer is too large."));
+    m_idleTimer->start();
+    m_parser.feed(m_socket->readAll());
+    settle();
+}
+
+void HttpExchange::settle()
+{
+    switch (m_parser.state()) {
+    case HttpReplyParser::State::NeedMore:
+        return;
+    case HttpReplyParser::State::Complete: {
+        HttpResult result;
+        result.arrived = true;
+        result.status = m_parser.status();
+        result.body = m_parser.takeBody();
+        deliver(result);
         return;
     }
-    m_body += m_reply->readAll();
+    case HttpReplyParser::State::Failed:
+        break;
+    }
+    switch (m_parser.failure()) {
+    case HttpReplyParser::Failure::TooLarge:
+        fail(ReplyTooLarge, QStringLiteral("The answer is larger than %1 bytes.").arg(m_spec.maxReplyBytes),
+             QStringLiteral("The answer is too large."));
+        break;
+    case HttpReplyParser::Failure::CutShort:
+        fail(QNetworkReply::RemoteHostClosedError, m_parser.failureText(),
+             reasonFor(QNetworkReply::RemoteHostClosedError));
+        break;
+    default:
+        fail(QNetworkReply::ProtocolFailure, m_parser.failureText(), reasonFor(QNetworkReply::ProtocolFailure));
+        break;
+    }
+}
+
+void HttpExchange::socketFailed()
+{
+    if (m_delivered || !m_socket)
+        return;
+    // What came before the end still counts: a server may answer and close
+    // before it has read the whole request.
+    readSome();
+    if (m_delivered)
+        return;
+    const QAbstractSocket::SocketError error = m_socket->error();
+    const bool closed = error == QAbstractSocket::RemoteHostClosedError ||
+                        (error == QAbstractSocket::UnknownSocketError &&
+                         m_socket->state() == QAbstractSocket::UnconnectedState);
+    if (closed) {
+        m_parser.closed();
+        settle();
+        return;
+    }
+    const qint64 code = numberFor(error);
+    fail(code, m_socket->errorString(), reasonFor(code));
 }
 
 void HttpExchange::fail(qint64 code, const QString &description, const QString &reason)
@@ -161,33 +257,6 @@ void HttpExchange::fail(qint64 code, const QString &description, const QString &
     result.errorCode = code;
     result.description = description;
     result.reason = reason;
-    m_body.clear();
-    deliver(result);
-}
-
-void HttpExchange::finish()
-{
-    if (m_delivered || !m_reply)
-        return;
-    readSome();
-    if (m_delivered)
-        return;
-    const QNetworkReply::NetworkError error = m_reply->error();
-    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    HttpResult result;
-    if (status.isValid() && (error == QNetworkReply::NoError || isStatusError(error))) {
-        result.arrived = true;
-        result.status = status.toInt();
-        result.body = std::move(m_body);
-    } else if (error == QNetworkReply::OperationCanceledError) {
-        result.errorCode = TimedOut;
-        result.description = QStringLiteral("The phone stopped answering.");
-        result.reason = QStringLiteral("No bytes came for too long.");
-    } else {
-        result.errorCode = error == QNetworkReply::NoError ? qint64(QNetworkReply::ProtocolFailure) : qint64(error);
-        result.description = m_reply->errorString();
-        result.reason = reasonFor(error);
-    }
     deliver(result);
 }
 
@@ -195,10 +264,11 @@ void HttpExchange::deliver(const HttpResult &result)
 {
     m_delivered = true;
     m_connectTimer->stop();
+    m_idleTimer->stop();
     m_deadlineTimer->stop();
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
     }
     auto done = std::move(m_done);
     m_done = nullptr;
@@ -210,8 +280,6 @@ void HttpExchange::deliver(const HttpResult &result)
 void HttpExchange::abort()
 {
     m_done = nullptr;
-    if (!m_delivered) {
-        m_delivered = true;
-        deleteLater();
-    }
+    if (!m_delivered)
+        deliver(HttpResult());
 }

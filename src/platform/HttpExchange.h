@@ -2,13 +2,17 @@
 
 // One HTTP exchange with a server on the local network, run on the event loop:
 // the caller's window keeps working (and shows its progress sheet) while it
-// runs, and the completion comes back on the main thread.
+// runs, and the completion comes back on the main thread. It speaks HTTP/1.1
+// over a socket of its own, one exchange per connection, with no proxy and no
+// cookies; a large body goes out as it is, never copied or joined.
 //
 // What counts: a reply that arrived, whatever its status code, or a transport
 // failure. Redirects are never followed, the reply is read only up to a cap
 // (larger ones are a failure, and the bytes are not kept), and three clocks end
 // a silent or dripping server: no answer while connecting, no bytes for a
 // while, and an overall deadline.
+
+#include "HttpReplyParser.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,7 +24,7 @@
 
 #include <functional>
 
-class QNetworkReply;
+class QTcpSocket;
 class QTimer;
 
 struct HttpTimeouts {
@@ -54,7 +58,9 @@ struct HttpResult {
 class HttpExchange : public QObject {
     Q_OBJECT
 public:
-    // The failure numbers of our own clocks and cap (beside the network layer's own).
+    // Failures are numbered as QNetworkReply::NetworkError numbers them (1 refused,
+    // 2 closed, 3 host not found, 99 another network fault, 301 not an http
+    // address, 399 not HTTP); beside them, our clocks' and our cap's.
     static constexpr qint64 TimedOut = 4;       // as the network layer numbers a time-out
     static constexpr qint64 ReplyTooLarge = 299;
 
@@ -74,18 +80,23 @@ public:
 private:
     HttpExchange(const HttpRequestSpec &spec, QObject *context, std::function<void(const HttpResult &)> done);
     ~HttpExchange() override;
+    void begin();
+    void sendRequest();
     void readSome();
+    // Delivers once the reply is read or cannot be.
+    void settle();
+    void socketFailed();
     void fail(qint64 code, const QString &description, const QString &reason);
-    void finish();
     void deliver(const HttpResult &result);
 
     HttpRequestSpec m_spec;
     QPointer<QObject> m_context;
     bool m_hasContext = false;
     std::function<void(const HttpResult &)> m_done;
-    QPointer<QNetworkReply> m_reply;
+    QTcpSocket *m_socket = nullptr;
+    HttpReplyParser m_parser;
     QTimer *m_connectTimer = nullptr;
+    QTimer *m_idleTimer = nullptr;
     QTimer *m_deadlineTimer = nullptr;
-    QByteArray m_body;
     bool m_delivered = false;
 };
