@@ -1,5 +1,7 @@
 #include "HttpReplyParser.h"
 
+#include <QList>
+
 #include <algorithm>
 
 namespace {
@@ -22,6 +24,13 @@ int hexValue(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+// The first bytes of a status line, as far as they go.
+bool mayBeStatusLine(const QByteArray &part)
+{
+    const QByteArrayView prefix("HTTP/1.");
+    return prefix.startsWith(QByteArrayView(part).first(qMin(part.size(), prefix.size())));
 }
 
 // A Content-Length value: digits, or a list of the same digits ("10, 10"); -1 when it is not one.
@@ -207,6 +216,9 @@ HttpReplyParser::State HttpReplyParser::feed(QByteArrayView bytes)
         case Phase::Head:
             if (takeLine(bytes, &line))
                 headLine(line);
+            else if (m_state == State::NeedMore && !m_statusSeen && !mayBeStatusLine(m_line))
+                // Known by its first bytes, so a page or a stream of noise is not waited on.
+                return fail(Failure::NotHttp, QStringLiteral("The answer is not HTTP."));
             break;
         case Phase::ChunkSize:
             if (takeLine(bytes, &line))
