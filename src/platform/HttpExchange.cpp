@@ -6,6 +6,13 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <QSocketNotifier>
+
+#include <cerrno>
+
+#include <sys/socket.h>
+#include <sys/uio.h>
+
 namespace {
 
 HttpTimeouts g_defaultTimeouts;
@@ -124,6 +131,7 @@ HttpExchange::HttpExchange(const HttpRequestSpec &spec, QObject *context,
 HttpExchange::~HttpExchange()
 {
     --g_running;
+    stopSending();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();
@@ -150,9 +158,9 @@ void HttpExchange::begin()
     // A phone on the local network is never reached through a proxy.
     m_socket->setProxy(QNetworkProxy::NoProxy);
     connect(m_socket, &QAbstractSocket::connected, this, &HttpExchange::sendRequest);
-    connect(m_socket, &QIODevice::bytesWritten, this, [this] {
-        m_connectTimer->stop();
-        m_idleTimer->start();
+    connect(m_socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+        if (state != QAbstractSocket::ConnectedState)
+            stopSending();
     });
     connect(m_socket, &QIODevice::readyRead, this, &HttpExchange::readSome);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &HttpExchange::socketFailed);
@@ -176,14 +184,72 @@ void HttpExchange::sendRequest()
     if (length > 0 || m_spec.method != "GET")
         head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     head += "Connection: close\r\n\r\n";
-    // The socket keeps each body part as it is (shared, not copied) until it is sent.
-    m_socket->write(head);
+    m_outgoing.append(head);
     if (!m_spec.body.isEmpty())
-        m_socket->write(m_spec.body);
-    for (const QByteArray &piece : std::as_const(m_spec.bodyPieces)) {
+        m_outgoing.append(std::exchange(m_spec.body, QByteArray()));
+    for (QByteArray &piece : m_spec.bodyPieces) {
         if (!piece.isEmpty())
-            m_socket->write(piece);
+            m_outgoing.append(std::exchange(piece, QByteArray()));
     }
+    m_spec.bodyPieces.clear();
+    m_descriptor = m_socket->socketDescriptor();
+    m_writeNotifier = new QSocketNotifier(m_descriptor, QSocketNotifier::Write, this);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, &HttpExchange::sendSome);
+    sendSome();
+}
+
+void HttpExchange::sendSome()
+{
+    // Only while the socket still owns the descriptor: once it lets go, the number may name something else.
+    if (m_delivered || !m_writeNotifier || m_socket->state() != QAbstractSocket::ConnectedState ||
+        m_socket->socketDescriptor() != m_descriptor) {
+        stopSending();
+        return;
+    }
+    iovec parts[16];
+    int count = 0;
+    for (qsizetype i = m_outIndex; i < m_outgoing.size() && count < 16; ++i, ++count) {
+        const qsizetype skip = i == m_outIndex ? m_outOffset : 0;
+        parts[count].iov_base = const_cast<char *>(m_outgoing.at(i).constData() + skip);
+        parts[count].iov_len = size_t(m_outgoing.at(i).size() - skip);
+    }
+    msghdr message = {};
+    message.msg_iov = parts;
+    message.msg_iovlen = size_t(count);
+    const ssize_t sent = ::sendmsg(int(m_descriptor), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+            return;
+        stopSending();
+        // A server that closes early may have answered first: the socket reads that, then the close.
+        if (errno != EPIPE && errno != ECONNRESET)
+            fail(QNetworkReply::UnknownNetworkError, qt_error_string(errno),
+                 reasonFor(QNetworkReply::UnknownNetworkError));
+        return;
+    }
+    m_connectTimer->stop();
+    m_idleTimer->start();
+    qint64 left = sent;
+    while (left > 0) {
+        const qint64 rest = m_outgoing.at(m_outIndex).size() - m_outOffset;
+        if (left < rest) {
+            m_outOffset += qsizetype(left);
+            break;
+        }
+        left -= rest;
+        // Let go of each part once it is out.
+        m_outgoing[m_outIndex++] = QByteArray();
+        m_outOffset = 0;
+    }
+    if (m_outIndex == m_outgoing.size())
+        stopSending();
+}
+
+void HttpExchange::stopSending()
+{
+    delete m_writeNotifier;
+    m_writeNotifier = nullptr;
+    m_outgoing.clear();
 }
 
 void HttpExchange::readSome()
@@ -266,6 +332,7 @@ void HttpExchange::deliver(const HttpResult &result)
     m_connectTimer->stop();
     m_idleTimer->stop();
     m_deadlineTimer->stop();
+    stopSending();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();

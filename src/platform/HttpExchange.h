@@ -24,6 +24,7 @@
 
 #include <functional>
 
+class QSocketNotifier;
 class QTcpSocket;
 class QTimer;
 
@@ -82,6 +83,11 @@ private:
     ~HttpExchange() override;
     void begin();
     void sendRequest();
+    // The request goes out from our own buffers, not through the socket's: the
+    // socket closes itself on a failed write, and with it the reply a server
+    // sent before it closed (one that refuses an upload early).
+    void sendSome();
+    void stopSending();
     void readSome();
     // Delivers once the reply is read or cannot be.
     void settle();
@@ -94,6 +100,11 @@ private:
     bool m_hasContext = false;
     std::function<void(const HttpResult &)> m_done;
     QTcpSocket *m_socket = nullptr;
+    qintptr m_descriptor = -1;
+    QSocketNotifier *m_writeNotifier = nullptr;
+    QList<QByteArray> m_outgoing;  // the head, the body and its pieces, each let go of once sent
+    qsizetype m_outIndex = 0;
+    qsizetype m_outOffset = 0;
     HttpReplyParser m_parser;
     QTimer *m_connectTimer = nullptr;
     QTimer *m_idleTimer = nullptr;

@@ -13,6 +13,8 @@
 #include <QNetworkReply>
 #include <QEventLoop>
 #include <QJsonArray>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -101,6 +103,65 @@ qint64 residentKb()
             return line.mid(6).trimmed().split(' ').first().toLongLong();
     }
     return 0;
+}
+
+// A server that answers each connection with bytes of the test's own, for
+// replies the stand-in never gives. It keeps what it was sent.
+class ScriptedServer : public QObject {
+public:
+    QByteArray reply;
+    bool closes = true;        // closes once it has answered
+    bool answersEarly = false; // answers once the request head is in, not reading the body
+    QByteArray received;
+
+    bool listen(const QHostAddress &address)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        });
+        return m_server.listen(address);
+    }
+    QUrl url(const QString &path) const
+    {
+        QUrl u;
+        u.setScheme(QStringLiteral("http"));
+        u.setHost(m_server.serverAddress().toString());
+        u.setPort(m_server.serverPort());
+        u.setPath(path);
+        return u;
+    }
+
+private:
+    void readFrom(QTcpSocket *socket)
+    {
+        received += socket->readAll();
+        const qsizetype end = received.indexOf("\r\n\r\n");
+        if (m_answered || end < 0)
+            return;
+        qint64 length = 0;
+        for (const QByteArray &line : received.left(end).split('\n')) {
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        }
+        if (!answersEarly && received.size() < end + 4 + length)
+            return;
+        m_answered = true;
+        socket->write(reply);
+        if (closes)
+            socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    bool m_answered = false;
+};
+
+// What came back, as "200 body" or "code 399".
+QString shown(const HttpResult &result)
+{
+    if (!result.arrived)
+        return QStringLiteral("code %1").arg(result.errorCode);
+    return QString::number(result.status) + QLatin1Char(' ') + QString::fromLatin1(result.body.left(40));
 }
 
 }  // namespace
@@ -330,6 +391,135 @@ private Q_SLOTS:
         QVERIFY(outcome->result.arrived);
         QCOMPARE(outcome->result.status, 302);
         QCOMPARE(peer.requests().size(), 1);
+    }
+
+    // A large upload goes out as a form head, the file and the form's end, never joined:
+    // the peer gets the one form, in order, with the length of all of it.
+    void postPiecesFollowTheBodyInOrder_data()
+    {
+        QTest::addColumn<QString>("cuts");  // where the form is cut: "head" "file" (its end) or a number of bytes
+        QTest::newRow("a body, then the file and the end as pieces") << "head file";
+        QTest::newRow("no body, an empty piece among them") << "0 head head file";
+        QTest::newRow("pieces of a byte first") << "1 2 head file";
+    }
+    void postPiecesFollowTheBodyInOrder()
+    {
+        QFETCH(QString, cuts);
+        PhonePeer peer;
+        QVERIFY(peer.start({QStringLiteral("--keep-bodies")}));
+        const QByteArray file = phonetest::datafileBytes(QStringLiteral("uploaded"));
+        const QByteArray form = phone::multipartBody(QStringLiteral("Notes.nv3"), file);
+        const qsizetype fileAt = form.indexOf(file);
+        QVERIFY(fileAt > 0);
+        HttpRequestSpec spec = postSpec(peer, QStringLiteral("Notes.nv3"), QByteArray());
+        qsizetype from = 0;
+        bool first = true;
+        for (const QString &cut : cuts.split(QLatin1Char(' '))) {
+            const qsizetype at = cut == QLatin1String("head")   ? fileAt
+                                 : cut == QLatin1String("file") ? fileAt + file.size()
+                                                                : cut.toLongLong();
+            (first ? spec.body : spec.bodyPieces.emplaceBack()) = form.mid(from, at - from);
+            first = false;
+            from = at;
+        }
+        spec.bodyPieces.append(form.mid(from));
+        const auto outcome = run(spec);
+        QVERIFY(outcome);
+        QCOMPARE(shown(outcome->result), QStringLiteral("200 OK"));
+        QCOMPARE(peer.body(1), form);
+        const QJsonObject headers = peer.requests().first().value("headers").toObject();
+        QCOMPARE(headers.value("Content-Length").toString(), QString::number(form.size()));
+        QCOMPARE(peer.file(QStringLiteral("Notes.nv3")), file);
+    }
+
+    // Replies of every framing and fault, from a server of the test's own; an upload
+    // is on its way while they come.
+    void repliesTheStandInCannotGive_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("early");
+        QTest::addColumn<QString>("expected");
+        const QByteArray tooBig = "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 8\r\n\r\nToo big!";
+        QTest::newRow("chunks, the connection left open")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n")
+            << false << false << "200 hello world";
+        QTest::newRow("no length, ending at the close")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nto the end") << true << false
+            << "200 to the end";
+        QTest::newRow("cut short") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this") << true
+                                   << false << "code 2";
+        QTest::newRow("a header block too large")
+            << QByteArray("HTTP/1.1 200 OK\r\nX-Filler: ") + QByteArray(100000, 'a') << false << false << "code 399";
+        QTest::newRow("noise, the connection left open") << QByteArray(4096, '\x01') << false << false << "code 399";
+        QTest::newRow("an answer before the upload is all sent") << tooBig << true << true << "413 Too big!";
+        QTest::newRow("an early answer, the connection left open") << tooBig << false << true << "413 Too big!";
+    }
+    void repliesTheStandInCannotGive()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, closes);
+        QFETCH(bool, early);
+        QFETCH(QString, expected);
+        ScriptedServer server;
+        server.reply = reply;
+        server.closes = closes;
+        server.answersEarly = early;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        HttpRequestSpec spec;
+        spec.method = "POST";
+        spec.url = server.url(QStringLiteral("/"));
+        spec.timeouts = shortTimeouts();
+        for (char c : {'a', 'b', 'c', 'd'})
+            spec.bodyPieces.append(QByteArray(4 << 20, c));
+        const auto outcome = run(spec);
+        QVERIFY(outcome);
+        QCOMPARE(shown(outcome->result), expected);
+        if (!outcome->result.arrived) {
+            QCOMPARE_NE(outcome->result.description, QString());
+            QCOMPARE_NE(outcome->result.reason, QString());
+        }
+    }
+
+    // What goes on the wire before the body, over either loopback.
+    void requestHeadIsWrittenByteForByte_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");  // %1 is the port
+        QTest::newRow("a GET: the caller's headers, not its own framing")
+            << "127.0.0.1" << QByteArray("GET") << QByteArray()
+            << "GET /My%20File.nv3?a=1 HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nX-Probe: 1\r\nConnection: close\r\n\r\n";
+        QTest::newRow("a LIST with its form, to an IPv6 literal")
+            << "::1" << QByteArray("LIST") << QByteArray("form")
+            << "LIST /My%20File.nv3?a=1 HTTP/1.1\r\nHost: [::1]:%1\r\nX-Probe: 1\r\nContent-Length: 4\r\n"
+               "Connection: close\r\n\r\nform";
+        QTest::newRow("a POST with nothing in it") << "127.0.0.1" << QByteArray("POST") << QByteArray()
+                                                   << "POST /My%20File.nv3?a=1 HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n"
+                                                      "X-Probe: 1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    }
+    void requestHeadIsWrittenByteForByte()
+    {
+        QFETCH(QString, address);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        ScriptedServer server;
+        server.reply = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+        if (!server.listen(QHostAddress(address)))
+            QSKIP("This machine has no such loopback address.");
+        HttpRequestSpec spec;
+        spec.method = method;
+        spec.url = server.url(QStringLiteral("/My File.nv3"));
+        spec.url.setQuery(QStringLiteral("a=1"));
+        spec.headers = {{"X-Probe", "1"}, {"Connection", "keep-alive"}, {"Content-Length", "99"}};
+        spec.body = body;
+        spec.timeouts = shortTimeouts();
+        const auto outcome = run(spec);
+        QVERIFY(outcome);
+        QCOMPARE(shown(outcome->result), QStringLiteral("200 "));
+        QCOMPARE(QString::fromLatin1(server.received), expected.arg(spec.url.port()));
     }
 };
 
