@@ -15,15 +15,9 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-int hexValue(char c)
+bool isHexDigit(char c)
 {
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // The first bytes of a status line, as far as they go.
@@ -172,20 +166,14 @@ HttpReplyParser::State HttpReplyParser::chunkSizeLine(const QByteArray &line)
 {
     const qsizetype semicolon = line.indexOf(';');
     const QByteArray digits = (semicolon < 0 ? line : line.left(semicolon)).trimmed();
-    qint64 size = 0;
-    int significant = 0;
-    for (char c : digits) {
-        const int v = hexValue(c);
-        if (v < 0)
-            return fail(Failure::NotHttp, QStringLiteral("A chunk of the answer has no size."));
-        if (size > 0 || v > 0)
-            ++significant;
-        if (significant > 15)
-            return fail(Failure::TooLarge, QStringLiteral("The answer is larger than %1 bytes.").arg(m_maxBody));
-        size = size * 16 + v;
-    }
-    if (digits.isEmpty())
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), isHexDigit))
         return fail(Failure::NotHttp, QStringLiteral("A chunk of the answer has no size."));
+    qsizetype leadingZeros = 0;
+    while (leadingZeros + 1 < digits.size() && digits.at(leadingZeros) == '0')
+        ++leadingZeros;
+    if (digits.size() - leadingZeros > 15)
+        return fail(Failure::TooLarge, QStringLiteral("The answer is larger than %1 bytes.").arg(m_maxBody));
+    const qint64 size = digits.toLongLong(nullptr, 16);
     m_blockBytes = 0;
     if (size == 0) {
         m_phase = Phase::Trailers;
