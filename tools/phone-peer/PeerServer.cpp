@@ -2,6 +2,7 @@
 
 #include "PeerArchives.h"
 #include "PeerUpload.h"
+#include "PeerUploadFile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -13,10 +14,9 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryFile>
 #include <QTimer>
 
-#include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace peer {
@@ -58,8 +58,8 @@ struct PeerServer::Connection {
     int index = 0;
     int status = 0;
     std::unique_ptr<UploadStream> upload;
-    std::unique_ptr<QTemporaryFile> uploadFile;  // the upload's bytes so far, beside its target
-    bool uploadFailed = false;                   // not stored: no temporary file, or a write failed
+    std::unique_ptr<UploadFile> uploadFile;  // the upload's bytes so far, beside its target
+    bool uploadFailed = false;               // not stored: its temporary file could not be made
 
     // Without a log the body is not kept: an upload is stored as it arrives.
     Connection(qint64 maxBody, bool keepBody) : reader(maxBody, keepBody) {}
@@ -242,11 +242,16 @@ void PeerServer::storeArriving(Connection *c)
 {
     if (!c->upload)
         c->upload = std::make_unique<UploadStream>(multipartBoundary(c->reader.request().header("Content-Type")));
-    c->upload->feed(c->reader.freshBody(), [this, c](QByteArrayView bytes) {
-        if (openUploadFile(c) && c->uploadFile->write(bytes.data(), bytes.size()) != bytes.size()) {
-            c->uploadFailed = true;
-            c->uploadFile.reset();
-        }
+    const QByteArray &fresh = c->reader.freshBody();
+    c->upload->feed(fresh, [this, c, &fresh](QByteArrayView bytes) {
+        if (!openUploadFile(c))
+            return;
+        // Most bytes are handed on where they arrived, and written from there.
+        const std::less<const char *> before;
+        if (!before(bytes.data(), fresh.constData()) && !before(fresh.constData() + fresh.size(), bytes.data() + bytes.size()))
+            c->uploadFile->write(fresh, bytes.data() - fresh.constData(), bytes.size());
+        else
+            c->uploadFile->write(bytes.toByteArray(), 0, bytes.size());
     });
     // An empty file is stored too.
     if (c->upload->state() == UploadStream::State::Complete)
@@ -260,11 +265,8 @@ bool PeerServer::openUploadFile(Connection *c)
     if (c->uploadFailed || !isBareFileName(c->upload->fileName()))
         return false;
     // Written beside and renamed over, so the old copy stays whole until the new one is.
-    c->uploadFile =
-        std::make_unique<QTemporaryFile>(QDir(m_options.root).filePath(c->upload->fileName()) + QStringLiteral(".XXXXXX"));
-    if (!c->uploadFile->open() ||
-        !c->uploadFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                       QFileDevice::ReadOther)) {
+    c->uploadFile = std::make_unique<UploadFile>(QDir(m_options.root).filePath(c->upload->fileName()));
+    if (!c->uploadFile->open()) {
         c->uploadFailed = true;
         c->uploadFile.reset();
         return false;
@@ -288,15 +290,12 @@ QByteArray PeerServer::answerPost(Connection *c, int *status)
         *status = 400;
         return "Not a file name";
     }
-    // Not flushed to the disk, which a stand-in need not outlive.
-    const QString target = QDir(m_options.root).filePath(c->upload->fileName());
-    const std::unique_ptr<QTemporaryFile> file = std::move(c->uploadFile);
-    if (c->uploadFailed || !file || !file->flush() ||
-        ::rename(QFile::encodeName(file->fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+    // Kept until the connection goes, which lets go of the old copy after the reply.
+    if (c->uploadFailed || !c->uploadFile || !c->uploadFile->commit()) {
+        c->uploadFile.reset();
         *status = 500;
         return "Not stored";
     }
-    file->setAutoRemove(false);
     return "OK";
 }
 
