@@ -315,6 +315,17 @@ bool isOffered(const QString &path)
     return registry().waiting.contains(key);
 }
 
+QStringList offeredPaths()
+{
+    QStringList paths;
+    {
+        std::lock_guard lock(registry().mutex);
+        paths = registry().waiting.keys();
+    }
+    paths.sort();
+    return paths;
+}
+
 quint64 offersUsed()
 {
     return registry().used.load();

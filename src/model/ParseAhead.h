@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <optional>
@@ -38,6 +39,8 @@ std::optional<plist::Value> readFile(const QString &path, QString *error = nullp
 void setKeepTime(std::chrono::milliseconds keep);
 // Whether an offer for path waits for its read.
 bool isOffered(const QString &path);
+// The paths whose offers wait for their reads, sorted.
+QStringList offeredPaths();
 // How many reads used an offered parse so far.
 quint64 offersUsed();
 

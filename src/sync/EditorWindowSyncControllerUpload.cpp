@@ -14,6 +14,7 @@
 #include "DatafileSettingsData.h"
 #include "EditorWindowController.h"
 #include "HttpExchange.h"
+#include "ParseAhead.h"
 #include "PhoneProtocol.h"
 #include "PhoneServiceFinder.h"
 #include "QKStringCategories.h"
@@ -37,6 +38,15 @@ QString uploadName(const DatafileDocument *document)
 QString connectionFailed()
 {
     return localizedString(QStringLiteral("Connection Failed"));
+}
+
+// The copy's file goes; the parse of its text stays only for the datafile's
+// opening again after its save.
+void endCopy(const std::shared_ptr<DatafileCheckedCopy> &copy, bool reopening)
+{
+    copy->withdraw();
+    if (!reopening)
+        ParseAhead::withdraw(copy->path());
 }
 
 }  // namespace
@@ -141,7 +151,7 @@ void EditorWindowSyncController::uploadNewSyncFile()
     const QString notMade = localizedString(QStringLiteral("The sync file could not be made."));
     sendCopy(notMade, {}, [=, this](bool sent, const QString &message, const QString &reason, const CopyPtr &copy) {
         if (!doc || !guard) {
-            copy->withdraw();
+            endCopy(copy, false);
             return;
         }
         if (!sent) {
@@ -151,7 +161,7 @@ void EditorWindowSyncController::uploadNewSyncFile()
         guard->setDatafileChanged();
         doc->offerCheckedCopy(copy);
         SyncWriter::current().saveLocal(doc, [=, this](bool saved, const QString &saveError) {
-            copy->withdraw();
+            endCopy(copy, saved && guard);
             if (!guard)
                 return;
             guard->endIndeterminateProgressPanel();
@@ -226,7 +236,7 @@ void EditorWindowSyncController::uploadMerged()
     sendCopy(notCompleted, keepWhatIsToSend,
              [=, this](bool sent, const QString &message, const QString &reason, const CopyPtr &copy) {
         if (!doc || !guard) {
-            copy->withdraw();
+            endCopy(copy, false);
             return;
         }
         if (!sent) {
@@ -238,7 +248,7 @@ void EditorWindowSyncController::uploadMerged()
         guard->setDatafileChanged();
         doc->offerCheckedCopy(copy);
         SyncWriter::current().saveLocal(doc, [=, this](bool saved, const QString &saveError) {
-            copy->withdraw();
+            endCopy(copy, saved && guard);
             if (!guard)
                 return;
             guard->endIndeterminateProgressPanel();
@@ -320,7 +330,7 @@ void EditorWindowSyncController::sendCopy(const QString &notSent, std::function<
                                                             document ? SyncCommit::typeNameFor(document) : QString());
     // Whatever does not end in the datafile's save lets go of the copy's file.
     const auto notDone = [copy, done](const QString &message, const QString &reason) {
-        copy->withdraw();
+        endCopy(copy, false);
         done(false, message, reason, copy);
     };
     const QString name = document ? uploadName(document) : QString();
@@ -336,6 +346,9 @@ void EditorWindowSyncController::sendCopy(const QString &notSent, std::function<
             notDone(notSent, error);
             return;
         }
+        // Parsed while it goes, for the opening again after the save: that
+        // takes the parse when the file then holds just this text.
+        ParseAhead::offer(copy->path(), *text);
         text->append(phone::multipartTail());
         self->post(phone::multipartHead(name), std::move(*text), [done, notDone, copy](bool ok, const QString &failure) {
             updateMinorStatus(ok ? QStringLiteral("POST succeeded") : QStringLiteral("POST failed"));
