@@ -521,6 +521,28 @@ private Q_SLOTS:
         QCOMPARE(shown(outcome->result), QStringLiteral("200 "));
         QCOMPARE(QString::fromLatin1(server.received), expected.arg(spec.url.port()));
     }
+
+    // An address the exchange cannot use fails at once, with what is wrong with it.
+    void unusableAddressesFailAtOnce_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("another scheme") << "https://127.0.0.1:1/Alpha.nv3" << "code 301";
+        QTest::newRow("no host") << "http:/Alpha.nv3" << "code 3";
+    }
+    void unusableAddressesFailAtOnce()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, expected);
+        HttpRequestSpec spec;
+        spec.url = QUrl(url);
+        spec.timeouts = shortTimeouts();
+        const auto outcome = run(spec);
+        QVERIFY(outcome);
+        QCOMPARE(shown(outcome->result), expected);
+        QVERIFY2(outcome->result.description.contains(url.section(QLatin1Char('/'), -1)),
+                 qPrintable(outcome->result.description));
+    }
 };
 
 NORVANE_TEST_MAIN(TestWiFiRequests)
