@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -213,7 +215,19 @@ struct Written {
     QByteArray target;
     QByteArray folder;
     int lockFd = -1;
+    bool replacesFile = false;  // a regular file was there when the write began
 };
+
+// Closes fd on a thread of its own: the last close of a replaced file frees its
+// blocks and pages, which for a large file holds the caller up a moment.
+void closeAside(int fd)
+{
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error &) {
+        ::close(fd);
+    }
+}
 
 // Writes the temporary file of a write of path; false (and why in *error) when
 // it could not be, with nothing left of it.
@@ -317,7 +331,7 @@ bool writeTemporary(const QString &path, const Producer &produce, QString *error
         return false;
     }
     held.handedOn = true;
-    out = {temp, nativeTarget, nativeFolder, lockFd};
+    out = {temp, nativeTarget, nativeFolder, lockFd, exists && S_ISREG(old.st_mode)};
     return true;
 }
 
@@ -334,8 +348,14 @@ void dropTemporary(Written &file)
 // the rename failed, the temporary file then removed.
 bool putInPlace(const QString &path, Written &file, QString *error, Flush flush)
 {
-    if (::rename(file.temp.constData(), file.target.constData()) != 0) {
-        const int err = errno;
+    // Held open across the rename, the file replaced goes when this is closed.
+    const int replaced =
+        file.replacesFile ? ::open(file.target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+    const bool renamed = ::rename(file.temp.constData(), file.target.constData()) == 0;
+    const int err = errno;
+    if (replaced >= 0)
+        closeAside(replaced);
+    if (!renamed) {
         dropTemporary(file);
         if (error)
             *error = failure(path, err);
