@@ -51,8 +51,9 @@ public:
     void didWriteToURLOfType(const QString &path, const QString &typeName, bool written) override;
     // The text of a copy, made behind the document's other writes from what it
     // holds when the copy's turn comes (and refused as a copy's write would be):
-    // work gets it on a worker thread to write where it likes; done(work's
-    // answer, why not) runs on the main thread. The document stays as it was.
+    // work gets it, and the snapshot it was made from, on a worker thread to
+    // write where it likes; done(work's answer, why not) runs on the main
+    // thread. The document stays as it was.
     using CopyTextWork = std::function<bool(const std::shared_ptr<const DatafileSnapshot> &snapshot,
                                             QList<QByteArray> text, QString *error)>;
     void writeCopyText(const QString &typeName, CopyTextWork work, std::function<void(bool, const QString &)> done);
