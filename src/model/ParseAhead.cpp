@@ -120,7 +120,7 @@ void run(const OfferPtr &offer, const QString &key)
     Parse parse;
     {
         QByteArray joined;
-        const QByteArray *data = &offer->pieces.first();
+        const QByteArray *data = &offer->pieces.constFirst();
         if (offer->pieces.size() > 1) {
             joined.reserve(offer->size);
             for (const QByteArray &piece : std::as_const(offer->pieces))
