@@ -10,8 +10,10 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 namespace {
 
@@ -192,7 +194,13 @@ void HttpExchange::sendRequest()
             m_outgoing.append(std::exchange(piece, QByteArray()));
     }
     m_spec.bodyPieces.clear();
-    m_descriptor = m_socket->socketDescriptor();
+    // A descriptor of our own for the same connection: the socket's notifiers
+    // keep theirs, and ours is never one the socket has closed and the system reused.
+    m_descriptor = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (m_descriptor < 0) {
+        fail(QNetworkReply::UnknownNetworkError, qt_error_string(errno), reasonFor(QNetworkReply::UnknownNetworkError));
+        return;
+    }
     m_writeNotifier = new QSocketNotifier(m_descriptor, QSocketNotifier::Write, this);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &HttpExchange::sendSome);
     sendSome();
@@ -200,12 +208,8 @@ void HttpExchange::sendRequest()
 
 void HttpExchange::sendSome()
 {
-    // Only while the socket still owns the descriptor: once it lets go, the number may name something else.
-    if (m_delivered || !m_writeNotifier || m_socket->state() != QAbstractSocket::ConnectedState ||
-        m_socket->socketDescriptor() != m_descriptor) {
-        stopSending();
+    if (m_delivered || !m_writeNotifier)
         return;
-    }
     iovec parts[16];
     int count = 0;
     for (qsizetype i = m_outIndex; i < m_outgoing.size() && count < 16; ++i, ++count) {
@@ -216,7 +220,7 @@ void HttpExchange::sendSome()
     msghdr message = {};
     message.msg_iov = parts;
     message.msg_iovlen = size_t(count);
-    const ssize_t sent = ::sendmsg(int(m_descriptor), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t sent = ::sendmsg(m_descriptor, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
             return;
@@ -247,8 +251,12 @@ void HttpExchange::sendSome()
 
 void HttpExchange::stopSending()
 {
+    // The notifier goes before the descriptor it watches.
     delete m_writeNotifier;
     m_writeNotifier = nullptr;
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    m_descriptor = -1;
     m_outgoing.clear();
 }
 

@@ -100,7 +100,7 @@ private:
     bool m_hasContext = false;
     std::function<void(const HttpResult &)> m_done;
     QTcpSocket *m_socket = nullptr;
-    qintptr m_descriptor = -1;
+    int m_descriptor = -1;  // ours, for the same connection, while the request goes out
     QSocketNotifier *m_writeNotifier = nullptr;
     QList<QByteArray> m_outgoing;  // the head, the body and its pieces, each let go of once sent
     qsizetype m_outIndex = 0;
