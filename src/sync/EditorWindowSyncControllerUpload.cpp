@@ -14,7 +14,6 @@
 #include "DatafileSettingsData.h"
 #include "EditorWindowController.h"
 #include "HttpExchange.h"
-#include "ParseAhead.h"
 #include "PhoneProtocol.h"
 #include "PhoneServiceFinder.h"
 #include "QKStringCategories.h"
@@ -40,13 +39,9 @@ QString connectionFailed()
     return localizedString(QStringLiteral("Connection Failed"));
 }
 
-// The copy's file goes; the parse of its text stays only for the datafile's
-// opening again after its save.
-void endCopy(const std::shared_ptr<DatafileCheckedCopy> &copy, bool reopening)
+void endCopy(const std::shared_ptr<DatafileCheckedCopy> &copy)
 {
     copy->withdraw();
-    if (!reopening)
-        ParseAhead::withdraw(copy->path());
 }
 
 }  // namespace
@@ -151,7 +146,7 @@ void EditorWindowSyncController::uploadNewSyncFile()
     const QString notMade = localizedString(QStringLiteral("The sync file could not be made."));
     sendCopy(notMade, {}, [=, this](bool sent, const QString &message, const QString &reason, const CopyPtr &copy) {
         if (!doc || !guard) {
-            endCopy(copy, false);
+            endCopy(copy);
             return;
         }
         if (!sent) {
@@ -161,7 +156,7 @@ void EditorWindowSyncController::uploadNewSyncFile()
         guard->setDatafileChanged();
         doc->offerCheckedCopy(copy);
         SyncWriter::current().saveLocal(doc, [=, this](bool saved, const QString &saveError) {
-            endCopy(copy, saved && guard);
+            endCopy(copy);
             if (!guard)
                 return;
             guard->endIndeterminateProgressPanel();
@@ -236,7 +231,7 @@ void EditorWindowSyncController::uploadMerged()
     sendCopy(notCompleted, keepWhatIsToSend,
              [=, this](bool sent, const QString &message, const QString &reason, const CopyPtr &copy) {
         if (!doc || !guard) {
-            endCopy(copy, false);
+            endCopy(copy);
             return;
         }
         if (!sent) {
@@ -248,7 +243,7 @@ void EditorWindowSyncController::uploadMerged()
         guard->setDatafileChanged();
         doc->offerCheckedCopy(copy);
         SyncWriter::current().saveLocal(doc, [=, this](bool saved, const QString &saveError) {
-            endCopy(copy, saved && guard);
+            endCopy(copy);
             if (!guard)
                 return;
             guard->endIndeterminateProgressPanel();
@@ -330,7 +325,7 @@ void EditorWindowSyncController::sendCopy(const QString &notSent, std::function<
                                                             document ? SyncCommit::typeNameFor(document) : QString());
     // Whatever does not end in the datafile's save lets go of the copy's file.
     const auto notDone = [copy, done](const QString &message, const QString &reason) {
-        endCopy(copy, false);
+        endCopy(copy);
         done(false, message, reason, copy);
     };
     const QString name = document ? uploadName(document) : QString();
@@ -346,9 +341,6 @@ void EditorWindowSyncController::sendCopy(const QString &notSent, std::function<
             notDone(notSent, error);
             return;
         }
-        // Parsed while it goes, for the opening again after the save: that
-        // takes the parse when the file then holds just this text.
-        ParseAhead::offer(copy->path(), *text);
         text->append(phone::multipartTail());
         self->post(phone::multipartHead(name), std::move(*text), [done, notDone, copy](bool ok, const QString &failure) {
             updateMinorStatus(ok ? QStringLiteral("POST succeeded") : QStringLiteral("POST failed"));

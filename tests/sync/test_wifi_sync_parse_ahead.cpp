@@ -1,6 +1,6 @@
-// A WiFi synchronisation opens the phone's copy and then the datafile again
-// from parses made while their files were written, and leaves no such parse
-// behind when the phone fails at any step.
+// A WiFi synchronisation opens the phone's copy from the parse made while its
+// file was written, and leaves no such parse behind when the phone fails at
+// any step.
 
 #include "wifi_sync_test_support.h"
 
@@ -16,7 +16,7 @@ private Q_SLOTS:
     void init() { setUp(); }
     void cleanup() { tearDown(); }
 
-    void bothOpeningsUseTheParsesMadeAhead()
+    void theDownloadedCopyOpensFromTheParseMadeAhead()
     {
         TestDriver driver;
         writeLocal(QStringLiteral("A=Anne* B=Bob C=Cy"));
@@ -27,7 +27,7 @@ private Q_SLOTS:
         synchronize(driver, wc);
 
         QCOMPARE(driver.alertMessages(), QStringList());
-        QCOMPARE(ParseAhead::offersUsed() - before, quint64(2));
+        QCOMPARE(ParseAhead::offersUsed() - before, quint64(1));
         QCOMPARE(ParseAhead::offeredPaths(), QStringList());
         EditorWindowController *reopened = windowNow(m_local);
         QVERIFY(reopened);
