@@ -335,22 +335,29 @@ void EditorWindowSyncController::handOverConflicts(DatafileDocument *remote)
 void EditorWindowSyncController::toggleOriginalDatafile2(EditorWindowController *controller)
 {
     const QString path = m_window ? m_window->originalDatafileURL().toLocalFile() : QString();
+    const QPointer<Document> closing = controller ? controller->document() : nullptr;
     // Closing the window may take this controller with it: nothing of it is used afterwards.
     if (controller)
         controller->close();
     if (path.isEmpty())
         return;
-    // Opened from the event loop: this may run in the done of the save, whose
-    // queue counts as busy until that returns, and the open waits for the
-    // closed datafile's writes.
+    // Opened from the event loop, once the closed datafile has written what its
+    // close writes: an open that waited for that write inside a queued call
+    // could wait for ever, as the write's completion is itself a queued call.
     DocumentController &documents = DocumentController::sharedDocumentController();
-    QMetaObject::invokeMethod(
-        &documents,
-        [&documents, path] {
-            documents.openDocumentWithContentsOfURLDisplay(path, true, [](Document *opened, bool, const QString &) {
-                updateMinorStatus(opened ? QStringLiteral("toggleOriginalDatafile succeeded")
-                                         : QStringLiteral("toggleOriginalDatafile failed"));
-            });
-        },
-        Qt::QueuedConnection);
+    const auto open = [&documents, path] {
+        QMetaObject::invokeMethod(
+            &documents,
+            [&documents, path] {
+                documents.openDocumentWithContentsOfURLDisplay(path, true, [](Document *opened, bool, const QString &) {
+                    updateMinorStatus(opened ? QStringLiteral("toggleOriginalDatafile succeeded")
+                                             : QStringLiteral("toggleOriginalDatafile failed"));
+                });
+            },
+            Qt::QueuedConnection);
+    };
+    if (closing && closing->hasWritesInProgress())
+        closing->whenWritesFinished(open);
+    else
+        open();
 }
