@@ -212,14 +212,7 @@ private Q_SLOTS:
     void closingTheDatafileDuringTheUploadLeavesNoCopy()
     {
         TestDriver driver;
-        writeLocal(QStringLiteral("A=Anne* B"));
-        QVERIFY(startPhone(QStringLiteral("A B=Bob*"),
-                           {QStringLiteral("--delay-ms"), QStringLiteral("1000"), QStringLiteral("--fault-methods"),
-                            QStringLiteral("POST")}));
-        EditorWindowController *wc = openWindow(driver, m_local);
-        driver.leaveSheetOpen();
-        QVERIFY(perform(wc, QStringLiteral("synchronizeDatafiles:")));
-        QVERIFY(QTest::qWaitFor([this] { return m_peer->requests().size() == 2; }, 5000));
+        QVERIFY(synchronizeUntilTheUploadIsUnderWay(driver));
         QVERIFY(QTest::qWaitFor([this] { return m_copyFd >= 0; }, 5000));
         closeAllDocuments(driver);
         QVERIFY(QTest::qWaitFor([] { return !WriteQueue::anyBusy(); }, 5000));

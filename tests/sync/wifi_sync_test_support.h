@@ -135,6 +135,19 @@ protected:
         QVERIFY(settle(driver, guard));
         driver.processDeferredDeletes();
     }
+    // Synchronize from the menu against a phone that answers the upload a second
+    // late, and wait until the upload has reached it.
+    bool synchronizeUntilTheUploadIsUnderWay(TestDriver &driver)
+    {
+        writeLocal(QStringLiteral("A=Anne* B"));
+        if (!startPhone(QStringLiteral("A B=Bob*"), {QStringLiteral("--delay-ms"), QStringLiteral("1000"),
+                                                     QStringLiteral("--fault-methods"), QStringLiteral("POST")}))
+            return false;
+        EditorWindowController *wc = openWindow(driver, m_local);
+        driver.leaveSheetOpen();
+        return wc && perform(wc, QStringLiteral("synchronizeDatafiles:")) &&
+               QTest::qWaitFor([this] { return m_peer->requests().size() == 2; }, 5000);
+    }
     // The datafile's window now (a finished synchronisation opens it again).
     static EditorWindowController *windowNow(const QString &path) { return windowOf(path); }
     // No progress sheet is left up on any window of the datafile.
