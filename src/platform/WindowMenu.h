@@ -8,6 +8,7 @@
 
 #include "Responder.h"
 
+#include <QAction>
 #include <QHash>
 #include <QList>
 #include <QObject>
