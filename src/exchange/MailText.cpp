@@ -85,10 +85,16 @@ qsizetype findCaseless(QByteArrayView text, QByteArrayView key, qsizetype from, 
 qsizetype findLast(QByteArrayView text, QByteArrayView key, qsizetype from, qsizetype to)
 {
     const Range r = clamp(text, from, to);
-    if (key.isEmpty() || r.to - r.from < key.size())
+    const qsizetype n = key.size();
+    if (n == 0 || r.to - r.from < n)
         return -1;
-    const qsizetype at = text.sliced(r.from, r.to - r.from).lastIndexOf(key);
-    return at < 0 ? -1 : r.from + at;
+    // Not QByteArrayView::lastIndexOf: in Qt 6.4 a one-byte key makes it read the byte after the view.
+    const char first = key[0];
+    for (qsizetype at = r.to - n; at >= r.from; --at) {
+        if (text[at] == first && std::memcmp(text.data() + at + 1, key.data() + 1, size_t(n - 1)) == 0)
+            return at;
+    }
+    return -1;
 }
 
 QByteArray slice(QByteArrayView text, qsizetype from, qsizetype to)

@@ -141,6 +141,56 @@ private Q_SLOTS:
         QCOMPARE(text, bytes);
     }
 
+    // ---- searching
+
+    void searching_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("at");
+        QTest::newRow("last: a one-byte key just after the range is outside it")
+            << "findLast" << QByteArray("ab") << QByteArray("b") << 0 << 1 << -1;
+        QTest::newRow("last: a zero byte alone") << "findLast" << QByteArray("\0", 1) << QByteArray("\0", 1) << 0 << 1 << 0;
+        QTest::newRow("last: a one-byte key at the range's end") << "findLast" << QByteArray("aXa") << QByteArray("a") << 0
+                                                               << 3 << 2;
+        QTest::newRow("last: the later of two") << "findLast" << QByteArray("abab") << QByteArray("ab") << 0 << 4 << 2;
+        QTest::newRow("last: a match that crosses the range's end is none")
+            << "findLast" << QByteArray("abab") << QByteArray("ab") << 1 << 3 << -1;
+        QTest::newRow("last: a range past the text is clamped") << "findLast" << QByteArray("xab") << QByteArray("ab") << -5
+                                                              << 99 << 1;
+        QTest::newRow("first: a match that crosses the range's end is none")
+            << "find" << QByteArray("abc") << QByteArray("bc") << 0 << 2 << -1;
+        QTest::newRow("first: a one-byte key just after the range") << "find" << QByteArray("ab") << QByteArray("b") << 0
+                                                                  << 1 << -1;
+        QTest::newRow("caseless: either case") << "findCaseless" << QByteArray("x\nSUBJECT: y") << QByteArray("\nsubject:")
+                                               << 0 << 12 << 1;
+        QTest::newRow("caseless: a one-byte key just after the range")
+            << "findCaseless" << QByteArray("aB") << QByteArray("b") << 0 << 1 << -1;
+    }
+    void searching()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, key);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, at);
+        // The bytes after the text's own are those of the key: a search that reads past its range finds them.
+        const QByteArray buffer = text + key;
+        const QByteArrayView view(buffer.constData(), text.size());
+        if (operation == QLatin1String("findLast"))
+            QCOMPARE(MailText::findLast(view, key, from, to), qsizetype(at));
+        else if (operation == QLatin1String("find"))
+            QCOMPARE(MailText::find(view, key, from, to), qsizetype(at));
+        else if (operation == QLatin1String("findCaseless"))
+            QCOMPARE(MailText::findCaseless(view, key, from, to), qsizetype(at));
+        else
+            QFAIL("unknown operation");
+    }
+
     // ---- character sets
 
     void charsets_data()
