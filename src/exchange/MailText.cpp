@@ -220,7 +220,7 @@ using F = Charset::Fallback;
 // that calls itself ISO-8859-1 is read as Windows-1252, which gives the same
 // characters but for the codes 0x80 to 0x9F, where it has quotes and dashes
 // instead of control characters. Windows-1252 is named in quotes as often as
-// not.
+// not, and is what text that calls itself UTF-8 but is not was written in.
 const Rule kRules[] = {
     {"\"ISO-8859-1\"", {"windows-1252", F::Windows1252, false}},
     {"ISO-8859-1", {"windows-1252", F::Windows1252, false}},
@@ -229,8 +229,8 @@ const Rule kRules[] = {
     {"\"big5\"", {"Big5", F::Latin1, false}},
     {"BIG5", {"Big5", F::Latin1, false}},
     {"\"iso-2022-jp\"", {"ISO-2022-JP", F::Windows1252, false}},
-    {"\"UTF-8\"", {"UTF-8", F::MacRoman, false}},
-    {"UTF-8", {"UTF-8", F::MacRoman, false}},
+    {"\"UTF-8\"", {"UTF-8", F::Windows1252, false}},
+    {"UTF-8", {"UTF-8", F::Windows1252, false}},
     {"GB2312", {"GB2312", F::Latin1, true}},
     {"\"GB2312\"", {"GB2312", F::Latin1, true}},
     {"\"HZ-GB-2312\"", {"HZ-GB-2312", F::Latin1, false}},
@@ -260,17 +260,10 @@ std::optional<QString> decodeStrictly(QByteArrayView bytes, const char *name)
 
 QString decodeFallback(QByteArrayView bytes, Charset::Fallback fallback)
 {
-    switch (fallback) {
-    case Charset::Fallback::Latin1:
-        return QString::fromLatin1(bytes);
-    case Charset::Fallback::Windows1252:
-    case Charset::Fallback::MacRoman: {
-        QStringDecoder decoder(fallback == Charset::Fallback::MacRoman ? "macintosh" : "windows-1252",
-                               QStringConverter::Flag::Stateless);
+    if (fallback == Charset::Fallback::Windows1252) {
+        QStringDecoder decoder("windows-1252", QStringConverter::Flag::Stateless);
         if (decoder.isValid())
             return decoder.decode(bytes);
-        break;
-    }
     }
     return QString::fromLatin1(bytes);
 }
@@ -300,7 +293,10 @@ QString decode(QByteArrayView bytes, const Charset &charset, bool withRetries)
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes = bytes.first(zero);
-    if (charset.name) {
+    if (!charset.name) {
+        if (std::optional<QString> text = decodeStrictly(bytes, "UTF-8"))
+            return *text;
+    } else {
         if (std::optional<QString> text = decodeStrictly(bytes, charset.name))
             return *text;
         if (withRetries && charset.retriesChinese) {

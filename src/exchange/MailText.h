@@ -50,11 +50,13 @@ QByteArray withoutLineEnds(QByteArrayView text);
 
 // ---- character sets
 // How the bytes of a message are read: its character set when it names one the
-// reader knows, else (and when its bytes are not valid in it) the fallback.
+// reader knows, else (and when its bytes are not valid in it) the fallback. A
+// message that names none is read as UTF-8 when its bytes are valid UTF-8, else
+// as Windows-1252: what mail without a charset was written in, in practice.
 struct Charset {
-    enum class Fallback { Windows1252, MacRoman, Latin1 };
+    enum class Fallback { Windows1252, Latin1 };
     const char *name = nullptr;  // the decoder's name; null: none named
-    Fallback fallback = Fallback::MacRoman;
+    Fallback fallback = Fallback::Windows1252;
     bool retriesChinese = false;  // GB 2312 text that does not decode tries HZ, GBK and GB 18030
 };
 // The first charset rule that occurs anywhere in the message, in the reader's order.

@@ -207,11 +207,14 @@ private Q_SLOTS:
         QTest::newRow("GB2312") << QByteArray("charset=\"gb2312\"") << QByteArray("\xD6\xD0\xCE\xC4") << "\u4e2d\u6587";
         QTest::newRow("ISO-2022-JP") << QByteArray("charset=\"ISO-2022-JP\"")
                                      << QByteArray("\x1B$B$3$s$K$A$O\x1B(B") << "\u3053\u3093\u306b\u3061\u306f";
-        QTest::newRow("no charset: Mac Roman") << QByteArray("") << QByteArray("\x8E\xA5") << "\u00e9\u2022";
-        QTest::newRow("not UTF-8 after all: Mac Roman") << QByteArray("charset=UTF-8") << QByteArray("\x8E")
-                                                        << "\u00e9";
-        QTest::newRow("a charset not read: Mac Roman") << QByteArray("charset=koi8-r") << QByteArray("\xA5")
-                                                       << "\u2022";
+        QTest::newRow("no charset, valid UTF-8: UTF-8") << QByteArray("") << QByteArray("Caf\xC3\xA9 \xE2\x82\xAC")
+                                                        << "Caf\u00e9 \u20ac";
+        QTest::newRow("no charset, not UTF-8: Windows-1252")
+            << QByteArray("") << QByteArray("\x93Smart quotes\x94 \x96 caf\xE9") << "\u201cSmart quotes\u201d \u2013 caf\u00e9";
+        QTest::newRow("not UTF-8 after all: Windows-1252") << QByteArray("charset=UTF-8") << QByteArray("\x93x\x94")
+                                                           << "\u201cx\u201d";
+        QTest::newRow("a charset not read: as none") << QByteArray("charset=koi8-r") << QByteArray("\xA5 \xC3\xA9")
+                                                     << "\u00a5 \u00c3\u00a9";
     }
     void charsets()
     {
