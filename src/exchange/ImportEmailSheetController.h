@@ -14,9 +14,10 @@
 // time.
 //
 // A message's bytes are parsed as a keyword scanner reads them (headers found
-// by their keys, no unfolding, the first text part of a multipart message),
-// then decoded as RFC 2045 says and read in the message's character set (see
-// MailText.h). HTML loads nothing from disk or the network.
+// by their keys, the first text part of a multipart message), then decoded as
+// RFC 2045 says and read in the message's character set; header values are
+// unfolded and their encoded words decoded (see MailText.h). HTML loads
+// nothing from disk or the network.
 //
 // Its definitions are spread over files by concern:
 //   ImportEmailSheetController.cpp        the options sheet, the starts and the did-ends

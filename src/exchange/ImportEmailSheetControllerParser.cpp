@@ -1,6 +1,7 @@
 // One message into the content of its record: a keyword scanner. Headers are
 // found by their keys (the client's line end and a fixed text, in any letter
-// case), the first occurrence before the blank line that ends the header; the
+// case), the first occurrence before the blank line that ends the header, and
+// read as a person reads them: folded lines joined, encoded words decoded. The
 // text comes from the first text/plain part, an HTML text, or the body.
 //
 // The message is never changed in place after its header has been read: the
@@ -29,9 +30,9 @@ QByteArray key(char lineEnd, QByteArrayView text)
     return k;
 }
 
-// The value after a key found before the header's end, to the next line end
-// (kept as it stands, its leading blank too); nothing without a key, a line
-// end or a character between them.
+// The value after a key found before the header's end, to the line end that
+// no blank or tab follows, its folded lines joined (its leading blank kept);
+// nothing without a key, a line end or a character between them.
 std::optional<QByteArray> headerValue(const QByteArray &m, const QByteArray &k, char lineEnd, qsizetype headerEnd,
                                       qsizetype *foundAt = nullptr)
 {
@@ -40,11 +41,21 @@ std::optional<QByteArray> headerValue(const QByteArray &m, const QByteArray &k, 
         *foundAt = at;
     if (at < 0)
         return std::nullopt;
+    const QByteArrayView e(&lineEnd, 1);
     const qsizetype start = at + k.size();
-    const qsizetype end = find(m, QByteArrayView(&lineEnd, 1), start, headerEnd);
+    qsizetype end = find(m, e, start, headerEnd);
+    // A folded line with no line end of its own (a header that the text cuts off) is left out.
+    const auto folds = [&m, headerEnd](qsizetype lineEndAt) {
+        return lineEndAt >= 0 && lineEndAt + 1 < headerEnd && (m.at(lineEndAt + 1) == ' ' || m.at(lineEndAt + 1) == '\t');
+    };
+    for (qsizetype next = end; folds(next);) {
+        next = find(m, e, next + 1, headerEnd);
+        if (next >= 0)
+            end = next;
+    }
     if (end <= start)
         return std::nullopt;
-    return m.mid(start, end - start);
+    return MailText::unfold(MailText::slice(m, start, end), lineEnd);
 }
 
 // The boundary parameter of the header: to the line end, a leading quote
@@ -201,9 +212,12 @@ MailMessageContent ImportEmailSheetController::createRecordFromMessage(QByteArra
     const bool plainHeader = findCaseless(m, key(e, "Content-Type: text/plain"), 0, h) >= 0;
     const QByteArray boundary = boundaryOf(m, e, h);
 
+    // The date and the references are no text: no encoded words in them.
     const auto store = [&](int position, const std::optional<QByteArray> &value) {
-        if (value)
-            content.fields[size_t(position)] = MailText::decode(*value, charset, false);
+        if (!value)
+            return;
+        content.fields[size_t(position)] = position == 1 || position == 7 ? MailText::decode(*value, charset, false)
+                                                                           : MailText::decodeHeader(*value, charset);
     };
     static const char *const kHeaderKeys[] = {"Subject:", "Date:", "From:", nullptr, "To:", "cc:"};
     for (int position = 0; position < 6; ++position) {

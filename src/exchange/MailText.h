@@ -65,4 +65,16 @@ Charset charsetOfMessage(QByteArrayView message);
 // retries when asked for and the charset has them), else in its fallback.
 QString decode(QByteArrayView bytes, const Charset &charset, bool withRetries);
 
+// ---- header values
+// A header's lines joined into one: each line end followed by a blank or a tab
+// goes (with a CR before an LF line end), the blank or tab stays.
+QByteArray unfold(QByteArrayView value, char lineEnd);
+// The text of a header: its encoded words (RFC 2047: "=?charset?B?...?=" and
+// "=?charset?Q?...?=", in any character set the reader knows) decoded, the
+// blanks between two adjacent ones dropped, the rest read in the message's
+// charset. A word that does not decode cleanly, or whose character set the
+// reader does not know, stays as it is written; bytes a word's character set
+// does not allow read as U+FFFD.
+QString decodeHeader(QByteArrayView value, const Charset &charset);
+
 }  // namespace MailText

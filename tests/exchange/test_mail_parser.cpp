@@ -252,9 +252,87 @@ private Q_SLOTS:
         QCOMPARE(*parse("x\nReply-To: hyphen@x\nReply to: blank@x\n\nb").fields[3], QStringLiteral(" hyphen@x"));
     }
 
-    void foldedSubjectKeepsItsFirstLine()
+    void headerValues_data()
     {
-        QCOMPARE(*parse("x\nSubject: first\n line\n\nb").fields[0], QStringLiteral(" first"));
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<qint32>("client");
+        const qint32 lf = C::Mailsmith;
+        QTest::newRow("B, UTF-8") << QByteArray("Subject: =?utf-8?b?R3LDvMOfZSBhdXMgS8O2bG4=?=") << 0
+                                  << " Gr\u00fc\u00dfe aus K\u00f6ln" << lf;
+        QTest::newRow("B without its padding") << QByteArray("Subject: =?UTF-8?B?R3LDvMOfZQ?=") << 0 << " Gr\u00fc\u00dfe"
+                                               << lf;
+        QTest::newRow("Q, ISO-8859-1, underscores are blanks") << QByteArray("Subject: =?iso-8859-1?q?J=F6rg_M=FCller?=")
+                                                               << 0 << " J\u00f6rg M\u00fcller" << lf;
+        QTest::newRow("Q in lower-case hex") << QByteArray("Subject: =?UTF-8?Q?caf=c3=a9?=") << 0 << " caf\u00e9" << lf;
+        QTest::newRow("adjacent words are joined without the blank")
+            << QByteArray("Subject: =?utf-8?q?Eine_lange_Zeile_di?= \t =?utf-8?q?e_=C3=BCber?=") << 0
+            << " Eine lange Zeile die \u00fcber" << lf;
+        QTest::newRow("adjacent words across a folded line")
+            << QByteArray("Subject: =?utf-8?q?ab?=\n =?utf-8?q?cd?=\n\t=?utf-8?q?ef?=") << 0 << " abcdef" << lf;
+        QTest::newRow("a character split between two words") << QByteArray("Subject: =?utf-8?q?caf=C3?= =?utf-8?q?=A9!?=")
+                                                            << 0 << " caf\u00e9!" << lf;
+        QTest::newRow("adjacent words of two charsets") << QByteArray("Subject: =?iso-8859-1?q?=E9?= =?utf-8?q?=C3=A9?=")
+                                                       << 0 << " \u00e9\u00e9" << lf;
+        QTest::newRow("blanks between a word and text stay") << QByteArray("Subject: Re: =?utf-8?q?caf=C3=A9?=  ok") << 0
+                                                            << " Re: caf\u00e9  ok" << lf;
+        QTest::newRow("a name in From") << QByteArray("From: =?iso-8859-1?q?J=F6rg?= <j@example.org>") << 2
+                                        << " J\u00f6rg <j@example.org>" << lf;
+        QTest::newRow("a quoted name in To") << QByteArray("To: \"=?utf-8?q?M=C3=BCller=2C_Hans?=\" <h@example.org>")
+                                             << 4 << " \"M\u00fcller, Hans\" <h@example.org>" << lf;
+        QTest::newRow("names in cc") << QByteArray("Cc: =?utf-8?b?Wm/Dqw==?= <z@x>, =?utf-8?q?Ren=C3=A9e?= <r@x>") << 5
+                                     << " Zo\u00eb <z@x>, Ren\u00e9e <r@x>" << lf;
+        QTest::newRow("the reply address") << QByteArray("Reply-To: =?utf-8?q?Zo=C3=AB?= <z@x>") << 3 << " Zo\u00eb <z@x>"
+                                           << lf;
+        QTest::newRow("a language after the charset") << QByteArray("Subject: =?utf-8*de?q?Gr=C3=BC=C3=9Fe?=") << 0
+                                                     << " Gr\u00fc\u00dfe" << lf;
+        QTest::newRow("ISO-2022-JP") << QByteArray("Subject: =?iso-2022-jp?b?GyRCJDMkcyRLJEEkTxsoQg==?=") << 0
+                                     << " \u3053\u3093\u306b\u3061\u306f" << lf;
+        QTest::newRow("a charset the body rules do not name") << QByteArray("Subject: =?koi8-r?b?8NLJ18XU?=") << 0
+                                                             << " \u041f\u0440\u0438\u0432\u0435\u0442" << lf;
+        QTest::newRow("four bytes of UTF-8: a pair") << QByteArray("Subject: Re: =?UTF-8?B?8J+OhCBQYXJ0eQ==?=") << 0
+                                                    << " Re: \U0001F384 Party" << lf;
+        QTest::newRow("an unknown charset stays as written") << QByteArray("Subject: =?x-unknown?q?abc?= =?utf-8?q?d?=")
+                                                            << 0 << " =?x-unknown?q?abc?= d" << lf;
+        QTest::newRow("an unknown encoding stays") << QByteArray("Subject: =?utf-8?x?abc?=") << 0 << " =?utf-8?x?abc?="
+                                                   << lf;
+        QTest::newRow("base64 outside the alphabet stays") << QByteArray("Subject: =?utf-8?b?R3L*?=") << 0
+                                                          << " =?utf-8?b?R3L*?=" << lf;
+        QTest::newRow("base64 with a lone last character stays") << QByteArray("Subject: =?utf-8?b?QUJDR?=") << 0
+                                                                << " =?utf-8?b?QUJDR?=" << lf;
+        QTest::newRow("base64 with padding in its middle stays") << QByteArray("Subject: =?utf-8?b?QQ==QUFB?=") << 0
+                                                                << " =?utf-8?b?QQ==QUFB?=" << lf;
+        QTest::newRow("a broken Q code stays") << QByteArray("Subject: =?utf-8?q?a=ZZ?= =?utf-8?q?b=4?=") << 0
+                                               << " =?utf-8?q?a=ZZ?= =?utf-8?q?b=4?=" << lf;
+        QTest::newRow("a word without its end stays") << QByteArray("Subject: =?utf-8?q?abc =?=") << 0
+                                                     << " =?utf-8?q?abc =?=" << lf;
+        QTest::newRow("a word without a charset stays") << QByteArray("Subject: =??q?abc?=") << 0 << " =??q?abc?=" << lf;
+        QTest::newRow("a zero byte ends a word's text") << QByteArray("Subject: =?utf-8?q?a=00b?=c") << 0 << " ac" << lf;
+        QTest::newRow("a folded line is joined, its blank kept") << QByteArray("Subject: first\n line") << 0
+                                                                << " first line" << lf;
+        QTest::newRow("a folded line with a tab") << QByteArray("Subject: first\n\tline") << 0 << " first\tline" << lf;
+        QTest::newRow("a value that starts on the next line") << QByteArray("Subject:\n next line") << 0 << " next line"
+                                                             << lf;
+        QTest::newRow("folded references") << QByteArray("References: <a@b>\n <c@d>\n\t<e@f>") << 7
+                                           << " <a@b> <c@d>\t<e@f>" << lf;
+        QTest::newRow("no encoded words in the date") << QByteArray("Date: =?utf-8?q?x?= Mon, 1 Jan 2024") << 1
+                                                     << " =?utf-8?q?x?= Mon, 1 Jan 2024" << lf;
+        QTest::newRow("folded at CR in the old programs' mailboxes") << QByteArray("Subject: a\n b") << 0 << " a b"
+                                                                    << qint32(C::Eudora);
+        QTest::newRow("eight bits without a charset, valid UTF-8") << QByteArray("Subject: Gr\xC3\xBC\xC3\x9F") << 0
+                                                                  << " Gr\u00fc\u00df" << lf;
+        QTest::newRow("eight bits without a charset, Windows-1252") << QByteArray("Subject: \x93hi\x94 \x96") << 0
+                                                                   << " \u201chi\u201d \u2013" << lf;
+    }
+    void headerValues()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(int, position);
+        QFETCH(QString, value);
+        QFETCH(qint32, client);
+        const MailMessageContent content = parse(message("x\n" + header + "\nX-After: y\n\nbody\n", client), true, client);
+        QCOMPARE(content.fields[size_t(position)].value_or(QStringLiteral("(none)")), value);
     }
 
     void noBlankLine()
