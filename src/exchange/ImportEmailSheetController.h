@@ -92,8 +92,11 @@ public:
     static void stopRunningImport();
 
     // ---- the mailbox
-    // The text that separates two messages of the client's mailboxes (empty for none).
-    static QByteArray mailboxSeparator(qint32 client);
+    // The text that separates two messages of the client's mailboxes (empty for
+    // none). A Mozilla mailbox is split where its program writes today, at each
+    // line that begins "From - "; one without such a line at a blank line and
+    // ">From - ", as the program's older files are.
+    static QByteArray mailboxSeparator(qint32 client, QByteArrayView text = QByteArrayView());
     // The line end of the client's header lines: CR for the old Mac programs, else LF.
     static char headerLineEnd(qint32 client);
     struct MessageRange {
@@ -104,6 +107,13 @@ public:
     // separator, to the next separator or the end. Text before the first
     // "From " is no message.
     static std::vector<MessageRange> splitMailbox(QByteArrayView text, qint32 client);
+    // Whether the split found the messages of a mailbox of the client. When it
+    // found no separator, the one message must read as one: a header in the
+    // client's line ends, and no further "From " line of a mailbox inside it (a
+    // mailbox of another program, or another kind of file, is no message).
+    static bool isMailboxOf(QByteArrayView text, const std::vector<MessageRange> &messages, qint32 client);
+    // The bytes of a message of the mailbox, its lines' ">From " quoting undone.
+    static QByteArray mailboxMessage(QByteArrayView text, const MessageRange &range, qint32 client);
     // Reads and splits the file and makes one record per message in target,
     // with the finishing steps; answers the number of records made (-1 when
     // the file could not be read, after the alert).

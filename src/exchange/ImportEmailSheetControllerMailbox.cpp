@@ -33,7 +33,7 @@ constexpr qint64 kRedrawIntervalMs = 50;
 
 }  // namespace
 
-QByteArray ImportEmailSheetController::mailboxSeparator(qint32 client)
+QByteArray ImportEmailSheetController::mailboxSeparator(qint32 client, QByteArrayView text)
 {
     switch (client) {
     case Entourage:
@@ -44,6 +44,9 @@ QByteArray ImportEmailSheetController::mailboxSeparator(qint32 client)
     case Mailsmith:
         return QByteArrayLiteral("\n\nFrom ???@??? ");
     case Mozilla:
+        // Its program quotes a body line that begins "From ", so such a line is always a separator.
+        if (text.contains("\nFrom - "))
+            return QByteArrayLiteral("\nFrom - ");
         return QByteArrayLiteral("\n\n>From - ");
     case Netscape:
         return QByteArrayLiteral("\rFrom -");
@@ -69,7 +72,7 @@ std::vector<ImportEmailSheetController::MessageRange> ImportEmailSheetController
                                                                                                  qint32 client)
 {
     std::vector<MessageRange> messages;
-    const QByteArray separator = mailboxSeparator(client);
+    const QByteArray separator = mailboxSeparator(client, text);
     QByteArray searchKey = QByteArrayLiteral("From ");
     qsizetype window = 0;
     for (;;) {
@@ -86,6 +89,59 @@ std::vector<ImportEmailSheetController::MessageRange> ImportEmailSheetController
         window = start;
     }
     return messages;
+}
+
+namespace {
+
+// A mailbox's "From " line at a line start: a sender without blanks, then a
+// date with its time ("From - Thu Dec 24 10:00:00 2026", "From ???@??? Mon Jan 01 10:00:00 2024").
+bool holdsFromLine(QByteArrayView text)
+{
+    static constexpr QByteArrayView kFrom("From ");
+    for (qsizetype at = MailText::find(text, kFrom, 1, text.size()); at >= 0;
+         at = MailText::find(text, kFrom, at + 1, text.size())) {
+        if (text[at - 1] != '\n' && text[at - 1] != '\r')
+            continue;
+        qsizetype i = at + kFrom.size();
+        const qsizetype senderStart = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\n' && text[i] != '\r')
+            ++i;
+        if (i == senderStart || i >= text.size() || text[i] != ' ')
+            continue;
+        for (; i + 4 < text.size() && text[i] != '\n' && text[i] != '\r'; ++i) {
+            const auto digit = [&text](qsizetype k) { return text[k] >= '0' && text[k] <= '9'; };
+            if (digit(i) && digit(i + 1) && text[i + 2] == ':' && digit(i + 3) && digit(i + 4))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ImportEmailSheetController::isMailboxOf(QByteArrayView text, const std::vector<MessageRange> &messages,
+                                             qint32 client)
+{
+    if (messages.size() != 1)
+        return true;
+    const QByteArrayView message = text.sliced(messages[0].location, messages[0].length);
+    if (holdsFromLine(message))
+        return false;
+    const QByteArray unquoted = mailboxMessage(text, messages[0], client);
+    const MailMessageContent content =
+        createRecordFromMessage(unquoted, quint64(unquoted.size()), client, QString(), true);
+    for (int position : {0, 1, 2, 3, 4, 5, 7}) {
+        const std::optional<QString> &value = content.fields[size_t(position)];
+        if (value && !value->isEmpty())
+            return true;
+    }
+    return false;
+}
+
+QByteArray ImportEmailSheetController::mailboxMessage(QByteArrayView text, const MessageRange &range, qint32 client)
+{
+    return MailText::unquoteFromLines(MailText::slice(text, range.location, range.location + range.length),
+                                      headerLineEnd(client));
 }
 
 void ImportEmailSheetController::addRecordWithContent(ImportRecordBatch &batch, const MailMessageContent &content)
@@ -119,7 +175,10 @@ qint64 ImportEmailSheetController::convertEmailFile(qint32 client, const QString
     // A mailbox copied from a system that ends lines with CR LF reads as its program wrote it.
     if (text.contains("\r\n"))
         text.replace("\r\n", QByteArray(1, headerLineEnd(client)));
-    const std::vector<MessageRange> messages = splitMailbox(text, client);
+    std::vector<MessageRange> messages = splitMailbox(text, client);
+    // A file the split does not know makes no record that hides its messages: the alert says so.
+    if (!isMailboxOf(text, messages, client))
+        messages.clear();
     ImportRecordBatch batch(target);
     StopKeys stopKeys(target ? target->window() : nullptr);
     const bool textOnly = g_importTextOnly;
@@ -139,7 +198,7 @@ qint64 ImportEmailSheetController::convertEmailFile(qint32 client, const QString
                 try {
                     for (size_t i = from; i < to; ++i) {
                         const MessageRange &range = messages[first + i];
-                        const QByteArray message = text.mid(range.location, range.length);
+                        const QByteArray message = mailboxMessage(text, range, client);
                         parsed[i] = createRecordFromMessage(message, quint64(message.size()), client, QString(), textOnly);
                     }
                 } catch (const std::bad_alloc &) {

@@ -205,6 +205,25 @@ QByteArray withoutLineEnds(QByteArrayView text)
     return out;
 }
 
+QByteArray unquoteFromLines(QByteArrayView message, char lineEnd)
+{
+    static constexpr QByteArrayView kFrom("From ");
+    QByteArray out;
+    out.reserve(message.size());
+    const qsizetype n = message.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (message[i] == '>' && i > 0 && message[i - 1] == lineEnd) {
+            qsizetype quotes = i;
+            while (quotes < n && message[quotes] == '>')
+                ++quotes;
+            if (message.sliced(quotes).startsWith(kFrom))
+                continue;
+        }
+        out.append(message[i]);
+    }
+    return out;
+}
+
 // ---- character sets
 
 namespace {

@@ -47,6 +47,10 @@ quint64 removeSoftReturns(QByteArray &text);
 void convertQuotedPrintable(QByteArray &text);
 // Every CR LF, LF and CR removed (base64 text is decoded only up to a line end).
 QByteArray withoutLineEnds(QByteArrayView text);
+// A mailbox's quoting of its messages' lines undone: one ">" goes from each
+// line that begins with ">From ", ">>From " and so on (a line starts after
+// lineEnd; the text's first byte is the rest of the mailbox's "From " line).
+QByteArray unquoteFromLines(QByteArrayView message, char lineEnd);
 
 // ---- character sets
 // How the bytes of a message are read: its character set when it names one the

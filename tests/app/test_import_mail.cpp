@@ -133,6 +133,22 @@ private Q_SLOTS:
             << "importMozillaMail:" << "mozilla.mbox"
             << QStringList{" Windows-1252", " HTML only",       " ISO-2022-JP",    " GB2312",       " Big5",
                            " Base64 UTF-8", " With attachment", " Alternative",    " Cafe in UTF-8", " Plain ASCII"};
+        QTest::newRow("Mozilla, Python's mbox with From - lines")
+            << "importMozillaMail:" << "thunderbird-style.mbox"
+            << QStringList{" Windows-1252", " HTML only",       " ISO-2022-JP",    " GB2312",       " Big5",
+                           " Base64 UTF-8", " With attachment", " Alternative",    " Cafe in UTF-8", " Plain ASCII"};
+        QTest::newRow("Mozilla, as its program writes today")
+            << "importMozillaMail:" << "thunderbird.mbox"
+            << QStringList{" Re: \U0001F384 Party",
+                           " The photo you asked for, with a subject long enough to be folded by the sender",
+                           " Weihnachtsgr\u00fc\u00dfe aus K\u00f6ln"};
+        QTest::newRow("Mailsmith, encoded and folded headers")
+            << "importMailsmithMail:" << "encoded.mbox"
+            << QStringList{" Raw UTF-8 body",
+                           " A plain subject that is long enough to be folded by the generator when it is written out",
+                           " Eine sehr lange Betreffzeile mit Umlauten \u00e4\u00f6\u00fc, die \u00fcber mehrere kodierte "
+                           "W\u00f6rter geht und noch l\u00e4nger ist",
+                           " Gr\u00fc\u00dfe aus K\u00f6ln \u2013 \u201eAnf\u00fchrung\u201c"};
     }
     void mailboxIntoANewDatafile()
     {
@@ -171,6 +187,46 @@ private Q_SLOTS:
         QVERIFY2(styled, "the HTML message's RTFD reads");
         QCOMPARE(styled->attributesAtIndex(0).fontWeight(), int(QFont::Bold));
         QVERIFY(editor->recordAtIndex(0)->needsSync());
+    }
+
+    // Python's mailbox module wrote it: encoded words, folded headers, a quoted From line, 8-bit bodies without a charset.
+    void whatEncodedHeadersAndBodiesShow()
+    {
+        const QString saved = pathFor(QStringLiteral("Encoded.nv3"));
+        import(QStringLiteral("importMailsmithMail:"), mailFixture(QStringLiteral("encoded.mbox")),
+               [](QWidget *dialog) { workSheet(dialog, Mode::CreateNew); }, {}, saved);
+        QCOMPARE(unexpected(), QString());
+        const QStringList records{
+            " Raw UTF-8 body| Thu, 04 Jan 2024 10:00:00 +0000| ann@example.org|| bob@example.org||| / Gr\u00fc\u00dfe "
+            "\u2013 \u20ac5\n\n",
+            " A plain subject that is long enough to be folded by the generator when it is written out| Wed, 03 Jan 2024 "
+            "10:00:00 +0000| ann@example.org|| bob@example.org||| / \u201cSmart quotes\u201d \u2013 caf\u00e9",
+            " Eine sehr lange Betreffzeile mit Umlauten \u00e4\u00f6\u00fc, die \u00fcber mehrere kodierte W\u00f6rter geht "
+            "und noch l\u00e4nger ist| Tue, 02 Jan 2024 10:00:00 +0000| ann@example.org|| bob@example.org||| / Long subject",
+            " Gr\u00fc\u00dfe aus K\u00f6ln \u2013 \u201eAnf\u00fchrung\u201c| Mon, 01 Jan 2024 10:00:00 +0000| J\u00f6rg "
+            "M\u00fcller <joerg@example.org>|| Zo\u00eb <zoe@example.org>||| / Hello,\nFrom here on the line begins with "
+            "From.\nBye"};
+        EditorWindowController *editor = editorOf(datafiles().first());
+        QCOMPARE(recordTexts(editor), records);
+        // The datafile on disk holds the same, after its field names.
+        QCOMPARE(storedDatafile(saved).mid(1), records);
+    }
+
+    void whatAThunderbirdMailboxShows()
+    {
+        import(QStringLiteral("importMozillaMail:"), mailFixture(QStringLiteral("thunderbird.mbox")),
+               [](QWidget *dialog) { workSheet(dialog, Mode::CreateNew); }, {}, pathFor(QStringLiteral("Tb.nv3")));
+        QCOMPARE(unexpected(), QString());
+        QCOMPARE(recordTexts(editorOf(datafiles().first())),
+                 (QStringList{" Re: \U0001F384 Party| Thu, 24 Dec 2026 10:09:00 +0100| Carl <carl@example.org>|| "
+                              "bob@example.net| Ren\u00e9e <renee@example.org>|| / See you at the party \u2013 bring "
+                              "snacks.\n\n",
+                              " The photo you asked for, with a subject long enough to be folded by the sender| Thu, 24 Dec "
+                              "2026 10:04:00 +0100| Ann Example <ann@example.org>|| Bob Example <bob@example.net>||| / Here "
+                              "it is.\n",
+                              " Weihnachtsgr\u00fc\u00dfe aus K\u00f6ln| Thu, 24 Dec 2026 09:59:00 +0100| J\u00f6rg "
+                              "M\u00fcller <joerg@example.org>|| Bob Example <bob@example.net>||| / Frohe Weihnachten!\nFrom "
+                              "K\u00f6ln with love.\n"}));
     }
 
     void plainTextOnlyKeepsNoStyles()
@@ -241,18 +297,31 @@ private Q_SLOTS:
 
     void filesThatGiveNoRecord_data()
     {
+        QTest::addColumn<QString>("action");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("an empty file") << QByteArray();
-        QTest::newRow("no From line") << QByteArray("Subject: nothing\n\nno separator here\n");
+        const QByteArray thunderbird = testsupport::readFixture(QStringLiteral("exchange/mail/thunderbird.mbox"));
+        QTest::newRow("an empty file") << "importMailsmithMail:" << QByteArray();
+        QTest::newRow("no From line") << "importMailsmithMail:" << QByteArray("Subject: nothing\n\nno separator here\n");
+        // A mailbox in which the item's separator is never found is of another program: no record hides its messages.
+        QTest::newRow("Mozilla's mailbox as Eudora's") << "importEudoraMail:" << thunderbird;
+        QTest::newRow("Mozilla's mailbox as Entourage's") << "importEntourageMail:" << thunderbird;
+        QTest::newRow("Mozilla's mailbox as Mailsmith's") << "importMailsmithMail:" << thunderbird;
+        QTest::newRow("Mozilla's mailbox as Netscape's") << "importNetscapeMail:" << thunderbird;
+        QTest::newRow("Mozilla's mailbox as PowerMail's") << "importPowerMail:" << thunderbird;
+        QTest::newRow("Eudora's mailbox as Mozilla's")
+            << "importMozillaMail:" << testsupport::readFixture(QStringLiteral("exchange/mail/eudora.mbx"));
+        QTest::newRow("one message of LF lines as Eudora's")
+            << "importEudoraMail:" << QByteArray("From ???@??? Mon Jan  1 10:00:00 2024\nSubject: One\n\nBody\n");
     }
     void filesThatGiveNoRecord()
     {
+        QFETCH(QString, action);
         QFETCH(QByteArray, bytes);
         m_driver->answerOpenPanel({writeFile(QStringLiteral("none.mbox"), bytes)});
         m_driver->answerSheet([](QWidget *dialog) { workSheet(dialog, Mode::CreateNew); });
         m_driver->answerAlert(Alert::FirstButtonReturn, QStringLiteral("No records were imported."));
         m_driver->answerSavePanel(pathFor(QStringLiteral("None.nv3")));
-        QVERIFY(chooseImport(m_controller.get(), QStringLiteral("importMailsmithMail:")));
+        QVERIFY(chooseImport(m_controller.get(), action));
         QVERIFY(m_driver->waitForIdle());
         QCOMPARE(unexpected(), QString());
         QCOMPARE(alertTexts(), QStringList{QStringLiteral(

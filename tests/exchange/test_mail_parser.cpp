@@ -1,7 +1,8 @@
-// The mail reader beneath the import: the transfer decoders, the character
-// sets, one message into its record's content, and mailboxes split at their
-// mail program's separator (Python-written LF mailboxes, hand-written CR and
-// CR LF ones).
+// The mail reader beneath the import: the transfer decoders, searching, the
+// character sets, header values, one message into its record's content, and
+// mailboxes split at their mail program's separator, their quoting undone
+// (Python-written LF mailboxes, hand-written CR and CR LF ones and one in the
+// form a current mail program writes).
 
 #include "exchange/ImportEmailSheetController.h"
 #include "exchange/MailText.h"
@@ -471,22 +472,53 @@ private Q_SLOTS:
 
     // ---- mailboxes
 
+    void unquotingFromLines_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<char>("lineEnd");
+        QTest::addColumn<QByteArray>("unquoted");
+        QTest::newRow("one > goes") << QByteArray("x\n>From here\n") << '\n' << QByteArray("x\nFrom here\n");
+        QTest::newRow("of several, one goes") << QByteArray("x\n>>From there\n>>>From far\n") << '\n'
+                                              << QByteArray("x\n>From there\n>>From far\n");
+        QTest::newRow("CR lines") << QByteArray("x\r>From here\r") << '\r' << QByteArray("x\rFrom here\r");
+        QTest::newRow("other quoted lines stay")
+            << QByteArray("x\n> From\n>Fromage\n>from here\na >From\n") << '\n'
+            << QByteArray("x\n> From\n>Fromage\n>from here\na >From\n");
+        QTest::newRow("the first bytes are the mailbox's line") << QByteArray(">From x\n") << '\n' << QByteArray(">From x\n");
+        QTest::newRow("a line end of the other kind is no line end") << QByteArray("x\n>From here") << '\r'
+                                                                    << QByteArray("x\n>From here");
+        QTest::newRow("a > at the end") << QByteArray("x\n>") << '\n' << QByteArray("x\n>");
+    }
+    void unquotingFromLines()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(char, lineEnd);
+        QFETCH(QByteArray, unquoted);
+        QCOMPARE(MailText::unquoteFromLines(message, lineEnd), unquoted);
+    }
+
     void separators_data()
     {
         QTest::addColumn<qint32>("client");
+        QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArray>("separator");
-        QTest::newRow("Entourage") << qint32(C::Entourage) << QByteArray("\r\rFrom ???@??? ");
-        QTest::newRow("Eudora") << qint32(C::Eudora) << QByteArray("\rFrom ???@??? ");
-        QTest::newRow("Mailsmith") << qint32(C::Mailsmith) << QByteArray("\n\nFrom ???@??? ");
-        QTest::newRow("Mozilla") << qint32(C::Mozilla) << QByteArray("\n\n>From - ");
-        QTest::newRow("Netscape") << qint32(C::Netscape) << QByteArray("\rFrom -");
-        QTest::newRow("PowerMail") << qint32(C::PowerMail) << QByteArray("\rFrom ???@??? ");
+        const QByteArray today = "From - Thu Dec 24 10:00:00 2026\nSubject: a\n\nA\n\nFrom - Thu Dec 24 10:05:00 2026\n";
+        QTest::newRow("Entourage") << qint32(C::Entourage) << QByteArray() << QByteArray("\r\rFrom ???@??? ");
+        QTest::newRow("Eudora") << qint32(C::Eudora) << QByteArray() << QByteArray("\rFrom ???@??? ");
+        QTest::newRow("Mailsmith") << qint32(C::Mailsmith) << QByteArray() << QByteArray("\n\nFrom ???@??? ");
+        QTest::newRow("Mozilla, the older files") << qint32(C::Mozilla) << QByteArray() << QByteArray("\n\n>From - ");
+        QTest::newRow("Mozilla, as its program writes today") << qint32(C::Mozilla) << today << QByteArray("\nFrom - ");
+        QTest::newRow("Mozilla, a quoted body line is no separator")
+            << qint32(C::Mozilla) << QByteArray(today).replace("\n\nFrom - ", "\n\n>From - ") << QByteArray("\n\n>From - ");
+        QTest::newRow("Netscape") << qint32(C::Netscape) << QByteArray() << QByteArray("\rFrom -");
+        QTest::newRow("PowerMail") << qint32(C::PowerMail) << QByteArray() << QByteArray("\rFrom ???@??? ");
     }
     void separators()
     {
         QFETCH(qint32, client);
+        QFETCH(QByteArray, text);
         QFETCH(QByteArray, separator);
-        QCOMPARE(C::mailboxSeparator(client), separator);
+        QCOMPARE(C::mailboxSeparator(client, text), separator);
     }
 
     void splitting_data()
@@ -537,6 +569,7 @@ private Q_SLOTS:
         QTest::addColumn<qint32>("client");
         QTest::newRow("Mailsmith, the mailbox module's mbox") << "mailsmith.mbox" << qint32(C::Mailsmith);
         QTest::newRow("Mozilla, split at >From -") << "mozilla.mbox" << qint32(C::Mozilla);
+        QTest::newRow("Mozilla, its From - lines of today") << "thunderbird-style.mbox" << qint32(C::Mozilla);
     }
     void pythonMailboxes()
     {
@@ -569,10 +602,89 @@ private Q_SLOTS:
         }
     }
 
-    void aRealMboxOfThatProgramIsOneMessage()
+    // What the header and body readers undo, as Python's email and mailbox modules wrote it.
+    void pythonEncodedMailbox()
     {
-        const QByteArray text = readFixture(QStringLiteral("thunderbird-style.mbox"));
-        QCOMPARE(C::splitMailbox(text, C::Mozilla).size(), size_t(1));
+        const QJsonArray expected =
+            QJsonDocument::fromJson(readFixture(QStringLiteral("encoded.json"))).object().value("messages").toArray();
+        QCOMPARE(expected.size(), 4);
+        const QByteArray text = readFixture(QStringLiteral("encoded.mbox"));
+        const auto messages = C::splitMailbox(text, C::Mailsmith);
+        QCOMPARE(qsizetype(messages.size()), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const QJsonObject want = expected.at(i).toObject();
+            const MailMessageContent content =
+                parse(C::mailboxMessage(text, messages[size_t(i)], C::Mailsmith), true, C::Mailsmith);
+            QCOMPARE(content.fields[0].value_or("-"), want.value("subject").toString());
+            QCOMPARE(content.fields[2].value_or("-"), want.value("from").toString());
+            QCOMPARE(content.fields[4].value_or("-"), want.value("to").toString());
+            // The separator takes the line end of the message before it; the mailbox module ends the last with a blank line.
+            QString body = textOf(content);
+            while (body.endsWith(QLatin1Char('\n')))
+                body.chop(1);
+            QCOMPARE(body + QLatin1Char('\n'), want.value("text").toString());
+        }
+    }
+
+    void theMessagesOfAMailbox_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint32>("client");
+        QTest::addColumn<int>("count");
+        const QByteArray one = "From ???@??? Mon Jan  1 10:00:00 2024\nSubject: Only\n\nFrom here on, one body.\n";
+        QTest::newRow("Mozilla as its program writes today") << "thunderbird.mbox" << qint32(C::Mozilla) << 3;
+        QTest::newRow("Mozilla, the older files") << "mozilla.mbox" << qint32(C::Mozilla) << 10;
+        QTest::newRow("Mailsmith") << "mailsmith.mbox" << qint32(C::Mailsmith) << 10;
+        QTest::newRow("Eudora") << "eudora.mbx" << qint32(C::Eudora) << 3;
+        QTest::newRow("one message: no separator needed") << "one" << qint32(C::Mailsmith) << 1;
+        QTest::newRow("one message of CR lines: no separator needed") << "one-cr" << qint32(C::Eudora) << 1;
+        QTest::newRow("Mozilla's today as Eudora's") << "thunderbird.mbox" << qint32(C::Eudora) << 0;
+        QTest::newRow("Mozilla's today as Entourage's") << "thunderbird.mbox" << qint32(C::Entourage) << 0;
+        QTest::newRow("Mozilla's today as Mailsmith's") << "thunderbird.mbox" << qint32(C::Mailsmith) << 0;
+        QTest::newRow("Mozilla's today as Netscape's") << "thunderbird.mbox" << qint32(C::Netscape) << 0;
+        QTest::newRow("Mozilla's today as PowerMail's") << "thunderbird.mbox" << qint32(C::PowerMail) << 0;
+        QTest::newRow("Mailsmith's as Mozilla's") << "mailsmith.mbox" << qint32(C::Mozilla) << 0;
+        QTest::newRow("Eudora's as Mailsmith's") << "eudora.mbx" << qint32(C::Mailsmith) << 0;
+        QTest::newRow("one message of LF lines as Eudora's") << "one" << qint32(C::Eudora) << 0;
+    }
+    void theMessagesOfAMailbox()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint32, client);
+        QFETCH(int, count);
+        const QByteArray one = "junk\nFrom ???@??? Mon Jan  1 10:00:00 2024\nSubject: Only\n\nFrom here on, one body.\n";
+        const QByteArray text = file == QLatin1String("one") ? one
+                                : file == QLatin1String("one-cr") ? QByteArray(one).replace('\n', '\r')
+                                                                   : readFixture(file);
+        const auto messages = C::splitMailbox(text, client);
+        QCOMPARE(C::isMailboxOf(text, messages, client) ? int(messages.size()) : 0, count);
+    }
+
+    void theThunderbirdMailbox()
+    {
+        const QByteArray text = readFixture(QStringLiteral("thunderbird.mbox"));
+        const auto messages = C::splitMailbox(text, C::Mozilla);
+        QStringList records;
+        for (const auto &range : messages)
+            records.append(fieldsOf(parse(C::mailboxMessage(text, range, C::Mozilla), true, C::Mozilla)) + " / " +
+                           textOf(parse(C::mailboxMessage(text, range, C::Mozilla), true, C::Mozilla)));
+        QCOMPARE(records,
+                 (QStringList{" Weihnachtsgr\u00fc\u00dfe aus K\u00f6ln| Thu, 24 Dec 2026 09:59:00 +0100| J\u00f6rg M\u00fcller "
+                              "<joerg@example.org>|-| Bob Example <bob@example.net>|-||- / Frohe Weihnachten!\nFrom K\u00f6ln "
+                              "with love.\n",
+                              " The photo you asked for, with a subject long enough to be folded by the sender| Thu, 24 Dec "
+                              "2026 10:04:00 +0100| Ann Example <ann@example.org>|-| Bob Example <bob@example.net>|-||- / "
+                              "Here it is.\n",
+                              " Re: \U0001F384 Party| Thu, 24 Dec 2026 10:09:00 +0100| Carl <carl@example.org>|-| "
+                              "bob@example.net| Ren\u00e9e <renee@example.org>||- / See you at the party \u2013 bring "
+                              "snacks.\n\n"}));
+    }
+
+    // A message file is no mailbox: its lines keep their quoting.
+    void aMessageFileKeepsItsQuotedLines()
+    {
+        QCOMPARE(textOf(C::createRecordFromMessage("Subject: s\n\nHi\n>From here\n", 99, C::AppleMail, QString(), true)),
+                 QStringLiteral("Hi\n>From here\n"));
     }
 };
 
