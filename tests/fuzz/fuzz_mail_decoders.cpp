@@ -3,6 +3,9 @@
 // text's three quarters plus one, and the text form is those bytes up to a zero
 // byte; quoted-printable and the soft line breaks only ever shorten a text and
 // leave one without "=" as it was; every charset rule reads the bytes into text.
+// Undoing a mailbox's quoting and unfolding a header only ever shorten a text
+// and leave one without ">" or a line end as it was; a header without "=?"
+// reads as its bytes do, and one with encoded words never grows without bound.
 
 #include "exchange/MailText.h"
 
@@ -56,6 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         named.retriesChinese = true;
         check(MailText::decode(bytes, named, true).size() <= 2 * upToZero + 2);
     }
+
+    for (const char lineEnd : {'\n', '\r'}) {
+        const QByteArray unquoted = MailText::unquoteFromLines(bytes, lineEnd);
+        check(unquoted.size() <= bytes.size());
+        check(bytes.contains('>') || unquoted == bytes);
+        const QByteArray unfolded = MailText::unfold(bytes, lineEnd);
+        check(unfolded.size() <= bytes.size());
+        check(bytes.contains(lineEnd) || unfolded == bytes);
+    }
+    const QString header = MailText::decodeHeader(bytes, charset);
+    check(header.size() <= 3 * bytes.size() + 2);
+    check(bytes.contains("=?") || header == MailText::decode(bytes, charset, false));
 
     const qsizetype half = bytes.size() / 2;
     for (const QByteArrayView keyText : {QByteArrayView(bytes).first(qMin<qsizetype>(bytes.size(), 4)),

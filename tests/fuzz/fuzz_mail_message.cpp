@@ -1,8 +1,9 @@
 // A mailbox and its messages on arbitrary bytes: the first byte picks the mail
 // program and the text-only choice, the rest is the mailbox. Its messages lie
-// in order inside it, each after a "From " or a separator; each is parsed as
-// its import parses it, with a byte count that may point anywhere, and its
-// record gets the file name it was given.
+// in order inside it, each after a "From " or a separator; only a mailbox that
+// the split found no separator in can be of another kind. Each message, its
+// quoting undone, is parsed as its import parses it, with a byte count that
+// may point anywhere, and its record gets the file name it was given.
 
 #include "FuzzApplication.h"
 #include "exchange/ImportEmailSheetController.h"
@@ -45,9 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(content.fields[6] == QStringLiteral("1.emlx"));
         return 0;
     }
+    check(C::isMailboxOf(box, messages, client) || messages.size() == 1);
     // The first few messages are enough to reach every route of the parse.
     for (size_t i = 0; i < messages.size() && i < 8; ++i) {
-        const QByteArray message = box.mid(messages[i].location, messages[i].length);
+        const QByteArray message = C::mailboxMessage(box, messages[i], client);
+        check(message.size() <= messages[i].length);
         const MailMessageContent content = C::createRecordFromMessage(message, quint64(message.size()), client,
                                                                       QString(), textOnly);
         check(content.fields[6] == QString());
