@@ -2,8 +2,9 @@
 
 // What reading mail needs beneath the message parser: searching the bytes of a
 // message (caseless for ASCII keys, within a range), the transfer decodings of
-// RFC 2045, and reading the decoded bytes as characters in the message's
-// character set.
+// RFC 2045 and a mailbox's quoting of From lines, reading the decoded bytes as
+// characters in the message's character set, and header values (unfolded,
+// their RFC 2047 encoded words decoded; MailTextHeaders.cpp).
 //
 // A message is held as bytes, one character each, as its file holds them; only
 // the last step turns bytes into text. Quoted-printable and base64 therefore
