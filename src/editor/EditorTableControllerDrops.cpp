@@ -9,6 +9,7 @@
 #include "ModalPresenter.h"
 #include "UserDefaults.h"
 #include "WindowTracker.h"
+#include "text/ControlCharacters.h"
 
 #include <QGuiApplication>
 #include <QTextCursor>
@@ -81,7 +82,7 @@ bool EditorTableController::tableViewAcceptDropRowColumn(ZVTableView *table, con
         return false;
     }
     // 9.
-    const QString text = cleanedTypedText(dropped);
+    const QString text = cleanedTypedText(text::storableText(dropped));
     target->fields()->insert(targetField, plist::Value(text));
     // 10. Moved out of the cell being edited unless Option is held; what stays in
     // that cell is stored at once, before the tables are reloaded.

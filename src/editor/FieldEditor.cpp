@@ -1,6 +1,7 @@
 #include "FieldEditor.h"
 
 #include "QKTextViewCategories.h"
+#include "text/ControlCharacters.h"
 
 #include <QDragEnterEvent>
 #include <QKeyEvent>
@@ -147,7 +148,7 @@ void FieldEditor::insertAcceptedMimeData(const QMimeData *source)
     if (!source || !source->hasText())
         return;
     // Plain text only, and never a line break: one cell holds one line.
-    textCursor().insertText(cleanedText(source->text()));
+    textCursor().insertText(cleanedText(text::storableText(source->text())));
 }
 
 void FieldEditor::dragEnterEvent(QDragEnterEvent *event)

@@ -1,5 +1,7 @@
 #include "BookmarksReading.h"
 
+#include "HtmlEntities.h"
+
 #include <QStringList>
 
 namespace BookmarksReading {
@@ -140,8 +142,8 @@ std::vector<Entry> htmlBookmarks(QStringView text, bool lowerCase)
                 if (endQuote < 0 || end < 0)
                     break;
                 Entry entry;
-                entry.url = text.sliced(quote + 1, endQuote - quote - 1).toString();
-                entry.title = text.sliced(gt + 1, end - gt - 1).toString();
+                entry.url = HtmlEntities::decoded(text.sliced(quote + 1, endQuote - quote - 1));
+                entry.title = HtmlEntities::decoded(text.sliced(gt + 1, end - gt - 1));
                 if (!path.isEmpty())
                     entry.category = path;
                 entries.push_back(std::move(entry));
@@ -157,7 +159,7 @@ std::vector<Entry> htmlBookmarks(QStringView text, bool lowerCase)
                 const qsizetype end = gt < 0 ? -1 : find(QLatin1Char('<'), gt + 1);
                 if (end < 0)
                     break;
-                const QStringView name = text.sliced(gt + 1, end - gt - 1);
+                const QString name = HtmlEntities::decoded(text.sliced(gt + 1, end - gt - 1));
                 // An unnamed folder adds nothing, so the end of its list takes nothing away.
                 if (!name.isEmpty()) {
                     path += name;

@@ -7,7 +7,8 @@
 //  - the property list of two others, each folder title followed by a space;
 //  - bookmark HTML ("<DT><H3>folder</H3><DL>...<DT><A HREF=...>title</A>"),
 //    in upper- or lower-case tags, each folder name followed by a space.
-// Titles and addresses are taken as they stand: no entity is decoded.
+// In bookmark HTML, the character references of titles, addresses and folder
+// names are decoded (HtmlEntities.h); nothing else is changed, no space trimmed.
 
 #include "plist/Value.h"
 

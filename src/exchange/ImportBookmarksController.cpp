@@ -3,6 +3,7 @@
 #include "EditorWindowController.h"
 #include "EditorWindowRecordsController.h"
 #include "ImportRecordBatch.h"
+#include "ImportTextReading.h"
 
 #include "platform/Strings.h"
 #include "plist/PropertyList.h"
@@ -40,7 +41,15 @@ void ImportBookmarksController::importBookmarksFile(QKSharedController *sender, 
     if (path.isEmpty())
         return;
     if (propertyList) {
-        const std::optional<plist::Value> root = plist::readFile(path);
+        ImportTextReading::Status status = ImportTextReading::Status::Unreadable;
+        QString reason;
+        const QByteArray bytes = ImportTextReading::readFileBytes(path, &status, ImportTextReading::kMaximumFileSize,
+                                                                  &reason);
+        if (status != ImportTextReading::Status::Read) {
+            showReadFailureAlert(path, status, reason, mainWindow());
+            return;
+        }
+        const std::optional<plist::Value> root = plist::read(bytes);
         _bookmarksDictionary = root ? root->toDictionary() : nullptr;
         if (!_bookmarksDictionary || _bookmarksDictionary->isEmpty()) {
             showNoRecordsAlert(mainWindow());

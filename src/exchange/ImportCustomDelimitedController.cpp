@@ -8,6 +8,7 @@
 
 #include "platform/ModalPresenter.h"
 #include "platform/Strings.h"
+#include "text/ControlCharacters.h"
 #include "text/Rtf.h"
 #include "text/Rtfd.h"
 
@@ -24,13 +25,14 @@ namespace {
 const QString kDraftName = QStringLiteral("Custom-Delimited");
 
 // The styled text of an RTF file or an RTFD folder; nothing when it is neither.
-std::optional<text::AttributedString> readRichText(const QString &path, ImportTextReading::Status *status)
+std::optional<text::AttributedString> readRichText(const QString &path, ImportTextReading::Status *status,
+                                                   QString *reason)
 {
     if (QFileInfo(path).isDir()) {
         *status = ImportTextReading::Status::Read;
         return text::readRtfdFolder(path);
     }
-    const QByteArray bytes = ImportTextReading::readFileBytes(path, status);
+    const QByteArray bytes = ImportTextReading::readFileBytes(path, status, ImportTextReading::kMaximumFileSize, reason);
     if (*status != ImportTextReading::Status::Read)
         return std::nullopt;
     return text::attributedStringFromRtf(bytes);
@@ -103,17 +105,18 @@ void ImportCustomDelimitedController::importCustomDelimitedFile(QKSharedControll
         readable = !m_plainTextFileContent.isEmpty();
     } else {
         ImportTextReading::Status status = ImportTextReading::Status::Unreadable;
+        QString reason;
         try {
-            m_rtfFileContent = readRichText(path, &status);
+            m_rtfFileContent = readRichText(path, &status, &reason);
         } catch (const std::bad_alloc &) {
             status = ImportTextReading::Status::TooLarge;
         }
         readable = m_rtfFileContent.has_value();
+        if (readable)
+            text::makeStorable(*m_rtfFileContent);
         // An empty rich text is read all the same: it makes no record, and the did-end says so.
-        if (status == ImportTextReading::Status::TooLarge)
-            showTooLargeAlert(nullptr);
-        else if (!readable)
-            showNoRecordsAlert(nullptr);
+        if (!readable)
+            showReadFailureAlert(path, status, reason, nullptr);
     }
     if (!readable) {
         releaseImportState();
@@ -144,7 +147,8 @@ qint64 ImportCustomDelimitedController::importPieces(EditorWindowController *tar
     ImportRecordBatch batch(target);
     if (!m_plainTextFileContent.isEmpty()) {
         for (const DelimitedText::Range &piece : DelimitedText::delimitedPieces(m_plainTextFileContent, delimiter))
-            batch.addRecord()->setTextString(m_plainTextFileContent.mid(piece.location, piece.length));
+            ImportRecordBatch::setTextString(batch.addRecord(),
+                                             m_plainTextFileContent.mid(piece.location, piece.length));
     } else if (m_rtfFileContent) {
         const text::AttributedString &styled = *m_rtfFileContent;
         const QString plain = styled.string();
@@ -152,7 +156,7 @@ qint64 ImportCustomDelimitedController::importPieces(EditorWindowController *tar
             const text::TextRange range{piece.location, piece.length};
             const RecordDataPtr record = batch.addRecord();
             record->setTextRTFD(text::writeRtfd(styled, range));
-            record->setTextString(plain.mid(piece.location, piece.length));
+            ImportRecordBatch::setTextString(record, plain.mid(piece.location, piece.length));
         }
     }
     if (batch.recordCount() > 0)

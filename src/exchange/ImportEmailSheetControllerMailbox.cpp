@@ -156,19 +156,16 @@ void ImportEmailSheetController::addRecordWithContent(ImportRecordBatch &batch, 
     if (!content.textRTFD.isEmpty())
         record->setTextRTFD(content.textRTFD);
     if (content.textString)
-        record->setTextString(*content.textString);
+        ImportRecordBatch::setTextString(record, *content.textString);
 }
 
 qint64 ImportEmailSheetController::convertEmailFile(qint32 client, const QString &path, EditorWindowController *target)
 {
     ImportTextReading::Status status = ImportTextReading::Status::Unreadable;
-    QByteArray text = ImportTextReading::readFileBytes(path, &status, kMaximumMailboxSize);
-    if (status == ImportTextReading::Status::TooLarge) {
-        showTooLargeAlert(nullptr, true);
-        return -1;
-    }
+    QString reason;
+    QByteArray text = ImportTextReading::readFileBytes(path, &status, kMaximumMailboxSize, &reason);
     if (status != ImportTextReading::Status::Read || text.isEmpty()) {
-        showNoRecordsAlert(nullptr);
+        showReadFailureAlert(path, status, reason, nullptr, true);
         return -1;
     }
 

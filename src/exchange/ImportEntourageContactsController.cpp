@@ -69,7 +69,7 @@ qint64 ImportEntourageContactsController::convertEntourageContactsFile(EditorWin
             if (j < textColumn)
                 batch.setFieldValue(record, j, pieces.at(j).toString());
             else
-                record->setTextString(pieces.at(j).toString());
+                ImportRecordBatch::setTextString(record, pieces.at(j).toString());
         }
     }
     if (batch.recordCount() == 0) {

@@ -8,6 +8,8 @@
 #include "SortCriteriaData.h"
 #include "SubsetSortedData.h"
 
+#include "text/ControlCharacters.h"
+
 ImportRecordBatch::ImportRecordBatch(EditorWindowController *target) : m_target(target)
 {
     DatafileDocument *document = target ? target->document() : nullptr;
@@ -45,7 +47,13 @@ void ImportRecordBatch::setFieldValue(const RecordDataPtr &record, qsizetype ind
     // A field definition without an identifier has nowhere to keep a value.
     if (!record || index < 0 || index >= m_fieldIdentifiers.size() || m_fieldIdentifiers.at(index).isEmpty())
         return;
-    record->fields()->insert(m_fieldIdentifiers.at(index), plist::Value(value));
+    record->fields()->insert(m_fieldIdentifiers.at(index), plist::Value(text::storableText(value)));
+}
+
+void ImportRecordBatch::setTextString(const RecordDataPtr &record, const QString &text)
+{
+    if (record)
+        record->setTextString(text::storableText(text));
 }
 
 void ImportRecordBatch::setFieldValues(const RecordDataPtr &record, const QStringList &values)

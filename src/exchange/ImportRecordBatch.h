@@ -32,8 +32,12 @@ public:
     // A new record, stored and appended to the catalog; stamped modified unless asked not to.
     RecordDataPtr addRecord(bool stampModified = true);
     // Value i goes under the identifier of field i; values past the datafile's fields are not stored.
+    // Values and texts are kept as a datafile can keep them: without the control
+    // characters XML cannot hold (text/ControlCharacters.h).
     void setFieldValue(const RecordDataPtr &record, qsizetype index, const QString &value);
     void setFieldValues(const RecordDataPtr &record, const QStringList &values);
+    // The record's plain freeform text.
+    static void setTextString(const RecordDataPtr &record, const QString &text);
 
     // The finishing steps, once the records are in: the selection list rebuilt,
     // every record selected, duplicates removed in merge mode, the first record

@@ -121,11 +121,10 @@ QString ImportSheetController::runOpenPanel(const QString &message, const QStrin
 QString ImportSheetController::readTextOrAlert(const QString &path, bool alertAsSheet)
 {
     ImportTextReading::Status status = ImportTextReading::Status::Unreadable;
-    const QString text = ImportTextReading::readTextFile(path, &status);
-    if (status == ImportTextReading::Status::TooLarge)
-        showTooLargeAlert(alertWindow(alertAsSheet));
-    else if (text.isEmpty())
-        showNoRecordsAlert(alertWindow(alertAsSheet));
+    QString reason;
+    const QString text = ImportTextReading::readTextFile(path, &status, &reason);
+    if (text.isEmpty())
+        showReadFailureAlert(path, status, reason, alertWindow(alertAsSheet));
     return text;
 }
 
@@ -253,10 +252,57 @@ void ImportSheetController::bringNewDatafileToFront(EditorWindowController *targ
 
 // ---- the alerts
 
-void ImportSheetController::showNoRecordsAlert(QWidget *sheetWindow)
+void ImportSheetController::showNoRecordsAlert(QWidget *sheetWindow, const QString &why)
 {
-    showAlert(QStringLiteral("No records were imported."),
-              QStringLiteral("Either the file was empty, or it had the wrong format."), sheetWindow);
+    QString informative = localizedString(QStringLiteral("Either the file was empty, or it had the wrong format."));
+    if (!why.isEmpty())
+        informative += QStringLiteral("\n\n") + why;
+    Alert alert;
+    alert.setMessageText(localizedString(QStringLiteral("No records were imported.")));
+    alert.setInformativeText(informative);
+    if (sheetWindow)
+        alert.beginSheetModalForWindow(sheetWindow, {});
+    else
+        alert.runModal();
+}
+
+QString ImportSheetController::unreadableReason(const QString &path, const QString &reason)
+{
+    return Strings::localizedFormat(QStringLiteral("\u201c%@\u201d could not be read: %@."),
+                                    QStringLiteral("Localizable"), QFileInfo(path).fileName(), reason);
+}
+
+void ImportSheetController::showSkippedFilesAlert(EditorWindowController *window,
+                                                  const ImportTextReading::SkippedFiles &skipped)
+{
+    if (!skipped.any() || !window || !window->window())
+        return;
+    Alert alert;
+    alert.setMessageText(localizedString(QStringLiteral("Some files were not imported.")));
+    alert.setInformativeText(skipped.text());
+    alert.beginSheetModalForWindow(window->window(), {});
+}
+
+void ImportSheetController::showReadFailureAlert(const QString &path, ImportTextReading::Status status,
+                                                 const QString &reason, QWidget *sheetWindow, bool mailbox)
+{
+    using ImportTextReading::Status;
+    switch (status) {
+    case Status::TooLarge:
+        showTooLargeAlert(sheetWindow, mailbox);
+        return;
+    case Status::Unreadable:
+        showNoRecordsAlert(sheetWindow, unreadableReason(path, reason));
+        return;
+    case Status::NotText:
+        showNoRecordsAlert(sheetWindow, Strings::localizedFormat(
+                                            QStringLiteral("\u201c%@\u201d is not a text file: it holds binary data."),
+                                            QStringLiteral("Localizable"), QFileInfo(path).fileName()));
+        return;
+    case Status::Read:
+        showNoRecordsAlert(sheetWindow);
+        return;
+    }
 }
 
 void ImportSheetController::showTooLargeAlert(QWidget *sheetWindow, bool mailbox)

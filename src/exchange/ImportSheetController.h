@@ -16,6 +16,7 @@
 // changed, nothing is written and "No records were imported." is shown.
 
 #include "EditorWindowController.h"
+#include "ImportTextReading.h"
 #include "QKSharedController.h"
 #include "QKSheetController.h"
 
@@ -53,8 +54,19 @@ public:
     // The window that append and merge were offered for; null when they were not.
     EditorWindowController *offeredWindow() const { return m_offeredWindow; }
 
-    // "No records were imported.": a sheet on the window when one is given, else modal.
-    static void showNoRecordsAlert(QWidget *sheetWindow);
+    // "No records were imported.": a sheet on the window when one is given, else
+    // modal; why, when it is known, follows the usual informative text.
+    static void showNoRecordsAlert(QWidget *sheetWindow, const QString &why = QString());
+    // The alert for a file that gave nothing to import, by what its reading
+    // answered: too large, unreadable (with reason), no text file, or empty.
+    // mailbox: a mailbox file, whose reading limit is its own.
+    static void showReadFailureAlert(const QString &path, ImportTextReading::Status status, const QString &reason,
+                                     QWidget *sheetWindow, bool mailbox = false);
+    // Why a file or folder could not be read, as the alerts say it.
+    static QString unreadableReason(const QString &path, const QString &reason);
+
+    // "Some files were not imported." as a sheet on the window, when some were skipped.
+    static void showSkippedFilesAlert(EditorWindowController *window, const ImportTextReading::SkippedFiles &skipped);
     // The application's main window, for the alerts shown as sheets on it (null when none).
     static QWidget *mainWindow();
     // Where an alert goes: the main window for a sheet (modal when there is none), or modal.
@@ -80,7 +92,7 @@ protected:
     // One file (or folder); its path, or empty after anything but OK.
     QString runOpenPanel(const QString &message, const QStringList &extensions,
                          PanelChoice choice = PanelChoice::Files);
-    // The file's text; empty after the alert when it is too large, unreadable or empty.
+    // The file's text; empty after the alert when it is too large, unreadable, no text file or empty.
     static QString readTextOrAlert(const QString &path, bool alertAsSheet);
     // The alert for a file larger than the reading limit (mailbox: the mailbox limit).
     static void showTooLargeAlert(QWidget *sheetWindow, bool mailbox = false);

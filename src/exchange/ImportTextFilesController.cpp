@@ -6,6 +6,7 @@
 #include "ImportTextReading.h"
 
 #include "platform/Strings.h"
+#include "text/ControlCharacters.h"
 #include "text/Rtf.h"
 #include "text/Rtfd.h"
 
@@ -34,22 +35,24 @@ Kind kindOf(const QFileInfo &entry)
     return Kind::None;
 }
 
-std::optional<QString> plainText(const QString &path)
+std::optional<QString> plainText(const QString &path, ImportTextReading::Status *status, QString *reason)
 {
-    ImportTextReading::Status status = ImportTextReading::Status::Unreadable;
-    const QByteArray bytes = ImportTextReading::readFileBytes(path, &status);
-    if (status != ImportTextReading::Status::Read)
+    const QString text = ImportTextReading::readTextFile(path, status, reason);
+    if (*status != ImportTextReading::Status::Read)
         return std::nullopt;
-    return ImportTextReading::decodeText(bytes);
+    return text;
 }
 
-std::optional<text::AttributedString> richText(const QFileInfo &entry)
+std::optional<text::AttributedString> richText(const QFileInfo &entry, ImportTextReading::Status *status,
+                                               QString *reason)
 {
-    if (entry.isDir())
+    if (entry.isDir()) {
+        *status = ImportTextReading::Status::Read;
         return text::readRtfdFolder(entry.filePath());
-    ImportTextReading::Status status = ImportTextReading::Status::Unreadable;
-    const QByteArray bytes = ImportTextReading::readFileBytes(entry.filePath(), &status);
-    if (status != ImportTextReading::Status::Read)
+    }
+    const QByteArray bytes =
+        ImportTextReading::readFileBytes(entry.filePath(), status, ImportTextReading::kMaximumFileSize, reason);
+    if (*status != ImportTextReading::Status::Read)
         return std::nullopt;
     return text::attributedStringFromRtf(bytes);
 }
@@ -88,17 +91,26 @@ void ImportTextFilesController::didEnd(bool withFileNames)
     if (!target)
         return;
     ImportRecordBatch batch(target);
-    if (importFiles(batch, withFileNames) == 0) {
-        showNoRecordsAlert(mainWindow());
+    QString reason;
+    if (!ImportTextReading::canListFolder(_folderURL, &reason)) {
+        showNoRecordsAlert(mainWindow(), unreadableReason(_folderURL, reason));
+        EditorWindowRecordsController::addRecord(target);
+        return;
+    }
+    ImportTextReading::SkippedFiles skipped;
+    if (importFiles(batch, withFileNames, &skipped) == 0) {
+        showNoRecordsAlert(mainWindow(), skipped.text());
         EditorWindowRecordsController::addRecord(target);
         return;
     }
     batch.finish(mergeIntoCurrentIsOn(), false);
     if (createNew)
         bringNewDatafileToFront(target, true);
+    showSkippedFilesAlert(target, skipped);
 }
 
-qint64 ImportTextFilesController::importFiles(ImportRecordBatch &batch, bool withFileNames)
+qint64 ImportTextFilesController::importFiles(ImportRecordBatch &batch, bool withFileNames,
+                                              ImportTextReading::SkippedFiles *skipped)
 {
     const QFileInfoList entries =
         QDir(_folderURL).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
@@ -106,25 +118,34 @@ qint64 ImportTextFilesController::importFiles(ImportRecordBatch &batch, bool wit
         const Kind kind = kindOf(entry);
         if (kind == Kind::None)
             continue;
+        ImportTextReading::Status status = ImportTextReading::Status::Unreadable;
+        QString reason;
         try {
             RecordDataPtr record;
             if (kind == Kind::Plain) {
-                const std::optional<QString> text = plainText(entry.filePath());
-                if (!text)
+                const std::optional<QString> text = plainText(entry.filePath(), &status, &reason);
+                if (!text) {
+                    skipped->count(status, reason);
                     continue;
+                }
                 record = batch.addRecord(!withFileNames);
                 if (!record)
                     break;
-                record->setTextString(*text);
+                ImportRecordBatch::setTextString(record, *text);
             } else {
-                const std::optional<text::AttributedString> styled = richText(entry);
-                if (!styled || styled->isEmpty())
+                std::optional<text::AttributedString> styled = richText(entry, &status, &reason);
+                if (!styled) {
+                    skipped->count(status, reason);
+                    continue;
+                }
+                if (styled->isEmpty())
                     continue;
                 record = batch.addRecord(!withFileNames);
                 if (!record)
                     break;
+                text::makeStorable(*styled);
                 record->setTextRTFD(text::writeRtfd(*styled));
-                record->setTextString(styled->string());
+                ImportRecordBatch::setTextString(record, styled->string());
             }
             if (withFileNames)
                 batch.setFieldValue(record, 0, entry.completeBaseName());

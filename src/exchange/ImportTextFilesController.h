@@ -7,7 +7,9 @@
 // puts each file's name without its extension there; its records are not
 // stamped modified. Subfolders and other files are passed over; so is a file
 // that cannot be read (plain text is read as every import reads text, see
-// ImportTextReading) and a rich text that is empty.
+// ImportTextReading) and a rich text that is empty. A plain-text file that
+// holds binary data, and a file that cannot be read, are skipped and counted:
+// the user is told how many, and why they could not be read, after the import.
 
 #include "ImportSheetController.h"
 
@@ -34,7 +36,7 @@ private:
     void start(QKSharedController *sender, bool withFileNames);
     void didEnd(bool withFileNames);
     // The records of the folder's files; answers how many were made.
-    qint64 importFiles(ImportRecordBatch &batch, bool withFileNames);
+    qint64 importFiles(ImportRecordBatch &batch, bool withFileNames, ImportTextReading::SkippedFiles *skipped);
 
     QString _folderURL;
 };

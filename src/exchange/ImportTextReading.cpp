@@ -1,11 +1,15 @@
 #include "ImportTextReading.h"
 
+#include "platform/Strings.h"
 #include "text/RtfCodepages.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <dirent.h>
+
+#include <cerrno>
 #include <new>
 #include <optional>
 
@@ -30,6 +34,21 @@ const Mark kMarks[] = {
 // A second mark after the first is text (U+FEFF), not dropped.
 constexpr auto kFlags = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
 
+const Mark *markOf(QByteArrayView bytes)
+{
+    for (const Mark &mark : kMarks) {
+        if (bytes.startsWith(mark.bytes))
+            return &mark;
+    }
+    return nullptr;
+}
+
+void setReason(QString *reason, const QString &text)
+{
+    if (reason)
+        *reason = text;
+}
+
 std::optional<QString> strictUtf8(QByteArrayView bytes)
 {
     QStringDecoder decoder(QStringConverter::Utf8, kFlags);
@@ -41,12 +60,19 @@ std::optional<QString> strictUtf8(QByteArrayView bytes)
 
 }  // namespace
 
-QByteArray readFileBytes(const QString &path, Status *status, qint64 limit)
+QByteArray readFileBytes(const QString &path, Status *status, qint64 limit, QString *reason)
 {
     *status = Status::Unreadable;
+    setReason(reason, QString());
     QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+    if (QFileInfo(path).isDir()) {
+        setReason(reason, qt_error_string(EISDIR));
         return QByteArray();
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        setReason(reason, file.errorString());
+        return QByteArray();
+    }
     // The size on disk is checked first; reading in pieces stops past the limit
     // too, for a file that grows or whose size is not known in advance.
     if (file.size() > limit) {
@@ -61,8 +87,10 @@ QByteArray readFileBytes(const QString &path, Status *status, qint64 limit)
             const qsizetype had = bytes.size();
             bytes.resize(had + kChunk);
             const qint64 got = file.read(bytes.data() + had, kChunk);
-            if (got < 0)
+            if (got < 0) {
+                setReason(reason, file.errorString());
                 return QByteArray();
+            }
             bytes.resize(had + qsizetype(got));
             if (bytes.size() > limit) {
                 *status = Status::TooLarge;
@@ -79,31 +107,82 @@ QByteArray readFileBytes(const QString &path, Status *status, qint64 limit)
     }
 }
 
+bool holdsBinaryData(QByteArrayView bytes)
+{
+    const Mark *mark = markOf(bytes);
+    if (mark && mark->encoding != QStringConverter::Utf8)
+        return false;
+    return bytes.first(qMin(bytes.size(), kTextCheckLength)).contains('\0');
+}
+
 QString decodeText(QByteArrayView bytes)
 {
-    for (const Mark &mark : kMarks) {
-        if (bytes.startsWith(mark.bytes)) {
-            // The mark decides; what does not decode in its encoding becomes U+FFFD.
-            QStringDecoder decoder(mark.encoding, kFlags);
-            return decoder.decode(bytes.sliced(mark.bytes.size()));
-        }
+    if (const Mark *mark = markOf(bytes)) {
+        // The mark decides; what does not decode in its encoding becomes U+FFFD.
+        QStringDecoder decoder(mark->encoding, kFlags);
+        return decoder.decode(bytes.sliced(mark->bytes.size()));
     }
     if (std::optional<QString> text = strictUtf8(bytes))
         return *text;
     return text::CodepageDecoder().decode(bytes, 1252);
 }
 
-QString readTextFile(const QString &path, Status *status)
+QString readTextFile(const QString &path, Status *status, QString *reason)
 {
-    const QByteArray bytes = readFileBytes(path, status);
+    const QByteArray bytes = readFileBytes(path, status, kMaximumFileSize, reason);
     if (*status != Status::Read)
         return QString();
+    if (holdsBinaryData(bytes)) {
+        *status = Status::NotText;
+        return QString();
+    }
     try {
         return decodeText(bytes);
     } catch (const std::bad_alloc &) {
         *status = Status::TooLarge;
         return QString();
     }
+}
+
+void SkippedFiles::count(Status status, const QString &reason)
+{
+    if (status == Status::NotText) {
+        ++binary;
+    } else if (status == Status::Unreadable) {
+        ++unreadable;
+        if (!reason.isEmpty() && !reasons.contains(reason))
+            reasons.append(reason);
+    }
+}
+
+QString SkippedFiles::text() const
+{
+    const QString table = QStringLiteral("Localizable");
+    QStringList lines;
+    if (binary == 1)
+        lines.append(localizedString(QStringLiteral("1 file was skipped: it is not a text file (it holds binary data).")));
+    else if (binary > 1)
+        lines.append(Strings::localizedFormat(
+            QStringLiteral("%ld files were skipped: they are not text files (they hold binary data)."), table, binary));
+    const QString why = reasons.join(QStringLiteral(", "));
+    if (unreadable == 1)
+        lines.append(Strings::localizedFormat(QStringLiteral("1 file could not be read: %@."), table, why));
+    else if (unreadable > 1)
+        lines.append(Strings::localizedFormat(QStringLiteral("%ld files could not be read: %@."), table, unreadable, why));
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool canListFolder(const QString &path, QString *reason)
+{
+    // Opened as the listing opens it: a folder that lists nothing says why here.
+    DIR *folder = ::opendir(QFile::encodeName(path).constData());
+    if (!folder) {
+        setReason(reason, qt_error_string(errno));
+        return false;
+    }
+    ::closedir(folder);
+    setReason(reason, QString());
+    return true;
 }
 
 }  // namespace ImportTextReading

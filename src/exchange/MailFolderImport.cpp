@@ -128,10 +128,13 @@ void MailFolderImport::convertLionEmailFolder()
         if (m_stop)
             break;
         ImportTextReading::Status status = ImportTextReading::Status::Unreadable;
+        QString reason;
         try {
-            QByteArray text = ImportTextReading::readFileBytes(path, &status);
-            if (status != ImportTextReading::Status::Read)
+            QByteArray text = ImportTextReading::readFileBytes(path, &status, ImportTextReading::kMaximumFileSize, &reason);
+            if (status != ImportTextReading::Status::Read) {
+                m_skipped.count(status, reason);
                 continue;
+            }
             const quint64 size = messageSize(text);
             const QString fileName = QFileInfo(path).fileName();
             MailMessageContent content = ImportEmailSheetController::createRecordFromMessage(
@@ -178,8 +181,20 @@ void MailFolderImport::updateEditorWindow()
     if (m_target && m_batch && m_batch->isValid()) {
         m_batch->finishMail(m_options.merge && m_addedRecords > 0, true);
         m_target->endIndeterminateProgressPanel();
+        reportUnreadable();
     }
     end();
+}
+
+void MailFolderImport::reportUnreadable()
+{
+    QString reason;
+    if (!ImportTextReading::canListFolder(m_options.folder, &reason)) {
+        ImportSheetController::showNoRecordsAlert(m_target->window(),
+                                                  ImportSheetController::unreadableReason(m_options.folder, reason));
+        return;
+    }
+    ImportSheetController::showSkippedFilesAlert(m_target, m_skipped);
 }
 
 void MailFolderImport::windowClosing()

@@ -14,6 +14,12 @@
 // file in hand: the records made so far are selected and the datafile sorted
 // as at the end. When the window closes, the worker is stopped and waited for
 // before anything of the import goes; nothing more is written then.
+//
+// Message files that cannot be read are passed over and counted; at the end
+// the user is told how many and why (and why the chosen folder could not be
+// read, when it could not).
+
+#include "ImportTextReading.h"
 
 #include <QObject>
 #include <QPointer>
@@ -81,6 +87,7 @@ private:
     // The main thread's side.
     void receive(quint64 number, const QString &fileName, const MailMessageContent &content);
     void updateEditorWindow();
+    void reportUnreadable();
     void windowClosing();
     void joinWorker();
     void end();
@@ -95,6 +102,8 @@ private:
     std::condition_variable m_taken;
     quint64 m_received = 0;  // guarded by m_mutex
     std::atomic<quint64> g_fileCount = 0;
+    // Written by the worker, read once it has ended.
+    ImportTextReading::SkippedFiles m_skipped;
     quint64 m_addedRecords = 0;
     bool m_finished = false;
     bool m_abandoned = false;

@@ -8,6 +8,7 @@
 #include "ParallelPieces.h"
 #include "QKStringCategories.h"
 #include "SubsetSortedData.h"
+#include "text/ControlCharacters.h"
 
 #include <vector>
 
@@ -108,14 +109,17 @@ bool SyncMerge::syncIDsMatch(const DatafileDocument *local, const DatafileDocume
 void SyncMerge::overwriteRecord(RecordData &local, const plist::ArrayPtr &localFields, const RecordData &remote,
                                 bool desktop)
 {
-    local.setTextString(remote.textString());
+    // The other copy brings no NUL: no peer's reader takes it as text.
+    local.setTextString(text::withoutNul(remote.textString()));
     if (desktop)
         local.setTextRTFD(remote.textRTFD());
     if (const plist::Dictionary *remoteValues = remote.existingFields()) {
         const plist::DictionaryPtr values = local.fields();
         for (const QString &identifier : fieldIdentifiers(localFields)) {
-            if (const plist::Value *value = remoteValues->find_ptr(identifier))
-                values->insert(identifier, *value);
+            if (const plist::Value *value = remoteValues->find_ptr(identifier)) {
+                const QString *string = value->stringIf();
+                values->insert(identifier, string ? plist::Value(text::withoutNul(*string)) : *value);
+            }
         }
     }
     local.setNeedsSync(false);

@@ -22,6 +22,8 @@
 #include "plist/PropertyList.h"
 
 #include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
@@ -173,6 +175,33 @@ inline QStringList storedDatafile(const QString &path)
             line += QStringLiteral(" / ") + text;
         lines.append(line);
     }
+    return lines;
+}
+
+// The same as Python's plistlib reads it, an independent XML reader: a file
+// that is no well-formed XML gives "<plistlib: what it said>".
+inline QStringList peerStoredDatafile(const QString &path)
+{
+    const QString script = QStringLiteral(
+        "import json, plistlib, sys\n"
+        "try:\n"
+        "    d = plistlib.load(open(sys.argv[1], 'rb'))\n"
+        "except Exception as e:\n"
+        "    print(json.dumps(['<plistlib: %s>' % e])); sys.exit()\n"
+        "fields = d['Settings'].get('Fields', [])\n"
+        "lines = [','.join(f['Name'] for f in fields)]\n"
+        "for entry in d['Catalog']:\n"
+        "    r = d['Records'][entry['Identifier']]\n"
+        "    line = '|'.join(r.get('Fields', {}).get(f['Identifier'], '') for f in fields)\n"
+        "    if r.get('TextString'): line += ' / ' + r['TextString']\n"
+        "    lines.append(line)\n"
+        "print(json.dumps(lines))\n");
+    QByteArray out, err;
+    if (testsupport::runPython(script, {path}, &out, &err) != 0)
+        return {QStringLiteral("<python: %1>").arg(QString::fromUtf8(err))};
+    QStringList lines;
+    for (const QJsonValue &line : QJsonDocument::fromJson(out).array())
+        lines.append(line.toString());
     return lines;
 }
 

@@ -36,12 +36,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("records");
         QTest::newRow("HTML, upper case")
             << "importHtmlBookmarks:" << "bookmarks.html"
-            << QStringList{"Work |Alpha &amp; Co|https://a.example/", "Work Tools |T1|https://t.example/x?a=1&amp;b=2",
-                           "Work |B&#233;ta|https://b.example/", "|Top|https://top.example/"};
+            << QStringList{"Work |Alpha & Co|https://a.example/", "Work Tools |T1|https://t.example/x?a=1&b=2",
+                           "Work |B\u00e9ta|https://b.example/", "|Top|https://top.example/"};
         QTest::newRow("HTML, lower case")
             << "importOmniWebBookmarks:" << "bookmarks-lower.html"
-            << QStringList{"Work |Alpha &amp; Co|https://a.example/", "Work Tools |T1|https://t.example/x?a=1",
+            << QStringList{"Work |Alpha & Co|https://a.example/", "Work Tools |T1|https://t.example/x?a=1",
                            "Work |Beta|https://b.example/", "|Top|https://top.example/"};
+        QTest::newRow("HTML with character references; unknown ones as written")
+            << "importHtmlBookmarks:" << "entities.html"
+            << QStringList{"R&D <lab> |It's \"new\" & improved|https://search.example/?q=a&lang=fr&x=%22y%22",
+                           QString::fromUtf16(u"R&D <lab> |Caf\u00e9 \u2014 na\u00efve\u00a0menu \u20ac5|"
+                                              u"https://caf.example/menu"),
+                           QString::fromUtf16(u"R&D <lab> |Old \u2013 1252 \U0001F600|https://w.example/win"),
+                           "|AT&T &bogus; &#xZZ; &amp no end &#0; &#1114112;|https://att.example/?a=1&b=2"};
         QTest::newRow("binary property list") << "importSafariBookmarks:" << "safari-binary.plist" << kSafari;
         QTest::newRow("XML property list") << "importSafariBookmarks:" << "safari-xml.plist" << kSafari;
         QTest::newRow("the other property list")
@@ -65,6 +72,7 @@ private Q_SLOTS:
         QCOMPARE(recordTexts(editor), records);
         QVERIFY(editor->recordAtIndex(0)->needsSync());
         QCOMPARE(storedDatafile(saved).mid(1), records);
+        QCOMPARE(peerStoredDatafile(saved).mid(1), records);
     }
 
     void appendedToADatafileOfThreeFields()

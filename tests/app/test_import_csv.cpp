@@ -45,6 +45,12 @@ private Q_SLOTS:
         QTest::newRow("this program's export: doubled quotes, enclosing quotes only with a comma")
             << "importCSV:" << QByteArray("say \"\"hi\"\",x\n\"a,\"\"b\"\"\",y\n") << false << QStringList{"0", "1"}
             << QStringList{"say \"hi\"|x", "a,\"b\"|y"} << 0;
+        QTest::newRow("UTF-16 by its mark: its NUL bytes are text")
+            << "importCSV:" << QByteArray("\xff\xfeN\0a\0m\0e\0,\0C\0i\0t\0y\0\n\0A\0n\0n\0,\0\xe9\0\n\0", 34) << true
+            << QStringList{"Name", "City"} << QStringList{QString::fromUtf16(u"Ann|\u00e9")} << 0;
+        QTest::newRow("control characters no datafile can hold become spaces")
+            << "importCSV:" << QByteArray("a\x01" "b,c\x0c" "d\te\x1b\n") << false << QStringList{"0", "1"}
+            << QStringList{"a b|c d\te "} << 0;
         QTest::newRow("SSV: semicolons separate, commas are text")
             << "importSSV:" << QByteArray("a;b,c;\"d;e\"\n") << false << QStringList{"0", "1", "2"}
             << QStringList{"a|b,c|d;e"} << 0;
@@ -118,7 +124,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("informative");
         QTest::newRow("an empty file") << "empty" << "Either the file was empty, or it had the wrong format.";
-        QTest::newRow("a file that has gone") << "missing" << "Either the file was empty, or it had the wrong format.";
+        QTest::newRow("a file that has gone")
+            << "missing"
+            << "Either the file was empty, or it had the wrong format.\n\n\u201cgiven.csv\u201d could not be read: No such "
+               "file or directory.";
+        QTest::newRow("a picture") << "picture"
+                                   << "Either the file was empty, or it had the wrong format.\n\n\u201cgiven.csv\u201d is "
+                                      "not a text file: it holds binary data.";
         QTest::newRow("a file over 1 GB")
             << "huge" << "The file is too large to import: files of more than 1 GB cannot be imported.";
     }
@@ -133,6 +145,8 @@ private Q_SLOTS:
             QFile file(path);  // sparse: it takes no room on the disk
             QVERIFY(file.open(QIODevice::WriteOnly));
             QVERIFY(file.resize((qint64(1) << 30) + 1));
+        } else if (kind == QLatin1String("picture")) {
+            QVERIFY(!testsupport::copyFixture(QStringLiteral("exchange/picture.png"), path).isEmpty());
         } else if (kind != QLatin1String("missing")) {
             QFAIL("unknown kind of file");
         }

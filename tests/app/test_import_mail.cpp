@@ -404,6 +404,23 @@ private Q_SLOTS:
         QVERIFY(editor->document()->isDocumentEdited());
     }
 
+    // A message file that cannot be read is passed over, and the user is told of it.
+    void aMessageFileThatCannotBeReadIsToldOf()
+    {
+        const QString folder = pathFor(QStringLiteral("Box"));
+        writeMessageFiles(folder, 2);
+        // A link to nothing fails for every user, the superuser too.
+        QVERIFY(QFile::link(pathFor(QStringLiteral("nowhere.emlx")),
+                            folder + QStringLiteral("/Box0.mbox/Messages/gone.emlx")));
+        m_driver->answerAlert(Alert::FirstButtonReturn, QStringLiteral("Some files were not imported."));
+        import(QStringLiteral("importNewAppleMail:"), folder, [](QWidget *dialog) { workSheet(dialog, Mode::CreateNew); });
+        waitForTheFolderImport();
+        QCOMPARE(unexpected(), QString());
+        QCOMPARE(alertTexts(), QStringList{QStringLiteral("Some files were not imported. / 1 file could not be read: No "
+                                                          "such file or directory.")});
+        QCOMPARE(subjects(editorOf(datafiles().first())).size(), 2);
+    }
+
     void oneMailImportAtATime()
     {
         writeMessageFiles(pathFor(QStringLiteral("Box")), 200);

@@ -10,6 +10,7 @@
 #include "text/Rtfd.h"
 
 #include <QDir>
+#include <QFile>
 
 using namespace importtest;
 
@@ -89,6 +90,43 @@ private Q_SLOTS:
         QCOMPARE(WindowTracker::shared().mainWindow(), editor->window());
     }
 
+    // A binary file named as text, and one that cannot be read, are skipped and
+    // counted; what the others bring that no datafile can hold stays out, and
+    // the saved datafile reads in an independent XML reader.
+    void filesThatAreNoTextAreSkippedAndCounted()
+    {
+        const QByteArray long64k = QByteArray(70 * 1024, 'x');
+        const QString folder = folderWith(
+            QStringLiteral("Mixed"),
+            {{"bell.txt", "ring\x07the bell\x0c"},
+             {"late.txt", long64k + QByteArray("\0end", 4)},
+             {"picture.txt", testsupport::readFixture(QStringLiteral("exchange/picture.png"))},
+             {"wide.txt", QByteArray("\xff\xfew\0i\0d\0e\0", 10)}});
+        // Gone by the time it is read: a link to nothing fails for every user.
+        QVERIFY(QFile::link(pathFor(QStringLiteral("nowhere.txt")), folder + QStringLiteral("/gone.txt")));
+        const QString saved = pathFor(QStringLiteral("Mixed.nv3"));
+        m_driver->answerAlert(Alert::FirstButtonReturn, QStringLiteral("Some files were not imported."));
+        import(QStringLiteral("importFolderOfTextFiles:"), folder, Mode::CreateNew, saved);
+        QCOMPARE(unexpected(), QString());
+        QCOMPARE(alertTexts(), QStringList{QStringLiteral(
+                                   "Some files were not imported. / 1 file was skipped: it is not a text file (it holds "
+                                   "binary data).\n1 file could not be read: No such file or directory.")});
+        QStringList expected{"ring the bell ", "wide", QString::fromLatin1(long64k + "end")};
+        QStringList shown;
+        EditorWindowController *editor = editorOf(datafiles().first());
+        for (qint64 i = 0; i < editor->selectedRecordCount(); ++i)
+            shown.append(editor->recordAtIndex(i)->textString());
+        shown.sort();
+        QCOMPARE(shown, expected);
+        QStringList stored = peerStoredDatafile(saved);
+        QVERIFY2(stored.size() == 4, qPrintable(stored.join(QLatin1Char('\n')).left(400)));
+        stored = stored.mid(1);
+        stored.sort();
+        for (QString &text : expected)
+            text.prepend(QStringLiteral(" / "));
+        QCOMPARE(stored, expected);
+    }
+
     void fileNamesIntoTheFirstField_data()
     {
         QTest::addColumn<bool>("append");
@@ -124,18 +162,30 @@ private Q_SLOTS:
     void aFolderWithNothingToImport_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::newRow("text files") << "importFolderOfTextFiles:";
-        QTest::newRow("with file names") << "importFolderOfTextFilesWithFileNames:";
+        QTest::addColumn<bool>("binary");
+        QTest::newRow("text files") << "importFolderOfTextFiles:" << false;
+        QTest::newRow("with file names") << "importFolderOfTextFilesWithFileNames:" << false;
+        QTest::newRow("text files, two of them binary") << "importFolderOfTextFiles:" << true;
     }
     void aFolderWithNothingToImport()
     {
         QFETCH(QString, action);
-        const QString folder = folderWith(QStringLiteral("Nothing"), {{"empty.rtf", ""}, {"picture.png", "png"}});
+        QFETCH(bool, binary);
+        QMap<QString, QByteArray> files{{"empty.rtf", ""}, {"picture.png", "png"}};
+        if (binary) {
+            files.insert(QStringLiteral("a.txt"), testsupport::readFixture(QStringLiteral("exchange/picture.png")));
+            files.insert(QStringLiteral("b.TXT"), QByteArray("text\0", 5));
+        }
+        const QString folder = folderWith(QStringLiteral("Nothing"), files);
         m_driver->answerAlert(Alert::FirstButtonReturn, QStringLiteral("No records were imported."));
         import(action, folder, Mode::CreateNew);
         QCOMPARE(unexpected(), QString());
-        QCOMPARE(alertTexts(), QStringList{QStringLiteral(
-                                   "No records were imported. / Either the file was empty, or it had the wrong format.")});
+        QCOMPARE(alertTexts(),
+                 QStringList{QStringLiteral("No records were imported. / Either the file was empty, or it had the wrong "
+                                            "format.") +
+                             (binary ? QStringLiteral("\n\n2 files were skipped: they are not text files (they hold "
+                                                      "binary data).")
+                                     : QString())});
         // The new datafile is left with one empty record and is not saved.
         EditorWindowController *editor = editorOf(datafiles().first());
         QCOMPARE(editor->catalog()->count(), 1);

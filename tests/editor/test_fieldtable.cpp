@@ -157,6 +157,9 @@ private Q_SLOTS:
             << QStringLiteral("Oslop q r") << 9;
         QTest::newRow("no-break space stays") << QString(QChar(0x00A0)) << (QStringLiteral("Oslo") + QChar(0x00A0))
                                               << 5;
+        QTest::newRow("NUL goes") << QString::fromUtf16(u"\u0000x\u0000", 3) << QStringLiteral("Oslox") << 5;
+        QTest::newRow("other control characters no datafile holds become spaces")
+            << QString::fromUtf16(u"a\u000cb\u001b") << QStringLiteral("Osloa b ") << 8;
     }
 
     void typedTextIsCleaned()

@@ -1,8 +1,9 @@
 // The readers of bookmark files: bookmark HTML in upper- and lower-case tags
-// (nested folders, separators, entities kept as written) and the two kinds of
-// property list, written by Python's plistlib in binary and XML form.
+// (nested folders, separators, character references decoded) and the two kinds
+// of property list, written by Python's plistlib in binary and XML form.
 
 #include "exchange/BookmarksReading.h"
+#include "exchange/HtmlEntities.h"
 #include "plist/PropertyList.h"
 
 #include "TestSupport.h"
@@ -44,12 +45,16 @@ private Q_SLOTS:
             QString::fromUtf8(testsupport::readFixture(QStringLiteral("exchange/bookmarks/bookmarks-lower.html")));
         QTest::newRow("a browser's export, upper case")
             << upper << false
-            << QStringList{"[Work ]|Alpha &amp; Co|https://a.example/", "[Work Tools ]|T1|https://t.example/x?a=1&amp;b=2",
-                           "[Work ]|B&#233;ta|https://b.example/", "-|Top|https://top.example/"};
+            << QStringList{"[Work ]|Alpha & Co|https://a.example/", "[Work Tools ]|T1|https://t.example/x?a=1&b=2",
+                           "[Work ]|B\u00e9ta|https://b.example/", "-|Top|https://top.example/"};
         QTest::newRow("lower-case tags, folder names in anchors")
             << lower << true
-            << QStringList{"[Work ]|Alpha &amp; Co|https://a.example/", "[Work Tools ]|T1|https://t.example/x?a=1",
+            << QStringList{"[Work ]|Alpha & Co|https://a.example/", "[Work Tools ]|T1|https://t.example/x?a=1",
                            "[Work ]|Beta|https://b.example/", "-|Top|https://top.example/"};
+        // A decoded folder name takes its decoded length off the path when its list ends.
+        QTest::newRow("references in a folder name")
+            << "<DL>\n<DT><H3>A&amp;B</H3>\n<DL>\n<DT><A HREF=\"1\">in</A>\n</DL>\n<DT><A HREF=\"2\">out</A>\n</DL>.\n"
+            << false << QStringList{"[A&B ]|in|1", "-|out|2"};
         QTest::newRow("the upper-case reader finds none in lower case") << lower << false << QStringList();
         QTest::newRow("the lower-case reader finds none in upper case") << upper << true << QStringList();
         QTest::newRow("no quote in the A tag: the next quoted text, the next item taken in")
@@ -79,6 +84,47 @@ private Q_SLOTS:
         QFETCH(bool, lowerCase);
         QFETCH(QStringList, entries);
         QCOMPARE(rows(BookmarksReading::htmlBookmarks(text, lowerCase)), entries);
+    }
+
+    void characterReferences_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("what a browser escapes") << "&amp; &lt; &gt; &quot; &#39; &apos;" << "& < > \" ' '";
+        QTest::newRow("Latin-1 and other HTML 4 names")
+            << "caf&eacute; &Auml;&szlig;&yuml; &nbsp;&copy;&euro;&mdash;&hellip;&alpha;"
+            << QString::fromUtf16(u"caf\u00e9 \u00c4\u00df\u00ff \u00a0\u00a9\u20ac\u2014\u2026\u03b1");
+        QTest::newRow("decimal and hexadecimal, either x") << "&#233;&#xE9;&#Xe9;&#x1F600;"
+                                                           << QString::fromUtf16(u"\u00e9\u00e9\u00e9\U0001F600");
+        QTest::newRow("128-159 are the Windows-1252 characters there, where it has one")
+            << "&#150;&#x80;&#129;" << QString::fromUtf16(u"\u2013\u20ac\u0081");
+        QTest::newRow("names are case-sensitive") << "&AMP; &Eacute;" << QString::fromUtf16(u"&AMP; \u00c9");
+        QTest::newRow("unknown, unended or bare: as written")
+            << "AT&T &bogus; &amp no end & x &#; &#x; &#12a; &#xZZ; &;" << "AT&T &bogus; &amp no end & x &#; &#x; &#12a; &#xZZ; &;";
+        QTest::newRow("numbers that name no character: as written")
+            << "&#0; &#xD800; &#1114112; &#99999999999;" << "&#0; &#xD800; &#1114112; &#99999999999;";
+        QTest::newRow("a reference is decoded once") << "&amp;lt; &amp;amp;" << "&lt; &amp;";
+        QTest::newRow("a bare ampersand before a reference") << "&&amp;&" << "&&&";
+    }
+    void characterReferences()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, read);
+        QCOMPARE(HtmlEntities::decoded(written), read);
+    }
+
+    // A browser's export with references in folder names, titles and addresses;
+    // a description line is no part of a bookmark.
+    void referencesInAnExport()
+    {
+        const QString text =
+            QString::fromUtf8(testsupport::readFixture(QStringLiteral("exchange/bookmarks/entities.html")));
+        QCOMPARE(rows(BookmarksReading::htmlBookmarks(text, false)),
+                 (QStringList{"[R&D <lab> ]|It's \"new\" & improved|https://search.example/?q=a&lang=fr&x=%22y%22",
+                              QString::fromUtf16(u"[R&D <lab> ]|Caf\u00e9 \u2014 na\u00efve\u00a0menu \u20ac5|"
+                                                 u"https://caf.example/menu"),
+                              QString::fromUtf16(u"[R&D <lab> ]|Old \u2013 1252 \U0001F600|https://w.example/win"),
+                              "-|AT&T &bogus; &#xZZ; &amp no end &#0; &#1114112;|https://att.example/?a=1&b=2"}));
     }
 
     void propertyLists_data()

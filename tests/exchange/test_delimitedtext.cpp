@@ -245,6 +245,31 @@ private Q_SLOTS:
         QCOMPARE(ImportTextReading::decodeText(bytes), text);
     }
 
+    // What a text import refuses as a binary file.
+    void binaryData_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("binary");
+        const QByteArray text64k(ImportTextReading::kTextCheckLength, 'a');
+        QTest::newRow("text") << QByteArray("a,b\n") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("a NUL among the first bytes") << QByteArray("a,\0b\n", 5) << true;
+        QTest::newRow("a NUL as the last of the first 64 KB") << text64k.left(text64k.size() - 1) + '\0' << true;
+        QTest::newRow("a NUL only after the first 64 KB") << text64k + QByteArray("\0", 1) << false;
+        QTest::newRow("UTF-16 little-endian by its mark") << QByteArray("\xff\xfe" "a\0", 4) << false;
+        QTest::newRow("UTF-16 big-endian by its mark") << QByteArray("\xfe\xff\0a", 4) << false;
+        QTest::newRow("UTF-32 little-endian by its mark") << QByteArray("\xff\xfe\0\0" "a\0\0\0", 8) << false;
+        QTest::newRow("UTF-32 big-endian by its mark") << QByteArray("\0\0\xfe\xff\0\0\0a", 8) << false;
+        QTest::newRow("a UTF-8 mark excuses no NUL") << QByteArray("\xef\xbb\xbf" "a\0", 5) << true;
+        QTest::newRow("UTF-16 without its mark is not read as UTF-16") << QByteArray("a\0,\0b\0", 6) << true;
+    }
+    void binaryData()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, binary);
+        QCOMPARE(ImportTextReading::holdsBinaryData(bytes), binary);
+    }
+
     void readingFiles()
     {
         QTemporaryDir dir;
@@ -252,10 +277,22 @@ private Q_SLOTS:
         using ImportTextReading::Status;
         Status status = Status::Read;
 
-        QCOMPARE(ImportTextReading::readTextFile(dir.filePath(QStringLiteral("missing.csv")), &status), QString());
+        QString reason;
+        QCOMPARE(ImportTextReading::readTextFile(dir.filePath(QStringLiteral("missing.csv")), &status, &reason),
+                 QString());
         QCOMPARE(status, Status::Unreadable);
-        QCOMPARE(ImportTextReading::readTextFile(dir.path(), &status), QString());
+        QCOMPARE(reason, QStringLiteral("No such file or directory"));
+        QCOMPARE(ImportTextReading::readTextFile(dir.path(), &status, &reason), QString());
         QCOMPARE(status, Status::Unreadable);
+        QCOMPARE(reason, QStringLiteral("Is a directory"));
+
+        const QString binary = dir.filePath(QStringLiteral("binary.csv"));
+        QVERIFY(testsupport::writeFileContents(binary, QByteArray("a\0b", 3)));
+        QCOMPARE(ImportTextReading::readTextFile(binary, &status, &reason), QString());
+        QCOMPARE(status, Status::NotText);
+        // Its bytes still read, for the imports that are not of text.
+        QCOMPARE(ImportTextReading::readFileBytes(binary, &status), QByteArray("a\0b", 3));
+        QCOMPARE(status, Status::Read);
 
         const QString empty = dir.filePath(QStringLiteral("empty.csv"));
         QVERIFY(testsupport::writeFileContents(empty, QByteArray()));

@@ -56,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString text = ImportTextReading::decodeText(bytes);
+    // A file refused as binary has a NUL among its first bytes.
+    if (ImportTextReading::holdsBinaryData(bytes))
+        check(bytes.first(qMin(bytes.size(), ImportTextReading::kTextCheckLength)).contains('\0'));
 
     checkDelimited(text, QLatin1Char(','));
     checkDelimited(text, QLatin1Char(';'));

@@ -54,6 +54,10 @@ QMimeData *clipboardHolding(const QString &kind)
         data->setText(QStringLiteral("plain bold"));
     } else if (kind == QLatin1String("plain")) {
         data->setText(QStringLiteral("plain bold"));
+    } else if (kind == QLatin1String("plain with controls")) {
+        data->setText(QString::fromUtf16(u"pla\u0000in\u000bbold\u0000", 12));
+    } else if (kind == QLatin1String("html with controls")) {
+        data->setHtml(QString::fromUtf16(u"<p>pla\u0000in\u000b<b>bold</b>\u0001</p>", 26));
     } else if (kind != QLatin1String("nothing")) {
         qFatal("unknown clipboard %s", qPrintable(kind));
     }
@@ -129,6 +133,13 @@ private Q_SLOTS:
         QTest::newRow("with paste: RTF keeps its styles") << kWithPaste << none << "rtf" << "plain bold" << "bold";
         QTest::newRow("with paste: HTML keeps its styles") << kWithPaste << none << "html" << "plain bold" << "bold";
         QTest::newRow("with paste: plain text") << kWithPaste << none << "plain" << "plain bold" << "";
+        // What no datafile can hold stays out: NUL goes, other control characters become spaces.
+        QTest::newRow("with paste: plain text with control characters")
+            << kWithPaste << none << "plain with controls" << "plain bold" << "";
+        QTest::newRow("with paste: HTML with control characters")
+            << kWithPaste << none << "html with controls" << "plain bold " << "bold";
+        QTest::newRow("as plain text: control characters")
+            << kPlainText << none << "plain with controls" << "plain bold" << "";
         QTest::newRow("with paste: an empty clipboard leaves the record empty")
             << kWithPaste << none << "nothing" << "" << "";
         QTest::newRow("as plain text: the styles go") << kPlainText << none << "own" << "plain bold" << "";

@@ -20,6 +20,13 @@ QString conflictLetters(const QStringList &conflicts)
     return letters.join(QLatin1Char(' '));
 }
 
+// The whole literal, NULs included.
+template <size_t N>
+QString withNuls(const char16_t (&text)[N])
+{
+    return QString::fromUtf16(text, qsizetype(N - 1));
+}
+
 }  // namespace
 
 class TestSyncMerge : public QObject {
@@ -114,6 +121,10 @@ private Q_SLOTS:
             << "A B" << "A=r* B -A" << "B" << "" << 0 << 0;
         QTest::newRow("changed and deleted there, changed here: a conflict that stays")
             << "A=l* B" << "A=r* B -A" << "A=l* B" << "A" << 0 << 0;
+        // The phone's copy brings no NUL; other control characters come as its file holds them.
+        QTest::newRow("NUL in the other copy's text and values stays out")
+            << "A=l/k|t B" << withNuls(u"A=r\u0000s/x\u0001y|rem\u0000ote* B C=n\u0000ew*")
+            << QString::fromUtf16(u"A=rs/x\u0001y|remote B C=new") << "" << 0 << 0;
         QTest::newRow("everything at once")
             << "A=la* C=lc D F -E" << "A=ra* B=b* C=rc* -D" << "A=la* B=b C=rc F" << "A" << 0 << 0;
     }

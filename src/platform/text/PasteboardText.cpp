@@ -1,5 +1,6 @@
 #include "PasteboardText.h"
 
+#include "ControlCharacters.h"
 #include "Rtf.h"
 #include "Rtfd.h"
 #include "TextAttachment.h"
@@ -165,15 +166,20 @@ PasteboardReading readTextFromMimeData(const QMimeData *data, bool plainTextOnly
 {
     if (!data)
         return {};
+    std::optional<PasteboardReading> reading;
     if (!plainTextOnly) {
         for (auto read : {&readRtfd, &readRtf, &readHtml, &readImage}) {
-            if (auto reading = read(data))
-                return std::move(*reading);
+            if ((reading = read(data)))
+                break;
         }
     }
-    if (auto reading = readPlainText(data))
-        return std::move(*reading);
-    return {};
+    if (!reading)
+        reading = readPlainText(data);
+    if (!reading)
+        return {};
+    // What another application put there goes into records: only what a datafile can keep.
+    makeStorable(reading->text);
+    return std::move(*reading);
 }
 
 bool mimeDataHoldsText(const QMimeData *data, bool plainTextOnly)

@@ -5,6 +5,7 @@
 #include "TextTestHelpers.h"
 
 #include "platform/text/AttributedString.h"
+#include "platform/text/ControlCharacters.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -157,6 +158,22 @@ private Q_SLOTS:
         QCOMPARE(withAttachment.string(), QStringLiteral("az"));
         QVERIFY(!withAttachment.attachmentAtIndex(1));
         QCOMPARE(withAttachment.attributesAtIndex(1).objectType(), int(QTextFormat::NoObject));
+    }
+
+    // Text from outside loses its NULs and has its other control characters
+    // (but tab and line ends) as spaces; the others keep their attributes.
+    void controlCharactersGo()
+    {
+        AttributedString s(QString::fromUtf16(u"a\u0000\u0000b", 4), fmt());
+        s.appendString(QString::fromUtf16(u"c\u0001\u0002d\u0000", 5), ::bold());
+        s.appendString(QString::fromUtf16(u"\te\u000c\nf"), fmt());
+        makeStorable(s);
+        QCOMPARE(s.string(), QStringLiteral("abc  d\te \nf"));
+        QString weights;
+        for (qsizetype i = 0; i < s.length(); ++i)
+            weights += s.attributesAtIndex(i).fontWeight() == QFont::Bold ? QLatin1Char('B') : QLatin1Char('-');
+        QCOMPARE(weights, QStringLiteral("--BBBB-----"));
+        QCOMPARE(storableText(QString::fromUtf16(u"x\u0000y\u0007\r\n", 6)), QStringLiteral("xy \r\n"));
     }
 
     // Styled text inserted into a paragraph: a paragraph the insertion starts takes
