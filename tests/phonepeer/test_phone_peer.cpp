@@ -72,17 +72,20 @@ class TestPhonePeer : public QObject {
     Q_OBJECT
 
     // The server runs in this process, on the event loop the socket helper turns.
-    QTemporaryDir m_root;
+    // Everything it writes stays in this test's own folder: the phone's
+    // datafiles in "phone", the log beside them.
+    QTemporaryDir m_dir;
     std::unique_ptr<PeerServer> m_server;
+    QString m_root;
+
+    QString logPath() const { return m_dir.filePath(QStringLiteral("peer.log")); }
 
     bool startServer(PeerOptions options = PeerOptions(), bool withLog = true)
     {
-        options.root = m_root.path();
+        options.root = m_root;
         options.port = 0;
-        options.logPath = m_root.path() + QStringLiteral("/../peer-test.log");
-        QFile::remove(options.logPath);
-        if (!withLog)
-            options.logPath.clear();
+        options.logPath = withLog ? logPath() : QString();
+        QFile::remove(logPath());
         m_server = std::make_unique<PeerServer>(options);
         QString error;
         const bool ok = m_server->start(&error);
@@ -92,6 +95,13 @@ class TestPhonePeer : public QObject {
     }
 
 private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_root = m_dir.filePath(QStringLiteral("phone"));
+        QDir(m_root).removeRecursively();
+        QVERIFY(QDir().mkpath(m_root));
+    }
     void cleanup()
     {
         m_server.reset();
@@ -269,11 +279,11 @@ private Q_SLOTS:
     void serverAnswersTheThreeRequests()
     {
         QVERIFY(startServer());
-        QFile a(m_root.filePath(QStringLiteral("Alpha One.nv3")));
+        QFile a(QDir(m_root).filePath(QStringLiteral("Alpha One.nv3")));
         QVERIFY(a.open(QIODevice::WriteOnly));
         a.write("<key>CurrentlySelected</key>");
         a.close();
-        QFile outside(m_root.filePath(QStringLiteral("../outside.nv3")));
+        QFile outside(QDir(m_root).filePath(QStringLiteral("../outside.nv3")));
         QVERIFY(outside.open(QIODevice::WriteOnly));
         outside.close();
 
@@ -290,15 +300,15 @@ private Q_SLOTS:
 
         const QByteArray stored = exchange(m_server->serverPort(), post(form("New.nv3", "NEW BYTES")));
         QVERIFY2(stored.startsWith("HTTP/1.1 200"), stored.constData());
-        QFile n(m_root.filePath(QStringLiteral("New.nv3")));
+        QFile n(QDir(m_root).filePath(QStringLiteral("New.nv3")));
         QVERIFY(n.open(QIODevice::ReadOnly));
         QCOMPARE(n.readAll(), QByteArray("NEW BYTES"));
         // A name that leaves the folder is refused, and nothing is written.
         QVERIFY(exchange(m_server->serverPort(), post(form("../escape.nv3", "X"))).startsWith("HTTP/1.1 400"));
-        QVERIFY(!QFile::exists(m_root.filePath(QStringLiteral("../escape.nv3"))));
-        QCOMPARE(QDir(m_root.path()).entryList(QDir::Files), (QStringList{"Alpha One.nv3", "New.nv3"}));
+        QVERIFY(!QFile::exists(QDir(m_root).filePath(QStringLiteral("../escape.nv3"))));
+        QCOMPARE(QDir(m_root).entryList(QDir::Files), (QStringList{"Alpha One.nv3", "New.nv3"}));
 
-        QFile log(m_root.path() + QStringLiteral("/../peer-test.log"));
+        QFile log(logPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
         QCOMPARE(lines.size(), 5);
@@ -306,7 +316,6 @@ private Q_SLOTS:
         QCOMPARE(last.value("method").toString(), QStringLiteral("POST"));
         QCOMPARE(last.value("bodyLength").toInt(), int(post(form("../escape.nv3", "X")).size() -
                                                        post(form("../escape.nv3", "X")).indexOf("\r\n\r\n") - 4));
-        QFile::remove(m_root.filePath(QStringLiteral("../outside.nv3")));
     }
 
     void uploadIsStoredAsItArrives_data()
@@ -330,7 +339,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         QFETCH(QByteArray, stored);
         QVERIFY(startServer(PeerOptions(), withLog));
-        const QString target = m_root.filePath(QStringLiteral("Old.nv3"));
+        const QString target = QDir(m_root).filePath(QStringLiteral("Old.nv3"));
         QFile old(target);
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write("OLD") == 3);
         old.close();
@@ -358,7 +367,7 @@ private Q_SLOTS:
         // Nothing but the target is left, whole.
         if (ending == QLatin1String("cut off"))
             QVERIFY(QTest::qWaitFor([&] { return m_server->findChildren<QTcpSocket *>().isEmpty(); }));
-        QCOMPARE(QDir(m_root.path()).entryList({QStringLiteral("*Old.nv3*")}, QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(m_root).entryList({QStringLiteral("*Old.nv3*")}, QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("Old.nv3")});
         QVERIFY(old.open(QIODevice::ReadOnly));
         const QByteArray now = old.readAll();
@@ -391,7 +400,7 @@ private Q_SLOTS:
         QByteArray file;
         for (int i = 0; file.size() < (7 << 19); ++i)
             file += QByteArray::number(i) + ' ';
-        QFile big(m_root.filePath(QStringLiteral("Big.nv3")));
+        QFile big(QDir(m_root).filePath(QStringLiteral("Big.nv3")));
         QVERIFY(big.open(QIODevice::WriteOnly) && big.write(file) == file.size());
         big.close();
 
@@ -425,7 +434,7 @@ private Q_SLOTS:
     {
         PeerOptions options;
         QString message;
-        QVERIFY(parseOptions({"--root", "/tmp", "--port", "8088", "--drip", "10", "--bad-archive", "deep",
+        QVERIFY(parseOptions({"--root", "phone", "--port", "8088", "--drip", "10", "--bad-archive", "deep",
                               "--fault-methods", "GET,LIST", "--status", "404"},
                              &options, &message));
         QCOMPARE(options.port, quint16(8088));
@@ -433,8 +442,8 @@ private Q_SLOTS:
         QCOMPARE(options.badArchive, QStringLiteral("deep"));
         QCOMPARE(options.faultMethods, (QStringList{"GET", "LIST"}));
         QCOMPARE(options.status, 404);
-        QVERIFY(!parseOptions({"--root", "/tmp", "--port", "99999"}, &options, &message));
-        QVERIFY(!parseOptions({"--root", "/tmp", "--bad-archive", "x"}, &options, &message));
+        QVERIFY(!parseOptions({"--root", "phone", "--port", "99999"}, &options, &message));
+        QVERIFY(!parseOptions({"--root", "phone", "--bad-archive", "x"}, &options, &message));
         PeerOptions fresh;
         QVERIFY(!parseOptions({"--port", "8080"}, &fresh, &message));
         QCOMPARE(message, QStringLiteral("--root is needed"));
