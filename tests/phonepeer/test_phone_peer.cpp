@@ -15,9 +15,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace peer;
 
@@ -430,6 +433,52 @@ private Q_SLOTS:
         QCOMPARE(plist::decodeKeyedArchive(xml)->toArray()->size(), 1);
     }
 
+    // The stand-in runs until it is stopped, or until an option says; either way it says why it ends.
+    void runsUntilStoppedAndSaysWhy_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("stop");  // what ends it
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("Ctrl+C") << QStringList() << "SIGINT" << QByteArray("phone-peer: stopping: interrupted\n");
+        QTest::newRow("kill") << QStringList() << "SIGTERM" << QByteArray("phone-peer: stopping: asked to stop\n");
+        QTest::newRow("its time is up") << QStringList{"--max-seconds", "1"} << "itself"
+                                        << QByteArray("phone-peer: stopping: 1 seconds are up (--max-seconds)\n");
+        QTest::newRow("after its requests") << QStringList{"--exit-after-requests", "1"} << "a request"
+                                            << QByteArray("phone-peer: stopping: 1 requests were answered "
+                                                          "(--exit-after-requests)\n");
+    }
+    void runsUntilStoppedAndSaysWhy()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, stop);
+        QFETCH(QByteArray, said);
+        QProcess peer;
+        peer.start(QStringLiteral(NORVANE_PHONE_PEER),
+                   QStringList{"--root", m_root, "--port", "0"} + options);
+        QVERIFY(peer.waitForStarted(5000));
+        QByteArray out;
+        QVERIFY(QTest::qWaitFor([&] {
+            peer.waitForReadyRead(50);
+            out += peer.readAllStandardOutput();
+            return out.contains('\n');
+        }, 10000));
+        const quint16 port = quint16(out.mid(out.lastIndexOf(':') + 1).trimmed().toUInt());
+        QVERIFY2(out.startsWith("LISTENING 127.0.0.1:") && port != 0, out.constData());
+        if (stop == QLatin1String("SIGINT") || stop == QLatin1String("SIGTERM")) {
+            // Still there once a request was answered: it does not end by itself.
+            QCOMPARE(bodyOf(exchange(port, "GET /None.nv3 HTTP/1.1\r\n\r\n")), QByteArray("File not found"));
+            QCOMPARE(peer.state(), QProcess::Running);
+            ::kill(pid_t(peer.processId()), stop == QLatin1String("SIGINT") ? SIGINT : SIGTERM);
+        } else if (stop == QLatin1String("a request")) {
+            exchange(port, "GET /None.nv3 HTTP/1.1\r\n\r\n");
+        }
+        QVERIFY(peer.waitForFinished(10000));
+        QCOMPARE(peer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(peer.exitCode(), 0);
+        const QByteArray errors = peer.readAllStandardError();
+        QVERIFY2(errors.endsWith(said), errors.constData());
+    }
+
     void optionsAreRead()
     {
         PeerOptions options;
@@ -445,6 +494,7 @@ private Q_SLOTS:
         QVERIFY(!parseOptions({"--root", "phone", "--port", "99999"}, &options, &message));
         QVERIFY(!parseOptions({"--root", "phone", "--bad-archive", "x"}, &options, &message));
         PeerOptions fresh;
+        QCOMPARE(fresh.maxSeconds, 0);  // no time limit unless asked for
         QVERIFY(!parseOptions({"--port", "8080"}, &fresh, &message));
         QCOMPARE(message, QStringLiteral("--root is needed"));
         PeerOptions mobileOptions;
