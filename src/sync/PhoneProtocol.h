@@ -65,8 +65,9 @@ DownloadReply classifyDownload(const QByteArray &bytes);
 std::optional<QList<plist::DictionaryPtr>> decodeWiFiList(const QByteArray &bytes);
 
 // A title from the phone that can be downloaded as "<title>.nv3" into one folder:
-// a bare file name (no "/", "\\", NUL or control character, not "." or "..", no
-// leading dot) that fits a file name with its extension.
+// a bare file name (no "/", "\\", NUL or control character, no mark that
+// reorders text (bidirectional controls), not "." or "..", no leading dot)
+// that fits a file name with its extension.
 bool isDownloadableTitle(const QString &title);
 
 // "Description = %@\n\nReason = %@\n\nCode = %ld" (downloads).

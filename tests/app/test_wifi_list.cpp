@@ -215,7 +215,7 @@ private Q_SLOTS:
     {
         QVERIFY(startPeer({"--extra-title", "../evil", "--extra-title", "a/b", "--extra-title", ".hidden",
                            "--extra-title", "..", "--extra-title", "", "--extra-title", QString(300, QLatin1Char('x')),
-                           "--extra-title", "<b>Bold&amp;"}));
+                           "--extra-title", "<b>Bold&amp;", "--extra-title", QStringLiteral("Taxes\u202Eslx")}));
         QVERIFY(m_peer->addFile(QStringLiteral("Real.nv3"), phonetest::datafileBytes()));
         WiFiListRequestController *list = openList();
         QVERIFY(list);
