@@ -88,9 +88,8 @@ void EditorWindowSyncController::resolvedPhone(const QString &port)
         return;
     updateMinorStatus(QStringLiteral("Line 1804 netServiceDidResolveAddress"));
     const bool mobile = window->isMobile();
-    const QString right = mobile ? phone::mobilePort() : phone::desktopPort();
-    const QString wrong = mobile ? phone::desktopPort() : phone::mobilePort();
-    if (port == wrong) {
+    const phone::ServerKind kind = finder()->serverKind(port);
+    if (kind == (mobile ? phone::ServerKind::Desktop : phone::ServerKind::Mobile)) {
         finder()->stopResolvingService();
         showWiFiAlert(QStringLiteral("Incorrect Datafile Type"),
                       mobile ? QStringLiteral("An nvm datafile cannot be synced to Norvane Mobile PLUS.\nIt requires "
@@ -99,7 +98,7 @@ void EditorWindowSyncController::resolvedPhone(const QString &port)
                                               "Norvane Mobile PLUS."));
         return;
     }
-    if (port != right) {
+    if (kind == phone::ServerKind::None) {
         finder()->showServiceSheet();
         return;
     }

@@ -59,6 +59,15 @@ void setPortsForTesting(const QString &mobile, const QString &desktop)
     g_testDesktopPort = desktop;
 }
 
+ServerKind serverKind(const QString &port, bool namedDirectly)
+{
+    if (port == mobilePort())
+        return ServerKind::Mobile;
+    if (port == desktopPort())
+        return ServerKind::Desktop;
+    return namedDirectly ? ServerKind::Either : ServerKind::None;
+}
+
 QString basePath(const QString &address, const QString &port)
 {
     return Strings::stringWithFormat(QStringLiteral("http://%@:%@/"), address, port);

@@ -26,6 +26,12 @@ QString mobilePort();   // "8088"
 QString desktopPort();  // "8080"
 // Tests run each phone server on a free port; empty strings bring back 8088 and 8080.
 void setPortsForTesting(const QString &mobile, const QString &desktop);
+// Which phone app answers, told by its port: the two ports above name theirs.
+// A server the user named with its address may listen anywhere: on another
+// port it is taken for the app that is asked for; one found on the network on
+// another port is no phone app.
+enum class ServerKind { Mobile, Desktop, Either, None };
+ServerKind serverKind(const QString &port, bool namedDirectly);
 
 // The list reply is read only up to this size (the decoder's input cap).
 inline constexpr qint64 maxListReplyBytes = 16 * 1024 * 1024;

@@ -111,13 +111,14 @@ void WiFiListRequestController::startWiFiListRequest()
 
 void WiFiListRequestController::resolved(const QString &port)
 {
-    if (port == phone::mobilePort()) {
+    const phone::ServerKind kind = m_finder->serverKind(port);
+    if (kind == phone::ServerKind::Mobile) {
         m_finder->stopResolvingService();
         showAlert(QStringLiteral("Incorrect Datafile Type"),
                   QStringLiteral("An nv3 datafile cannot be synced to Norvane Mobile.\nIt requires Norvane Mobile PLUS."));
         return;
     }
-    if (port != phone::desktopPort()) {
+    if (kind == phone::ServerKind::None) {
         m_finder->showServiceSheet();
         return;
     }

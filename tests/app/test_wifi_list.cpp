@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -146,6 +147,8 @@ private Q_SLOTS:
         m_controller.reset();
         m_peer.reset();
         ServiceDiscovery::setFactoryForTesting({});
+        qunsetenv(qPrintable(ServiceDiscovery::staticServersVariable()));
+        PhoneServiceFinder::setSearchTimeoutMs(500);
         phone::setPortsForTesting(QString(), QString());
         HttpExchange::setDefaultTimeouts(HttpTimeouts());
         QCOMPARE(m_driver->unexpected(), QStringList());
@@ -304,6 +307,42 @@ private Q_SLOTS:
             QVERIFY2(m_driver->traceLines().contains(QStringLiteral("  List download failed")),
                      qPrintable(m_driver->traceLines().join('|')));
         }
+    }
+
+    // As the README has it: the stand-in on a port of its own, named in the environment.
+    void aServerNamedOnAnyPortIsUsed()
+    {
+        QVERIFY(startPeer());
+        phone::setPortsForTesting(QString(), QString());
+        ServiceDiscovery::setFactoryForTesting({});
+        qputenv(qPrintable(ServiceDiscovery::staticServersVariable()),
+                QByteArray("Test Phone=127.0.0.1:") + m_peer->portText().toLatin1());
+        QVERIFY(m_peer->addFile(QStringLiteral("Alpha.nv3"), phonetest::datafileBytes()));
+        WiFiListRequestController *list = openList();
+        QVERIFY(list);
+        QVERIFY(settle(list, m_driver.get()));
+        QCOMPARE(rows(list), QStringList{"Alpha"});
+        QCOMPARE(m_driver->alertMessages(), QStringList());
+        QCOMPARE(m_driver->sheets().size(), 1);  // the progress sheet, no service sheet
+        download(list, 0);
+        QCOMPARE(filesInFolder(), QStringList{"Alpha.nv3"});
+        QCOMPARE(m_peer->requests().size(), 2);
+    }
+
+    // However long the machine keeps the window from its events, the servers
+    // named are asked: no deadline for finding them races their answers.
+    void aBusyMachineDoesNotHideANamedServer()
+    {
+        QVERIFY(startPeer());
+        QVERIFY(m_peer->addFile(QStringLiteral("Alpha.nv3"), phonetest::datafileBytes()));
+        PhoneServiceFinder::setSearchTimeoutMs(1);
+        WiFiListRequestController *list = openList();
+        QVERIFY(list);
+        // Everything the search started is due before the event loop runs again.
+        QThread::msleep(50);
+        QVERIFY(settle(list, m_driver.get()));
+        QCOMPARE(m_driver->alertMessages(), QStringList());
+        QCOMPARE(rows(list), QStringList{"Alpha"});
     }
 
     void doneClosesAndTheNextUseAsksAgain()

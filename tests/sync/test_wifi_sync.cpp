@@ -110,6 +110,24 @@ private Q_SLOTS:
         QCOMPARE(driver.unexpected(), QStringList());
     }
 
+    // The phone named in the environment as the README has it, on a port of its own.
+    void aPhoneNamedOnAnyPortIsUsed()
+    {
+        TestDriver driver;
+        writeLocal(QStringLiteral("A=Anne* B"));
+        QVERIFY(startPhone(QStringLiteral("A B=Bob*")));
+        phone::setPortsForTesting(QString(), QString());
+        ServiceDiscovery::setFactoryForTesting({});
+        qputenv(qPrintable(ServiceDiscovery::staticServersVariable()), m_servers.toUtf8());
+        EditorWindowController *wc = openWindow(driver, m_local);
+        synchronize(driver, wc);
+        QCOMPARE(driver.alertMessages(), QStringList());
+        QCOMPARE(driver.sheets().size(), 1);  // the progress sheet, no service sheet
+        QCOMPARE(describeFile(m_local), QStringLiteral("A=Anne B=Bob"));
+        QCOMPARE(phoneCopyText(), QStringLiteral("A=Anne B=Bob"));
+        QCOMPARE(driver.unexpected(), QStringList());
+    }
+
     void aConflictResolved_data()
     {
         QTest::addColumn<QString>("resolution");
