@@ -13,12 +13,11 @@
 #include "ParseAhead.h"
 #include "PhoneProtocol.h"
 #include "PhoneServiceFinder.h"
-#include "QKStringCategories.h"
 #include "Strings.h"
 #include "SyncCommit.h"
+#include "SyncDownload.h"
 #include "SyncMerge.h"
 #include "SyncSession.h"
-#include "WiFiListRequestController.h"
 #include "plist/AtomicFile.h"
 
 #include <QFile>
@@ -191,24 +190,25 @@ void EditorWindowSyncController::saveGottenFile(const QByteArray &data)
     DatafileDocument *document = window ? window->document() : nullptr;
     if (!document)
         return;
-    const QString folder = WiFiListRequestController::datafilesFolderPath();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    // Out of the Datafiles folder, and held against the clean-up of leftovers.
+    QString error;
+    std::shared_ptr<SyncDownload> download =
+        SyncDownload::make(document->isMobile() ? QStringLiteral(".nvm") : QStringLiteral(".nv3"), &error);
+    if (!download) {
         updateMinorStatus(QStringLiteral("Download failed"));
-        downloadFailed(localizedString(QStringLiteral("There is no Datafiles folder to store the datafile in.")));
+        downloadFailed(error);
         return;
     }
-    const QString path = Strings::stringWithFormat(QStringLiteral("%@/%@%@"), folder,
-                                                   QKStringCategories::universallyUniqueIdentifier(),
-                                                   document->isMobile() ? QStringLiteral(".nvm") : QStringLiteral(".nv3"));
+    const QString path = download->path();
     auto session = std::make_shared<SyncSession>();
     session->local = window;
     session->method = WiFiSyncMethod;
     session->downloadedCopy = path;
+    session->download = std::move(download);
     m_session = session;
     window->setAutoSaveSuspended(true);
     // Parsed while it is written, for the open that follows; the end of the session withdraws it.
     ParseAhead::offer(path, data);
-    QString error;
     // Only merged and deleted again: it need not outlive a crash.
     if (!AtomicFile::write(path, data, &error, AtomicFile::Flush::NotNeeded)) {
         updateMinorStatus(QStringLiteral("Download failed"));
