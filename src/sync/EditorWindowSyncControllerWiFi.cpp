@@ -7,6 +7,7 @@
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "DocumentController.h"
+#include "EditorProgressSheet.h"
 #include "EditorWindowController.h"
 #include "HttpExchange.h"
 #include "Log.h"
@@ -65,6 +66,28 @@ void EditorWindowSyncController::shutDownNetServices()
 {
     if (m_finder)
         m_finder->shutDownNetServices();
+}
+
+void EditorWindowSyncController::offerCancel()
+{
+    m_cancelled = false;
+    if (m_window && m_window->progressPanel())
+        m_window->progressPanel()->setCancelAction([this] { cancelExchangeWithPhone(); });
+}
+
+void EditorWindowSyncController::stopOfferingCancel()
+{
+    if (m_window && m_window->progressPanel())
+        m_window->progressPanel()->setCancelAction({});
+}
+
+void EditorWindowSyncController::cancelExchangeWithPhone()
+{
+    stopOfferingCancel();
+    m_cancelled = true;
+    // An upload whose copy is still being made stops once it is made.
+    if (m_exchange)
+        m_exchange->cancel();
 }
 
 void EditorWindowSyncController::showWiFiAlert(const QString &message, const QString &informative)
@@ -136,6 +159,7 @@ void EditorWindowSyncController::performGet()
     }
     // 1.
     window->startIndeterminateProgressPanel(localizedString(QStringLiteral("Downloading...")));
+    offerCancel();
     // 2. The phone keeps its datafiles under their file names.
     HttpRequestSpec spec;
     spec.url = phone::datafileURL(finder()->iPhonePath(), QFileInfo(document->fileURL()).fileName(), QString());
@@ -160,6 +184,13 @@ void EditorWindowSyncController::finishGet(const HttpResult &result)
     EditorWindowController *window = m_window;
     if (!window || !window->document())
         return;
+    stopOfferingCancel();
+    if (result.cancelled) {
+        finder()->shutDownNetServices();
+        window->endIndeterminateProgressPanel();
+        endSession();
+        return;
+    }
     // 3.
     if (!result.arrived) {
         downloadFailed(phone::downloadFailureText(result.description, result.reason, result.errorCode));

@@ -161,9 +161,12 @@ void WiFiListRequestController::performListRequest()
     spec.timeouts = HttpExchange::defaultTimeouts();
     spec.timeouts.deadlineMs = qMin(spec.timeouts.deadlineMs, 60000);
     m_progressPanel->startIndeterminate(localizedString(QStringLiteral("Downloading...")));
+    offerCancel();
     m_exchange = HttpExchange::start(spec, this, [this](const HttpResult &result) {
         m_exchange = nullptr;
         endProgress();
+        if (result.cancelled)
+            return;
         if (result.arrived) {
             handleReturnedList(result.body);
             return;
@@ -240,6 +243,7 @@ void WiFiListRequestController::performGet()
     if (m_exchange || !phone::isDownloadableTitle(g_pathOfDatafileOnDevice))
         return;
     m_progressPanel->startIndeterminate(localizedString(QStringLiteral("Downloading...")));
+    offerCancel();
     startGet(false);
 }
 
@@ -257,8 +261,15 @@ void WiFiListRequestController::startGet(bool repeat)
 
 void WiFiListRequestController::finishGet(const HttpResult &result, bool repeated)
 {
-    // A first exchange that brings no bytes is made once more; only the second counts.
-    if (!repeated && (!result.arrived || result.body.isEmpty())) {
+    if (result.cancelled) {
+        endProgress();
+        return;
+    }
+    // A first exchange that brings no bytes is made once more; only the second
+    // counts. A phone that was answering, only too slowly (it dripped bytes
+    // until time ran out), is not waited for twice.
+    const bool slowAnswer = result.errorCode == HttpExchange::TimedOut && result.bytesReceived > 0;
+    if (!repeated && (result.arrived ? result.body.isEmpty() : !slowAnswer)) {
         startGet(true);
         return;
     }
@@ -369,6 +380,14 @@ bool WiFiListRequestController::windowShouldClose()
 }
 
 // ---- alerts and the progress sheet
+
+void WiFiListRequestController::offerCancel()
+{
+    m_progressPanel->setCancelAction([this] {
+        if (m_exchange)
+            m_exchange->cancel();
+    });
+}
 
 void WiFiListRequestController::endProgress()
 {
