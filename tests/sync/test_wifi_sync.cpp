@@ -8,6 +8,8 @@
 
 #include "wifi_sync_test_support.h"
 
+#include "WriteQueue.h"
+
 using namespace wifitest;
 
 class TestWiFiSync : public WiFiSyncFixture {
@@ -383,7 +385,9 @@ private Q_SLOTS:
         TestDriver driver;
         QVERIFY(synchronizeUntilTheUploadIsUnderWay(driver));
         closeAllDocuments(driver);
-        QTest::qWait(1500);
+        // Until the upload has ended, whichever way, and nothing is written any more.
+        QVERIFY(QTest::qWaitFor([] { return HttpExchange::runningCount() == 0 && !WriteQueue::anyBusy(); }, 20000));
+        QVERIFY(driver.waitForIdle());
         driver.processDeferredDeletes();
         QCOMPARE(windowOf(m_local), nullptr);
         QCOMPARE(datafilesFolder(), QStringList());
