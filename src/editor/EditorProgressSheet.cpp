@@ -2,8 +2,11 @@
 
 #include "Sheets.h"
 
+#include "Strings.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -20,6 +23,30 @@ EditorProgressSheet::EditorProgressSheet(QWidget *parent) : QDialog(parent)
     m_progressBar->setTextVisible(false);
     layout->addWidget(m_progressMessage);
     layout->addWidget(m_progressBar);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_cancelButton = new QPushButton(localizedString(QStringLiteral("Cancel")), this);
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    m_cancelButton->setAutoDefault(false);
+    m_cancelButton->hide();
+    buttons->addWidget(m_cancelButton);
+    layout->addLayout(buttons);
+    connect(m_cancelButton, &QPushButton::clicked, this, &EditorProgressSheet::reject);
+}
+
+void EditorProgressSheet::setCancelAction(std::function<void()> cancel)
+{
+    m_cancel = std::move(cancel);
+    m_cancelButton->setVisible(bool(m_cancel));
+}
+
+void EditorProgressSheet::reject()
+{
+    if (!m_up || !m_cancel)
+        return;
+    // The action may end the sheet, which forgets it.
+    const std::function<void()> cancel = m_cancel;
+    cancel();
 }
 
 void EditorProgressSheet::begin()
@@ -81,6 +108,7 @@ void EditorProgressSheet::increment(const QString &message, quint64 fileCount)
 
 void EditorProgressSheet::end()
 {
+    setCancelAction({});
     if (!m_up)
         return;
     Sheets::endSheet(this, 0);

@@ -2,12 +2,16 @@
 
 // The editor window's progress sheet: a message and a bar, shown as a sheet on
 // the window while a long job runs. Indeterminate, or determinate from 0 to 100
-// in steps of 100 / file count.
+// in steps of 100 / file count. A job that can be stopped gives the sheet a
+// Cancel button while it may be.
 
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
+
+#include <functional>
 
 class EditorProgressSheet : public QDialog {
     Q_OBJECT
@@ -33,10 +37,15 @@ public:
     // Ends the sheet; nothing when none is up.
     void end();
     bool isUp() const { return m_up; }
+    // What Cancel does (it should end the sheet), shown as a button until the
+    // sheet ends or another (or none) is given.
+    void setCancelAction(std::function<void()> cancel);
+    QPushButton *cancelButton() const { return m_cancelButton; }
 
 protected:
-    // Only the job that started the sheet ends it, not Escape.
-    void reject() override {}
+    // Escape and the close box do what Cancel does; nothing while the job
+    // cannot be stopped (only the job ends the sheet).
+    void reject() override;
 
 private:
     void begin();
@@ -45,6 +54,8 @@ private:
     QPointer<QLabel> m_progressMessage;
     QPointer<QProgressBar> m_progressBar;
     QPointer<QWidget> m_parentWindow;
+    QPushButton *m_cancelButton = nullptr;
+    std::function<void()> m_cancel;
     double m_totalIncrements = 0.0;
     bool m_up = false;
 };

@@ -132,7 +132,8 @@ HttpExchange::HttpExchange(const HttpRequestSpec &spec, QObject *context,
 
 HttpExchange::~HttpExchange()
 {
-    --g_running;
+    if (!m_delivered)
+        --g_running;
     stopSending();
     if (m_socket) {
         m_socket->disconnect(this);
@@ -266,7 +267,9 @@ void HttpExchange::readSome()
         return;
     m_connectTimer->stop();
     m_idleTimer->start();
-    m_parser.feed(m_socket->readAll());
+    const QByteArray bytes = m_socket->readAll();
+    m_bytesReceived += bytes.size();
+    m_parser.feed(bytes);
     settle();
 }
 
@@ -334,8 +337,13 @@ void HttpExchange::fail(qint64 code, const QString &description, const QString &
     deliver(result);
 }
 
-void HttpExchange::deliver(const HttpResult &result)
+void HttpExchange::deliver(const HttpResult &given)
 {
+    HttpResult result = given;
+    result.bytesReceived = m_bytesReceived;
+    // Ended: no longer under way, though it is deleted only later.
+    if (!m_delivered)
+        --g_running;
     m_delivered = true;
     m_connectTimer->stop();
     m_idleTimer->stop();
@@ -357,4 +365,16 @@ void HttpExchange::abort()
     m_done = nullptr;
     if (!m_delivered)
         deliver(HttpResult());
+}
+
+void HttpExchange::cancel()
+{
+    if (m_delivered)
+        return;
+    HttpResult result;
+    result.errorCode = Cancelled;
+    result.description = QStringLiteral("The exchange was cancelled.");
+    result.reason = QStringLiteral("It was cancelled.");
+    result.cancelled = true;
+    deliver(result);
 }

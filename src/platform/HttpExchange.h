@@ -54,6 +54,8 @@ struct HttpResult {
     qint64 errorCode = 0;
     QString description;
     QString reason;
+    bool cancelled = false;    // the failure is cancel()'s
+    qint64 bytesReceived = 0;  // of the reply, whether or not it arrived whole
 };
 
 class HttpExchange : public QObject {
@@ -63,6 +65,7 @@ public:
     // 2 closed, 3 host not found, 99 another network fault, 301 not an http
     // address, 399 not HTTP); beside them, our clocks' and our cap's.
     static constexpr qint64 TimedOut = 4;       // as the network layer numbers a time-out
+    static constexpr qint64 Cancelled = 5;      // and a cancel
     static constexpr qint64 ReplyTooLarge = 299;
 
     // Starts the exchange; done runs once, on the main thread, unless the exchange
@@ -71,6 +74,9 @@ public:
                                std::function<void(const HttpResult &)> done);
     // Ends it without calling done.
     void abort();
+    // Ends it at once, the connection closed; done runs before this returns,
+    // with a failure marked cancelled.
+    void cancel();
 
     // The clocks new requests start with (tests shorten them).
     static HttpTimeouts defaultTimeouts();
@@ -106,6 +112,7 @@ private:
     qsizetype m_outIndex = 0;
     qsizetype m_outOffset = 0;
     HttpReplyParser m_parser;
+    qint64 m_bytesReceived = 0;
     QTimer *m_connectTimer = nullptr;
     QTimer *m_idleTimer = nullptr;
     QTimer *m_deadlineTimer = nullptr;

@@ -44,6 +44,8 @@ public:
     virtual void resolve(const NetService &service, double timeout) = 0;
     // Stops that resolve; nothing more is reported for it.
     virtual void stopResolve(const NetService &service) = 0;
+    // Whether the services are ones the user named (not ones found on the network).
+    virtual bool namesServicesDirectly() const { return false; }
 
     static ServiceDiscovery *create(QObject *parent);
     // Tests install their double (an empty factory brings back the real ones).
@@ -61,7 +63,7 @@ Q_SIGNALS:
 };
 
 // The servers of a list ("Name=host:port;..."): found at once, resolved by
-// looking up the host.
+// looking up the host; a list that names none cannot be searched.
 class StaticServiceDiscovery : public ServiceDiscovery {
     Q_OBJECT
 public:
@@ -79,6 +81,7 @@ public:
     void stop() override;
     void resolve(const NetService &service, double timeout) override;
     void stopResolve(const NetService &service) override;
+    bool namesServicesDirectly() const override { return true; }
 
 private:
     QString m_list;

@@ -67,6 +67,10 @@ void StaticServiceDiscovery::searchForServicesOfType(const QString &type, const 
         if (generation != m_generation)
             return;
         Q_EMIT willSearch();
+        if (m_entries.isEmpty()) {
+            Q_EMIT didNotSearch(QStringLiteral("the list of servers names none as Name=host:port"));
+            return;
+        }
         for (qsizetype i = 0; i < m_entries.size() && generation == m_generation; ++i)
             Q_EMIT didFindService(m_entries.at(i).service, i + 1 < m_entries.size());
     });

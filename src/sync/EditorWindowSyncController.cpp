@@ -25,12 +25,12 @@ const QString kSynchronize = QStringLiteral("synchronizeDatafiles:");
 const QString kSaveAsNewSyncFile = QStringLiteral("saveAsNewSyncFile:");
 const QString kRemoveSyncID = QStringLiteral("removeSyncID:");
 
-void removeDownloadedCopy(const SyncSession &session)
+void removeDownloadedCopy(SyncSession &session)
 {
     if (session.downloadedCopy.isEmpty())
         return;
     ParseAhead::withdraw(session.downloadedCopy);
-    QFile::remove(session.downloadedCopy);
+    session.download.reset();
 }
 
 }  // namespace

@@ -170,12 +170,18 @@ private:
     using Text = std::optional<QList<QByteArray>>;
     void uploadCopy(const CopyPtr &copy, std::function<void(Text text, const QString &error)> done);
     // uploadCopy, then copied(), then post: done(sent, the alert's message and
-    // text when not, the copy for the datafile's save once sent; withdrawn otherwise).
+    // text when not (no message: cancelled), the copy for the datafile's save
+    // once sent; withdrawn otherwise).
     void sendCopy(const QString &notSent, std::function<void()> copied,
                   std::function<void(bool sent, const QString &message, const QString &reason, const CopyPtr &copy)> done);
-    // One POST of the form: body, then pieces as they are; done(ok, failure text).
+    // One POST of the form: body, then pieces as they are; done(ok, failure text; none when cancelled).
     void post(const QByteArray &body, QList<QByteArray> pieces, std::function<void(bool ok, const QString &failure)> done);
     void showWiFiAlert(const QString &message, const QString &informative);
+    // The progress sheet's Cancel (and Escape) while the phone is asked: the
+    // exchange ends at once, as a failure the user chose (no alert).
+    void offerCancel();
+    void stopOfferingCancel();
+    void cancelExchangeWithPhone();
     // Closes the window and opens the datafile again from its file, once.
     void toggleOriginalDatafile(const QString &trace);
     // Once the phone may have the merged datafile and it could not be saved
@@ -191,6 +197,7 @@ private:
 
     PhoneServiceFinder *m_finder = nullptr;
     QPointer<HttpExchange> m_exchange;
+    bool m_cancelled = false;  // the upload was cancelled while its copy was made
     bool m_saveBeforeClosing = false;
     QMetaObject::Connection m_savedWatch;
 

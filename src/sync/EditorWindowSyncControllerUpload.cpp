@@ -141,9 +141,11 @@ void EditorWindowSyncController::uploadNewSyncFile()
         }
         if (guard)
             guard->endIndeterminateProgressPanel();
-        showWiFiAlert(message, reason);
+        if (!message.isEmpty())
+            showWiFiAlert(message, reason);
     };
     const QString notMade = localizedString(QStringLiteral("The sync file could not be made."));
+    offerCancel();
     sendCopy(notMade, {}, [=, this](bool sent, const QString &message, const QString &reason, const CopyPtr &copy) {
         if (!doc || !guard) {
             endCopy(copy);
@@ -203,6 +205,7 @@ void EditorWindowSyncController::uploadMerged()
     window->setDatafileChanged();
     window->startIndeterminateProgressPanel(localizedString(QStringLiteral("Uploading...")));
     window->incrementProgressPanel(localizedString(QStringLiteral("Uploading...")));
+    offerCancel();
 
     const QPointer<EditorWindowController> guard(window);
     const QPointer<DatafileDocument> doc(document);
@@ -220,7 +223,8 @@ void EditorWindowSyncController::uploadMerged()
                 saveBeforeClosing();
             guard->endIndeterminateProgressPanel();
             endSession();
-            SyncCommit::showFailure(guard, message, reason);
+            if (!message.isEmpty())
+                SyncCommit::showFailure(guard, message, reason);
         });
     };
     // Until the phone has the copy, the datafile keeps what is still to send.
@@ -341,13 +345,17 @@ void EditorWindowSyncController::sendCopy(const QString &notSent, std::function<
             notDone(notSent, error);
             return;
         }
+        if (self->m_cancelled) {
+            notDone(QString(), QString());
+            return;
+        }
         text->append(phone::multipartTail());
         self->post(phone::multipartHead(name), std::move(*text), [done, notDone, copy](bool ok, const QString &failure) {
             updateMinorStatus(ok ? QStringLiteral("POST succeeded") : QStringLiteral("POST failed"));
             if (ok)
                 done(true, QString(), QString(), copy);
             else
-                notDone(connectionFailed(), failure);
+                notDone(failure.isEmpty() ? QString() : connectionFailed(), failure);
         });
     });
 }
@@ -370,6 +378,12 @@ void EditorWindowSyncController::post(const QByteArray &body, QList<QByteArray> 
     spec.timeouts = HttpExchange::defaultTimeouts();
     m_exchange = HttpExchange::start(spec, this, [this, done](const HttpResult &result) {
         m_exchange = nullptr;
+        // What follows is the datafile's own save: it goes on.
+        stopOfferingCancel();
+        if (result.cancelled) {
+            done(false, QString());
+            return;
+        }
         if (!result.arrived) {
             done(false, phone::uploadFailureText(result.description, result.reason, result.errorCode));
             return;

@@ -7,18 +7,18 @@
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "DocumentController.h"
+#include "EditorProgressSheet.h"
 #include "EditorWindowController.h"
 #include "HttpExchange.h"
 #include "Log.h"
 #include "ParseAhead.h"
 #include "PhoneProtocol.h"
 #include "PhoneServiceFinder.h"
-#include "QKStringCategories.h"
 #include "Strings.h"
 #include "SyncCommit.h"
+#include "SyncDownload.h"
 #include "SyncMerge.h"
 #include "SyncSession.h"
-#include "WiFiListRequestController.h"
 #include "plist/AtomicFile.h"
 
 #include <QFile>
@@ -68,6 +68,28 @@ void EditorWindowSyncController::shutDownNetServices()
         m_finder->shutDownNetServices();
 }
 
+void EditorWindowSyncController::offerCancel()
+{
+    m_cancelled = false;
+    if (m_window && m_window->progressPanel())
+        m_window->progressPanel()->setCancelAction([this] { cancelExchangeWithPhone(); });
+}
+
+void EditorWindowSyncController::stopOfferingCancel()
+{
+    if (m_window && m_window->progressPanel())
+        m_window->progressPanel()->setCancelAction({});
+}
+
+void EditorWindowSyncController::cancelExchangeWithPhone()
+{
+    stopOfferingCancel();
+    m_cancelled = true;
+    // An upload whose copy is still being made stops once it is made.
+    if (m_exchange)
+        m_exchange->cancel();
+}
+
 void EditorWindowSyncController::showWiFiAlert(const QString &message, const QString &informative)
 {
     if (!m_window)
@@ -88,9 +110,8 @@ void EditorWindowSyncController::resolvedPhone(const QString &port)
         return;
     updateMinorStatus(QStringLiteral("Line 1804 netServiceDidResolveAddress"));
     const bool mobile = window->isMobile();
-    const QString right = mobile ? phone::mobilePort() : phone::desktopPort();
-    const QString wrong = mobile ? phone::desktopPort() : phone::mobilePort();
-    if (port == wrong) {
+    const phone::ServerKind kind = finder()->serverKind(port);
+    if (kind == (mobile ? phone::ServerKind::Desktop : phone::ServerKind::Mobile)) {
         finder()->stopResolvingService();
         showWiFiAlert(QStringLiteral("Incorrect Datafile Type"),
                       mobile ? QStringLiteral("An nvm datafile cannot be synced to Norvane Mobile PLUS.\nIt requires "
@@ -99,7 +120,7 @@ void EditorWindowSyncController::resolvedPhone(const QString &port)
                                               "Norvane Mobile PLUS."));
         return;
     }
-    if (port != right) {
+    if (kind == phone::ServerKind::None) {
         finder()->showServiceSheet();
         return;
     }
@@ -138,6 +159,7 @@ void EditorWindowSyncController::performGet()
     }
     // 1.
     window->startIndeterminateProgressPanel(localizedString(QStringLiteral("Downloading...")));
+    offerCancel();
     // 2. The phone keeps its datafiles under their file names.
     HttpRequestSpec spec;
     spec.url = phone::datafileURL(finder()->iPhonePath(), QFileInfo(document->fileURL()).fileName(), QString());
@@ -162,6 +184,13 @@ void EditorWindowSyncController::finishGet(const HttpResult &result)
     EditorWindowController *window = m_window;
     if (!window || !window->document())
         return;
+    stopOfferingCancel();
+    if (result.cancelled) {
+        finder()->shutDownNetServices();
+        window->endIndeterminateProgressPanel();
+        endSession();
+        return;
+    }
     // 3.
     if (!result.arrived) {
         downloadFailed(phone::downloadFailureText(result.description, result.reason, result.errorCode));
@@ -192,24 +221,25 @@ void EditorWindowSyncController::saveGottenFile(const QByteArray &data)
     DatafileDocument *document = window ? window->document() : nullptr;
     if (!document)
         return;
-    const QString folder = WiFiListRequestController::datafilesFolderPath();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    // Out of the Datafiles folder, and held against the clean-up of leftovers.
+    QString error;
+    std::shared_ptr<SyncDownload> download =
+        SyncDownload::make(document->isMobile() ? QStringLiteral(".nvm") : QStringLiteral(".nv3"), &error);
+    if (!download) {
         updateMinorStatus(QStringLiteral("Download failed"));
-        downloadFailed(localizedString(QStringLiteral("There is no Datafiles folder to store the datafile in.")));
+        downloadFailed(error);
         return;
     }
-    const QString path = Strings::stringWithFormat(QStringLiteral("%@/%@%@"), folder,
-                                                   QKStringCategories::universallyUniqueIdentifier(),
-                                                   document->isMobile() ? QStringLiteral(".nvm") : QStringLiteral(".nv3"));
+    const QString path = download->path();
     auto session = std::make_shared<SyncSession>();
     session->local = window;
     session->method = WiFiSyncMethod;
     session->downloadedCopy = path;
+    session->download = std::move(download);
     m_session = session;
     window->setAutoSaveSuspended(true);
     // Parsed while it is written, for the open that follows; the end of the session withdraws it.
     ParseAhead::offer(path, data);
-    QString error;
     // Only merged and deleted again: it need not outlive a crash.
     if (!AtomicFile::write(path, data, &error, AtomicFile::Flush::NotNeeded)) {
         updateMinorStatus(QStringLiteral("Download failed"));

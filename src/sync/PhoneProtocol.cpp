@@ -59,6 +59,15 @@ void setPortsForTesting(const QString &mobile, const QString &desktop)
     g_testDesktopPort = desktop;
 }
 
+ServerKind serverKind(const QString &port, bool namedDirectly)
+{
+    if (port == mobilePort())
+        return ServerKind::Mobile;
+    if (port == desktopPort())
+        return ServerKind::Desktop;
+    return namedDirectly ? ServerKind::Either : ServerKind::None;
+}
+
 QString basePath(const QString &address, const QString &port)
 {
     return Strings::stringWithFormat(QStringLiteral("http://%@:%@/"), address, port);
@@ -187,12 +196,24 @@ std::optional<QList<plist::DictionaryPtr>> decodeWiFiList(const QByteArray &byte
     return entries;
 }
 
+namespace {
+
+// Marks that reorder the text around them: a name holding one shows (and is
+// stored) as another, "evil\u202Etxt.nv3" reading as "evilvn3.txt".
+bool isBidiControl(char16_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
+}
+
+}  // namespace
+
 bool isDownloadableTitle(const QString &title)
 {
     if (title.isEmpty() || title.startsWith(QLatin1Char('.')) || (title + QStringLiteral(".nv3")).toUtf8().size() > 255)
         return false;
     return std::none_of(title.begin(), title.end(), [](QChar c) {
-        return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f;
+        return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f ||
+               isBidiControl(c.unicode());
     });
 }
 

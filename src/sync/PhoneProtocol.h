@@ -26,6 +26,12 @@ QString mobilePort();   // "8088"
 QString desktopPort();  // "8080"
 // Tests run each phone server on a free port; empty strings bring back 8088 and 8080.
 void setPortsForTesting(const QString &mobile, const QString &desktop);
+// Which phone app answers, told by its port: the two ports above name theirs.
+// A server the user named with its address may listen anywhere: on another
+// port it is taken for the app that is asked for; one found on the network on
+// another port is no phone app.
+enum class ServerKind { Mobile, Desktop, Either, None };
+ServerKind serverKind(const QString &port, bool namedDirectly);
 
 // The list reply is read only up to this size (the decoder's input cap).
 inline constexpr qint64 maxListReplyBytes = 16 * 1024 * 1024;
@@ -65,8 +71,9 @@ DownloadReply classifyDownload(const QByteArray &bytes);
 std::optional<QList<plist::DictionaryPtr>> decodeWiFiList(const QByteArray &bytes);
 
 // A title from the phone that can be downloaded as "<title>.nv3" into one folder:
-// a bare file name (no "/", "\\", NUL or control character, not "." or "..", no
-// leading dot) that fits a file name with its extension.
+// a bare file name (no "/", "\\", NUL or control character, no mark that
+// reorders text (bidirectional controls), not "." or "..", no leading dot)
+// that fits a file name with its extension.
 bool isDownloadableTitle(const QString &title);
 
 // "Description = %@\n\nReason = %@\n\nCode = %ld" (downloads).

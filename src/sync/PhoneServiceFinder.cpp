@@ -56,7 +56,11 @@ void PhoneServiceFinder::beginWiFiConnection()
             m_owner.trace(QStringLiteral("\nNetService will search\n"));
         giveUp();
     });
-    m_searchTimer->start(qMax(1, g_searchTimeoutMs));
+    // Only a search of the network can stay silent. Servers the user named are
+    // reported at once and each resolves or fails by itself: a deadline there
+    // would only race their answers on a busy machine.
+    if (!g_browser->namesServicesDirectly())
+        m_searchTimer->start(qMax(1, g_searchTimeoutMs));
     g_browser->searchForServicesOfType(phone::serviceType, QString());
 }
 
@@ -187,6 +191,11 @@ void PhoneServiceFinder::giveUp()
     m_searchTimer->stop();
     if (m_owner.nothingFound)
         m_owner.nothingFound();
+}
+
+phone::ServerKind PhoneServiceFinder::serverKind(const QString &port) const
+{
+    return phone::serverKind(port, g_browser && g_browser->namesServicesDirectly());
 }
 
 QUrl PhoneServiceFinder::wifiDocumentURL() const

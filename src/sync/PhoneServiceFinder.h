@@ -11,8 +11,10 @@
 // are still gathered, so a sheet shown again (a server on another port) offers
 // them; the sheet's answer is read from the list it showed; and when no server
 // answers within searchTimeout (or the search cannot run, or the resolve
-// fails), nothingFound() tells the owner.
+// fails), nothingFound() tells the owner. Servers the user named (a static
+// list) have no such deadline: the list says at once whether it names any.
 
+#include "PhoneProtocol.h"
 #include "ServiceDiscovery.h"
 
 #include <QList>
@@ -59,6 +61,8 @@ public:
     const QList<NetService> &services() const { return g_services; }
     std::optional<NetService> serviceBeingResolved() const { return g_serviceBeingResolved; }
     bool isSearching() const { return g_browser != nullptr; }
+    // What the port of the server resolved last says.
+    phone::ServerKind serverKind(const QString &port) const;
 
     // How long to wait for a phone server before nothingFound (tests shorten it).
     static int searchTimeoutMs();

@@ -4,6 +4,7 @@
 #include "EditorWindowSyncController.h"
 #include "QKSharedController.h"
 #include "Strings.h"
+#include "SyncDownload.h"
 
 void registerSync()
 {
@@ -11,6 +12,8 @@ void registerSync()
     if (registered)
         return;
     registered = true;
+    // What synchronisations killed in an earlier run left behind.
+    SyncDownload::removeLeftovers();
     QList<MenuItemSpec> items = EditorWindowSyncController::menuItems();
     // The phone's list of datafiles is the application's, not a window's.
     items.insert(items.size() - 1,

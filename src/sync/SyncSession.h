@@ -10,8 +10,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class DatafileDocument;
 class EditorWindowController;
+class SyncDownload;
 
 struct SyncSession {
     QPointer<EditorWindowController> local;
@@ -20,6 +23,8 @@ struct SyncSession {
     // downloaded from the phone, deleted when the synchronisation ends).
     QString remotePath;
     QString downloadedCopy;
+    // Holds the downloaded copy's place; the copy goes with it.
+    std::shared_ptr<SyncDownload> download;
     // The sync method code: 3 local sync file, 2 WiFi.
     qint64 method = 3;
     // The local field list, read before the other copy was opened.

@@ -111,13 +111,14 @@ void WiFiListRequestController::startWiFiListRequest()
 
 void WiFiListRequestController::resolved(const QString &port)
 {
-    if (port == phone::mobilePort()) {
+    const phone::ServerKind kind = m_finder->serverKind(port);
+    if (kind == phone::ServerKind::Mobile) {
         m_finder->stopResolvingService();
         showAlert(QStringLiteral("Incorrect Datafile Type"),
                   QStringLiteral("An nv3 datafile cannot be synced to Norvane Mobile.\nIt requires Norvane Mobile PLUS."));
         return;
     }
-    if (port != phone::desktopPort()) {
+    if (kind == phone::ServerKind::None) {
         m_finder->showServiceSheet();
         return;
     }
@@ -160,9 +161,12 @@ void WiFiListRequestController::performListRequest()
     spec.timeouts = HttpExchange::defaultTimeouts();
     spec.timeouts.deadlineMs = qMin(spec.timeouts.deadlineMs, 60000);
     m_progressPanel->startIndeterminate(localizedString(QStringLiteral("Downloading...")));
+    offerCancel();
     m_exchange = HttpExchange::start(spec, this, [this](const HttpResult &result) {
         m_exchange = nullptr;
         endProgress();
+        if (result.cancelled)
+            return;
         if (result.arrived) {
             handleReturnedList(result.body);
             return;
@@ -239,6 +243,7 @@ void WiFiListRequestController::performGet()
     if (m_exchange || !phone::isDownloadableTitle(g_pathOfDatafileOnDevice))
         return;
     m_progressPanel->startIndeterminate(localizedString(QStringLiteral("Downloading...")));
+    offerCancel();
     startGet(false);
 }
 
@@ -256,8 +261,15 @@ void WiFiListRequestController::startGet(bool repeat)
 
 void WiFiListRequestController::finishGet(const HttpResult &result, bool repeated)
 {
-    // A first exchange that brings no bytes is made once more; only the second counts.
-    if (!repeated && (!result.arrived || result.body.isEmpty())) {
+    if (result.cancelled) {
+        endProgress();
+        return;
+    }
+    // A first exchange that brings no bytes is made once more; only the second
+    // counts. A phone that was answering, only too slowly (it dripped bytes
+    // until time ran out), is not waited for twice.
+    const bool slowAnswer = result.errorCode == HttpExchange::TimedOut && result.bytesReceived > 0;
+    if (!repeated && (result.arrived ? result.body.isEmpty() : !slowAnswer)) {
         startGet(true);
         return;
     }
@@ -368,6 +380,14 @@ bool WiFiListRequestController::windowShouldClose()
 }
 
 // ---- alerts and the progress sheet
+
+void WiFiListRequestController::offerCancel()
+{
+    m_progressPanel->setCancelAction([this] {
+        if (m_exchange)
+            m_exchange->cancel();
+    });
+}
 
 void WiFiListRequestController::endProgress()
 {

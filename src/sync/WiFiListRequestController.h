@@ -7,7 +7,8 @@
 // window only hides it.
 //
 // The exchanges run on the event loop under the window's progress sheet, so
-// the window never blocks; each has a size cap and a deadline. A title from the
+// the window never blocks; each has a size cap and a deadline, and the sheet's
+// Cancel ends it at once. A title from the
 // phone becomes a file only as one bare file name inside the Datafiles folder;
 // a title that is not one is not listed. A download is written atomically and
 // replaces a file only after the overwrite question (and never a datafile that
@@ -75,6 +76,8 @@ private:
     void resolved(const QString &port);
     void nothingFound();
     void reloadTable();
+    // The progress sheet's Cancel (and Escape) ends the exchange under way, with nothing written.
+    void offerCancel();
     void endProgress();
     void showAlert(const QString &message, const QString &informative);
     void noServerDetected();

@@ -5,6 +5,7 @@
 // person sees (rows, alerts) and what lands in the Datafiles folder.
 
 #include "AppTestSupport.h"
+#include "DripServer.h"
 #include "PhonePeer.h"
 #include "TestDriver.h"
 
@@ -15,6 +16,8 @@
 #include "platform/Alert.h"
 #include "platform/HttpExchange.h"
 #include "platform/MenuItem.h"
+#include "platform/Sheets.h"
+#include "platform/plist/KeyedArchive.h"
 #include "sync/PhoneProtocol.h"
 #include "sync/PhoneServiceFinder.h"
 #include "sync/WiFiListRequestController.h"
@@ -24,6 +27,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -146,6 +150,8 @@ private Q_SLOTS:
         m_controller.reset();
         m_peer.reset();
         ServiceDiscovery::setFactoryForTesting({});
+        qunsetenv(qPrintable(ServiceDiscovery::staticServersVariable()));
+        PhoneServiceFinder::setSearchTimeoutMs(500);
         phone::setPortsForTesting(QString(), QString());
         HttpExchange::setDefaultTimeouts(HttpTimeouts());
         QCOMPARE(m_driver->unexpected(), QStringList());
@@ -215,7 +221,7 @@ private Q_SLOTS:
     {
         QVERIFY(startPeer({"--extra-title", "../evil", "--extra-title", "a/b", "--extra-title", ".hidden",
                            "--extra-title", "..", "--extra-title", "", "--extra-title", QString(300, QLatin1Char('x')),
-                           "--extra-title", "<b>Bold&amp;"}));
+                           "--extra-title", "<b>Bold&amp;", "--extra-title", QStringLiteral("Taxes\u202Eslx")}));
         QVERIFY(m_peer->addFile(QStringLiteral("Real.nv3"), phonetest::datafileBytes()));
         WiFiListRequestController *list = openList();
         QVERIFY(list);
@@ -248,6 +254,10 @@ private Q_SLOTS:
                                            << true << "Download Failed" << "Description = " << false << 2;
         QTest::newRow("silent download") << QStringList{"--delay-ms", "1000000", "--fault-methods", "GET"} << "nv3"
                                          << true << "Download Failed" << "Description = " << false << 2;
+        // Answering, only too slowly: not waited for a second time.
+        QTest::newRow("drips the download until its deadline")
+            << QStringList{"--drip", "20", "--fault-methods", "GET"} << "nv3" << true << "Download Failed"
+            << "Description = " << false << 1;
         QTest::newRow("html instead") << QStringList{"--html", "plain", "--fault-methods", "GET"} << "nv3" << true
                                       << "Download Failed" << "" << false << 1;
         QTest::newRow("file not found with 404")
@@ -304,6 +314,102 @@ private Q_SLOTS:
             QVERIFY2(m_driver->traceLines().contains(QStringLiteral("  List download failed")),
                      qPrintable(m_driver->traceLines().join('|')));
         }
+    }
+
+    // As the README has it: the stand-in on a port of its own, named in the environment.
+    void aServerNamedOnAnyPortIsUsed()
+    {
+        QVERIFY(startPeer());
+        phone::setPortsForTesting(QString(), QString());
+        ServiceDiscovery::setFactoryForTesting({});
+        qputenv(qPrintable(ServiceDiscovery::staticServersVariable()),
+                QByteArray("Test Phone=127.0.0.1:") + m_peer->portText().toLatin1());
+        QVERIFY(m_peer->addFile(QStringLiteral("Alpha.nv3"), phonetest::datafileBytes()));
+        WiFiListRequestController *list = openList();
+        QVERIFY(list);
+        QVERIFY(settle(list, m_driver.get()));
+        QCOMPARE(rows(list), QStringList{"Alpha"});
+        QCOMPARE(m_driver->alertMessages(), QStringList());
+        QCOMPARE(m_driver->sheets().size(), 1);  // the progress sheet, no service sheet
+        download(list, 0);
+        QCOMPARE(filesInFolder(), QStringList{"Alpha.nv3"});
+        QCOMPARE(m_peer->requests().size(), 2);
+    }
+
+    // However long the machine keeps the window from its events, the servers
+    // named are asked: no deadline for finding them races their answers.
+    void aBusyMachineDoesNotHideANamedServer()
+    {
+        QVERIFY(startPeer());
+        QVERIFY(m_peer->addFile(QStringLiteral("Alpha.nv3"), phonetest::datafileBytes()));
+        PhoneServiceFinder::setSearchTimeoutMs(1);
+        WiFiListRequestController *list = openList();
+        QVERIFY(list);
+        // Everything the search started is due before the event loop runs again.
+        QThread::msleep(50);
+        QVERIFY(settle(list, m_driver.get()));
+        QCOMPARE(m_driver->alertMessages(), QStringList());
+        QCOMPARE(rows(list), QStringList{"Alpha"});
+    }
+
+    // A phone that drips its answer is left by the progress sheet's Cancel,
+    // Escape or close box: at once, with nothing written and nothing asked again.
+    void cancelEndsAnExchangeThatDrips_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<QString>("how");
+        for (const char *stage : {"list", "download"}) {
+            for (const char *how : {"Cancel", "Escape", "close box"})
+                QTest::addRow("%s, %s", stage, how) << stage << how;
+        }
+    }
+    void cancelEndsAnExchangeThatDrips()
+    {
+        QFETCH(QString, stage);
+        QFETCH(QString, how);
+        const bool onList = stage == QLatin1String("list");
+        phonetest::DripServer phone;
+        QVERIFY(phone.listen());
+        auto entry = plist::Dictionary::make();
+        entry->insert(QStringLiteral("title"), plist::Value(QStringLiteral("Alpha")));
+        phone.answer("LIST", plist::encodeKeyedArchive(plist::Value(plist::Array::make({plist::Value(entry)}))), onList);
+        phone.answer("GET", phonetest::datafileBytes(), !onList);
+        m_servers = QStringLiteral("Dripping Phone=127.0.0.1:") + phone.portText();
+        // Only the person ends the exchange.
+        HttpExchange::setDefaultTimeouts(HttpTimeouts());
+        WiFiListRequestController *list = openList();
+        QVERIFY(list);
+        if (!onList) {
+            QVERIFY(settle(list, m_driver.get()));
+            clickRow(list, 0);
+            m_driver->leaveSheetOpen();
+            QTest::mouseClick(list->downloadButton(), Qt::LeftButton);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return phone.bytesDripped() >= 3; }, 10000));
+        EditorProgressSheet *sheet = list->progressPanel();
+        QVERIFY(sheet->isUp());
+        QVERIFY(sheet->cancelButton()->isVisible());
+        if (how == QLatin1String("Cancel"))
+            QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        else if (how == QLatin1String("Escape"))
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        else if (how == QLatin1String("close box"))
+            sheet->close();
+        else
+            QFAIL("unknown way to cancel");
+        QVERIFY(!sheet->isUp());
+        QVERIFY(!sheet->isVisible());
+        QVERIFY(!list->isBusy());
+        QCOMPARE(HttpExchange::runningCount(), 0);  // nor asked again
+        QVERIFY(QTest::qWaitFor([&] { return phone.closedByClient() == 1; }, 10000));
+        QVERIFY(m_driver->waitForIdle());
+        QCOMPARE(m_driver->alertMessages(), QStringList());
+        QCOMPARE(filesInFolder(), QStringList());
+        QCOMPARE(rows(list), onList ? QStringList() : QStringList{"Alpha"});
+        QCOMPARE(phone.requests(), onList ? QStringList{"LIST /"} : (QStringList{"LIST /", "GET /Alpha.nv3"}));
+        // The window is the person's again.
+        QVERIFY(list->doneButton()->isEnabled());
+        QVERIFY(!Sheets::hasSheet(list->window()));
     }
 
     void doneClosesAndTheNextUseAsksAgain()

@@ -15,9 +15,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace peer;
 
@@ -72,17 +75,20 @@ class TestPhonePeer : public QObject {
     Q_OBJECT
 
     // The server runs in this process, on the event loop the socket helper turns.
-    QTemporaryDir m_root;
+    // Everything it writes stays in this test's own folder: the phone's
+    // datafiles in "phone", the log beside them.
+    QTemporaryDir m_dir;
     std::unique_ptr<PeerServer> m_server;
+    QString m_root;
+
+    QString logPath() const { return m_dir.filePath(QStringLiteral("peer.log")); }
 
     bool startServer(PeerOptions options = PeerOptions(), bool withLog = true)
     {
-        options.root = m_root.path();
+        options.root = m_root;
         options.port = 0;
-        options.logPath = m_root.path() + QStringLiteral("/../peer-test.log");
-        QFile::remove(options.logPath);
-        if (!withLog)
-            options.logPath.clear();
+        options.logPath = withLog ? logPath() : QString();
+        QFile::remove(logPath());
         m_server = std::make_unique<PeerServer>(options);
         QString error;
         const bool ok = m_server->start(&error);
@@ -92,6 +98,13 @@ class TestPhonePeer : public QObject {
     }
 
 private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_root = m_dir.filePath(QStringLiteral("phone"));
+        QDir(m_root).removeRecursively();
+        QVERIFY(QDir().mkpath(m_root));
+    }
     void cleanup()
     {
         m_server.reset();
@@ -269,11 +282,11 @@ private Q_SLOTS:
     void serverAnswersTheThreeRequests()
     {
         QVERIFY(startServer());
-        QFile a(m_root.filePath(QStringLiteral("Alpha One.nv3")));
+        QFile a(QDir(m_root).filePath(QStringLiteral("Alpha One.nv3")));
         QVERIFY(a.open(QIODevice::WriteOnly));
         a.write("<key>CurrentlySelected</key>");
         a.close();
-        QFile outside(m_root.filePath(QStringLiteral("../outside.nv3")));
+        QFile outside(QDir(m_root).filePath(QStringLiteral("../outside.nv3")));
         QVERIFY(outside.open(QIODevice::WriteOnly));
         outside.close();
 
@@ -290,15 +303,15 @@ private Q_SLOTS:
 
         const QByteArray stored = exchange(m_server->serverPort(), post(form("New.nv3", "NEW BYTES")));
         QVERIFY2(stored.startsWith("HTTP/1.1 200"), stored.constData());
-        QFile n(m_root.filePath(QStringLiteral("New.nv3")));
+        QFile n(QDir(m_root).filePath(QStringLiteral("New.nv3")));
         QVERIFY(n.open(QIODevice::ReadOnly));
         QCOMPARE(n.readAll(), QByteArray("NEW BYTES"));
         // A name that leaves the folder is refused, and nothing is written.
         QVERIFY(exchange(m_server->serverPort(), post(form("../escape.nv3", "X"))).startsWith("HTTP/1.1 400"));
-        QVERIFY(!QFile::exists(m_root.filePath(QStringLiteral("../escape.nv3"))));
-        QCOMPARE(QDir(m_root.path()).entryList(QDir::Files), (QStringList{"Alpha One.nv3", "New.nv3"}));
+        QVERIFY(!QFile::exists(QDir(m_root).filePath(QStringLiteral("../escape.nv3"))));
+        QCOMPARE(QDir(m_root).entryList(QDir::Files), (QStringList{"Alpha One.nv3", "New.nv3"}));
 
-        QFile log(m_root.path() + QStringLiteral("/../peer-test.log"));
+        QFile log(logPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
         QCOMPARE(lines.size(), 5);
@@ -306,7 +319,6 @@ private Q_SLOTS:
         QCOMPARE(last.value("method").toString(), QStringLiteral("POST"));
         QCOMPARE(last.value("bodyLength").toInt(), int(post(form("../escape.nv3", "X")).size() -
                                                        post(form("../escape.nv3", "X")).indexOf("\r\n\r\n") - 4));
-        QFile::remove(m_root.filePath(QStringLiteral("../outside.nv3")));
     }
 
     void uploadIsStoredAsItArrives_data()
@@ -330,7 +342,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         QFETCH(QByteArray, stored);
         QVERIFY(startServer(PeerOptions(), withLog));
-        const QString target = m_root.filePath(QStringLiteral("Old.nv3"));
+        const QString target = QDir(m_root).filePath(QStringLiteral("Old.nv3"));
         QFile old(target);
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write("OLD") == 3);
         old.close();
@@ -358,7 +370,7 @@ private Q_SLOTS:
         // Nothing but the target is left, whole.
         if (ending == QLatin1String("cut off"))
             QVERIFY(QTest::qWaitFor([&] { return m_server->findChildren<QTcpSocket *>().isEmpty(); }));
-        QCOMPARE(QDir(m_root.path()).entryList({QStringLiteral("*Old.nv3*")}, QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(m_root).entryList({QStringLiteral("*Old.nv3*")}, QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("Old.nv3")});
         QVERIFY(old.open(QIODevice::ReadOnly));
         const QByteArray now = old.readAll();
@@ -391,7 +403,7 @@ private Q_SLOTS:
         QByteArray file;
         for (int i = 0; file.size() < (7 << 19); ++i)
             file += QByteArray::number(i) + ' ';
-        QFile big(m_root.filePath(QStringLiteral("Big.nv3")));
+        QFile big(QDir(m_root).filePath(QStringLiteral("Big.nv3")));
         QVERIFY(big.open(QIODevice::WriteOnly) && big.write(file) == file.size());
         big.close();
 
@@ -421,11 +433,57 @@ private Q_SLOTS:
         QCOMPARE(plist::decodeKeyedArchive(xml)->toArray()->size(), 1);
     }
 
+    // The stand-in runs until it is stopped, or until an option says; either way it says why it ends.
+    void runsUntilStoppedAndSaysWhy_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("stop");  // what ends it
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("Ctrl+C") << QStringList() << "SIGINT" << QByteArray("phone-peer: stopping: interrupted\n");
+        QTest::newRow("kill") << QStringList() << "SIGTERM" << QByteArray("phone-peer: stopping: asked to stop\n");
+        QTest::newRow("its time is up") << QStringList{"--max-seconds", "1"} << "itself"
+                                        << QByteArray("phone-peer: stopping: 1 seconds are up (--max-seconds)\n");
+        QTest::newRow("after its requests") << QStringList{"--exit-after-requests", "1"} << "a request"
+                                            << QByteArray("phone-peer: stopping: 1 requests were answered "
+                                                          "(--exit-after-requests)\n");
+    }
+    void runsUntilStoppedAndSaysWhy()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, stop);
+        QFETCH(QByteArray, said);
+        QProcess peer;
+        peer.start(QStringLiteral(NORVANE_PHONE_PEER),
+                   QStringList{"--root", m_root, "--port", "0"} + options);
+        QVERIFY(peer.waitForStarted(5000));
+        QByteArray out;
+        QVERIFY(QTest::qWaitFor([&] {
+            peer.waitForReadyRead(50);
+            out += peer.readAllStandardOutput();
+            return out.contains('\n');
+        }, 10000));
+        const quint16 port = quint16(out.mid(out.lastIndexOf(':') + 1).trimmed().toUInt());
+        QVERIFY2(out.startsWith("LISTENING 127.0.0.1:") && port != 0, out.constData());
+        if (stop == QLatin1String("SIGINT") || stop == QLatin1String("SIGTERM")) {
+            // Still there once a request was answered: it does not end by itself.
+            QCOMPARE(bodyOf(exchange(port, "GET /None.nv3 HTTP/1.1\r\n\r\n")), QByteArray("File not found"));
+            QCOMPARE(peer.state(), QProcess::Running);
+            ::kill(pid_t(peer.processId()), stop == QLatin1String("SIGINT") ? SIGINT : SIGTERM);
+        } else if (stop == QLatin1String("a request")) {
+            exchange(port, "GET /None.nv3 HTTP/1.1\r\n\r\n");
+        }
+        QVERIFY(peer.waitForFinished(10000));
+        QCOMPARE(peer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(peer.exitCode(), 0);
+        const QByteArray errors = peer.readAllStandardError();
+        QVERIFY2(errors.endsWith(said), errors.constData());
+    }
+
     void optionsAreRead()
     {
         PeerOptions options;
         QString message;
-        QVERIFY(parseOptions({"--root", "/tmp", "--port", "8088", "--drip", "10", "--bad-archive", "deep",
+        QVERIFY(parseOptions({"--root", "phone", "--port", "8088", "--drip", "10", "--bad-archive", "deep",
                               "--fault-methods", "GET,LIST", "--status", "404"},
                              &options, &message));
         QCOMPARE(options.port, quint16(8088));
@@ -433,9 +491,10 @@ private Q_SLOTS:
         QCOMPARE(options.badArchive, QStringLiteral("deep"));
         QCOMPARE(options.faultMethods, (QStringList{"GET", "LIST"}));
         QCOMPARE(options.status, 404);
-        QVERIFY(!parseOptions({"--root", "/tmp", "--port", "99999"}, &options, &message));
-        QVERIFY(!parseOptions({"--root", "/tmp", "--bad-archive", "x"}, &options, &message));
+        QVERIFY(!parseOptions({"--root", "phone", "--port", "99999"}, &options, &message));
+        QVERIFY(!parseOptions({"--root", "phone", "--bad-archive", "x"}, &options, &message));
         PeerOptions fresh;
+        QCOMPARE(fresh.maxSeconds, 0);  // no time limit unless asked for
         QVERIFY(!parseOptions({"--port", "8080"}, &fresh, &message));
         QCOMPARE(message, QStringLiteral("--root is needed"));
         PeerOptions mobileOptions;

@@ -4,18 +4,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
-#include <QUuid>
 
 namespace phonetest {
 
 bool PhonePeer::start(const QStringList &options, const QString &kind)
 {
-    if (!m_root.isValid())
+    if (!m_dir.isValid() || !QDir().mkpath(root()))
         return false;
-    m_logName = QStringLiteral("peer-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".log");
+    // A peer started again in the same folder logs afresh.
+    for (const QString &old : QDir(m_dir.path()).entryList({QStringLiteral("peer.log*")}, QDir::Files))
+        QFile::remove(m_dir.filePath(old));
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
-    QStringList args{QStringLiteral("--root"), m_root.path(), QStringLiteral("--port"), QStringLiteral("0"),
+    QStringList args{QStringLiteral("--root"), root(), QStringLiteral("--port"), QStringLiteral("0"),
                      QStringLiteral("--kind"), kind, QStringLiteral("--log"), logPath(), QStringLiteral("--max-seconds"),
                      QStringLiteral("120")};
     m_process->start(QStringLiteral(NORVANE_PHONE_PEER), args + options);
@@ -44,10 +45,6 @@ bool PhonePeer::start(const QStringList &options, const QString &kind)
 PhonePeer::~PhonePeer()
 {
     stop();
-    QFile::remove(logPath());
-    const QStringList bodies = QDir(m_root.path() + QStringLiteral("/..")).entryList({m_logName + QStringLiteral(".*")});
-    for (const QString &b : bodies)
-        QFile::remove(m_root.path() + QStringLiteral("/../") + b);
 }
 
 bool PhonePeer::addFile(const QString &name, const QByteArray &bytes) const

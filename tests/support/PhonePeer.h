@@ -26,8 +26,9 @@ public:
 
     quint16 port() const { return m_port; }
     QString portText() const { return QString::number(m_port); }
-    QString root() const { return m_root.path(); }
-    QString logPath() const { return m_root.path() + QStringLiteral("/../") + m_logName; }
+    // The phone's datafiles; the log (and the bodies kept) beside them, all in a folder of the peer's own.
+    QString root() const { return m_dir.filePath(QStringLiteral("phone")); }
+    QString logPath() const { return m_dir.filePath(QStringLiteral("peer.log")); }
     // The phone's datafile folder gets a file.
     bool addFile(const QString &name, const QByteArray &bytes) const;
     QByteArray file(const QString &name) const;
@@ -40,8 +41,7 @@ public:
     void stop();
 
 private:
-    QTemporaryDir m_root;
-    QString m_logName;
+    QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
 };

@@ -59,6 +59,7 @@ void prepareEnvironment()
     QDir(home).mkpath(QStringLiteral("Documents/Norvane/Norvane Pro Datafiles"));
     qputenv("HOME", home.toUtf8());
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
     qputenv("NORVANE_DEFAULTS_FILE", (home + QStringLiteral("/.config/Norvane/defaults.plist")).toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

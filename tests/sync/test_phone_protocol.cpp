@@ -54,6 +54,13 @@ private Q_SLOTS:
         QTest::newRow("251 bytes with .nv3") << QString(251, QLatin1Char('x')) << true;
         QTest::newRow("252 bytes with .nv3") << QString(252, QLatin1Char('x')) << false;
         QTest::newRow("multi-byte too long") << QString(130, QChar(0x00e9)) << false;
+        // Text of either direction is a name; a mark that reorders it is not.
+        QTest::newRow("right-to-left letters") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627")
+                                               << true;
+        for (const char16_t mark : {u'\u202A', u'\u202B', u'\u202C', u'\u202D', u'\u202E', u'\u2066', u'\u2067',
+                                    u'\u2068', u'\u2069', u'\u200E', u'\u200F', u'\u061C'})
+            QTest::addRow("bidirectional control U+%04X", unsigned(mark))
+                << QStringLiteral("invoice") + QChar(mark) + QStringLiteral("fdp") << false;
     }
     void downloadableTitles()
     {

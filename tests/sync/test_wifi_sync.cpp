@@ -8,6 +8,8 @@
 
 #include "wifi_sync_test_support.h"
 
+#include "WriteQueue.h"
+
 using namespace wifitest;
 
 class TestWiFiSync : public WiFiSyncFixture {
@@ -105,6 +107,24 @@ private Q_SLOTS:
         QCOMPARE(offered, (QStringList{QStringLiteral("Other Phone"), QStringLiteral("Test Phone")}));
         QCOMPARE(UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("DefaultiPhoneName")),
                  QStringLiteral("Test Phone"));
+        QCOMPARE(describeFile(m_local), QStringLiteral("A=Anne B=Bob"));
+        QCOMPARE(phoneCopyText(), QStringLiteral("A=Anne B=Bob"));
+        QCOMPARE(driver.unexpected(), QStringList());
+    }
+
+    // The phone named in the environment as the README has it, on a port of its own.
+    void aPhoneNamedOnAnyPortIsUsed()
+    {
+        TestDriver driver;
+        writeLocal(QStringLiteral("A=Anne* B"));
+        QVERIFY(startPhone(QStringLiteral("A B=Bob*")));
+        phone::setPortsForTesting(QString(), QString());
+        ServiceDiscovery::setFactoryForTesting({});
+        qputenv(qPrintable(ServiceDiscovery::staticServersVariable()), m_servers.toUtf8());
+        EditorWindowController *wc = openWindow(driver, m_local);
+        synchronize(driver, wc);
+        QCOMPARE(driver.alertMessages(), QStringList());
+        QCOMPARE(driver.sheets().size(), 1);  // the progress sheet, no service sheet
         QCOMPARE(describeFile(m_local), QStringLiteral("A=Anne B=Bob"));
         QCOMPARE(phoneCopyText(), QStringLiteral("A=Anne B=Bob"));
         QCOMPARE(driver.unexpected(), QStringList());
@@ -365,7 +385,9 @@ private Q_SLOTS:
         TestDriver driver;
         QVERIFY(synchronizeUntilTheUploadIsUnderWay(driver));
         closeAllDocuments(driver);
-        QTest::qWait(1500);
+        // Until the upload has ended, whichever way, and nothing is written any more.
+        QVERIFY(QTest::qWaitFor([] { return HttpExchange::runningCount() == 0 && !WriteQueue::anyBusy(); }, 20000));
+        QVERIFY(driver.waitForIdle());
         driver.processDeferredDeletes();
         QCOMPARE(windowOf(m_local), nullptr);
         QCOMPARE(datafilesFolder(), QStringList());

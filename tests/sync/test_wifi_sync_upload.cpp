@@ -215,8 +215,9 @@ private Q_SLOTS:
         QVERIFY(synchronizeUntilTheUploadIsUnderWay(driver));
         QVERIFY(QTest::qWaitFor([this] { return m_copyFd >= 0; }, 5000));
         closeAllDocuments(driver);
-        QVERIFY(QTest::qWaitFor([] { return !WriteQueue::anyBusy(); }, 5000));
-        QTest::qWait(1500);
+        // Until the upload has ended, whichever way, and nothing is written any more.
+        QVERIFY(QTest::qWaitFor([] { return HttpExchange::runningCount() == 0 && !WriteQueue::anyBusy(); }, 20000));
+        QVERIFY(driver.waitForIdle());
         driver.processDeferredDeletes();
         QCOMPARE(windowOf(m_local), nullptr);
         QCOMPARE(besideTheDatafile(), QStringList());

@@ -186,6 +186,7 @@ protected:
         m_peer.reset();
         SyncWriter::onCheckedCopyWritten({});
         ServiceDiscovery::setFactoryForTesting({});
+        qunsetenv(qPrintable(ServiceDiscovery::staticServersVariable()));
         phone::setPortsForTesting(QString(), QString());
         HttpExchange::setDefaultTimeouts(HttpTimeouts());
         PhoneServiceFinder::setSearchTimeoutMs(10000);

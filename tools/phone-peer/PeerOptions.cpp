@@ -24,8 +24,8 @@ QString usage()
         "  --delay-ms N  --drip BYTES_PER_SECOND  --die-after-bytes N  --garbage  --html plain|marker\n"
         "  --huge N  --status CODE  --not-found-status CODE  --empty-first\n"
         "  --bad-archive cycle|range|deep|wrongroot|nontitle|class\n"
-        "  --exit-after-requests N  --max-seconds N (the watchdog, default 120)\n"
-        "Prints \"LISTENING ADDRESS:PORT\" once it listens.\n");
+        "  --exit-after-requests N  --max-seconds N (ends after N seconds; by default it runs until stopped)\n"
+        "Prints \"LISTENING ADDRESS:PORT\" once it listens, and why when it stops.\n");
 }
 
 bool parseOptions(const QStringList &arguments, PeerOptions *options, QString *message)
@@ -144,7 +144,7 @@ bool parseOptions(const QStringList &arguments, PeerOptions *options, QString *m
         } else if (a == QLatin1String("--max-seconds")) {
             if (!number(i, &n))
                 return false;
-            options->maxSeconds = int(qBound(qint64(1), n, qint64(86400)));
+            options->maxSeconds = int(qMin(n, qint64(86400)));
         } else {
             *message = QStringLiteral("unknown option %1").arg(a);
             return false;

@@ -86,14 +86,23 @@ bool PeerServer::start(QString *error)
         return false;
     }
     connect(m_server, &QTcpServer::newConnection, this, &PeerServer::accept);
-    m_watchdog = new QTimer(this);
-    m_watchdog->setSingleShot(true);
-    connect(m_watchdog, &QTimer::timeout, this, [this] {
-        m_ending = true;
-        Q_EMIT finished();
-    });
-    m_watchdog->start(qMax(1, m_options.maxSeconds) * 1000);
+    if (m_options.maxSeconds > 0) {
+        m_watchdog = new QTimer(this);
+        m_watchdog->setSingleShot(true);
+        connect(m_watchdog, &QTimer::timeout, this, [this] {
+            finish(QStringLiteral("%1 seconds are up (--max-seconds)").arg(m_options.maxSeconds));
+        });
+        m_watchdog->start(m_options.maxSeconds * 1000);
+    }
     return true;
+}
+
+void PeerServer::finish(const QString &why)
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    QTimer::singleShot(0, this, [this, why] { Q_EMIT finished(why); });
 }
 
 quint16 PeerServer::serverPort() const
@@ -163,8 +172,7 @@ void PeerServer::readFrom(Connection *c)
         log(c, QStringLiteral("not answered: exiting"));
         dropUpload(c);
         c->socket->abort();
-        m_ending = true;
-        QTimer::singleShot(0, this, &PeerServer::finished);
+        finish(QStringLiteral("%1 requests were answered (--exit-after-requests)").arg(m_options.exitAfterRequests));
         return;
     }
     // Logged as it arrives, so a request the client gave up on is seen too.
@@ -431,8 +439,9 @@ void PeerServer::closeConnection(Connection *c)
 {
     c->socket->disconnectFromHost();
     if (m_options.exitAfterRequests >= 0 && m_requests >= m_options.exitAfterRequests && !m_ending) {
-        m_ending = true;
-        connect(c->socket, &QTcpSocket::disconnected, this, &PeerServer::finished, Qt::QueuedConnection);
+        const QString why =
+            QStringLiteral("%1 requests were answered (--exit-after-requests)").arg(m_options.exitAfterRequests);
+        connect(c->socket, &QTcpSocket::disconnected, this, [this, why] { finish(why); }, Qt::QueuedConnection);
     }
 }
 

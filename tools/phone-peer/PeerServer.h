@@ -47,7 +47,7 @@ struct PeerOptions {
     QString badArchive;          // LIST answered with a broken archive (see badListArchive)
     QStringList extraTitles;     // titles LIST adds to those of the folder's files
     int exitAfterRequests = -1;  // the request after this many is not answered, and the peer ends
-    int maxSeconds = 120;        // the peer ends by itself after this long
+    int maxSeconds = 0;          // the peer ends by itself after this long (0: runs until stopped)
     qint64 maxBodyBytes = qint64(1) << 30;
 };
 
@@ -64,8 +64,8 @@ public:
     int requestCount() const { return m_requests; }
 
 Q_SIGNALS:
-    // The peer is done (exit after N requests, or the watchdog).
-    void finished();
+    // The peer is done (exit after N requests, or its time is up), and why.
+    void finished(const QString &why);
 
 private:
     struct Connection;
@@ -80,6 +80,7 @@ private:
     void streamFile(Connection *c);
     void closeConnection(Connection *c);
     void log(const Connection *c, const QString &outcome);
+    void finish(const QString &why);
     bool faultApplies(const QByteArray &method) const;
     QByteArray answerGet(Connection *c, int *status);
     // The upload's bytes go to a temporary file as they arrive; a complete one is renamed over its target.

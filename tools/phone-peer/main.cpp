@@ -5,9 +5,46 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+int s_signalPipe[2] = {-1, -1};
+
+void onSignal(int number)
+{
+    const unsigned char byte = static_cast<unsigned char>(number);
+    [[maybe_unused]] const ssize_t written = ::write(s_signalPipe[1], &byte, 1);
+}
+
+// Ctrl+C and kill end the event loop, so that the peer says why it stops and
+// lets go of an upload it was storing.
+void stopOnSignals(QCoreApplication &app, QString &why)
+{
+    if (::pipe(s_signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(s_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app, &why] {
+        unsigned char number = 0;
+        if (::read(s_signalPipe[0], &number, 1) == 1)
+            why = number == SIGINT ? QStringLiteral("interrupted") : QStringLiteral("asked to stop");
+        app.quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -44,8 +81,14 @@ int main(int argc, char **argv)
         if (!publisher.waitForStarted(3000))
             std::fprintf(stderr, "phone-peer: cannot announce the service: avahi-publish did not start\n");
     }
-    QObject::connect(&server, &peer::PeerServer::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QString why;
+    stopOnSignals(app, why);
+    QObject::connect(&server, &peer::PeerServer::finished, &app, [&app, &why](const QString &reason) {
+        why = reason;
+        app.quit();
+    });
     const int code = app.exec();
+    std::fprintf(stderr, "phone-peer: stopping: %s\n", qPrintable(why.isEmpty() ? QStringLiteral("done") : why));
     if (publisher.state() != QProcess::NotRunning) {
         publisher.terminate();
         publisher.waitForFinished(2000);
