@@ -9,9 +9,9 @@
 #include "TestDriver.h"
 
 #include "app/CommandFolders.h"
-#include "app/DatafilesFolder.h"
 #include "app/MainController.h"
 #include "app/MainMenu.h"
+#include "framework/QKFilePathStringCategories.h"
 #include "platform/Alert.h"
 #include "platform/HttpExchange.h"
 #include "platform/MenuItem.h"
@@ -39,7 +39,7 @@ class TestWiFiList : public QObject {
 
     QString folder() const
     {
-        return DatafilesFolder::pathForFileURL(
+        return QKFilePathStringCategories::pathForFileURL(
             UserDefaults::standardUserDefaults().URLForKey(QStringLiteral("DatafilesFolderURL")));
     }
 
