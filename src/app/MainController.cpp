@@ -335,7 +335,7 @@ void MainController::startMultiFileFind(QObject *)
 {
     // The Datafiles folder's tree is read once, when the panel is made.
     if (!g_multiFileFindController)
-        g_multiFileFindController = new MultiFileFindController(QKFilePathStringCategories::pathForFileURL(datafilesFolderURL()));
+        g_multiFileFindController = new MultiFileFindController(datafilesFolderURL());
     g_multiFileFindController->openMultiFileFindDialog();
 }
 
