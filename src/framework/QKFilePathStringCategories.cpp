@@ -181,8 +181,10 @@ QString withoutTrailingSlash(QString path)
 
 QString pathForFileURL(const QString &url)
 {
-    if (url.startsWith(QLatin1Char('/')) || url.startsWith(QLatin1Char('~')))
-        return withoutTrailingSlash(expandTilde(url));
+    if (url.startsWith(QLatin1Char('/')) || url.startsWith(QLatin1Char('~'))) {
+        const QString path = expandTilde(url);
+        return path.startsWith(QLatin1Char('/')) && !path.contains(QChar(u'\0')) ? withoutTrailingSlash(path) : QString();
+    }
     if (!url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         return QString();
     QString rest = url.mid(5);

@@ -36,9 +36,9 @@ QString expandTilde(const QString &path);
 // from the defaults, a datafile or the platform. "file:///...",
 // "file://localhost/..." (any case) and "file:/..." with percent escapes
 // decoded as UTF-8, the query and fragment left out; a plain absolute path or
-// a "~" path is taken as it stands ("~" expanded). No final "/" (but "/"
-// itself). Empty for another machine's file, another scheme, a relative path
-// or escapes that are not UTF-8.
+// a path in the home folder ("~" or "~/...") is taken as it stands, "~"
+// expanded. No final "/" (but "/" itself). Empty for another machine's file,
+// another scheme, a relative path, escapes that are not UTF-8 or a NUL.
 QString pathForFileURL(const QString &url);
 QString pathForFileURL(const QUrl &url);
 

@@ -97,6 +97,7 @@ private Q_SLOTS:
         QTest::newRow("another machine") << q("file://server/a/") << q("");
         QTest::newRow("another scheme") << q("https://example.org/a") << q("");
         QTest::newRow("relative path") << q("a/b") << q("");
+        QTest::newRow("another user's home folder") << q("~ann/a") << q("");
         QTest::newRow("no path after the scheme") << q("file:a") << q("");
         QTest::newRow("escapes that are not UTF-8") << q("file:///a%FF") << q("");
         QTest::newRow("an escaped NUL") << q("file:///a%00b") << q("");
