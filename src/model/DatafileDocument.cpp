@@ -251,10 +251,13 @@ void DatafileDocument::makeWindowControllers()
         window->setIsClone(false);
         window->prepare();
     }
-    if (m_correctedCatalog && !fileURL().isEmpty()) {
-        m_correctedCatalog = false;
+    // A read-only datafile keeps its repair in the window: its file is not
+    // to be written, and a refused save would only say that it failed.
+    const bool saveRepair =
+        m_correctedCatalog && !fileURL().isEmpty() && !m_openedReadOnly && !m_datafileSettings->readOnly();
+    m_correctedCatalog = false;
+    if (saveRepair)
         saveToURL(fileURL(), fileType(), SaveOperation::Save);
-    }
     m_datafileSettings->setDatafileSettingsDidChange(false);
 }
 

@@ -186,6 +186,34 @@ private Q_SLOTS:
         QCOMPARE(stored(path), QStringLiteral("Ann Jr / Ann Jr Cy"));
         QCOMPARE(driver.unexpected(), QStringList());
     }
+
+    // A read-only datafile is corrected for the window only: nothing is written
+    // and nothing says a save failed.
+    void aReadOnlyDatafileCorrectedInTheWindowOnly_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("corrected") << kCorrect << "Ann Bob Cy";
+        QTest::newRow("not corrected") << kDontCorrect << "Ann Bob";
+    }
+    void aReadOnlyDatafileCorrectedInTheWindowOnly()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, shown);
+        TestDriver driver;
+        const QString path = write(QStringLiteral("ABB"), QStringLiteral("List"), QStringLiteral("read-only"));
+        const QByteArray before = testsupport::fileContents(path);
+        driver.answerAlertButton(answer, QStringLiteral("shows 2 records"));
+        EditorWindowController *wc = openEditor(path);
+        QVERIFY(wc);
+        driver.advanceClock(1.1);
+        QVERIFY(driver.waitForIdle());
+        QVERIFY(WriteQueue::waitForAll(10000));
+        QCOMPARE(rows(wc).join(QLatin1Char(' ')), shown);
+        QCOMPARE(driver.alertMessages(), QStringList{QStringLiteral("Catalog.nv3 shows 2 records, but actually contains 3.")});
+        QCOMPARE(testsupport::fileContents(path), before);
+        QCOMPARE(driver.unexpected(), QStringList());
+    }
 };
 
 NORVANE_TEST_MAIN(TestDamagedCatalog)
