@@ -7,7 +7,6 @@
 #include "DatafilesMenu.h"
 
 #include "framework/QKFilePathStringCategories.h"
-
 #include "platform/Alert.h"
 #include "platform/DocumentController.h"
 #include "platform/FilePanel.h"
@@ -82,7 +81,8 @@ void MainController::setupDatafilesMenu()
         Log::system(QStringLiteral("directoryURL is nil - 1"));
         return;
     }
-    const int count = scanDirectoryIntoMenuAndArray(QKFilePathStringCategories::pathForFileURL(url), menu, plist::Array::make());
+    const int count =
+        scanDirectoryIntoMenuAndArray(QKFilePathStringCategories::pathForFileURL(url), menu, plist::Array::make());
     // A line between the menu's own commands and the datafiles.
     const auto actions = menu->actions();
     if (count > 0 && actions.size() > DatafilesMenuBuilder::fixedItemCount) {

@@ -183,7 +183,8 @@ QString pathForFileURL(const QString &url)
 {
     if (url.startsWith(QLatin1Char('/')) || url.startsWith(QLatin1Char('~'))) {
         const QString path = expandTilde(url);
-        return path.startsWith(QLatin1Char('/')) && !path.contains(QChar(u'\0')) ? withoutTrailingSlash(path) : QString();
+        const bool absolute = path.startsWith(QLatin1Char('/')) && !path.contains(QChar(u'\0'));
+        return absolute ? withoutTrailingSlash(path) : QString();
     }
     if (!url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         return QString();

@@ -84,7 +84,8 @@ QString DatafileBackup::backupFileName(const QString &title, const QString &exte
 
 QString DatafileBackup::datafilesFolderPath()
 {
-    return QKFilePathStringCategories::pathForFileURL(UserDefaults::standardUserDefaults().URLForKey(kDatafilesFolderURL));
+    return QKFilePathStringCategories::pathForFileURL(
+        UserDefaults::standardUserDefaults().URLForKey(kDatafilesFolderURL));
 }
 
 QString DatafileBackup::backupsFolderPath()

@@ -335,7 +335,8 @@ void EditorWindowSyncController::handOverConflicts(DatafileDocument *remote)
 
 void EditorWindowSyncController::toggleOriginalDatafile2(EditorWindowController *controller)
 {
-    const QString path = m_window ? QKFilePathStringCategories::pathForFileURL(m_window->originalDatafileURL()) : QString();
+    const QString path =
+        m_window ? QKFilePathStringCategories::pathForFileURL(m_window->originalDatafileURL()) : QString();
     const QPointer<Document> closing = controller ? controller->document() : nullptr;
     // Closing the window may take this controller with it: nothing of it is used afterwards.
     if (controller)
