@@ -70,11 +70,6 @@ QString folderURLForPath(const QString &path)
     return url;
 }
 
-QString pathForFileURL(const QString &url)
-{
-    return QKFilePathStringCategories::pathForFileURL(url);
-}
-
 void migrateDatafilesFolderPath(UserDefaults &defaults)
 {
     const QString pathKey = QStringLiteral("DatafilesFolderPath");

@@ -18,12 +18,10 @@ QString abbreviateWithTilde(const QString &path);
 QString resolvingSymlinks(const QString &path);
 
 // A folder path as a file URL: "file://localhost", the path with every
-// character outside a path's allowed set percent-encoded, and a final "/".
+// character outside a path's allowed set percent-encoded, and a final "/"
+// (stored defaults have this form). QKFilePathStringCategories::pathForFileURL
+// reads it back.
 QString folderURLForPath(const QString &path);
-// The local path a file URL names ("file://localhost/..." and "file:///..."),
-// without a final "/"; a plain absolute path or "~" path is taken as it is.
-// Empty for anything else.
-QString pathForFileURL(const QString &url);
 
 // Moves the old "DatafilesFolderPath" default into "DatafilesFolderURL": a
 // stored URL wins; otherwise the path (the registered one when none is stored)

@@ -2,13 +2,13 @@
 
 #include "DatafilesFolder.h"
 
+#include "framework/QKFilePathStringCategories.h"
 #include "framework/QKMenuCategories.h"
 #include "platform/DocumentController.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -163,20 +163,11 @@ QString hotKeyEquivalentForPath(const plist::ArrayPtr &hotKeySettings, const QSt
         if (!entry)
             continue;
         const QString key = entry->string(QStringLiteral("KeyEquivalent"));
-        const QString entryPath = DatafilesFolder::resolvingSymlinks(
-            QDir::cleanPath(DatafilesFolder::expandTilde(entry->string(QStringLiteral("Path")))));
+        // Older lists hold some paths as file URLs, escapes and all.
+        const QString entryPath = QKFilePathStringCategories::pathForFileURL(entry->string(QStringLiteral("Path")));
         if (entryPath.isEmpty())
             continue;
-        if (entryPath == path)
-            return key;
-        // An entry stored as a file URL string rather than a path: the path
-        // made into a URL once more, then the URL's own parts taken out again.
-        QString relative = QString::fromLatin1(QUrl::toPercentEncoding(entryPath, QByteArrayLiteral("/!$&'()*+,;=:@")));
-        if (entryPath.startsWith(QLatin1Char('/')))
-            relative = QStringLiteral("file://") + relative;
-        relative.replace(QStringLiteral("file:/localhost"), QString());
-        relative.replace(QStringLiteral("%2520"), QStringLiteral(" "));
-        if (relative == path)
+        if (DatafilesFolder::resolvingSymlinks(QDir::cleanPath(entryPath)) == path)
             return key;
     }
     return QString();

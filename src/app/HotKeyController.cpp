@@ -2,6 +2,7 @@
 
 #include "DatafilesFolder.h"
 
+#include "framework/QKFilePathStringCategories.h"
 #include "framework/QKSharedController.h"
 #include "framework/QKSheetController.h"
 #include "platform/FilePanel.h"
@@ -159,7 +160,7 @@ void HotKeyController::browse(QObject *sender)
     panel.setCanChooseDirectories(false);
     panel.setAllowsMultipleSelection(false);
     const QString folder = UserDefaults::standardUserDefaults().URLForKey(QStringLiteral("DatafilesFolderURL"));
-    panel.setDirectory(DatafilesFolder::pathForFileURL(folder));
+    panel.setDirectory(QKFilePathStringCategories::pathForFileURL(folder));
     QPointer<HotKeyController> self(this);
     panel.beginSheetModalForWindow(window(), [self, panel, digit](int result) {
         if (!self || result != SavePanel::OK || panel.path().isEmpty())

@@ -9,6 +9,7 @@
 
 #include "editor/EditorToolbarController.h"
 #include "editor/EditorWindowController.h"
+#include "framework/QKFilePathStringCategories.h"
 #include "framework/QKSheetController.h"
 #include "search/FindAndReplaceController.h"
 #include "search/MultiFileFindController.h"
@@ -31,7 +32,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
-#include <QUrl>
 
 MainController::MainController(QObject *parent) : QKSharedController(parent)
 {
@@ -136,7 +136,7 @@ void MainController::finishLaunchingStuff()
     setLastDatafileClosing(false);
     // File > Open starts in the Datafiles folder, wherever it is at the time.
     DocumentController::sharedDocumentController().setOpenPanelDirectory([] {
-        return DatafilesFolder::pathForFileURL(
+        return QKFilePathStringCategories::pathForFileURL(
             UserDefaults::standardUserDefaults().URLForKey(QStringLiteral("DatafilesFolderURL")));
     });
 
@@ -335,7 +335,7 @@ void MainController::startMultiFileFind(QObject *)
 {
     // The Datafiles folder's tree is read once, when the panel is made.
     if (!g_multiFileFindController)
-        g_multiFileFindController = new MultiFileFindController(QUrl(datafilesFolderURL()).toLocalFile());
+        g_multiFileFindController = new MultiFileFindController(datafilesFolderURL());
     g_multiFileFindController->openMultiFileFindDialog();
 }
 

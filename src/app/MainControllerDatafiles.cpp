@@ -6,6 +6,7 @@
 #include "DatafilesFolder.h"
 #include "DatafilesMenu.h"
 
+#include "framework/QKFilePathStringCategories.h"
 #include "platform/Alert.h"
 #include "platform/DocumentController.h"
 #include "platform/FilePanel.h"
@@ -44,7 +45,7 @@ void MainController::checkDatafilesURL()
         return;
     m_findDatafilesFolderDialogShowing = true;
     const bool stored = !UserDefaults::standardUserDefaults().URLForKey(kFolderURLKey).isEmpty();
-    if ((stored && QFileInfo::exists(DatafilesFolder::pathForFileURL(datafilesFolderURL()))) ||
+    if ((stored && QFileInfo::exists(QKFilePathStringCategories::pathForFileURL(datafilesFolderURL()))) ||
         !m_newDatafilesURL.isEmpty()) {
         m_findDatafilesFolderDialogShowing = false;
         return;
@@ -80,7 +81,8 @@ void MainController::setupDatafilesMenu()
         Log::system(QStringLiteral("directoryURL is nil - 1"));
         return;
     }
-    const int count = scanDirectoryIntoMenuAndArray(DatafilesFolder::pathForFileURL(url), menu, plist::Array::make());
+    const int count =
+        scanDirectoryIntoMenuAndArray(QKFilePathStringCategories::pathForFileURL(url), menu, plist::Array::make());
     // A line between the menu's own commands and the datafiles.
     const auto actions = menu->actions();
     if (count > 0 && actions.size() > DatafilesMenuBuilder::fixedItemCount) {
@@ -149,5 +151,5 @@ void MainController::revealDatafilesFolderInFinder(QObject *)
 {
     const QString url = datafilesFolderURL();
     if (!url.isEmpty())
-        Workspace::revealFile(DatafilesFolder::pathForFileURL(url));
+        Workspace::revealFile(QKFilePathStringCategories::pathForFileURL(url));
 }

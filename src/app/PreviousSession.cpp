@@ -12,6 +12,7 @@
 #include "DatafilesFolder.h"
 
 #include "editor/EditorWindowController.h"
+#include "framework/QKFilePathStringCategories.h"
 #include "platform/Document.h"
 #include "platform/DocumentController.h"
 #include "platform/Log.h"
@@ -37,18 +38,6 @@ EditorWindowController *firstEditorWindow(Document *document)
 void logOpenFailure(const QString &what, const QString &errorText)
 {
     Log::system(Strings::stringWithFormat(QStringLiteral("Unable to open %@: Error %@"), what, errorText));
-}
-
-// The local path of a file URL ("file:///..." or "file://localhost/..."); empty for any other URL.
-QString pathOfFileURL(const QString &text)
-{
-    const QUrl url(text);
-    if (!url.isValid() || url.scheme() != QLatin1String("file"))
-        return QString();
-    if (!url.host().isEmpty() && url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
-        return QString();
-    const QString path = url.path(QUrl::FullyDecoded);
-    return path.startsWith(QLatin1Char('/')) ? path : QString();
 }
 
 }  // namespace
@@ -87,7 +76,7 @@ void MainController::restorePreviousSession()
         const QString identifier = list->value(i + 1).toString();
         if (urlText.isEmpty())
             continue;
-        const QString path = pathOfFileURL(urlText);
+        const QString path = QKFilePathStringCategories::pathForFileURL(urlText);
         if (path.isEmpty()) {
             const QString named = QUrl(urlText).path();
             logOpenFailure(named, Document::couldNotOpenMessage(QFileInfo(named).fileName()));

@@ -7,6 +7,7 @@
 #include "FreeformTextView.h"
 #include "text/LinkDetection.h"
 #include "ModalPresenter.h"
+#include "QKFilePathStringCategories.h"
 #include "Strings.h"
 #include "SubsetSortedData.h"
 #include "text/AttributedString.h"
@@ -32,15 +33,6 @@ bool isLaunchable(const QFileInfo &target)
                                       QStringLiteral("sh"),      QStringLiteral("bash"), QStringLiteral("py"),
                                       QStringLiteral("pl"),      QStringLiteral("rb")};
     return target.isExecutable() || programs.contains(target.suffix().toLower());
-}
-
-// The path a "file://" address names (percent escapes removed), or nothing.
-QString pathOfFileLink(const QString &decoded)
-{
-    QString path = decoded.mid(kFileLinkPrefix.size());
-    if (path.startsWith(QLatin1String("localhost/")))
-        path = path.mid(9);
-    return path.startsWith(QLatin1Char('/')) ? path : QString();
 }
 
 }  // namespace
@@ -91,7 +83,7 @@ bool EditorWindowController::openLink(const QString &link)
     if (scheme != QLatin1String("file"))
         return false;
     const QString decoded = QUrl::fromPercentEncoding(link.toUtf8());
-    const QString path = pathOfFileLink(decoded);
+    const QString path = QKFilePathStringCategories::pathForFileURL(link);
     const QFileInfo target(path);
     bool opened = false;
     if (!path.isEmpty() && target.exists())

@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QUrl>
 
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -178,23 +181,42 @@ QString withoutTrailingSlash(QString path)
 
 QString pathForFileURL(const QString &url)
 {
-    if (url.startsWith(QLatin1Char('/')) || url.startsWith(QLatin1Char('~')))
-        return withoutTrailingSlash(expandTilde(url));
+    if (url.startsWith(QLatin1Char('/')) || url.startsWith(QLatin1Char('~'))) {
+        const QString path = expandTilde(url);
+        const bool absolute = path.startsWith(QLatin1Char('/')) && !path.contains(QChar(u'\0'));
+        return absolute ? withoutTrailingSlash(path) : QString();
+    }
     if (!url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         return QString();
     QString rest = url.mid(5);
+    // A query or a fragment is not part of the path; a "?" or "#" in a file's
+    // name comes escaped.
+    const auto end = std::find_if(rest.cbegin(), rest.cend(),
+                                  [](QChar c) { return c == QLatin1Char('?') || c == QLatin1Char('#'); });
+    rest.truncate(end - rest.cbegin());
     if (rest.startsWith(QLatin1String("//"))) {
         rest = rest.mid(2);
         const qsizetype slash = rest.indexOf(QLatin1Char('/'));
         const QString host = slash < 0 ? rest : rest.left(slash);
+        // "localhost" is this machine: a file on another names no local path.
         if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
             return QString();
         rest = slash < 0 ? QStringLiteral("/") : rest.mid(slash);
     }
     if (!rest.startsWith(QLatin1Char('/')))
         return QString();
-    const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(rest.toUtf8()));
+    // A "%" that starts no escape stays as it is; escapes that are not UTF-8
+    // name no file this application can name.
+    QStringDecoder toUtf16(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString path = toUtf16.decode(QByteArray::fromPercentEncoding(rest.toUtf8()));
+    if (toUtf16.hasError() || path.contains(QChar(u'\0')))
+        return QString();
     return withoutTrailingSlash(path);
+}
+
+QString pathForFileURL(const QUrl &url)
+{
+    return pathForFileURL(url.toString(QUrl::FullyEncoded));
 }
 
 }  // namespace QKFilePathStringCategories

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QUrl;
+
 namespace QKFilePathStringCategories {
 
 // The text without surrounding white space, each "/" and ":" replaced by "-"
@@ -30,10 +32,14 @@ QString stringByStandardizingPath(const QString &path);
 
 // "~" or "~/..." at the start turned into the user's home folder; nothing else changes.
 QString expandTilde(const QString &path);
-// The local path a file URL names ("file://localhost/..." or "file:///...",
-// percent escapes decoded), a plain absolute path or a "~" path as it stands
-// ("~" expanded), without a final "/"; empty for another machine's file or
-// anything that is not a path.
+// The local path a URL names: the one reading of every file URL that comes
+// from the defaults, a datafile or the platform. "file:///...",
+// "file://localhost/..." (any case) and "file:/..." with percent escapes
+// decoded as UTF-8, the query and fragment left out; a plain absolute path or
+// a path in the home folder ("~" or "~/...") is taken as it stands, "~"
+// expanded. No final "/" (but "/" itself). Empty for another machine's file,
+// another scheme, a relative path, escapes that are not UTF-8 or a NUL.
 QString pathForFileURL(const QString &url);
+QString pathForFileURL(const QUrl &url);
 
 }  // namespace QKFilePathStringCategories

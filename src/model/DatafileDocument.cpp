@@ -2,6 +2,7 @@
 
 #include "Alert.h"
 #include "BackgroundRelease.h"
+#include "CatalogCheck.h"
 #include "DatafileCheckedCopy.h"
 #include "DatafileAddressBlocks.h"
 #include "DatafileSettingsData.h"
@@ -59,16 +60,6 @@ qsizetype loadableRecordCount(const plist::Dictionary &records)
     qsizetype count = 0;
     for (const auto &[key, value] : records)
         if (value.isDictionary())
-            ++count;
-    return count;
-}
-
-// The entries the catalog takes: every entry that is a dictionary.
-qsizetype catalogEntryCount(const plist::Array &catalog)
-{
-    qsizetype count = 0;
-    for (const auto &entry : catalog)
-        if (entry.isDictionary())
             ++count;
     return count;
 }
@@ -189,7 +180,7 @@ bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString
         return false;
 
     auto records = DatafileRecordsData::collectionWithDictionaryForClass<RecordData>(recordsDictionary);
-    if (loadableRecordCount(*recordsDictionary) != catalogEntryCount(*catalog)) {
+    if (!CatalogCheck::check(*catalog, records->count(), CatalogCheck::lookupIn(*records)).isSound()) {
         const QString fileName = QFileInfo(path).fileName();
         catalog = rebuildCatalogFromRecordsCatalogFileName(recordsDictionary, catalog, fileName);
     }
@@ -213,19 +204,23 @@ plist::ArrayPtr DatafileDocument::rebuildCatalogFromRecordsCatalogFileName(const
                                                                           const plist::ArrayPtr &catalog,
                                                                           const QString &fileName)
 {
-    const qsizetype catalogEntries = catalogEntryCount(*catalog);
-    const qsizetype recordCount = loadableRecordCount(*records);
+    const CatalogCheck::Lookup lookup = CatalogCheck::lookupIn(*records);
+    const CatalogCheck::Result found = CatalogCheck::check(*catalog, loadableRecordCount(*records), lookup);
+    const qsizetype recordCount = found.records;
 
     Alert alert;
     alert.setMessageText(Strings::localizedFormat(QStringLiteral("%@ shows %U records, but actually contains %U."),
-                                                  QStringLiteral("Localizable"), fileName, quint64(catalogEntries),
+                                                  QStringLiteral("Localizable"), fileName, quint64(found.shown()),
                                                   quint64(recordCount)));
     alert.setInformativeText(Strings::localizedString(QStringLiteral(
         "Norvane can correct this, but the record order will be changed in the process.\n\nDo you want to correct the problem?")));
     alert.addButtonWithTitle(Strings::localizedString(QStringLiteral("Correct the Problem")));
     alert.addButtonWithTitle(Strings::localizedString(QStringLiteral("Don't Correct")));
+    // Kept as it is, the catalog still shows no record twice and no empty row
+    // (typing there would be lost, and a twin becomes one when its record is
+    // deleted); the records it leaves out stay in the file.
     if (alert.runModal() != Alert::FirstButtonReturn)
-        return catalog;
+        return CatalogCheck::showableEntries(*catalog, lookup);
 
     auto rebuilt = plist::Array::make();
     rebuilt->reserve(recordCount);
@@ -256,10 +251,13 @@ void DatafileDocument::makeWindowControllers()
         window->setIsClone(false);
         window->prepare();
     }
-    if (m_correctedCatalog && !fileURL().isEmpty()) {
-        m_correctedCatalog = false;
+    // A read-only datafile keeps its repair in the window: its file is not
+    // to be written, and a refused save would only say that it failed.
+    const bool saveRepair =
+        m_correctedCatalog && !fileURL().isEmpty() && !m_openedReadOnly && !m_datafileSettings->readOnly();
+    m_correctedCatalog = false;
+    if (saveRepair)
         saveToURL(fileURL(), fileType(), SaveOperation::Save);
-    }
     m_datafileSettings->setDatafileSettingsDidChange(false);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The document of one open datafile: reads the property list into settings,
-// records and catalog, offers to repair a catalog whose size does not match the
-// records, and writes the three back as one property list.
+// records and catalog, offers to repair a catalog that does not list each
+// record once, and writes the three back as one property list.
 //
 // Writes run off the main thread: what a write takes there is a picture of the
 // datafile (DatafileSnapshot, copied by several threads at once); a worker then
@@ -79,7 +79,9 @@ public:
     // stored: no edits, no record shown since, the same settings.
     bool holdsOnlyWhatWasLastWritten() const;
 
-    // The catalog array to use when the catalog's size differs from the records' (the repair question).
+    // The catalog array to use when the catalog does not list each record once
+    // (the repair question): rebuilt from the records, or, declined, the
+    // stored one without the entries that show no record of their own.
     plist::ArrayPtr rebuildCatalogFromRecordsCatalogFileName(const plist::DictionaryPtr &records,
                                                             const plist::ArrayPtr &catalog, const QString &fileName);
 

@@ -82,17 +82,10 @@ QString DatafileBackup::backupFileName(const QString &title, const QString &exte
     return name + extension;
 }
 
-QString DatafileBackup::localPathForURL(const QString &url)
-{
-    return QKFilePathStringCategories::pathForFileURL(url);
-}
-
 QString DatafileBackup::datafilesFolderPath()
 {
-    QString path = localPathForURL(UserDefaults::standardUserDefaults().URLForKey(kDatafilesFolderURL));
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
+    return QKFilePathStringCategories::pathForFileURL(
+        UserDefaults::standardUserDefaults().URLForKey(kDatafilesFolderURL));
 }
 
 QString DatafileBackup::backupsFolderPath()

@@ -44,8 +44,4 @@ public:
     static QString datafilesFolderPath();
     // That folder's "Backups" folder (empty when there is no Datafiles folder).
     static QString backupsFolderPath();
-
-    // A local path for a file URL ("file://localhost/...", "file:///..."), a plain
-    // absolute path or a "~" path; empty for anything else.
-    static QString localPathForURL(const QString &url);
 };

@@ -1,5 +1,6 @@
 #include "MultiFileFindController.h"
 
+#include "Alert.h"
 #include "DatafileDocument.h"
 #include "DatafileRecordsData.h"
 #include "DocumentController.h"
@@ -8,6 +9,7 @@
 #include "Log.h"
 #include "ModalPresenter.h"
 #include "NotificationCenter.h"
+#include "QKFilePathStringCategories.h"
 #include "QKPopUpButtonCategories.h"
 #include "QKSheetController.h"
 #include "Strings.h"
@@ -71,14 +73,31 @@ QString completed()
     return localizedString(QStringLiteral("<<Search Completed>>"));
 }
 
+// Why the Datafiles folder (as stored, and as a local path) cannot be read, or nothing.
+QString unreadableBecause(const QString &stored, const QString &path)
+{
+    if (stored.isEmpty())
+        return localizedString(QStringLiteral("No Datafiles folder has been chosen."));
+    if (path.isEmpty())
+        return localizedString(QStringLiteral("It is not a folder on this computer."));
+    const QFileInfo info(path);
+    if (!info.exists())
+        return localizedString(QStringLiteral("The folder does not exist."));
+    if (!info.isDir())
+        return localizedString(QStringLiteral("It is not a folder."));
+    if (!info.isReadable() || !info.isExecutable())
+        return localizedString(QStringLiteral("You do not have permission to read it."));
+    return QString();
+}
+
 }  // namespace
 
 MultiFileFindController::MultiFileFindController(const QString &datafilesFolder)
+    : m_datafilesFolder(datafilesFolder)
 {
     setObjectName(kFrameName);
     setWindowFrameAutosaveName(kFrameName);
-    if (!datafilesFolder.isEmpty())
-        scanDirectory(datafilesFolder, _datafileArray);
+    readDatafilesFolder();
     NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("AllDatafilesClosed"), nullptr,
                                                     [this](const Notification &) {
                                                         if (m_bringDatafileForwardButton)
@@ -99,6 +118,28 @@ void MultiFileFindController::openMultiFileFindDialog()
 }
 
 // ---- the Datafiles folder's tree
+
+void MultiFileFindController::readDatafilesFolder()
+{
+    _datafileArray.clear();
+    _allDatafiles.clear();
+    const QString path = QKFilePathStringCategories::pathForFileURL(m_datafilesFolder);
+    m_unreadableBecause = unreadableBecause(m_datafilesFolder, path);
+    if (m_unreadableBecause.isEmpty())
+        scanDirectory(path, _datafileArray);
+}
+
+void MultiFileFindController::showUnreadableFolder()
+{
+    const QString path = QKFilePathStringCategories::pathForFileURL(m_datafilesFolder);
+    const QString folder = path.isEmpty() ? m_datafilesFolder : path;
+    Alert alert;
+    alert.setMessageText(localizedString(QStringLiteral("The Datafiles folder could not be read.")));
+    alert.setInformativeText(folder.isEmpty() ? m_unreadableBecause
+                                              : folder + QStringLiteral("\n\n") + m_unreadableBecause);
+    alert.addButtonWithTitle(localizedString(QStringLiteral("OK")));
+    alert.beginSheetModalForWindow(window(), [](int) {});
+}
 
 void MultiFileFindController::scanDirectory(const QString &path, QList<Entry> &into)
 {
@@ -218,7 +259,9 @@ void MultiFileFindController::addFoldersToPopup()
 {
     m_folderToSearchIn->clear();
     if (_datafileArray.isEmpty()) {
-        m_searchDatafilesInFolder->setEnabled(false);
+        // An empty folder has no folder to offer; one that could not be read
+        // stays on offer, so that a search of it says why.
+        m_searchDatafilesInFolder->setEnabled(!m_unreadableBecause.isEmpty());
         m_folderToSearchIn->setEnabled(false);
         return;
     }
@@ -263,6 +306,16 @@ void MultiFileFindController::findNext()
     const QString text = m_findWhat->text();
     if (text.isEmpty() || m_searching)
         return;
+    const bool inFolder = m_searchDatafilesInFolder->isChecked();
+    if ((inFolder || m_searchDatafilesInMenu->isChecked()) && !m_unreadableBecause.isEmpty()) {
+        readDatafilesFolder();
+        if (!m_unreadableBecause.isEmpty()) {
+            showUnreadableFolder();
+            return;
+        }
+        if (inFolder)
+            addFoldersToPopup();
+    }
     if (text != _findWhatText) {
         _findWhatText = text;
         _currentDocIndex = 0;

@@ -13,6 +13,8 @@
 // about it); without one it is closed again as a window closes, unless the
 // search left it edited. A datafile that cannot be read counts as one without
 // a hit and is named in the log. Datafiles are told apart by their full path.
+// A search of the Datafiles folder when the folder cannot be read says so, in
+// an alert on the panel naming the folder and the reason.
 // Escape or Ctrl+period pressed while the search goes from one datafile to the
 // next stops it.
 
@@ -43,7 +45,9 @@ public:
         QList<Entry> items;   // a folder's
     };
 
-    // The tree of the folder is read once, now.
+    // The tree of the Datafiles folder (its URL as the defaults hold it, or a
+    // path) is read once, now; a folder that cannot be read is tried again
+    // when it is searched.
     explicit MultiFileFindController(const QString &datafilesFolder);
     ~MultiFileFindController() override;
 
@@ -79,7 +83,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void readDatafilesFolder();
     void scanDirectory(const QString &path, QList<Entry> &into);
+    // The alert that the Datafiles folder could not be read, on the panel.
+    void showUnreadableFolder();
     void addFoldersToPopup();
     void findNextInOpenDatafiles();
     // Every datafile under the folder, or the datafiles of the chosen folder.
@@ -98,6 +105,8 @@ private:
     // records may hold the text; nothing when it cannot be read or holds none.
     static Document *openDocumentAt(const QString &path, const FindTextMatcher &matcher, bool wholeWord);
 
+    QString m_datafilesFolder;  // as it was given
+    QString m_unreadableBecause;  // empty once the folder was read
     QList<Entry> _datafileArray;
     QList<Entry> _allDatafiles;
     QString _findWhatText;

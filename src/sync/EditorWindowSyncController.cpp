@@ -7,12 +7,12 @@
 #include "EditorWindowController.h"
 #include "Log.h"
 #include "ParseAhead.h"
+#include "QKFilePathStringCategories.h"
 #include "Strings.h"
 #include "SyncCommit.h"
 #include "SyncSession.h"
 #include "UserDefaults.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -166,10 +166,9 @@ QString EditorWindowSyncController::syncFileForDatafile(const QString &datafileP
     const QString stored = UserDefaults::standardUserDefaults().stringForKey(syncFileDefaultKey(datafilePath));
     if (stored.isEmpty())
         return QString();
-    const QUrl url(stored);
-    QString path = url.isLocalFile() ? url.toLocalFile() : stored;
-    if (path.startsWith(QLatin1Char('~')))
-        path = QDir::homePath() + path.mid(1);
+    const QString path = QKFilePathStringCategories::pathForFileURL(stored);
+    if (path.isEmpty())
+        return QString();
     const QString resolved = QFileInfo(path).canonicalFilePath();
     return resolved.isEmpty() ? path : resolved;
 }

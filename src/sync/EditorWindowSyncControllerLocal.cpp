@@ -11,6 +11,7 @@
 #include "EditorWindowController.h"
 #include "EditorWindowRecordsController.h"
 #include "FilePanel.h"
+#include "QKFilePathStringCategories.h"
 #include "QKStringCategories.h"
 #include "Strings.h"
 #include "SyncCommit.h"
@@ -194,7 +195,7 @@ void EditorWindowSyncController::syncDatafileLocally2()
     if (!document)
         return;
     // 1.
-    if (sameFile(g_remoteDatafileURL, window->originalDatafileURL().toLocalFile())) {
+    if (sameFile(g_remoteDatafileURL, QKFilePathStringCategories::pathForFileURL(window->originalDatafileURL()))) {
         showWithItselfAlert(window->window());
         return;
     }
@@ -334,7 +335,8 @@ void EditorWindowSyncController::handOverConflicts(DatafileDocument *remote)
 
 void EditorWindowSyncController::toggleOriginalDatafile2(EditorWindowController *controller)
 {
-    const QString path = m_window ? m_window->originalDatafileURL().toLocalFile() : QString();
+    const QString path =
+        m_window ? QKFilePathStringCategories::pathForFileURL(m_window->originalDatafileURL()) : QString();
     const QPointer<Document> closing = controller ? controller->document() : nullptr;
     // Closing the window may take this controller with it: nothing of it is used afterwards.
     if (controller)

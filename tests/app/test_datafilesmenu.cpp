@@ -294,6 +294,9 @@ private Q_SLOTS:
         QTest::newRow("other path") << "$/Datafiles/b.nv3" << "$/Datafiles/a.nv3" << "";
         QTest::newRow("through a link") << "$/linked/a.nv3" << "$/Datafiles/a.nv3" << "3";
         QTest::newRow("file URL form") << "file://localhost$/Datafiles/My%20File.nv3" << "$/Datafiles/My File.nv3" << "3";
+        QTest::newRow("file URL form with an accent")
+            << "file://localhost$/Datafiles/Donn%C3%A9es.nv3" << "$/Datafiles/Donn\u00e9es.nv3" << "3";
+        QTest::newRow("file URL form through a link") << "file://$/linked/a.nv3" << "$/Datafiles/a.nv3" << "3";
         QTest::newRow("tilde") << "~/HotKeyTest/a.nv3" << "~/HotKeyTest/a.nv3" << "3";
     }
     void hotKeyEquivalents()

@@ -8,6 +8,7 @@
 #include "app/DatafilesFolder.h"
 #include "app/MainController.h"
 #include "app/MainMenu.h"
+#include "framework/QKFilePathStringCategories.h"
 #include "framework/QKSharedController.h"
 #include "framework/QKSheetController.h"
 #include "platform/MenuItem.h"
@@ -199,30 +200,11 @@ private Q_SLOTS:
         QCOMPARE(d.URLForKey(QStringLiteral("DatafilesFolderURL")), expectedURL);
         QVERIFY(d.valueInPersistentDomain(QStringLiteral("DatafilesFolderPath")).isNull());
         QVERIFY(d.valueInPersistentDomain(QStringLiteral("DatafilesFolderBookmark")).isNull());
-        QCOMPARE(DatafilesFolder::pathForFileURL(controller.datafilesFolderURL()), expectedFolder);
+        QCOMPARE(QKFilePathStringCategories::pathForFileURL(controller.datafilesFolderURL()), expectedFolder);
         // And what is stored on disk says the same.
         QVERIFY(d.synchronize());
         UserDefaults reread(UserDefaults::defaultPersistentDomainPath());
         QCOMPARE(reread.URLForKey(QStringLiteral("DatafilesFolderURL")), expectedURL);
-    }
-
-    void fileURLReading_data()
-    {
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<QString>("path");
-        QTest::newRow("localhost") << "file://localhost/a/b%20c/" << "/a/b c";
-        QTest::newRow("empty host") << "file:///a/b/" << "/a/b";
-        QTest::newRow("root") << "file:///" << "/";
-        QTest::newRow("plain path") << "/a/b" << "/a/b";
-        QTest::newRow("other host") << "file://server/a/" << "";
-        QTest::newRow("web address") << "https://example.org/a" << "";
-        QTest::newRow("nothing") << "" << "";
-    }
-    void fileURLReading()
-    {
-        QFETCH(QString, url);
-        QFETCH(QString, path);
-        QCOMPARE(DatafilesFolder::pathForFileURL(url), path);
     }
 
     void noticeIsShownOnce()

@@ -10,9 +10,9 @@
 #include "TestDriver.h"
 
 #include "app/CommandFolders.h"
-#include "app/DatafilesFolder.h"
 #include "app/MainController.h"
 #include "app/MainMenu.h"
+#include "framework/QKFilePathStringCategories.h"
 #include "platform/Alert.h"
 #include "platform/HttpExchange.h"
 #include "platform/MenuItem.h"
@@ -43,7 +43,7 @@ class TestWiFiList : public QObject {
 
     QString folder() const
     {
-        return DatafilesFolder::pathForFileURL(
+        return QKFilePathStringCategories::pathForFileURL(
             UserDefaults::standardUserDefaults().URLForKey(QStringLiteral("DatafilesFolderURL")));
     }
 

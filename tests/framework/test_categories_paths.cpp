@@ -73,6 +73,45 @@ private Q_SLOTS:
         QCOMPARE(result.isNull(), expected.isNull());
     }
 
+    // Every file URL the application reads, from the defaults, a datafile or
+    // the desktop, becomes a local path in this one way.
+    void fileURLsToLocalPaths_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("path");  // "~" for the home folder; empty: no local path
+        QTest::newRow("as the Datafiles folder is stored") << q("file://localhost/a/b%20c/") << q("/a/b c");
+        QTest::newRow("localhost in capitals") << q("FILE://LocalHost/a") << q("/a");
+        QTest::newRow("empty host") << q("file:///a/b/") << q("/a/b");
+        QTest::newRow("no host part") << q("file:/a/b") << q("/a/b");
+        QTest::newRow("the root") << q("file:///") << q("/");
+        QTest::newRow("localhost alone") << q("file://localhost") << q("/");
+        QTest::newRow("escaped accent") << q("file:///tmp/Donn%C3%A9es") << q("/tmp/Donn\u00e9es");
+        QTest::newRow("escaped question mark and hash") << q("file://localhost/My%20%3FFolder%20%231/")
+                                                        << q("/My ?Folder #1");
+        QTest::newRow("an escaped escape stays one") << q("file:///a/My%2520File.nv3") << q("/a/My%20File.nv3");
+        QTest::newRow("a percent sign that starts no escape") << q("file:///a/100%") << q("/a/100%");
+        QTest::newRow("query and fragment are no part of the path") << q("file:///a/page.html?x=1#part")
+                                                                   << q("/a/page.html");
+        QTest::newRow("plain path") << q("/a/b/") << q("/a/b");
+        QTest::newRow("home folder path") << q("~/Datafiles/") << q("~/Datafiles");
+        QTest::newRow("another machine") << q("file://server/a/") << q("");
+        QTest::newRow("another scheme") << q("https://example.org/a") << q("");
+        QTest::newRow("relative path") << q("a/b") << q("");
+        QTest::newRow("another user's home folder") << q("~ann/a") << q("");
+        QTest::newRow("no path after the scheme") << q("file:a") << q("");
+        QTest::newRow("escapes that are not UTF-8") << q("file:///a%FF") << q("");
+        QTest::newRow("an escaped NUL") << q("file:///a%00b") << q("");
+        QTest::newRow("nothing") << q("") << q("");
+    }
+    void fileURLsToLocalPaths()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, path);
+        if (path.startsWith(QLatin1Char('~')))
+            path = QDir::homePath() + path.mid(1);
+        QCOMPARE(pathForFileURL(url), path);
+    }
+
     void cleaningFileNames_data()
     {
         QTest::addColumn<QString>("name");

@@ -380,6 +380,35 @@ private Q_SLOTS:
         QCOMPARE(isEnabled(wc, QStringLiteral("synchronizeDatafiles:")), !removed);
     }
 
+    // The sync file a datafile remembers, in each form its default may hold.
+    void rememberedSyncFile_data()
+    {
+        QTest::addColumn<QString>("stored");  // the sync file as "{url}" we write it, "{path}", "{escaped}" path
+        QTest::addColumn<bool>("found");
+        QTest::newRow("as it is written") << "{url}" << true;
+        QTest::newRow("on localhost") << "file://localhost{escaped}" << true;
+        QTest::newRow("a plain path") << "{path}" << true;
+        QTest::newRow("on another machine") << "file://server{escaped}" << false;
+    }
+    void rememberedSyncFile()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, found);
+        const QString path = m_dir.filePath(QStringLiteral("On the Stick/Address Book.nv3"));
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        stored.replace(QStringLiteral("{url}"), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded))
+            .replace(QStringLiteral("{escaped}"), QString::fromLatin1(QUrl::toPercentEncoding(path, "/")))
+            .replace(QStringLiteral("{path}"), path);
+        const QString datafile = m_dir.filePath(QStringLiteral("Addresses.nv3"));
+        UserDefaults::standardUserDefaults().setObjectForKey(plist::Value(stored),
+                                                             EditorWindowSyncController::syncFileDefaultKey(datafile));
+        QCOMPARE(EditorWindowSyncController::syncFileForDatafile(datafile),
+                 found ? QFileInfo(path).canonicalFilePath() : QString());
+    }
+
     // ---- the method
 
     void theMethodChoice_data()

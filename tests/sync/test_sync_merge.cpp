@@ -103,8 +103,9 @@ private Q_SLOTS:
             << "X A Y" << "A B=b* C=c*" << "X A B=b C=c Y" << "" << 0 << 0;
         QTest::newRow("new records first: a run lands at the top in reverse order")
             << "X A Y" << "A B=b* C=c*" << "C=c B=b X A Y" << "" << 1 << 0;
-        QTest::newRow("a catalog entry there without a record is passed over and still anchors the next")
-            << "A Y" << "A ?X B=n*" << "A Y B=n" << "" << 0 << 0;
+        // Read without the repair, the other copy's catalog loses the entry: B follows A there.
+        QTest::newRow("a catalog entry there without a record, left unrepaired")
+            << "A Y" << "A ?X B=n*" << "A B=n Y" << "" << 0 << 0;
         QTest::newRow("deleted here, changed there: comes back under its own identifier")
             << "A -B" << "A B=n*" << "A B=n" << "" << 0 << 0;
         QTest::newRow("deleted here, unchanged there: the deletion list is emptied")
@@ -269,6 +270,19 @@ private Q_SLOTS:
         QCOMPARE(mergeOutcome(wc, other, conflicts), once);
         QCOMPARE(wc->catalog()->count(), 4);
         QCOMPARE(wc->document()->datafileRecords()->count(), 4);
+    }
+
+    void aCatalogEntryThereWithoutARecordIsPassedOverAndStillAnchorsTheNext()
+    {
+        TestDriver driver;
+        EditorWindowController *wc = openLocal(QStringLiteral("A Y"));
+        DatafileDocument *other = openRemote(QStringLiteral("A B=n*"));
+        QVERIFY(other);
+        // An entry whose record went while the copy was open.
+        other->datafileCatalog()->insertIdentifierAfterIdentifier(letterId(u'X'), letterId(u'A'));
+        QStringList conflicts;
+        QCOMPARE(mergeOutcome(wc, other, conflicts), QStringLiteral("A Y B=n"));
+        QCOMPARE(driver.unexpected(), QStringList());
     }
 
     void aNewRecordWhoseIdentifierIsTakenHereGetsANewOne()
