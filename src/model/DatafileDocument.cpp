@@ -460,6 +460,10 @@ void DatafileDocument::saveDocumentAs(QObject *sender)
 
 bool DatafileDocument::prepareSavePanel(SavePanel &panel)
 {
+    // A datafile that has a file keeps the panel's proposal of that file's name and folder:
+    // Save on one opened read-only comes here too, and its name is what the user saves again.
+    if (!fileURL().isEmpty())
+        return true;
     const QString folder = QKFilePathStringCategories::pathForFileURL(
         UserDefaults::standardUserDefaults().URLForKey(QStringLiteral("DatafilesFolderURL")));
     if (!folder.isEmpty()) {
