@@ -489,6 +489,17 @@ bool DatafileDocument::saveToURL(const QString &path, const QString &typeName, S
     if (operation != SaveOperation::SaveAs)
         return Document::saveToURL(path, typeName, operation, std::move(completion));
 
+    // Another copy may hold the lock of that file: a datafile opened read-only never replaces it.
+    if (m_openedReadOnly && DocumentController::isSameFile(path, fileURL())) {
+        presentSaveFailure(displayName(),
+                           Strings::localizedString(QStringLiteral("This datafile was opened read-only, so it cannot "
+                                                                   "replace its own file. Choose another name or folder.")),
+                           [completion] {
+                               if (completion)
+                                   completion(false);
+                           });
+        return false;
+    }
     const QString syncID = m_datafileSettings->syncID();
     const bool wasReadOnly = m_openedReadOnly;
     if (!syncID.isEmpty())

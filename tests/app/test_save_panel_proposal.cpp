@@ -1,7 +1,8 @@
 // What the Save panel proposes when a datafile that has a file is saved to a
 // new one: its own name, in its own folder, whether Save became Save As (the
 // datafile was opened read-only) or Save As was chosen. The copy as the other
-// type proposes the same name, in the Datafiles folder.
+// type proposes the same name, in the Datafiles folder. A datafile opened
+// read-only is saved as a copy, never over its own file.
 
 #include "EditingTestSupport.h"
 
@@ -103,8 +104,18 @@ private Q_SLOTS:
         QCOMPARE(session.driver().unexpected(), QStringList());
     }
 
-    void aLockedDatafileSavesAsACopyUnderItsName()
+    void aLockedDatafileSavedAs_data()
     {
+        QTest::addColumn<QString>("target");  // the answer to the Save panel
+        QTest::addColumn<bool>("written");
+        QTest::newRow("its name in another folder: a copy") << "Mine/Addresses.nv3" << true;
+        // The other copy holds the lock of that file.
+        QTest::newRow("its own file: refused") << "Addresses.nv3" << false;
+    }
+    void aLockedDatafileSavedAs()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, written);
         Session session;
         const QString path = session.path(QStringLiteral("Addresses.nv3"));
         write(path, addresses({{"NetworkShared", plist::Value(true)}}));
@@ -114,23 +125,31 @@ private Q_SLOTS:
         EditorWindowController *wc = session.open(path);
         QVERIFY(wc);
         QVERIFY(wc->document()->openedReadOnly());
+        QVERIFY(session.driver().waitForIdle());
         const QByteArray held = testsupport::fileContents(path);
 
-        QVERIFY(session.driver().waitForIdle());
-
-        // Save As: the person keeps the proposed name and picks another folder for it.
-        const QString copy = session.path(QStringLiteral("Mine/Addresses.nv3"));
-        QVERIFY(QDir().mkpath(QFileInfo(copy).absolutePath()));
-        session.driver().answerSavePanel(copy);
+        const QString chosen = session.path(target);
+        QVERIFY(QDir().mkpath(QFileInfo(chosen).absolutePath()));
+        session.driver().answerSavePanel(chosen);
+        if (!written)
+            session.driver().answerAlert(Alert::FirstButtonReturn, QStringLiteral("could not be saved"));
         pressKey(wc, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(session.driver().waitForIdle());
         QVERIFY(WriteQueue::waitForAll(10000));
         QCOMPARE(session.driver().panels().size(), 1);
         QCOMPARE(session.driver().panels().first().name, QStringLiteral("Addresses"));
-        QCOMPARE(wc->document()->fileURL(), copy);
-        QVERIFY(!wc->document()->openedReadOnly());
-        QCOMPARE(storedRecord(copy, 1)->value(QStringLiteral("TextString")).toString(), QStringLiteral("notes"));
         QCOMPARE(testsupport::fileContents(path), held);
+        QCOMPARE(wc->document()->fileURL(), written ? chosen : path);
+        QCOMPARE(wc->document()->openedReadOnly(), !written);
+        if (written) {
+            QCOMPARE(storedRecord(chosen, 1)->value(QStringLiteral("TextString")).toString(), QStringLiteral("notes"));
+        } else {
+            // After the locked alert of the opening.
+            QCOMPARE(session.driver().alertMessages(), (QStringList{QStringLiteral("This datafile is locked."),
+                                                                    QStringLiteral("The document “Addresses” could not be saved.")}));
+            QVERIFY2(session.driver().alerts().last().informative.contains(QLatin1String("opened read-only")),
+                     qPrintable(session.driver().alerts().last().informative));
+        }
         QCOMPARE(session.driver().unexpected(), QStringList());
     }
 };
