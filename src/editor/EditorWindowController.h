@@ -594,6 +594,7 @@ public:
     void makeThisTheFirstRecord(QObject *sender = nullptr);
     void makeThisTheLastRecord(QObject *sender = nullptr);
     void moveAfterRecordNumber(QObject *sender = nullptr);
+    // n: the record number entered minus one; the shown record goes right after that record.
     void moveAfterRecordSheetDidEndReturnCode(qint64 n, int returnCode);
 
     // ---- menu and toolbar validation, the toolbar

@@ -8,6 +8,8 @@
 #include "EditorWindowControllerRecordSheets.h"
 #include "SubsetSortedData.h"
 
+#include <algorithm>
+
 // ---- leaving a record
 
 void EditorWindowController::leaveRecordFor(qint64 target)
@@ -172,12 +174,19 @@ void EditorWindowController::moveAfterRecordSheetDidEndReturnCode(qint64 n, int 
 {
     if (returnCode != 1 || !g_currentRecord || !g_catalog)
         return;
-    if (n < 0 || n == indexOfCurrentRecord())
+    const qint64 from = indexOfCurrentRecord();
+    if (n < 0 || n == from)
+        return;
+    // The record goes right after the one that has the number entered (a number past the
+    // last is the last), so moving up it takes the number after that one.
+    const QString identifier = g_currentRecord->identifier();
+    const QString after = g_catalog->selectedIdentifierAtIndex(std::min<qint64>(n, g_catalog->countSelected() - 1));
+    if (after.isEmpty() || after == identifier || n == from - 1)
         return;
     endEditing();
     saveIfDifferentRecord(nullptr);
-    g_catalog->moveIdentifierToIndex(g_currentRecord->identifier(), n);
-    loadRecordAtIndex(n);
+    g_catalog->moveIdentifierAfterIdentifier(identifier, after);
+    loadRecordAtIndex(g_catalog->indexOfSelectedIdentifier(identifier));
     freshenWindowContentSettings();
     setDatafileChanged();
 }

@@ -113,17 +113,22 @@ RichBlock richBlock(const QString &expansion, const QByteArray &recordRtfd, cons
     QTextCharFormat inTextFont;
     inTextFont.setFont(textFont);
     text::AttributedString document(expansion, inTextFont);
+    // The plain text is put together from the strings, not read back from the styled text:
+    // that holds every CR LF, CR and U+2029 of a field value as a paragraph break, read as LF.
+    QString text = expansion;
     if (!recordRtfd.isEmpty()) {
         // Styled data of an empty text (a record shown once and left empty) adds no blank line.
         std::optional<text::AttributedString> own = text::attributedStringFromRtfd(recordRtfd);
+        const QString ownText = own ? own->string() : recordText;
         if (!own)
             own.emplace(recordText, inTextFont);
         if (!own->isEmpty()) {
             document.appendString(QStringLiteral("\n\n"), inTextFont);
             document.append(*own);
+            text += QStringLiteral("\n\n") + ownText;
         }
     }
-    return {text::writeRtfd(document), document.string()};
+    return {text::writeRtfd(document), text};
 }
 
 void TokenCell::installOn(QTextEdit *view)

@@ -45,6 +45,8 @@ struct RichBlock {
 };
 // The expansion in the text font, then, when the record has styled text that is not
 // empty, a blank line and that text (its plain text when the styled data cannot be read).
+// text is its plain text with the expansion's characters as they came; the styled text
+// has a paragraph break for each CR LF, CR and U+2029 of them.
 RichBlock richBlock(const QString &expansion, const QByteArray &recordRtfd, const QString &recordText,
                     const QFont &textFont);
 

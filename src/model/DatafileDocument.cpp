@@ -458,6 +458,10 @@ void DatafileDocument::saveDocumentAs(QObject *sender)
 
 bool DatafileDocument::prepareSavePanel(SavePanel &panel)
 {
+    // A datafile that has a file keeps the panel's proposal of that file's name and folder:
+    // Save on one opened read-only comes here too, and its name is what the user saves again.
+    if (!fileURL().isEmpty())
+        return true;
     const QString folder = QKFilePathStringCategories::pathForFileURL(
         UserDefaults::standardUserDefaults().URLForKey(QStringLiteral("DatafilesFolderURL")));
     if (!folder.isEmpty()) {
@@ -483,6 +487,17 @@ bool DatafileDocument::saveToURL(const QString &path, const QString &typeName, S
     if (operation != SaveOperation::SaveAs)
         return Document::saveToURL(path, typeName, operation, std::move(completion));
 
+    // Another copy may hold the lock of that file: a datafile opened read-only never replaces it.
+    if (m_openedReadOnly && DocumentController::isSameFile(path, fileURL())) {
+        presentSaveFailure(displayName(),
+                           Strings::localizedString(QStringLiteral("This datafile was opened read-only, so it cannot "
+                                                                   "replace its own file. Choose another name or folder.")),
+                           [completion] {
+                               if (completion)
+                                   completion(false);
+                           });
+        return false;
+    }
     const QString syncID = m_datafileSettings->syncID();
     const bool wasReadOnly = m_openedReadOnly;
     if (!syncID.isEmpty())

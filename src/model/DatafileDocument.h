@@ -69,6 +69,7 @@ public:
                    std::function<void(bool)> completion = {}) override;
     void canClose(std::function<void(bool)> shouldClose) override;
     bool revertToContentsOfURLOfTypeError(const QString &path, const QString &typeName, QString *error) override;
+    // Without a file: the Datafiles folder and defaultDraftName(); with one: its own name and folder.
     bool prepareSavePanel(SavePanel &panel) override;
     bool shouldRunSavePanelWithAccessoryView() const { return false; }
     bool validateMenuItem(ValidatedItem &item) override;
@@ -111,7 +112,7 @@ public:
     std::shared_ptr<SubsetSortedData> datafileCatalog() const { return m_datafileCatalog; }
     void setDatafileCatalog(std::shared_ptr<SubsetSortedData> catalog);
 
-    // The name the Save panel proposes: "New Datafile" unless one was set.
+    // The name the Save panel proposes for a datafile without a file: "New Datafile" unless one was set.
     QString defaultDraftName();
     void setDefaultDraftName(const QString &name) { m_defaultDraftName = name; }
     QString filePath() const { return m_filePath; }

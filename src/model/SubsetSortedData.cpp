@@ -194,6 +194,21 @@ void SubsetSortedData::moveIdentifierToIndex(const QString &identifier, qint64 i
     rebuildSelectedIdentifiers();
 }
 
+void SubsetSortedData::moveIdentifierAfterIdentifier(const QString &identifier, const QString &existingIdentifier)
+{
+    if (identifier.isEmpty() || existingIdentifier.isEmpty() || identifier == existingIdentifier)
+        return;
+    const qsizetype from = indexOfIdentifier(identifier);
+    const qsizetype after = indexOfIdentifier(existingIdentifier);
+    if (from < 0 || after < 0)
+        return;
+    const plist::Value entry = m_sortedArray->at(from);
+    m_sortedArray->removeAt(from);
+    // Taking the entry out moves the ones after it up by one.
+    m_sortedArray->insert(after < from ? after + 1 : after, entry);
+    rebuildSelectedIdentifiers();
+}
+
 void SubsetSortedData::deleteIdentifier(const QString &identifier)
 {
     const qsizetype at = indexOfIdentifier(identifier);

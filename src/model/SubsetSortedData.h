@@ -79,6 +79,9 @@ public:
     // Puts the entry at the index of the array without it; an index below 0 or
     // past the remaining entries puts it at the end. No entry: nothing changes.
     void moveIdentifierToIndex(const QString &identifier, qint64 index);
+    // Puts the entry right after existingIdentifier's entry, wherever the two are. Nothing
+    // changes when either has no entry or they are the same.
+    void moveIdentifierAfterIdentifier(const QString &identifier, const QString &existingIdentifier);
     void deleteIdentifier(const QString &identifier);
     // The entries of all these identifiers, in one pass.
     void deleteIdentifiers(const QSet<QString> &identifiers);

@@ -94,6 +94,12 @@ QList<Document *> DocumentController::documents() const
     return r;
 }
 
+bool DocumentController::isSameFile(const QString &a, const QString &b)
+{
+    const QString key = samePathKey(a);
+    return !key.isEmpty() && key == samePathKey(b);
+}
+
 Document *DocumentController::documentForURL(const QString &path) const
 {
     const QString key = samePathKey(path);

@@ -40,6 +40,8 @@ public:
     // The extension of a path: after the last dot of its last component ("a.b.nv3" ->
     // "nv3"); a name that only starts with a dot (".nv3") has none.
     static QString pathExtension(const QString &path);
+    // Whether two paths name the same file, whatever their spelling (false when either is empty).
+    static bool isSameFile(const QString &a, const QString &b);
 
     // The factory that makes documents of a type.
     void registerDocumentClass(const QString &typeName, Factory factory);

@@ -212,6 +212,44 @@ private Q_SLOTS:
         QCOMPARE(stored.rtfds, (QList<QByteArray>{{}, {}, {}}));
     }
 
+    void fieldValuesKeepEveryCharacter_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("desktop") << "People.nv3";
+        QTest::newRow("mobile") << "List.nvm";
+    }
+    void fieldValuesKeepEveryCharacter()
+    {
+        QFETCH(QString, source);
+        const QString note = QStringLiteral("one\r\ntwo\rthree\u2028four\u2029five\tsix");
+        m_editor = openDatafile(pathFor(source), {"Name", "Note"}, {{"Ann", note}});
+        QVERIFY(m_editor);
+        const bool mobile = m_editor->isMobile();
+        const QString path = pathFor(mobile ? QStringLiteral("List FF.nvm") : QStringLiteral("People FF.nv3"));
+        QVERIFY(chooseExport(path, [](ExportAsFreeformSheetController *sheet) {
+            clickField(sheet, QStringLiteral("Name"));
+            type(sheet, QStringLiteral("\n"));
+            clickField(sheet, QStringLiteral("Note"));
+            type(sheet, QStringLiteral("|"));
+        }));
+        QCOMPARE(unexpected(), QString());
+
+        const QString expansion = QStringLiteral("Ann\n") + note + QLatin1Char('|');
+        const Stored stored = readBack(path);
+        QCOMPARE(stored.texts, QStringList{expansion});
+        // The file holds the characters themselves, as the source datafile does.
+        const QByteArray written = testsupport::fileContents(path);
+        QVERIFY2(written.contains("<string>" + expansion.toUtf8() + "</string>"), written.constData());
+        if (mobile) {
+            QCOMPARE(stored.rtfds.first(), QByteArray());
+            return;
+        }
+        // The styled text has one paragraph break for each CR LF, CR and paragraph separator.
+        const std::optional<text::AttributedString> styled = text::attributedStringFromRtfd(stored.rtfds.first());
+        QVERIFY2(styled, "the new text is RTFD");
+        QCOMPARE(styled->string(), QStringLiteral("Ann\none\ntwo\nthree\u2028four\nfive\tsix|"));
+    }
+
     void eachExportStartsFromAnEmptyFormat()
     {
         m_editor = open(QStringLiteral("People.nv3"));

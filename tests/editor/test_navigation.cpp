@@ -227,8 +227,8 @@ private Q_SLOTS:
                                             << "#5 B 5 of 5 selected";
         QTest::newRow("move after record 4") << 1 << "moveAfterRecordNumber:" << "4" << "A C D B E"
                                              << "#4 B 5 of 5 selected";
-        QTest::newRow("move after record 1") << 3 << "moveAfterRecordNumber:" << "1" << "D A B C E"
-                                             << "#1 D 5 of 5 selected";
+        QTest::newRow("move after record 1") << 3 << "moveAfterRecordNumber:" << "1" << "A D B C E"
+                                             << "#2 D 5 of 5 selected";
     }
     void movingTheShownRecord()
     {

@@ -231,6 +231,18 @@ private Q_SLOTS:
         QTest::newRow("move to a negative index is the end") << "move" << "r0" << "-1" << QStringList{"r1", "r2", "r3", "r0"}
                                                              << "11 11 11 11" << QStringList{"r1", "r2", "r3", "r0"};
         QTest::newRow("move an unknown identifier") << "move" << "zz" << "0" << all << "11 11 11 11" << all;
+        QTest::newRow("move after a later entry") << "moveAfter" << "r0" << "r2" << QStringList{"r1", "r2", "r0", "r3"}
+                                                  << "11 11 11 11" << QStringList{"r1", "r2", "r0", "r3"};
+        QTest::newRow("move after an earlier entry") << "moveAfter" << "r3" << "r0" << QStringList{"r0", "r3", "r1", "r2"}
+                                                     << "11 11 11 11" << QStringList{"r0", "r3", "r1", "r2"};
+        QTest::newRow("move after the last entry") << "moveAfter" << "r1" << "r3" << QStringList{"r0", "r2", "r3", "r1"}
+                                                   << "11 11 11 11" << QStringList{"r0", "r2", "r3", "r1"};
+        QTest::newRow("move after the entry before it changes nothing")
+            << "moveAfter" << "r2" << "r1" << all << "11 11 11 11" << all;
+        QTest::newRow("move after itself changes nothing") << "moveAfter" << "r2" << "r2" << all << "11 11 11 11" << all;
+        QTest::newRow("move after an unknown identifier changes nothing")
+            << "moveAfter" << "r2" << "zz" << all << "11 11 11 11" << all;
+        QTest::newRow("move after nothing changes nothing") << "moveAfter" << "r2" << "" << all << "11 11 11 11" << all;
         QTest::newRow("delete") << "delete" << "r1" << "" << QStringList{"r0", "r2", "r3"} << "11 11 11"
                                 << QStringList{"r0", "r2", "r3"};
         QTest::newRow("delete an unknown identifier") << "delete" << "zz" << "" << all << "11 11 11 11" << all;
@@ -257,6 +269,8 @@ private Q_SLOTS:
             catalog.insertIdentifierAtBeginning(identifier);
         else if (operation == QLatin1String("move"))
             catalog.moveIdentifierToIndex(identifier, argument.toLongLong());
+        else if (operation == QLatin1String("moveAfter"))
+            catalog.moveIdentifierAfterIdentifier(identifier, argument);
         else if (operation == QLatin1String("delete"))
             catalog.deleteIdentifier(identifier);
         else if (operation == QLatin1String("omit"))

@@ -356,7 +356,8 @@ if set(out) != {'Settings', 'Records', 'Catalog'}:
         doc->saveDocumentAs(nullptr);
         driver.waitForIdle();
         QCOMPARE(doc->datafileSettings()->syncID(), QStringLiteral("5D1C2B3A-1111-4222-8333-444455556666"));
-        QCOMPARE(driver.panels().last().name, QStringLiteral("New Datafile"));
+        QCOMPARE(driver.panels().last().name, QStringLiteral("foreign"));
+        QCOMPARE(driver.panels().last().directory, dir.path());
 
         const QString copy = dir.filePath(QStringLiteral("copy.nv3"));
         doc->setOpenedReadOnly(true);
