@@ -16,7 +16,10 @@
 // Its display scale (FreeformTextViewScale.cpp) draws and hit-tests the text
 // larger or smaller without touching the text's own sizes: at any scale but
 // 1.0 the view lays the text out for its width divided by the scale and paints
-// it scaled.
+// it scaled. Zoomed to a printed width, it lays the text out as a Basic view
+// print does instead (that width in points, at 72 dots to the inch whatever the
+// screen), a point to a pixel at scale 1.0, so its lines break where the
+// print breaks them; until its window takes another width.
 //
 // Long texts: the whole text is replaced in one change that is laid out only as
 // far as it is shown, and paragraphs of more than 16,384 characters are
@@ -81,12 +84,16 @@ public:
     double displayScale() const { return m_displayScale; }
     void setDisplayScale(double scale);
 
+    // Lays the text out for a printed width in whole points (0: for the view's own width again).
+    void setPrintedTextWidth(int points);
+
 protected:
     bool acceptsMimeData(const QMimeData *source) const override;
     void insertAcceptedMimeData(const QMimeData *source) override;
     QMimeData *createMimeDataFromSelection() const override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -99,6 +106,8 @@ private:
     // At a display scale: the event at the place in the text the view's unscaled
     // hit-testing finds the point under the mouse at.
     std::unique_ptr<QMouseEvent> unscaledEvent(const QMouseEvent *event) const;
+    // Wraps lines at the printed width, else at the view's width at its scale.
+    void applyLineWrap();
     void adjustScaledScrollBars();
     void ensureScaledCursorVisible();
     void placePartNotice();
@@ -110,4 +119,6 @@ private:
     QLabel *m_partNotice = nullptr;
     double m_displayScale = 1.0;
     bool m_adjustingScrollBars = false;
+    int m_printedTextWidth = 0;
+    int m_printedWindowWidth = 0;  // the window's width when zoomed
 };

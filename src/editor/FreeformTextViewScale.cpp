@@ -1,16 +1,24 @@
 // The Freeform Text Area's display scale: the text is laid out for the width
-// it has at that scale, painted through a scaled painter, and the mouse is
-// mapped back to the text's own coordinates. The scroll bars count scaled
-// pixels. At 1.0 the view is a plain text edit.
+// it has at that scale (or for a printed width), painted through a scaled
+// painter, and the mouse is mapped back to the text's own coordinates. The
+// scroll bars count scaled pixels. At 1.0 the view is a plain text edit.
 
 #include "FreeformTextView.h"
+
+#include "text/PointLayout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 void FreeformTextView::setDisplayScale(double scale)
 {
@@ -29,14 +37,71 @@ void FreeformTextView::setDisplayScale(double scale)
         connect(this, &QTextEdit::cursorPositionChanged, this,
                 [this] { QTimer::singleShot(0, this, &FreeformTextView::ensureScaledCursorVisible); });
     }
-    if (scale == 1.0) {
+    applyLineWrap();
+    adjustScaledScrollBars();
+    viewport()->update();
+}
+
+namespace {
+
+// The document's margin as it is laid out on the print's device: the text
+// system scales it from screen units.
+double marginOnPointDevice(qreal margin)
+{
+    QTextDocument probe;
+    probe.documentLayout()->setPaintDevice(text::pointLayoutDevice());
+    probe.setDocumentMargin(margin);
+    QTextCursor(&probe).insertText(QStringLiteral("x"));
+    probe.setTextWidth(1000.0);
+    return probe.documentLayout()->blockBoundingRect(probe.begin()).left();
+}
+
+}  // namespace
+
+void FreeformTextView::applyLineWrap()
+{
+    if (m_printedTextWidth > 0) {
+        setLineWrapMode(QTextEdit::FixedPixelWidth);
+        // The document's margin goes round the printed width, as it goes round
+        // the view's (exactly where twice it is whole, as on screens of 96 or 72
+        // dots to the inch; else within half a point).
+        setLineWrapColumnOrWidth(m_printedTextWidth
+                                 + int(std::lround(2.0 * marginOnPointDevice(document()->documentMargin()))));
+    } else if (m_displayScale == 1.0) {
         setLineWrapMode(QTextEdit::WidgetWidth);
     } else {
         setLineWrapMode(QTextEdit::FixedPixelWidth);
-        setLineWrapColumnOrWidth(qMax(1, int(viewport()->width() / scale)));
+        setLineWrapColumnOrWidth(qMax(1, int(viewport()->width() / m_displayScale)));
     }
+}
+
+void FreeformTextView::setPrintedTextWidth(int points)
+{
+    points = std::max(0, points);
+    QWidget *top = window();
+    if (top)
+        top->removeEventFilter(this);
+    m_printedTextWidth = points;
+    m_printedWindowWidth = top ? top->width() : 0;
+    if (points > 0 && top)
+        top->installEventFilter(this);
+    // Fonts in points measure on the print's device, so glyphs, spaces and
+    // breaks come out as on paper; the view's own device measures in screen pixels.
+    document()->documentLayout()->setPaintDevice(points > 0 ? text::pointLayoutDevice() : viewport());
+    applyLineWrap();
+    // Laid out anew for the device, whether the wrap width changed or not.
+    document()->markContentsDirty(0, document()->characterCount());
     adjustScaledScrollBars();
     viewport()->update();
+}
+
+bool FreeformTextView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A window made wider or narrower by hand shows the text for its own width again.
+    if (watched == window() && event->type() == QEvent::Resize && m_printedTextWidth > 0
+        && static_cast<QResizeEvent *>(event)->size().width() != m_printedWindowWidth)
+        setPrintedTextWidth(0);
+    return GatedTextEdit::eventFilter(watched, event);
 }
 
 void FreeformTextView::adjustScaledScrollBars()

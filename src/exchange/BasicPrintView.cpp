@@ -1,5 +1,6 @@
 #include "BasicPrintView.h"
 
+#include "PrintGeometry.h"
 #include "Strings.h"
 #include "text/PointLayout.h"
 #include "text/Rtfd.h"
@@ -68,7 +69,7 @@ int BasicPrintView::paginate(const QSizeF &printable)
     // Laid out as one long page, then cut between lines here: the text system's
     // own pages are drawn through a clip that still lets lines of the
     // neighbouring pages into each page's text.
-    m_laidOut->setTextWidth(printable.width());
+    m_laidOut->setTextWidth(printing::basicTextWidth(printable.width()));
     QAbstractTextDocumentLayout *layout = m_laidOut->documentLayout();
     layout->documentSize();
     m_lines.clear();
