@@ -130,7 +130,9 @@ void FreeformTextView::resizeEvent(QResizeEvent *event)
 {
     GatedTextEdit::resizeEvent(event);
     placePartNotice();
-    if (m_displayScale != 1.0 && m_printedTextWidth == 0) {
+    if (m_printedTextWidth > 0) {
+        fitPrintedWidth();
+    } else if (m_displayScale != 1.0) {
         applyLineWrap();
         adjustScaledScrollBars();
     }

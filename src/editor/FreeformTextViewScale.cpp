@@ -1,7 +1,8 @@
 // The Freeform Text Area's display scale: the text is laid out for the width
-// it has at that scale (or for a printed width), painted through a scaled
-// painter, and the mouse is mapped back to the text's own coordinates. The
-// scroll bars count scaled pixels. At 1.0 the view is a plain text edit.
+// it has at that scale (or for a printed width, shown small enough to fit the
+// view), painted through a scaled painter, and the mouse is mapped back to the
+// text's own coordinates. The scroll bars count scaled pixels. Shown at 1.0
+// the view is a plain text edit.
 
 #include "FreeformTextView.h"
 
@@ -24,9 +25,15 @@ void FreeformTextView::setDisplayScale(double scale)
 {
     if (scale <= 0.0 || scale == m_displayScale)
         return;
-    const bool wasScaled = m_displayScale != 1.0;
     m_displayScale = scale;
-    if (!wasScaled && scale != 1.0) {
+    applyLineWrap();
+    scalingChanged();
+}
+
+void FreeformTextView::scalingChanged()
+{
+    if (shownScale() != 1.0 && !m_scaledSignalsConnected) {
+        m_scaledSignalsConnected = true;
         // Qt's own adjustments of the scroll bars come first; the scaled ranges follow.
         connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                 &FreeformTextView::adjustScaledScrollBars, Qt::UniqueConnection);
@@ -37,9 +44,23 @@ void FreeformTextView::setDisplayScale(double scale)
         connect(this, &QTextEdit::cursorPositionChanged, this,
                 [this] { QTimer::singleShot(0, this, &FreeformTextView::ensureScaledCursorVisible); });
     }
-    applyLineWrap();
     adjustScaledScrollBars();
     viewport()->update();
+}
+
+void FreeformTextView::fitPrintedWidth()
+{
+    const double before = m_fitScale;
+    m_fitScale = 1.0;
+    if (m_printedTextWidth > 0) {
+        // Measured as if the vertical scroll bar were shown, so that its coming
+        // and going does not change the fit.
+        QScrollBar *v = verticalScrollBar();
+        const int room = viewport()->width() - (v->isVisible() ? 0 : v->sizeHint().width());
+        m_fitScale = std::clamp(double(room) / double(lineWrapColumnOrWidth()), 0.05, 1.0);
+    }
+    if (m_fitScale != before)
+        scalingChanged();
 }
 
 namespace {
@@ -91,6 +112,7 @@ void FreeformTextView::setPrintedTextWidth(int points)
     applyLineWrap();
     // Laid out anew for the device, whether the wrap width changed or not.
     document()->markContentsDirty(0, document()->characterCount());
+    fitPrintedWidth();
     adjustScaledScrollBars();
     viewport()->update();
 }
@@ -106,15 +128,15 @@ bool FreeformTextView::eventFilter(QObject *watched, QEvent *event)
 
 void FreeformTextView::adjustScaledScrollBars()
 {
-    if (m_displayScale == 1.0 || m_adjustingScrollBars)
+    if (shownScale() == 1.0 || m_adjustingScrollBars)
         return;
     m_adjustingScrollBars = true;
-    const QSizeF size = document()->documentLayout()->documentSize() * m_displayScale;
+    const QSizeF size = document()->documentLayout()->documentSize() * shownScale();
     const QSize shown = viewport()->size();
     QScrollBar *v = verticalScrollBar();
     v->setRange(0, qMax(0, int(std::ceil(size.height())) - shown.height()));
     v->setPageStep(shown.height());
-    v->setSingleStep(qMax(1, int(20 * m_displayScale)));
+    v->setSingleStep(qMax(1, int(20 * shownScale())));
     QScrollBar *h = horizontalScrollBar();
     h->setRange(0, qMax(0, int(std::ceil(size.width())) - shown.width()));
     h->setPageStep(shown.width());
@@ -123,20 +145,20 @@ void FreeformTextView::adjustScaledScrollBars()
 
 void FreeformTextView::ensureScaledCursorVisible()
 {
-    if (m_displayScale == 1.0)
+    if (shownScale() == 1.0)
         return;
     // cursorRect() is the text's own rectangle less the scroll offsets.
     QScrollBar *v = verticalScrollBar();
     QScrollBar *h = horizontalScrollBar();
     const QRectF text = QRectF(cursorRect()).translated(h->value(), v->value());
-    const qreal top = text.top() * m_displayScale;
-    const qreal bottom = text.bottom() * m_displayScale;
+    const qreal top = text.top() * shownScale();
+    const qreal bottom = text.bottom() * shownScale();
     const int height = viewport()->height();
     if (top < v->value())
         v->setValue(int(top));
     else if (bottom > v->value() + height)
         v->setValue(int(std::ceil(bottom)) - height);
-    const qreal x = text.left() * m_displayScale;
+    const qreal x = text.left() * shownScale();
     if (x < h->value() || x > h->value() + viewport()->width())
         h->setValue(int(x) - viewport()->width() / 2);
     viewport()->update();
@@ -144,7 +166,7 @@ void FreeformTextView::ensureScaledCursorVisible()
 
 void FreeformTextView::paintEvent(QPaintEvent *event)
 {
-    if (m_displayScale == 1.0) {
+    if (shownScale() == 1.0) {
         GatedTextEdit::paintEvent(event);
         return;
     }
@@ -153,7 +175,7 @@ void FreeformTextView::paintEvent(QPaintEvent *event)
         viewport()->update();
         return;
     }
-    const qreal s = m_displayScale;
+    const qreal s = shownScale();
     const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
     QPainter painter(viewport());
     painter.translate(-offset);
@@ -180,14 +202,14 @@ void FreeformTextView::paintEvent(QPaintEvent *event)
 std::unique_ptr<QMouseEvent> FreeformTextView::unscaledEvent(const QMouseEvent *event) const
 {
     const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    const QPointF position = (event->position() + offset) / m_displayScale - offset;
+    const QPointF position = (event->position() + offset) / shownScale() - offset;
     return std::make_unique<QMouseEvent>(event->type(), position, event->scenePosition(), event->globalPosition(),
                                          event->button(), event->buttons(), event->modifiers(), event->source());
 }
 
 void FreeformTextView::mousePressEvent(QMouseEvent *event)
 {
-    if (m_displayScale == 1.0)
+    if (shownScale() == 1.0)
         return GatedTextEdit::mousePressEvent(event);
     GatedTextEdit::mousePressEvent(unscaledEvent(event).get());
     viewport()->update();
@@ -195,7 +217,7 @@ void FreeformTextView::mousePressEvent(QMouseEvent *event)
 
 void FreeformTextView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_displayScale == 1.0)
+    if (shownScale() == 1.0)
         return GatedTextEdit::mouseMoveEvent(event);
     GatedTextEdit::mouseMoveEvent(unscaledEvent(event).get());
     viewport()->update();
@@ -203,7 +225,7 @@ void FreeformTextView::mouseMoveEvent(QMouseEvent *event)
 
 void FreeformTextView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (m_displayScale == 1.0)
+    if (shownScale() == 1.0)
         return GatedTextEdit::mouseReleaseEvent(event);
     GatedTextEdit::mouseReleaseEvent(unscaledEvent(event).get());
     viewport()->update();
@@ -211,7 +233,7 @@ void FreeformTextView::mouseReleaseEvent(QMouseEvent *event)
 
 void FreeformTextView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (m_displayScale == 1.0)
+    if (shownScale() == 1.0)
         return GatedTextEdit::mouseDoubleClickEvent(event);
     GatedTextEdit::mouseDoubleClickEvent(unscaledEvent(event).get());
     viewport()->update();

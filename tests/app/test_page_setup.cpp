@@ -17,6 +17,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -391,6 +392,9 @@ private Q_SLOTS:
             QCOMPARE(w->indexOfCurrentRecord(), 1);
         }
         const QStringList shown = shownLines(w->freeformTextView());
+        // At 100% every line is seen whole, without scrolling sideways.
+        if (enlarged == 0)
+            QCOMPARE(w->freeformTextView()->horizontalScrollBar()->maximum(), 0);
 
         const QString pdf = pathFor(QStringLiteral("zoomed.pdf"));
         m_driver->answerPrintPanel(pdf);
