@@ -130,8 +130,10 @@ void FreeformTextView::resizeEvent(QResizeEvent *event)
 {
     GatedTextEdit::resizeEvent(event);
     placePartNotice();
-    if (m_displayScale != 1.0) {
-        setLineWrapColumnOrWidth(qMax(1, int(viewport()->width() / m_displayScale)));
+    if (m_printedTextWidth > 0) {
+        fitPrintedWidth();
+    } else if (m_displayScale != 1.0) {
+        applyLineWrap();
         adjustScaledScrollBars();
     }
 }

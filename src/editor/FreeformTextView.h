@@ -16,7 +16,11 @@
 // Its display scale (FreeformTextViewScale.cpp) draws and hit-tests the text
 // larger or smaller without touching the text's own sizes: at any scale but
 // 1.0 the view lays the text out for its width divided by the scale and paints
-// it scaled.
+// it scaled. Zoomed to a printed width, it lays the text out as a Basic view
+// print does instead (that width in points, at 72 dots to the inch whatever the
+// screen), so its lines break where the print breaks them, and shows it a
+// point to a pixel at scale 1.0, smaller where that width does not fit the
+// view; until its window takes another width.
 //
 // Long texts: the whole text is replaced in one change that is laid out only as
 // far as it is shown, and paragraphs of more than 16,384 characters are
@@ -81,12 +85,16 @@ public:
     double displayScale() const { return m_displayScale; }
     void setDisplayScale(double scale);
 
+    // Lays the text out for a printed width in whole points (0: for the view's own width again).
+    void setPrintedTextWidth(int points);
+
 protected:
     bool acceptsMimeData(const QMimeData *source) const override;
     void insertAcceptedMimeData(const QMimeData *source) override;
     QMimeData *createMimeDataFromSelection() const override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -99,6 +107,13 @@ private:
     // At a display scale: the event at the place in the text the view's unscaled
     // hit-testing finds the point under the mouse at.
     std::unique_ptr<QMouseEvent> unscaledEvent(const QMouseEvent *event) const;
+    // The factor the text is drawn at: the display scale, times the fit of a printed width.
+    double shownScale() const { return m_displayScale * m_fitScale; }
+    // Wraps lines at the printed width, else at the view's width at its scale.
+    void applyLineWrap();
+    // A printed width shown whole in the view's width (at scale 1.0).
+    void fitPrintedWidth();
+    void scalingChanged();
     void adjustScaledScrollBars();
     void ensureScaledCursorVisible();
     void placePartNotice();
@@ -110,4 +125,8 @@ private:
     QLabel *m_partNotice = nullptr;
     double m_displayScale = 1.0;
     bool m_adjustingScrollBars = false;
+    double m_fitScale = 1.0;
+    bool m_scaledSignalsConnected = false;
+    int m_printedTextWidth = 0;
+    int m_printedWindowWidth = 0;  // the window's width when zoomed
 };

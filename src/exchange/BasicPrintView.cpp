@@ -1,6 +1,8 @@
 #include "BasicPrintView.h"
 
+#include "PrintGeometry.h"
 #include "Strings.h"
+#include "text/PointLayout.h"
 #include "text/Rtfd.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -25,7 +27,7 @@ double tabUnitsPerPoint()
 {
     static const double units = [] {
         QTextDocument probe;
-        probe.documentLayout()->setPaintDevice(PrintView::layoutDevice());
+        probe.documentLayout()->setPaintDevice(text::pointLayoutDevice());
         probe.setDocumentMargin(0);
         QTextCursor cursor(&probe);
         QTextBlockFormat format;
@@ -52,7 +54,7 @@ BasicPrintView::BasicPrintView() = default;
 int BasicPrintView::paginate(const QSizeF &printable)
 {
     m_laidOut.reset(m_text.document()->clone());
-    m_laidOut->documentLayout()->setPaintDevice(layoutDevice());
+    m_laidOut->documentLayout()->setPaintDevice(text::pointLayoutDevice());
     m_laidOut->setDocumentMargin(0);
     if (!m_tabStops.isEmpty()) {
         QList<QTextOption::Tab> tabs;
@@ -64,24 +66,51 @@ int BasicPrintView::paginate(const QSizeF &printable)
         all.select(QTextCursor::Document);
         all.mergeBlockFormat(format);
     }
-    m_pageSize = printable;
-    m_laidOut->setPageSize(printable);
-    return std::max(1, m_laidOut->pageCount());
+    // Laid out as one long page, then cut between lines here: the text system's
+    // own pages are drawn through a clip that still lets lines of the
+    // neighbouring pages into each page's text.
+    m_laidOut->setTextWidth(printing::basicTextWidth(printable.width()));
+    QAbstractTextDocumentLayout *layout = m_laidOut->documentLayout();
+    layout->documentSize();
+    m_lines.clear();
+    for (QTextBlock block = m_laidOut->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *lines = block.layout();
+        if (!lines)
+            continue;
+        const QPointF origin = layout->blockBoundingRect(block).topLeft();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            m_lines.push_back(LaidOutLine{block, i, origin, origin.y() + line.y(), line.height()});
+        }
+    }
+    std::stable_sort(m_lines.begin(), m_lines.end(),
+                     [](const LaidOutLine &a, const LaidOutLine &b) { return a.top < b.top; });
+    m_pageFirstLines = {0};
+    m_pageTops = {0.0};
+    for (qsizetype i = 0; i < qsizetype(m_lines.size()); ++i) {
+        const LaidOutLine &line = m_lines[size_t(i)];
+        // A line taller than a page has a page of its own.
+        if (line.top > m_pageTops.last() && line.top + line.height - m_pageTops.last() > printable.height()) {
+            m_pageFirstLines.append(i);
+            m_pageTops.append(line.top);
+        }
+    }
+    return int(m_pageTops.size());
 }
 
 void BasicPrintView::drawPage(QPainter *painter, int page)
 {
-    if (!m_laidOut)
+    if (!m_laidOut || page < 1 || page > m_pageTops.size())
         return;
-    const QRectF view(0, (page - 1) * m_pageSize.height(), m_pageSize.width(), m_pageSize.height());
+    const qsizetype first = m_pageFirstLines.at(page - 1);
+    const qsizetype end = page < m_pageFirstLines.size() ? m_pageFirstLines.at(page) : qsizetype(m_lines.size());
     painter->save();
-    painter->translate(0, -view.top());
-    QAbstractTextDocumentLayout::PaintContext context;
-    // Narrowed so that a line starting right at the page's end, which belongs to
-    // the next page, is not drawn here too (clipped away, but still in the file's text).
-    context.clip = view.adjusted(0, 0.01, 0, -0.01);
-    context.palette.setColor(QPalette::Text, Qt::black);
-    m_laidOut->documentLayout()->draw(painter, context);
+    painter->translate(0, -m_pageTops.at(page - 1));
+    painter->setPen(Qt::black);
+    for (qsizetype i = first; i < end; ++i) {
+        const LaidOutLine &line = m_lines[size_t(i)];
+        line.block.layout()->lineAt(line.line).draw(painter, line.origin);
+    }
     painter->restore();
 }
 
@@ -151,7 +180,7 @@ QList<double> fieldNameTabStops(const plist::ArrayPtr &fields)
 {
     if (!fields || fields->isEmpty())
         return {};
-    const QFontMetricsF metrics(text::AttributedString::defaultFont(), PrintView::layoutDevice());
+    const QFontMetricsF metrics(text::AttributedString::defaultFont(), text::pointLayoutDevice());
     double widest = 0.0;
     for (qsizetype i = 0; i < fields->size(); ++i)
         widest = std::max(widest, metrics.horizontalAdvance(fieldName(fields->at(i).toDictionary())));

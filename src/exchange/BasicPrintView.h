@@ -13,6 +13,10 @@
 // Field names (with their colon), "Record number:" and the label may be bold.
 // Every paragraph gets five left tab stops, 10 points apart from the widest
 // field name plus 15 points.
+//
+// Pages break between lines: a page holds the lines that fit whole from its
+// first one down, and draws those lines only, so nothing of a line of the next
+// page is in this page's text (searching or copying the file finds every line once).
 
 #include "PrintOperation.h"
 #include "RecordData.h"
@@ -21,9 +25,12 @@
 
 #include <QFont>
 #include <QList>
+#include <QPointF>
 #include <QString>
+#include <QTextBlock>
 
 #include <memory>
+#include <vector>
 
 class BasicPrintView : public PrintView {
 public:
@@ -39,10 +46,20 @@ public:
     void drawPage(QPainter *painter, int page) override;
 
 private:
+    struct LaidOutLine {
+        QTextBlock block;
+        int line = 0;
+        QPointF origin;  // of the block's layout, in the text's coordinates
+        double top = 0.0;
+        double height = 0.0;
+    };
+
     text::AttributedString m_text;
     QList<double> m_tabStops;
     std::unique_ptr<QTextDocument> m_laidOut;
-    QSizeF m_pageSize;
+    std::vector<LaidOutLine> m_lines;  // top to bottom
+    QList<qsizetype> m_pageFirstLines;  // the first of m_lines on each page
+    QList<double> m_pageTops;
 };
 
 namespace printing {

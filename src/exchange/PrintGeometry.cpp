@@ -147,6 +147,18 @@ bool hasPrintableArea(const QSizeF &paper, const QMarginsF &m)
     return std::isfinite(w) && std::isfinite(h) && w >= 1.0 && h >= 1.0;
 }
 
+double basicTextWidth(double printableWidth)
+{
+    return std::isfinite(printableWidth) ? std::max(0.0, std::floor(printableWidth)) : 0.0;
+}
+
+double basicTextWidth(const QSizeF &paper, const QMarginsF &unprintable, float leftMargin, float rightMargin)
+{
+    const QMarginsF margins =
+        flooredMargins(QMarginsF(leftMargin, 0.0, rightMargin, 0.0), marginFloors(unprintable, false));
+    return basicTextWidth(paper.width() - margins.left() - margins.right());
+}
+
 double zoomWidth(const QSizeF &paper, const QMarginsF &unprintable, float leftMargin, float rightMargin, bool basicView)
 {
     const double imageableWidth = std::max(0.0, paper.width() - unprintable.left() - unprintable.right());

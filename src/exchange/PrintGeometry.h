@@ -65,6 +65,14 @@ QMarginsF flooredMargins(const QMarginsF &margins, const QMarginsF &floors);
 QSizeF printableSize(const QSizeF &paper, const QMarginsF &margins);
 bool hasPrintableArea(const QSizeF &paper, const QMarginsF &margins);
 
+// The width a Basic view print lays its text out for: the printable width in
+// whole points, so that a text view, which wraps at whole units, can lay the
+// same text out alike.
+double basicTextWidth(double printableWidth);
+// That width for a page setup's paper, the left and right margins raised to
+// the floors of its printer.
+double basicTextWidth(const QSizeF &paper, const QMarginsF &unprintable, float leftMargin, float rightMargin);
+
 // The window width of the zoom to printing width: the paper's width less the
 // left and right margins (raised to the printer's floors), plus 16 points in
 // Basic view, at most the printable width.

@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QPrinter>
@@ -91,17 +90,6 @@ void paintJob(const printing::PrintJob &job, const std::function<void(printing::
 }
 
 }  // namespace
-
-QPaintDevice *PrintView::layoutDevice()
-{
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.setDotsPerMeterX(qRound(72.0 / 0.0254));
-        image.setDotsPerMeterY(qRound(72.0 / 0.0254));
-        return image;
-    }();
-    return &device;
-}
 
 namespace printing {
 

@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 
-class QPaintDevice;
 class QPainter;
 class QPrinter;
 class QWidget;
@@ -31,9 +30,6 @@ public:
     virtual void drawPage(QPainter *painter, int page) = 0;
     QString printJobTitle() const { return m_printJobTitle; }
     void setPrintJobTitle(const QString &title) { m_printJobTitle = title; }
-
-    // The device text is laid out for: 72 dots to the inch, so that layout units are points.
-    static QPaintDevice *layoutDevice();
 
 private:
     QString m_printJobTitle;

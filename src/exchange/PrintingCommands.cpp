@@ -5,6 +5,7 @@
 #include "DatafileDocument.h"
 #include "EditorPrintingHook.h"
 #include "EditorWindowController.h"
+#include "FreeformTextView.h"
 #include "PrintMarginsSheetController.h"
 #include "QKSharedController.h"
 #include "QKSheetController.h"
@@ -56,10 +57,15 @@ void zoomToPrintingSizeDidEnd(EditorWindowController *w, ZoomMarginsSheetControl
         s->setBasicViewPrintLeftMargin(left);
     }
     const DatafilePrintInfo page = viewPageSetup(w, listView);
-    const double width = printing::zoomWidth(page.paperSize, printing::unprintableMargins(page), left, right, !listView);
+    const QMarginsF unprintable = printing::unprintableMargins(page);
+    const double width = printing::zoomWidth(page.paperSize, unprintable, left, right, !listView);
     if (!window || width < 1.0)
         return;
     WindowFrame::setFrame(window, QRect(visible.x(), visible.y(), qRound(width), visible.height()));
+    // The freeform text prints in Basic view only: there its lines break as on the page.
+    if (!listView && w->freeformTextView())
+        w->freeformTextView()->setPrintedTextWidth(
+            int(printing::basicTextWidth(page.paperSize, unprintable, left, right)));
 }
 
 void zoomToPrintingSize(EditorWindowController *w)

@@ -59,8 +59,11 @@ quint64 TablePrintView::rowsPerPageFor(double pageHeight, double rowHeight, bool
     if (!(h > 0.0f))
         return 1;
     const double rows = printHeader ? (pageHeight - kHeaderRoom) / h : (pageHeight - h / kNoHeaderRowShare) / h;
+    // Never more than fit whole below the header row: a page breaks between rows.
+    const double whole = std::floor(pageHeight / h) - 1.0;
+    const double fitting = std::min(rows, whole);
     // A row taller than the page still gets a page of its own.
-    return rows >= 1.0 && std::isfinite(rows) ? quint64(rows) : 1;
+    return fitting >= 1.0 && std::isfinite(fitting) ? quint64(fitting) : 1;
 }
 
 QList<TablePageDescriptor> TablePrintView::buildPagesArray(const plist::ArrayPtr &fields,

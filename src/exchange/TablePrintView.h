@@ -58,7 +58,9 @@ public:
     quint64 rowsPerPage() const { return m_rowsPerPage; }
     const QList<TablePageDescriptor> &pagesArray() const { return m_pagesArray; }
 
-    // Rows below the header row on a page of this height (at least 1).
+    // Rows below the header row on a page of this height (at least 1): with the
+    // page header, what fits below 18 points of it; without, what fits below
+    // half a row; and never more than fit whole below the header row.
     static quint64 rowsPerPageFor(double pageHeight, double rowHeight, bool printHeader);
     // The page descriptors of n selected records: column groups by width (a
     // column wider than the page keeps a group of its own), then row blocks.

@@ -1,19 +1,25 @@
 // Page Setup, the print margins sheet and the zoom to printing width, worked
 // as a person works them: the sheets' fields in inches and centimetres, the
 // boxes a run offers, margins that leave no room refused, page setups kept per
-// view in the datafile (and one another program wrote left alone), and the
-// window sized to the printed width in both views.
+// view in the datafile (and one another program wrote left alone), the
+// window sized to the printed width in both views, and its freeform text
+// then breaking its lines where the printed page breaks them.
 
 #include "PrintTestSupport.h"
 
 #include "../operations/sheet_controls_test_support.h"
 
+#include "editor/FreeformTextView.h"
 #include "platform/Sheets.h"
 #include "platform/WindowFrame.h"
 #include "plist/PropertyList.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 
 using namespace printtest;
 
@@ -29,6 +35,38 @@ plist::DictionaryPtr listMode()
 ZoomMarginsSheetController *zoomSheetOf(QWidget *dialog)
 {
     return qobject_cast<ZoomMarginsSheetController *>(WindowController::controllerForWidget(dialog));
+}
+
+// Paragraphs of words of many lengths, each paragraph many lines long.
+QString paragraphs(int count, int words)
+{
+    static const QStringList pool{"a", "quick", "brown", "fox", "jumps", "over", "the", "lazy", "dog's", "extraordinarily",
+                                  "long", "tail,", "while", "seven", "wizards", "quietly", "hum", "incomprehensible",
+                                  "tunes", "at", "dawn."};
+    QStringList text;
+    for (int p = 0; p < count; ++p) {
+        QStringList paragraph;
+        for (int w = 0; w < words; ++w)
+            paragraph.append(pool.at((p * 7 + w * 5 + w / 3) % pool.size()));
+        text.append(paragraph.join(QLatin1Char(' ')));
+    }
+    return text.join(QLatin1Char('\n'));
+}
+
+// The text of each line the view shows, paragraph by paragraph.
+QStringList shownLines(FreeformTextView *view)
+{
+    QTextDocument *doc = view->document();
+    doc->documentLayout()->documentSize();  // laid out to its end
+    QStringList lines;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        for (int i = 0; block.layout() && i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            const QString text = block.text().mid(line.textStart(), line.textLength()).trimmed();
+            if (!text.isEmpty())
+                lines.append(text);
+        }
+    return lines;
 }
 
 }  // namespace
@@ -304,6 +342,88 @@ private Q_SLOTS:
         const float stored = listView ? s->listViewPrintLeftMargin() : s->basicViewPrintLeftMargin();
         QCOMPARE(qRound(stored * 10), left.isEmpty() ? 720 : 72);
         QCOMPARE(listView ? s->basicViewPrintLeftMargin() : s->listViewPrintLeftMargin(), 72.0f);
+    }
+
+    // Zoomed, the freeform text breaks its lines where the printed page does, at
+    // any density of the screen, and keeps them at another scale.
+    void zoomedTextBreaksLinesAsPrinted_data()
+    {
+        QTest::addColumn<QString>("left");  // centimetres typed in the zoom sheet; empty keeps the inch
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<int>("enlarged");  // Enlarge Scale chosen after the zoom
+        QTest::addColumn<bool>("nextRecord");  // Go to Next Record after the zoom
+
+        QTest::newRow("inch margins") << "" << "" << 0 << false;
+        QTest::newRow("2 and 1.7 cm margins") << "2" << "1.7" << 0 << false;
+        QTest::newRow("inch margins, then at 150%") << "" << "" << 2 << false;
+        QTest::newRow("2 and 1.7 cm margins, then the next record") << "2" << "1.7" << 0 << true;
+    }
+    void zoomedTextBreaksLinesAsPrinted()
+    {
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        QFETCH(int, enlarged);
+        QFETCH(bool, nextRecord);
+        auto settings = plist::Dictionary::make();
+        settings->insert(QStringLiteral("HideMargins"), plist::Value(true));
+        settings->insert(QStringLiteral("BVHeader"), plist::Value(false));
+        EditorWindowController *w = openPrintDatafile(pathFor(QStringLiteral("Zoom.nv3")), {{"Name"}, {"City"}},
+                                                      {{{"Ann", "Paris"}, paragraphs(3, 120)},
+                                                       {{"Bob", "Rome"}, paragraphs(4, 90)}},
+                                                      settings);
+        QVERIFY(w);
+        m_driver->answerSheet([&](QWidget *dialog) {
+            ZoomMarginsSheetController *sheet = zoomSheetOf(dialog);
+            QVERIFY2(sheet, "the zoom margins sheet is up");
+            if (!left.isEmpty()) {
+                QVERIFY(sheettest::click(sheet->centimetresButton()));
+                typeMargin(sheet->marginsLeftField(), left);
+                typeMargin(sheet->marginsRightField(), right);
+            }
+            QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
+        });
+        QVERIFY(print(QStringLiteral("zoomToPrintingSize:")));
+        for (int i = 0; i < enlarged; ++i)
+            QVERIFY(choose(QStringLiteral("increaseScale:")));
+        if (nextRecord) {
+            w->window()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w->window()));
+            QTest::keyClick(w->window(), Qt::Key_Apostrophe, Qt::ControlModifier);
+            QCOMPARE(w->indexOfCurrentRecord(), 1);
+        }
+        const QStringList shown = shownLines(w->freeformTextView());
+        // At 100% every line is seen whole, without scrolling sideways.
+        if (enlarged == 0)
+            QCOMPARE(w->freeformTextView()->horizontalScrollBar()->maximum(), 0);
+
+        const QString pdf = pathFor(QStringLiteral("zoomed.pdf"));
+        m_driver->answerPrintPanel(pdf);
+        QVERIFY(print(QStringLiteral("printCurrentRecord:")));
+        QCOMPARE(unexpected(), QString());
+        const QStringList page = pdftext::rawLines(pdf);
+        const qsizetype label = page.indexOf(QStringLiteral("Freeform Text Area:"));
+        QVERIFY2(label >= 0, qPrintable(page.join(QLatin1Char('\n'))));
+        QVERIFY2(shown.size() > 15, qPrintable(QString::number(shown.size())));
+        QCOMPARE(shown, page.mid(label + 1));
+    }
+
+    void aWindowSizedByHandLaysTheTextOutForItself()
+    {
+        EditorWindowController *w = openPrintDatafile(pathFor(QStringLiteral("Zoom.nv3")), {{"Name"}, {"City"}},
+                                                      {{{"Ann", "Paris"}, paragraphs(2, 120)}});
+        QVERIFY(w);
+        m_driver->answerSheetWithCode(QKSheetController::NSModalResponseOK);
+        QVERIFY(print(QStringLiteral("zoomToPrintingSize:")));
+        QCOMPARE(unexpected(), QString());
+        FreeformTextView *view = w->freeformTextView();
+        const QStringList zoomed = shownLines(view);
+        // Made wider by hand, the window shows the text for its own width again.
+        w->window()->resize(w->window()->width() + 300, w->window()->height());
+        const QStringList widened = shownLines(view);
+        QVERIFY2(widened.size() < zoomed.size(), qPrintable(QStringLiteral("%1 %2").arg(widened.size()).arg(zoomed.size())));
+        const QTextLine first = view->document()->begin().layout()->lineAt(0);
+        QVERIFY2(first.naturalTextWidth() > view->viewport()->width() - 100,
+                 qPrintable(QStringLiteral("%1 of %2").arg(first.naturalTextWidth()).arg(view->viewport()->width())));
     }
 
     void zoomSheetUnitsAndCancel()

@@ -31,7 +31,7 @@ private Q_SLOTS:
         QTest::newRow("three narrow columns in one group")
             << QList<double>{100, 100, 100} << letter << 72.0 << true << 100
             << QList<QStringList>{{"F1", "F2", "F3"}};
-        QTest::newRow("the same without the header: more rows on a page")
+        QTest::newRow("the same without the header: more rows on a page, all whole")
             << QList<double>{100, 100, 100} << letter << 72.0 << false << 100
             << QList<QStringList>{{"F1", "F2", "F3"}};
         QTest::newRow("200, 200 and 300 points on 450 make two groups")
@@ -89,8 +89,11 @@ private Q_SLOTS:
         const double rowHeight = table->verticalHeader()->defaultSectionSize();
         // The List view's half-inch top and bottom margins, above the floors of a PDF file.
         const double printableHeight = paper.height() - 36.0 - 36.0;
+        // Rows below 18 points of the page header, or below half a row without it;
+        // never more than fit whole below the header row.
         const int rowsPerPage =
-            int(header ? (printableHeight - 18.0) / rowHeight : (printableHeight - rowHeight / 1.9) / rowHeight);
+            std::min(int(header ? (printableHeight - 18.0) / rowHeight : (printableHeight - rowHeight / 1.9) / rowHeight),
+                     int(printableHeight / rowHeight) - 1);
         const int blocks = (records + rowsPerPage - 1) / rowsPerPage;
 
         const QString pdf = pathFor(QStringLiteral("table.pdf"));
@@ -123,6 +126,11 @@ private Q_SLOTS:
                             QVERIFY2(p.wordsMatching(name).isEmpty(), qPrintable(where));
                 QCOMPARE(text.contains(QStringLiteral("Page %1 of %2").arg(b * groups.size() + g + 1).arg(pages.size())),
                          header);
+                // The page breaks between rows: each row's cell (its value centred in it) ends above the bottom margin.
+                for (const pdftext::Word &value : p.words)
+                    if (value.text.startsWith(QLatin1Char('v')))
+                        QVERIFY2(value.box.center().y() + rowHeight / 2 <= paper.height() - 36.0 + 1.0,
+                                 qPrintable(QStringLiteral("%1 at %2, %3").arg(value.text).arg(value.box.top()).arg(where)));
             }
         }
         // The table starts at the left margin and its header row right under the top margin.

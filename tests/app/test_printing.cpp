@@ -17,6 +17,42 @@
 
 using namespace printtest;
 
+namespace {
+
+// Paragraphs of words each written once ("r1p2w017": record 1, paragraph 2, word 17),
+// long enough to run over several pages.
+QStringList uniqueWords(int record, int paragraphs, int words)
+{
+    QStringList all;
+    for (int p = 1; p <= paragraphs; ++p)
+        for (int w = 1; w <= words; ++w)
+            all.append(QStringLiteral("r%1p%2w%3").arg(record).arg(p).arg(w, 3, 10, QLatin1Char('0')));
+    return all;
+}
+
+QString paragraphsOf(const QStringList &words, int paragraphs)
+{
+    QStringList text;
+    const qsizetype each = words.size() / paragraphs;
+    for (int p = 0; p < paragraphs; ++p)
+        text.append(words.mid(p * each, each).join(QLatin1Char(' ')));
+    return text.join(QLatin1Char('\n'));
+}
+
+// Where the words printed first differ from the words of the text, or nothing.
+QString firstDifference(const QStringList &expected, const QStringList &printed)
+{
+    for (qsizetype i = 0; i < std::max(expected.size(), printed.size()); ++i)
+        if (expected.value(i) != printed.value(i))
+            return QStringLiteral("word %1: %2 expected, %3 printed (then %4)")
+                .arg(i)
+                .arg(expected.value(i, QStringLiteral("nothing")), printed.value(i, QStringLiteral("nothing")),
+                     printed.mid(i + 1, 4).join(QLatin1Char(' ')));
+    return QString();
+}
+
+}  // namespace
+
 class PrintingTest : public PrintTestBase {
     Q_OBJECT
 
@@ -161,6 +197,71 @@ private Q_SLOTS:
             at = found;
         }
         QCOMPARE(all.count(QString(50, QLatin1Char('-'))), 59);
+    }
+
+    // A page holds whole lines only: nothing of the first line of the next page
+    // is drawn at its foot, so the file's text has every line once.
+    void everyLineIsPrintedOnceAcrossPageBreaks_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<double>("topAndBottom");  // margins in points
+        QTest::addColumn<bool>("header");
+
+        QTest::newRow("current record, inch margins") << "printCurrentRecord:" << 72.0 << true;
+        QTest::newRow("current record, 2 cm margins") << "printCurrentRecord:" << 72.0 * 2 / 2.54 << true;
+        QTest::newRow("current record, 1.5 cm margins, no header") << "printCurrentRecord:" << 72.0 * 1.5 / 2.54 << false;
+        QTest::newRow("each selected record, 2 cm margins")
+            << "printAllIndividualBasicViewRecords:" << 72.0 * 2 / 2.54 << true;
+        QTest::newRow("selected records continuously, 2 cm margins")
+            << "printAllContinuousBasicViewRecords:" << 72.0 * 2 / 2.54 << true;
+        QTest::newRow("the selected text") << "printSelection:" << 0.0 << false;
+    }
+    void everyLineIsPrintedOnceAcrossPageBreaks()
+    {
+        QFETCH(QString, action);
+        QFETCH(double, topAndBottom);
+        QFETCH(bool, header);
+        const QStringList first = uniqueWords(1, 3, 500);
+        const QStringList second = uniqueWords(2, 3, 500);
+        auto settings = plist::Dictionary::make();
+        settings->insert(QStringLiteral("HideMargins"), plist::Value(true));
+        settings->insert(QStringLiteral("BVTopMargin"), plist::Value(topAndBottom));
+        settings->insert(QStringLiteral("BVBottomMargin"), plist::Value(topAndBottom));
+        settings->insert(QStringLiteral("BVHeader"), plist::Value(header));
+        EditorWindowController *w =
+            open(namePhone(), {{{"Ann", ""}, paragraphsOf(first, 3)}, {{"Bob", ""}, paragraphsOf(second, 3)}}, settings);
+        QVERIFY(w);
+        if (action == QStringLiteral("printSelection:")) {
+            QTextCursor all(w->freeformTextView()->document());
+            all.select(QTextCursor::Document);
+            w->freeformTextView()->setTextCursor(all);
+        }
+        const QString pdf = pathFor(QStringLiteral("long.pdf"));
+        m_driver->answerPrintPanel(pdf);
+        QStringList files{pdf};
+        QStringList expected = first;
+        if (action == QStringLiteral("printAllIndividualBasicViewRecords:")) {
+            // Without the margins sheet the run reports on its progress sheet, job after job.
+            m_driver->leaveSheetOpen();
+            QVERIFY(choose(action));
+            QTRY_VERIFY(!w->progressPanel()->isUp());
+            files.append(pathFor(QStringLiteral("long 2.pdf")));
+        } else {
+            QVERIFY(print(action));
+        }
+        if (action != QStringLiteral("printCurrentRecord:") && action != QStringLiteral("printSelection:"))
+            expected += second;
+        QCOMPARE(unexpected(), QString());
+        QCOMPARE(alertTexts(), QStringList());
+
+        static const QRegularExpression word(QStringLiteral("^r\\d+p\\d+w\\d+$"));
+        QStringList printed;
+        for (const QString &file : std::as_const(files)) {
+            QVERIFY2(pdftext::pageCount(file) >= 3, qPrintable(file));
+            for (const QString &line : pdftext::rawLines(file))
+                printed += line.split(QLatin1Char(' ')).filter(word);
+        }
+        QCOMPARE(firstDifference(expected, printed), QString());
     }
 
     void eachRecordIsAJobOfItsOwn()

@@ -203,7 +203,13 @@ private Q_SLOTS:
         QTest::addColumn<quint64>("rows");
 
         QTest::newRow("660 points of 18-point rows with the header") << 660.0 << 18.0 << true << quint64(35);
-        QTest::newRow("660 points of 18-point rows without it") << 660.0 << 18.0 << false << quint64(36);
+        // 36 rows and the header row would need 666 points.
+        QTest::newRow("660 points of 18-point rows without it: what fits whole")
+            << 660.0 << 18.0 << false << quint64(35);
+        QTest::newRow("684 points of 18-point rows without it") << 684.0 << 18.0 << false << quint64(37);
+        QTest::newRow("720 points of 22-point rows without it: what fits whole")
+            << 720.0 << 22.0 << false << quint64(31);
+        QTest::newRow("718 points of 20-point rows with it: what fits whole") << 718.0 << 20.0 << true << quint64(34);
         QTest::newRow("a row taller than the page still prints") << 100.0 << 400.0 << true << quint64(1);
         QTest::newRow("a row height of 0 counts as one row") << 100.0 << 0.0 << false << quint64(1);
     }

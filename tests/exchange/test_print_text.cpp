@@ -6,6 +6,7 @@
 
 #include "exchange/BasicPrintView.h"
 #include "model/RecordData.h"
+#include "text/PointLayout.h"
 #include "text/Rtfd.h"
 
 #include <QFontMetricsF>
@@ -142,7 +143,7 @@ private Q_SLOTS:
     void tabStopsFollowTheWidestName()
     {
         QCOMPARE(printing::fieldNameTabStops(fields({})), QList<double>{});
-        const QFontMetricsF metrics(text::AttributedString::defaultFont(), PrintView::layoutDevice());
+        const QFontMetricsF metrics(text::AttributedString::defaultFont(), text::pointLayoutDevice());
         const double t = metrics.horizontalAdvance(QStringLiteral("A much longer name")) + 15.0;
         QCOMPARE(printing::fieldNameTabStops(fields({"Id", "A much longer name", "Zip"})),
                  (QList<double>{t, t + 10, t + 20, t + 30, t + 40}));

@@ -1,9 +1,10 @@
 #pragma once
 
 // A printed PDF file as poppler-utils read it (pdfinfo, pdftotext), an
-// independent reader: its page count and title, and each page's size, words
-// and their boxes (points from the page's top-left corner). A file the tools
-// cannot read fails the running test, naming it.
+// independent reader: its page count and title, each page's size, words and
+// their boxes (points from the page's top-left corner), and its text line by
+// line in the order it was drawn. A file the tools cannot read fails the
+// running test, naming it.
 //
 // Header-only: only the tests that print use it.
 
@@ -99,6 +100,19 @@ inline QString unescaped(QString s)
     s.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
     s.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     return s;
+}
+
+// The text as pdftotext -raw gives it: in the order it was drawn, a line of
+// the file for each line drawn, pages one after another (empty lines left out).
+inline QStringList rawLines(const QString &path, std::source_location where = std::source_location::current())
+{
+    const QString out =
+        QString::fromUtf8(run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")}, where));
+    QStringList lines;
+    for (const QString &line : out.split(QRegularExpression(QStringLiteral("[\\n\\f]"))))
+        if (!line.trimmed().isEmpty())
+            lines.append(line.trimmed());
+    return lines;
 }
 
 inline QList<Page> pages(const QString &path, std::source_location where = std::source_location::current())
