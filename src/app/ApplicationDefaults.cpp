@@ -1,5 +1,7 @@
 #include "ApplicationDefaults.h"
 
+#include "operations/TelephoneNumbers.h"
+
 namespace ApplicationDefaults {
 
 plist::DictionaryPtr registeredDefaults()
@@ -27,6 +29,8 @@ plist::DictionaryPtr registeredDefaults()
     d->insert(QStringLiteral("DefaultFieldsFontSize"), plist::Value(12));
     d->insert(QStringLiteral("DefaultFindBoxFontName"), plist::Value("Helvetica"));
     d->insert(QStringLiteral("DefaultFindBoxFontSize"), plist::Value(12));
+    // Without templates no telephone number is ever recognised.
+    d->insert(telephone::kTemplatesKey, plist::Value(telephone::defaultTemplates()));
     return d;
 }
 

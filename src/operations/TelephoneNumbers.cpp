@@ -2,6 +2,7 @@
 
 #include "UserDefaults.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace telephone {
@@ -57,6 +58,32 @@ QString candidateAt(const QString &text, qsizetype from, qsizetype to, qsizetype
 
 }  // namespace
 
+QString defaultTemplates()
+{
+    return QStringList{
+        // North America
+        QStringLiteral("(nnn) nnn-nnnn"),    // (555) 123-4567
+        QStringLiteral("(nnn)nnn-nnnn"),     // (555)123-4567
+        QStringLiteral("nnn-nnn-nnnn"),      // 555-123-4567
+        QStringLiteral("nnn.nnn.nnnn"),      // 555.123.4567
+        QStringLiteral("nnn nnn nnnn"),      // 555 123 4567
+        QStringLiteral("n-nnn-nnn-nnnn"),    // 1-800-555-0199, +1-555-123-4567
+        QStringLiteral("n (nnn) nnn-nnnn"),  // +1 (555) 123-4567
+        QStringLiteral("n nnn nnn nnnn"),    // +1 555 123 4567
+        QStringLiteral("nnn-nnnn"),          // 555-0199
+        // International, grouped with spaces
+        QStringLiteral("nn nn nnnn nnnn"),   // +44 20 7946 0958, +39 06 6982 1234
+        QStringLiteral("nn nnnn nnnnnn"),    // +44 7700 900123
+        QStringLiteral("nn n nnnn nnnn"),    // +61 2 5550 1234, +81 3 1234 5678
+        QStringLiteral("nn n nn nn nn nn"),  // +33 1 99 00 12 34
+        QStringLiteral("nn nn nnnnnnnn"),    // +49 30 12345678
+        QStringLiteral("nn nnn nnn nnn"),    // +34 912 345 678
+        QStringLiteral("nn nn nnn nn nn"),   // +41 44 668 18 00
+        QStringLiteral("nn nnnnn nnnnn"),    // +91 98765 43210
+    }
+        .join(QLatin1Char('\n'));
+}
+
 QStringList formatsFromText(const QString &templates)
 {
     if (templates.isEmpty())
@@ -66,7 +93,7 @@ QStringList formatsFromText(const QString &templates)
 
 QStringList telephoneNumberFormatsList()
 {
-    return formatsFromText(UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("PhoneNumberTemplates")));
+    return formatsFromText(UserDefaults::standardUserDefaults().stringForKey(kTemplatesKey));
 }
 
 QString normalised(const QString &text)
@@ -86,6 +113,14 @@ bool isNumberCharacter(QChar c)
 QString possibleNumberInString(const QString &text)
 {
     return candidateAt(text, 0, text.size(), nullptr);
+}
+
+QString firstCandidateInString(const QString &text)
+{
+    qsizetype first = 0;
+    while (first < text.size() && !isNumberCharacter(text.at(first)))
+        ++first;
+    return candidateAt(text, first, text.size(), nullptr);
 }
 
 bool goodMatchForString(const QString &candidate, const QStringList &formats)
@@ -126,6 +161,32 @@ QList<Hit> matchingNumbers(const QString &text, const QStringList &formats)
         s = hit.position + hit.length;
     }
     return hits;
+}
+
+QString templateForExample(const QString &text)
+{
+    if (text.contains(QLatin1Char('\n')))
+        return QString();
+    QString example = text;
+    const bool templateForm =
+        std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter() && c != QLatin1Char('n'); });
+    if (templateForm)
+        example.replace(QLatin1Char('n'), QLatin1Char('0'));
+    const QString result = normalised(firstCandidateInString(example));
+    return result.contains(QLatin1Char('n')) ? result : QString();
+}
+
+BracketSetting bracketSetting()
+{
+    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    return {defaults.boolForKey(kUseBracketKey), defaults.stringForKey(kBracketKey)};
+}
+
+QString bracketedPhoneNumber(const QString &text, const BracketSetting &setting)
+{
+    if (!setting.use || setting.marker.isEmpty())
+        return QString();
+    return bracketedPhoneNumberInString(text, setting.marker);
 }
 
 QString bracketedPhoneNumberInString(const QString &text, const QString &bracket)

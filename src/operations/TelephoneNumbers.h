@@ -14,6 +14,18 @@
 
 namespace telephone {
 
+// The user defaults of recognition: the template list, and whether numbers
+// stand between markers and what the marker is (neither registered).
+inline const QString kTemplatesKey = QStringLiteral("PhoneNumberTemplates");
+inline const QString kUseBracketKey = QStringLiteral("UsePhoneNumberBracket");
+inline const QString kBracketKey = QStringLiteral("PhoneNumberBracket");
+
+// The factory templates, one a line in normalised form: the usual ways of
+// writing North American numbers, and international numbers as they stand
+// after their "+" (a number is read from its first digit or "(", so the "+"
+// is never part of one).
+QString defaultTemplates();
+
 // The templates in normalised form, one per line of the user default, empty
 // lines kept (they match nothing).
 QStringList telephoneNumberFormatsList();
@@ -29,6 +41,9 @@ bool isNumberCharacter(QChar c);
 // line feed right after a number character, or before the first of three
 // non-number characters in a row; one closing non-number character is dropped.
 QString possibleNumberInString(const QString &text);
+// The candidate from the text's first number character on: what the scan of
+// a text tests first.
+QString firstCandidateInString(const QString &text);
 // Whether the candidate's normalised form is one of the templates.
 bool goodMatchForString(const QString &candidate, const QStringList &formats);
 
@@ -44,6 +59,24 @@ struct Hit {
 Hit firstMatchingNumber(const QString &text, const QStringList &formats, qsizetype start = 0, qsizetype length = -1);
 // Every matching number of the text, in order.
 QList<Hit> matchingNumbers(const QString &text, const QStringList &formats);
+
+// The template a typed text stands for, in normalised form: the part of it
+// that the scan reads as a number, from its first number character. A text
+// with no letter other than "n" is taken as a template already ("n" for each
+// digit: "+nn nn nnnn nnnn"), any other as an example number ("Tel. (555)
+// 123-4567"). Empty when that part holds no digit position, or the text a
+// line feed (which would make it two templates).
+QString templateForExample(const QString &text);
+
+// Whether numbers stand between markers, and the marker, as the user defaults hold them.
+struct BracketSetting {
+    bool use = false;
+    QString marker;
+};
+BracketSetting bracketSetting();
+// The text between the first two markers of the text; "" when bracketing is
+// off or has no marker (see bracketedPhoneNumberInString).
+QString bracketedPhoneNumber(const QString &text, const BracketSetting &setting);
 
 // The text between the first two occurrences of the marker; "" when there are
 // not two, or nothing lies between them.

@@ -130,6 +130,8 @@ private Q_SLOTS:
         row("MagnifyingGlassDisabled", "");
         row("DatafilesFolderURL", "");
         row("NoBackupForDelectedSelectedRecords", "");
+        row("UsePhoneNumberBracket", "");
+        row("PhoneNumberBracket", "");
     }
     void registeredValues()
     {
@@ -152,7 +154,7 @@ private Q_SLOTS:
             "GeneralNoUpdateForViewChanges", "GeneralTimeInDateStamp", "GeneralShowSecondsInTimeStamp",
             "GeneralLeaveTextSelected", "GeneralDateTimeFormat", "GeneralToolbarFormat", "DefaultTextFontName",
             "DefaultTextFontSize", "DefaultFieldsFontName", "DefaultFieldsFontSize", "DefaultFindBoxFontName",
-            "DefaultFindBoxFontSize"};
+            "DefaultFindBoxFontSize", "PhoneNumberTemplates"};
         QCOMPARE(ApplicationDefaults::registeredDefaults()->keys(), expected);
         const auto empty = ApplicationDefaults::registeredDefaults()->array(QStringLiteral("AutoOpenDatafilePaths"));
         QVERIFY(empty);

@@ -1,6 +1,8 @@
 // Telephone numbers: the candidate cut from a text, the templates it is
-// matched with, the scan of a text for matching numbers, brackets and the
-// pieces of a number with extensions.
+// matched with, the factory templates against real numbers, the template a
+// typed example stands for, the scan of a text for matching numbers, brackets
+// (as given and as the user defaults set them) and the pieces of a number with
+// extensions.
 
 #include "TelephoneNumbers.h"
 #include "TestSupport.h"
@@ -9,6 +11,44 @@
 #include <QTest>
 
 using namespace telephone;
+
+namespace {
+
+struct RealNumber {
+    const char *name;
+    const char *text;
+    const char *number;  // as the scan reads it; "" for none
+};
+
+const RealNumber kRealNumbers[] = {
+    {"parentheses and a space", "Call (555) 123-4567 today.", "(555) 123-4567"},
+    {"parentheses without a space", "(555)123-4567", "(555)123-4567"},
+    {"hyphens", "cell: 555-123-4567, evenings", "555-123-4567"},
+    {"full stops", "fax 555.123.4567", "555.123.4567"},
+    {"spaces", "Office 555 123 4567", "555 123 4567"},
+    {"a toll-free number", "Orders 1-800-555-0199.", "1-800-555-0199"},
+    {"+1 and hyphens", "+1-555-123-4567", "1-555-123-4567"},
+    {"+1 and parentheses", "from abroad +1 (555) 123-4567", "1 (555) 123-4567"},
+    {"+1 and spaces", "+1 555 123 4567", "1 555 123 4567"},
+    {"a local number", "the desk, 555-0199 from inside", "555-0199"},
+    {"London", "London +44 20 7946 0958", "44 20 7946 0958"},
+    {"Rome", "Rome +39 06 6982 1234\n", "39 06 6982 1234"},
+    {"a mobile in the United Kingdom", "mobile +44 7700 900123", "44 7700 900123"},
+    {"Sydney", "Sydney +61 2 5550 1234", "61 2 5550 1234"},
+    {"Tokyo", "Tokyo +81 3 1234 5678", "81 3 1234 5678"},
+    {"Paris", "Paris +33 1 99 00 12 34", "33 1 99 00 12 34"},
+    {"Berlin", "Berlin +49 30 12345678", "49 30 12345678"},
+    {"Madrid", "Madrid +34 912 345 678", "34 912 345 678"},
+    {"Zurich", "Zurich +41 44 668 18 00", "41 44 668 18 00"},
+    {"a mobile in India", "Delhi +91 98765 43210", "91 98765 43210"},
+    {"a date and a time", "on 2024-01-15 at 10:30", ""},
+    {"an invoice number", "Invoice 20240115", ""},
+    {"an address on the network", "server 192.168.1.10", ""},
+    {"a price", "costs $1,299.99", ""},
+    {"a book number", "ISBN 978-3-16-148410-0", ""},
+};
+
+}  // namespace
 
 class TestTelephoneNumbers : public QObject {
     Q_OBJECT
@@ -71,6 +111,60 @@ private Q_SLOTS:
         QCOMPARE(telephoneNumberFormatsList(), QStringList());
     }
 
+    // Real numbers in a sentence, as the factory templates recognise them ("" for none).
+    void factoryTemplates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("number");
+        for (const RealNumber &r : kRealNumbers)
+            QTest::newRow(r.name) << QString::fromUtf8(r.text) << QString::fromUtf8(r.number);
+    }
+    void factoryTemplates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, number);
+        const Hit hit = firstMatchingNumber(text, formatsFromText(defaultTemplates()));
+        QCOMPARE(hit.number, number);
+    }
+
+    // Every factory template is one a scan can read (a number begins with a
+    // digit or "(") and is met by a real number above.
+    void everyFactoryTemplateIsOfUse()
+    {
+        QStringList unused = formatsFromText(defaultTemplates());
+        QVERIFY(!unused.isEmpty());
+        for (const QString &t : std::as_const(unused))
+            QCOMPARE(telephone::templateForExample(t), t);
+        for (const RealNumber &r : kRealNumbers)
+            unused.removeAll(normalised(QString::fromUtf8(r.number)));
+        QCOMPARE(unused, QStringList());
+    }
+
+    // What the user types to add a template, and the template it stands for ("" for none).
+    void typedTemplates_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("an example number") << "(555) 123-4567" << "(nnn) nnn-nnnn";
+        QTest::newRow("the template itself") << "(nnn) nnn-nnnn" << "(nnn) nnn-nnnn";
+        QTest::newRow("an international number without its plus") << "+44 20 7946 0958" << "nn nn nnnn nnnn";
+        QTest::newRow("a template with a plus") << "+nn nn nnnn nnnn" << "nn nn nnnn nnnn";
+        QTest::newRow("digits and n mixed") << "555-nnnn" << "nnn-nnnn";
+        QTest::newRow("the n of a word is a letter") << "Phone: 555-1234" << "nnn-nnnn";
+        QTest::newRow("words after it") << "555-1234 is home" << "nnn-nnnn";
+        QTest::newRow("%20 is a space") << "555%201234" << "nnn nnnn";
+        QTest::newRow("words only") << "call me" << "";
+        QTest::newRow("a parenthesis only") << "(" << "";
+        QTest::newRow("two lines") << "555-1234\n555-123-4567" << "";
+        QTest::newRow("nothing") << "" << "";
+    }
+    void typedTemplates()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, result);
+        QCOMPARE(telephone::templateForExample(typed), result);
+    }
+
     // The scan of a text: where each matching number is, as its characters stand in the text.
     void scan_data()
     {
@@ -110,6 +204,35 @@ private Q_SLOTS:
         QFETCH(QString, bracket);
         QFETCH(QString, number);
         QCOMPARE(bracketedPhoneNumberInString(text, bracket), number);
+    }
+
+    // The bracket as the user defaults set it; "-" for a key not set.
+    void bracketsFromTheDefaults_data()
+    {
+        QTest::addColumn<QString>("use");
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("on with a marker") << "yes" << "#" << "555 1234";
+        QTest::newRow("off") << "no" << "#" << "";
+        QTest::newRow("never set is off") << "-" << "#" << "";
+        QTest::newRow("on without a marker") << "yes" << "-" << "";
+        QTest::newRow("on with an empty marker") << "yes" << "" << "";
+        QTest::newRow("on with another marker") << "yes" << "*" << "";
+    }
+    void bracketsFromTheDefaults()
+    {
+        QFETCH(QString, use);
+        QFETCH(QString, marker);
+        QFETCH(QString, number);
+        UserDefaults &d = UserDefaults::standardUserDefaults();
+        if (use == QLatin1String("-"))
+            d.removeObjectForKey(kUseBracketKey);
+        else
+            d.setBoolForKey(use == QLatin1String("yes"), kUseBracketKey);
+        d.setObjectForKey(marker == QLatin1String("-") ? plist::Value() : plist::Value(marker), kBracketKey);
+        QCOMPARE(bracketedPhoneNumber(QStringLiteral("call #555 1234# now"), bracketSetting()), number);
+        d.removeObjectForKey(kUseBracketKey);
+        d.removeObjectForKey(kBracketKey);
     }
 
     void extensions_data()
