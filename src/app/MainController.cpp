@@ -87,6 +87,8 @@ void MainController::registerActions()
     addAction(QStringLiteral("closeAllOpenDatafiles:"), [this](QObject *sender) { closeAllOpenDatafiles(sender); });
     addAction(QStringLiteral("startDatafileHotKeys:"), [this](QObject *sender) { startDatafileHotKeys(sender); });
     addAction(QStringLiteral("startPreferences:"), [this](QObject *sender) { startPreferences(sender); });
+    addAction(QStringLiteral("showTelephoneNumberTemplates:"),
+              [this](QObject *sender) { showTelephoneNumberTemplates(sender); });
     addAction(QStringLiteral("startFindAndReplace:"), [this](QObject *sender) { startFindAndReplace(sender); });
     addAction(QStringLiteral("startMultiFileFind:"), [this](QObject *sender) { startMultiFileFind(sender); });
     addAction(QStringLiteral("startWiFiListRequest:"), [this](QObject *sender) { startWiFiListRequest(sender); });
@@ -317,6 +319,12 @@ void MainController::startPreferences(QObject *)
 PreferencesController *MainController::preferencesController() const
 {
     return g_preferencesController.data();
+}
+
+void MainController::showTelephoneNumberTemplates(QObject *sender)
+{
+    startPreferences(sender);
+    g_preferencesController->showTelephoneTab();
 }
 
 void MainController::startFindAndReplace(QObject *)

@@ -150,6 +150,9 @@ public:
     // Makes the Preferences window on first use and brings it to the front.
     void startPreferences(QObject *sender = nullptr);
     PreferencesController *preferencesController() const;
+    // The Preferences window on its Telephone pane (the Records menu's item
+    // beside Link All Telephone Numbers).
+    void showTelephoneNumberTemplates(QObject *sender = nullptr);
     void startFindAndReplace(QObject *sender = nullptr);
     FindAndReplaceController *findAndReplaceController() const;
     void startMultiFileFind(QObject *sender = nullptr);

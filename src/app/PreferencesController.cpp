@@ -1,6 +1,7 @@
 #include "PreferencesController.h"
 
 #include "PreferencesToolbarController.h"
+#include "TelephoneTemplatesPane.h"
 
 #include "framework/QKSheetController.h"
 #include "framework/QKUserDefaultsCategories.h"
@@ -80,6 +81,7 @@ PreferencesController::PreferencesController(QObject *parent) : WindowController
 {
     addAction(QStringLiteral("showGeneralTab:"), [this](QObject *sender) { showGeneralTab(sender); });
     addAction(QStringLiteral("showSpecialTab:"), [this](QObject *sender) { showSpecialTab(sender); });
+    addAction(QStringLiteral("showTelephoneTab:"), [this](QObject *sender) { showTelephoneTab(sender); });
     QWidget *w = window();
     setWindowFrameAutosaveName(nibName());
     m_toolbarController = new PreferencesToolbarController(this);
@@ -107,6 +109,12 @@ void PreferencesController::showGeneralTab(QObject *)
 void PreferencesController::showSpecialTab(QObject *)
 {
     showPane(1, localizedString(QStringLiteral("Special")), specialContentHeight);
+}
+
+void PreferencesController::showTelephoneTab(QObject *)
+{
+    m_telephonePane->loadFromDefaults();
+    showPane(2, localizedString(QStringLiteral("Telephone")), telephoneContentHeight);
 }
 
 void PreferencesController::showPane(int index, const QString &title, int contentHeight)

@@ -11,6 +11,7 @@
 // Made once by MainController::startPreferences and kept. Its files:
 //   PreferencesController.cpp       window life, panes, loading the controls, the actions
 //   PreferencesControllerPanes.cpp  the panes' widgets
+// The Telephone pane is a class of its own (TelephoneTemplatesPane.h).
 // The controls are named as the outlets below (objectName), for tests.
 
 #include "platform/WindowController.h"
@@ -30,6 +31,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+class TelephoneTemplatesPane;
 
 class PreferencesController : public WindowController {
     Q_OBJECT
@@ -41,11 +43,14 @@ public:
     // Shows the window in front.
     void openPreferencesDialog();
 
-    // ---- panes (toolbar actions "showGeneralTab:", "showSpecialTab:")
+    // ---- panes (toolbar actions "showGeneralTab:", "showSpecialTab:", "showTelephoneTab:")
     static constexpr int generalContentHeight = 556;
     static constexpr int specialContentHeight = 294;
+    static constexpr int telephoneContentHeight = 460;
     void showGeneralTab(QObject *sender = nullptr);
     void showSpecialTab(QObject *sender = nullptr);
+    // The telephone-number templates, loaded afresh from the user defaults.
+    void showTelephoneTab(QObject *sender = nullptr);
     // The window's geometry for a pane: width and top edge kept, the content
     // height plus the toolbar's; a bottom edge that would come within 6 pixels
     // of the screen's bottom is put 5 pixels above it.
@@ -97,6 +102,7 @@ public:
     // ---- outlets
     QStackedWidget *prefsTabView() const { return m_prefsTabView; }
     PreferencesToolbarController *preferencesToolbarController() const { return m_toolbarController; }
+    TelephoneTemplatesPane *telephonePane() const { return m_telephonePane; }
 
 protected:
     void loadWindow() override;
@@ -149,4 +155,6 @@ private:
     QLabel *m_lastStatusStat = nullptr;
     QLabel *m_lastDateStat = nullptr;
     QPushButton *m_updatesFactorySettingsButton = nullptr;
+
+    TelephoneTemplatesPane *m_telephonePane = nullptr;
 };

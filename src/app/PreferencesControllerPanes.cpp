@@ -1,9 +1,11 @@
-// The Preferences window's widgets: the window, its two panes and the
-// update-check box on the Special pane.
+// The Preferences window's widgets: the window, its General and Special
+// panes and the update-check box on the Special pane (the Telephone pane
+// builds itself).
 
 #include "PreferencesController.h"
 
 #include "PreferencesToolbarController.h"
+#include "TelephoneTemplatesPane.h"
 
 #include "platform/ColorWell.h"
 #include "platform/Responder.h"
@@ -69,6 +71,8 @@ void PreferencesController::loadWindow()
     m_prefsTabView->setObjectName(QStringLiteral("prefsTabView"));
     m_prefsTabView->addWidget(buildGeneralPane(m_prefsTabView));
     m_prefsTabView->addWidget(buildSpecialPane(m_prefsTabView));
+    m_telephonePane = new TelephoneTemplatesPane(m_prefsTabView);
+    m_prefsTabView->addWidget(m_telephonePane);
     w->setCentralWidget(m_prefsTabView);
     w->resize(560, generalContentHeight);
     setWindow(w);

@@ -34,9 +34,13 @@ void PreferencesToolbarController::addToolbarItems()
     fallBackToThemeIcon(addToolbarItem(toolbarItems(), special, special, special, QString(), QStringLiteral("SpecialPane"),
                                        true, nullptr, QStringLiteral("showSpecialTab:")),
                         QStringLiteral("preferences-other"));
+    const QString telephone = QStringLiteral("Telephone");
+    fallBackToThemeIcon(addToolbarItem(toolbarItems(), telephone, telephone, telephone, QString(),
+                                       QStringLiteral("TelephonePane"), true, nullptr, QStringLiteral("showTelephoneTab:")),
+                        QStringLiteral("call-start"));
 }
 
 QStringList PreferencesToolbarController::toolbarDefaultItemIdentifiers(Toolbar *)
 {
-    return {QStringLiteral("General"), QStringLiteral("Special")};
+    return {QStringLiteral("General"), QStringLiteral("Special"), QStringLiteral("Telephone")};
 }

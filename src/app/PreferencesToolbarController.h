@@ -1,7 +1,7 @@
 #pragma once
 
-// The Preferences window's toolbar: one item per pane ("General", "Special"),
-// icons with labels, not customisable and not saved.
+// The Preferences window's toolbar: one item per pane ("General", "Special",
+// "Telephone"), icons with labels, not customisable and not saved.
 
 #include "framework/QKToolbarController.h"
 

@@ -124,6 +124,9 @@ QList<MenuItemSpec> EditorWindowLinksController::menuItems()
         MenuItemSpec::separator(),
         MenuItemSpec::item(localizedString(QStringLiteral("Link All Telephone Numbers")),
                            kCreateLinksForAllTelephoneNumbers),
+        // Where the templates that decide what is a number are kept: the application answers it.
+        MenuItemSpec::item(localizedString(QStringLiteral("Telephone Number Templates...")),
+                           QStringLiteral("showTelephoneNumberTemplates:")),
         MenuItemSpec::separator(),
         MenuItemSpec::item(localizedString(QStringLiteral("Grab Web Address")), kGrabURL),
         MenuItemSpec::item(localizedString(QStringLiteral("Grab Web Address and Paste")), kGrabURLWithPaste),

@@ -194,7 +194,7 @@ private Q_SLOTS:
         Toolbar *toolbar = Toolbar::toolbarForWindow(p->window());
         QVERIFY(toolbar);
         QCOMPARE(toolbar->identifier(), QStringLiteral("PreferencesToolbar"));
-        QCOMPARE(toolbar->itemIdentifiers(), (QStringList{"General", "Special"}));
+        QCOMPARE(toolbar->itemIdentifiers(), (QStringList{"General", "Special", "Telephone"}));
         QVERIFY(!toolbar->allowsUserCustomization());
         QCOMPARE(toolbar->toolBarWidget()->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         // Nothing of it is stored: it is not the user's to arrange.
