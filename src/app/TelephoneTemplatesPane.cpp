@@ -44,11 +44,14 @@ QPushButton *button(QWidget *parent, const char *outlet, const char *title)
     return b;
 }
 
+// Room for two lines is kept, so that the pane does not shift as a message comes and goes.
 QLabel *wrappingLabel(QWidget *parent, const char *outlet)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(outlet));
     label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setMinimumHeight(label->fontMetrics().lineSpacing() * 2);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -193,6 +196,7 @@ void TelephoneTemplatesPane::addTemplateHit()
     const QStringList rows = templates();
     if (const qsizetype at = rows.indexOf(added); at >= 0) {
         m_templateList->setCurrentRow(int(at));
+        m_templateList->scrollToItem(m_templateList->currentItem());
         m_templateMessage->setText(format("\u201c%@\u201d is in the list already.", added));
         return;
     }
@@ -262,8 +266,10 @@ void TelephoneTemplatesPane::testNumberChanged()
             const QString matched = telephone::normalised(hit.number);
             lines.append(Strings::localizedFormat(QStringLiteral("\u201c%@\u201d matches the template \u201c%@\u201d."),
                                                   kTable, hit.number, matched));
-            if (const qsizetype row = templates().indexOf(matched); row >= 0)
+            if (const qsizetype row = templates().indexOf(matched); row >= 0) {
                 m_templateList->setCurrentRow(int(row));
+                m_templateList->scrollToItem(m_templateList->currentItem());
+            }
         } else {
             const QString read = telephone::firstCandidateInString(typed);
             lines.append(read.isEmpty() ? text("It holds no telephone number.")
