@@ -31,9 +31,16 @@ QString text(const char *english)
     return localizedString(QString::fromUtf8(english));
 }
 
+// A typed text quoted in a message: long ones cut, so that the message keeps to its two lines.
+QString shortened(const QString &typed)
+{
+    constexpr qsizetype kLongest = 40;
+    return typed.size() > kLongest ? typed.left(kLongest - 1) + QChar(0x2026) : typed;
+}
+
 QString format(const char *english, const QString &argument)
 {
-    return Strings::localizedFormat(QString::fromUtf8(english), kTable, argument);
+    return Strings::localizedFormat(QString::fromUtf8(english), kTable, shortened(argument));
 }
 
 QPushButton *button(QWidget *parent, const char *outlet, const char *title)
@@ -44,14 +51,14 @@ QPushButton *button(QWidget *parent, const char *outlet, const char *title)
     return b;
 }
 
-// Room for two lines is kept, so that the pane does not shift as a message comes and goes.
+// Two lines high, with or without a message, so that the pane does not shift as messages come and go.
 QLabel *wrappingLabel(QWidget *parent, const char *outlet)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(outlet));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setMinimumHeight(label->fontMetrics().lineSpacing() * 2);
+    label->setFixedHeight(label->fontMetrics().lineSpacing() * 2 + 2);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -159,7 +166,7 @@ void TelephoneTemplatesPane::loadFromDefaults()
     m_usePhoneNumberBracketCheck->setChecked(bracket.use);
     m_phoneNumberBracketField->setText(bracket.marker);
     m_templateMessage->clear();
-    testNumberChanged();
+    showTestResult(false);
     enableControls();
 }
 
@@ -175,7 +182,7 @@ void TelephoneTemplatesPane::storeTemplates()
 {
     // An empty string, not a removed key: no templates is the user's choice.
     defaults().setObjectForKey(plist::Value(templates().join(QLatin1Char('\n'))), telephone::kTemplatesKey);
-    testNumberChanged();
+    showTestResult(false);
     enableControls();
 }
 
@@ -252,11 +259,16 @@ void TelephoneTemplatesPane::bracketHit()
     const QString marker = m_phoneNumberBracketField->text();
     // No marker is no value, as before anything was set.
     defaults().setObjectForKey(marker.isEmpty() ? plist::Value() : plist::Value(marker), telephone::kBracketKey);
-    testNumberChanged();
+    showTestResult(false);
     enableControls();
 }
 
 void TelephoneTemplatesPane::testNumberChanged()
+{
+    showTestResult(true);
+}
+
+void TelephoneTemplatesPane::showTestResult(bool selectTemplate)
 {
     const QString typed = m_testNumberField->text();
     QStringList lines;
@@ -265,8 +277,8 @@ void TelephoneTemplatesPane::testNumberChanged()
         if (hit.found()) {
             const QString matched = telephone::normalised(hit.number);
             lines.append(Strings::localizedFormat(QStringLiteral("\u201c%@\u201d matches the template \u201c%@\u201d."),
-                                                  kTable, hit.number, matched));
-            if (const qsizetype row = templates().indexOf(matched); row >= 0) {
+                                                  kTable, shortened(hit.number), shortened(matched)));
+            if (const qsizetype row = templates().indexOf(matched); selectTemplate && row >= 0) {
                 m_templateList->setCurrentRow(int(row));
                 m_templateList->scrollToItem(m_templateList->currentItem());
             }

@@ -42,6 +42,7 @@ public:
     // Moves the selected template by rows (-1 up, 1 down).
     void moveTemplateHit(int rows);
     void bracketHit();
+    // The number typed into the test field tested: the answer shown, the template matched selected.
     void testNumberChanged();
     void factorySettingsButtonHit();
 
@@ -50,6 +51,9 @@ protected:
 
 private:
     void storeTemplates();
+    // The test's answer for the templates as they are now; with selectTemplate
+    // the template matched becomes the list's selected row.
+    void showTestResult(bool selectTemplate);
     void enableControls();
 
     QListWidget *m_templateList = nullptr;

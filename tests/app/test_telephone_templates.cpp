@@ -298,6 +298,8 @@ private Q_SLOTS:
         TelephoneTemplatesPane *pane = paneFromPreferences(session);
         QVERIFY(pane);
         auto *list = control<QListWidget>(pane, "templateList");
+        // A number under test does not take the selection from the template just added.
+        typeInto(control<QLineEdit>(pane, "testNumberField"), QStringLiteral("555-1234"), false);
         list->setCurrentRow(-1);
         typeInto(control<QLineEdit>(pane, "newTemplateField"), typed, false);
         QVERIFY(press(control<QPushButton>(pane, "addTemplateButton")));
