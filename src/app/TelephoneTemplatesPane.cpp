@@ -120,7 +120,8 @@ TelephoneTemplatesPane::TelephoneTemplatesPane(QWidget *parent) : QWidget(parent
     m_phoneNumberBracketField = new QLineEdit(this);
     m_phoneNumberBracketField->setObjectName(QStringLiteral("phoneNumberBracketField"));
     m_phoneNumberBracketField->setAccessibleName(text("Marker"));
-    m_phoneNumberBracketField->setMaximumWidth(m_phoneNumberBracketField->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 8);
+    const int markerWidth = m_phoneNumberBracketField->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 8;
+    m_phoneNumberBracketField->setMaximumWidth(markerWidth);
     bracket->addWidget(m_usePhoneNumberBracketCheck);
     bracket->addWidget(m_phoneNumberBracketField);
     bracket->addStretch(1);
@@ -312,5 +313,6 @@ void TelephoneTemplatesPane::enableControls()
     m_moveTemplateDownButton->setEnabled(row >= 0 && row + 1 < m_templateList->count());
     m_addTemplateButton->setEnabled(!m_newTemplateField->text().isEmpty());
     m_phoneNumberBracketField->setEnabled(m_usePhoneNumberBracketCheck->isChecked());
-    m_factorySettingsButton->setEnabled(QKUserDefaultsCategories::changedFromFactorySettingsForKeys(defaults(), preferenceKeys()));
+    m_factorySettingsButton->setEnabled(
+        QKUserDefaultsCategories::changedFromFactorySettingsForKeys(defaults(), preferenceKeys()));
 }

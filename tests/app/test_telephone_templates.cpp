@@ -221,8 +221,9 @@ private Q_SLOTS:
         QStringList values;
         for (const plist::Value &field : fields->items()) {
             const plist::DictionaryPtr f = field.toDictionary();
+            const QString identifier = f->value(QStringLiteral("Identifier")).toString();
             values.append(f->value(QStringLiteral("Name")).toString() + QStringLiteral("=") +
-                          wc->currentRecord()->fields()->value(f->value(QStringLiteral("Identifier")).toString()).toString());
+                          wc->currentRecord()->fields()->value(identifier).toString());
         }
         QCOMPARE(values.join(QLatin1Char('|')), QStringLiteral("Name=Ann|Phone 1=(555) 123-4567|Phone 2=44 20 7946 0958"));
 
@@ -304,7 +305,8 @@ private Q_SLOTS:
         typeInto(control<QLineEdit>(pane, "newTemplateField"), typed, false);
         QVERIFY(press(control<QPushButton>(pane, "addTemplateButton")));
         QCOMPARE(::rows(pane), rows);
-        QCOMPARE(defaults().stringForKey(telephone::kTemplatesKey), QString(rows).replace(QLatin1Char('|'), QLatin1Char('\n')));
+        QCOMPARE(defaults().stringForKey(telephone::kTemplatesKey),
+                 QString(rows).replace(QLatin1Char('|'), QLatin1Char('\n')));
         QCOMPARE(control<QLabel>(pane, "templateMessage")->text(), message);
         QCOMPARE(list->currentItem() ? list->currentItem()->text() : QString(), selected);
     }
@@ -340,7 +342,8 @@ private Q_SLOTS:
         QCOMPARE(defaults().valueInPersistentDomain(telephone::kTemplatesKey).debugString(), QStringLiteral("\"\""));
         QCOMPARE(telephone::telephoneNumberFormatsList(), QStringList());
         typeInto(control<QLineEdit>(pane, "testNumberField"), QStringLiteral("(555) 123-4567"), false);
-        QCOMPARE(control<QLabel>(pane, "testResultText")->text(), QStringLiteral("No template matches \u201c(555) 123-4567\u201d."));
+        QCOMPARE(control<QLabel>(pane, "testResultText")->text(),
+                 QStringLiteral("No template matches \u201c(555) 123-4567\u201d."));
 
         QVERIFY(press(control<QPushButton>(pane, "telephoneFactorySettingsButton")));
         QCOMPARE(pane->templates().join(QLatin1Char('\n')), telephone::defaultTemplates());
@@ -390,7 +393,8 @@ private Q_SLOTS:
             QVERIFY(sheettest::click(use));
             typeInto(field, marker, false);
             QCOMPARE(defaults().valueInPersistentDomain(telephone::kUseBracketKey).debugString(), QStringLiteral("true"));
-            QCOMPARE(defaults().valueInPersistentDomain(telephone::kBracketKey).debugString(), QLatin1Char('"') + marker + QLatin1Char('"'));
+            QCOMPARE(defaults().valueInPersistentDomain(telephone::kBracketKey).debugString(),
+                     QLatin1Char('"') + marker + QLatin1Char('"'));
         }
         auto *list = control<QListWidget>(pane, "templateList");
         list->setCurrentRow(-1);
