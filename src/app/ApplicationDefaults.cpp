@@ -1,5 +1,7 @@
 #include "ApplicationDefaults.h"
 
+#include "operations/BrowserQuery.h"
+
 namespace ApplicationDefaults {
 
 plist::DictionaryPtr registeredDefaults()
@@ -27,6 +29,7 @@ plist::DictionaryPtr registeredDefaults()
     d->insert(QStringLiteral("DefaultFieldsFontSize"), plist::Value(12));
     d->insert(QStringLiteral("DefaultFindBoxFontName"), plist::Value("Helvetica"));
     d->insert(QStringLiteral("DefaultFindBoxFontSize"), plist::Value(12));
+    d->insert(BrowserQuery::kPortKey, plist::Value(BrowserQuery::kDefaultPort));
     return d;
 }
 

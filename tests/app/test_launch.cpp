@@ -152,7 +152,7 @@ private Q_SLOTS:
             "GeneralNoUpdateForViewChanges", "GeneralTimeInDateStamp", "GeneralShowSecondsInTimeStamp",
             "GeneralLeaveTextSelected", "GeneralDateTimeFormat", "GeneralToolbarFormat", "DefaultTextFontName",
             "DefaultTextFontSize", "DefaultFieldsFontName", "DefaultFieldsFontSize", "DefaultFindBoxFontName",
-            "DefaultFindBoxFontSize"};
+            "DefaultFindBoxFontSize", "WebGrabDebuggingPort"};
         QCOMPARE(ApplicationDefaults::registeredDefaults()->keys(), expected);
         const auto empty = ApplicationDefaults::registeredDefaults()->array(QStringLiteral("AutoOpenDatafilePaths"));
         QVERIFY(empty);
