@@ -223,6 +223,7 @@ QWidget *PreferencesController::buildWebGrabBox(QWidget *parent)
     m_webGrabPortField->setObjectName(QStringLiteral("webGrabPortField"));
     m_webGrabPortField->setRange(1, 65535);
     m_webGrabPortField->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_webGrabPortField->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Written when the typing is done (Return or leaving the field), not at each digit.
     m_webGrabPortField->setKeyboardTracking(false);
     connect(m_webGrabPortField, &QSpinBox::valueChanged, this, [this] { webGrabPortHit(); });
