@@ -1,5 +1,6 @@
 #include "ApplicationDefaults.h"
 
+#include "operations/BrowserQuery.h"
 #include "operations/TelephoneNumbers.h"
 
 namespace ApplicationDefaults {
@@ -31,6 +32,7 @@ plist::DictionaryPtr registeredDefaults()
     d->insert(QStringLiteral("DefaultFindBoxFontSize"), plist::Value(12));
     // Without templates no telephone number is ever recognised.
     d->insert(telephone::kTemplatesKey, plist::Value(telephone::defaultTemplates()));
+    d->insert(BrowserQuery::kPortKey, plist::Value(BrowserQuery::kDefaultPort));
     return d;
 }
 

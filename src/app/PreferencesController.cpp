@@ -5,6 +5,7 @@
 
 #include "framework/QKSheetController.h"
 #include "framework/QKUserDefaultsCategories.h"
+#include "operations/BrowserQuery.h"
 #include "platform/ColorWell.h"
 #include "platform/DateStyles.h"
 #include "platform/ModalPresenter.h"
@@ -25,6 +26,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStackedWidget>
 
 namespace {
@@ -194,6 +197,9 @@ void PreferencesController::awakeFromNib()
     setSyncMethod(d.integerForKey(kSyncMethod));
     // 7.
     specialEnableControls();
+    // The port the grab asks, which a stored value that is no port leaves at the default.
+    const QSignalBlocker quiet(m_webGrabPortField);
+    m_webGrabPortField->setValue(DebuggingPortBrowserQuery::port());
 }
 
 void PreferencesController::loadUpdateControls()
@@ -294,6 +300,12 @@ void PreferencesController::specialFactorySettingsButtonHit()
     restoreFactorySettings(specialPreferenceKeys());
 }
 
+void PreferencesController::webGrabPortHit()
+{
+    defaults().setIntegerForKey(m_webGrabPortField->value(), BrowserQuery::kPortKey);
+    specialEnableControls();
+}
+
 void PreferencesController::specialHelpButtonHit()
 {
     openHelpPage(QStringLiteral("NvProPrefsSpecial.html"));
@@ -353,7 +365,7 @@ QStringList PreferencesController::generalPreferenceKeys()
 
 QStringList PreferencesController::specialPreferenceKeys()
 {
-    return {kConfirmQuit, kNoBackup, kRestoreSession, kSyncMethod};
+    return {kConfirmQuit, kNoBackup, kRestoreSession, kSyncMethod, BrowserQuery::kPortKey};
 }
 
 QStringList PreferencesController::updatesPreferenceKeys()

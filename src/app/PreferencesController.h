@@ -30,6 +30,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QStackedWidget;
 class TelephoneTemplatesPane;
 
@@ -80,6 +81,8 @@ public:
     void localPrefHit();
     void specialFactorySettingsButtonHit();
     void specialHelpButtonHit();
+    // The port the web grab asks the browser on.
+    void webGrabPortHit();
 
     // ---- the update check
     void automaticCheckHit();
@@ -117,6 +120,7 @@ private:
     QWidget *buildGeneralPane(QWidget *parent);
     QWidget *buildSpecialPane(QWidget *parent);
     QWidget *buildUpdatesBox(QWidget *parent);
+    QWidget *buildWebGrabBox(QWidget *parent);
     void showPane(int index, const QString &title, int contentHeight);
     void setSyncMethod(qint64 method);
     void restoreFactorySettings(const QStringList &keys);
@@ -144,6 +148,7 @@ private:
     QRadioButton *m_querySyncMethod = nullptr;
     QRadioButton *m_WiFiSyncMethod = nullptr;
     QRadioButton *m_localSyncMethod = nullptr;
+    QSpinBox *m_webGrabPortField = nullptr;
     QPushButton *m_specialFactorySettingsButton = nullptr;
 
     // Update check

@@ -1,6 +1,6 @@
 // The Preferences window's widgets: the window, its General and Special
-// panes and the update-check box on the Special pane (the Telephone pane
-// builds itself).
+// panes and the web grab and update-check boxes on the Special pane (the
+// Telephone pane builds itself).
 
 #include "PreferencesController.h"
 
@@ -23,6 +23,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -201,6 +202,7 @@ QWidget *PreferencesController::buildSpecialPane(QWidget *parent)
         *m.button = radio;
     }
     layout->addWidget(syncBox);
+    layout->addWidget(buildWebGrabBox(pane));
 
     auto *buttons = new QHBoxLayout;
     QPushButton *help = addButton(pane, buttons, "specialHelpButton", localizedString(QStringLiteral("Help")));
@@ -214,6 +216,26 @@ QWidget *PreferencesController::buildSpecialPane(QWidget *parent)
     layout->addWidget(buildUpdatesBox(pane));
     layout->addStretch(1);
     return pane;
+}
+
+QWidget *PreferencesController::buildWebGrabBox(QWidget *parent)
+{
+    auto *box = new QGroupBox(localizedString(QStringLiteral("Web Address Grab")), parent);
+    box->setObjectName(QStringLiteral("webGrabBox"));
+    auto *form = new QFormLayout(box);
+    m_webGrabPortField = new QSpinBox(box);
+    m_webGrabPortField->setObjectName(QStringLiteral("webGrabPortField"));
+    m_webGrabPortField->setRange(1, 65535);
+    m_webGrabPortField->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_webGrabPortField->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Written when the typing is done (Return or leaving the field), not at each digit.
+    m_webGrabPortField->setKeyboardTracking(false);
+    connect(m_webGrabPortField, &QSpinBox::valueChanged, this, [this] { webGrabPortHit(); });
+    form->addRow(localizedString(QStringLiteral("Browser's remote-debugging port:")), m_webGrabPortField);
+    auto *hint = new QLabel(localizedString(QStringLiteral("Start the browser with --remote-debugging-port set to this port.")), box);
+    hint->setWordWrap(true);
+    form->addRow(hint);
+    return box;
 }
 
 QWidget *PreferencesController::buildUpdatesBox(QWidget *parent)

@@ -92,7 +92,6 @@ QList<EditorWindowAction> EditorWindowLinksController::actions(EditorWindowContr
          [w](QObject *) {
              Plan plan;
              plan.plainText = true;
-             plan.bareNoBrowserAlert = true;
              grabURL(w, plan);
          },
          validator(kGrabURLPastePlainText)},

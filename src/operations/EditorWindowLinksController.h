@@ -88,8 +88,7 @@ public:
     struct GrabPlan {
         bool paste = true;
         bool plainText = false;
-        bool modalAlerts = false;         // application-modal, else sheets on the window
-        bool bareNoBrowserAlert = false;  // the no-browser message without its informative text
+        bool modalAlerts = false;  // application-modal, else sheets on the window
     };
     // Asks the browser, then makes the new record from its page; data is what
     // is pasted (null: the clipboard when the answer comes). done gets whether

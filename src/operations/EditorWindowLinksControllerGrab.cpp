@@ -49,14 +49,16 @@ void show(EditorWindowController *w, Alert &alert, bool modal)
         alert.beginSheetModalForWindow(w->window(), [](int) {});
 }
 
-void noBrowserAlert(EditorWindowController *w, const EditorWindowLinksController::GrabPlan &plan)
+// Nothing answered on the port: what the user can do about it, with the port asked.
+void noBrowserAlert(EditorWindowController *w, const EditorWindowLinksController::GrabPlan &plan, int port)
 {
     Workspace::beep();
     Alert alert;
     alert.setMessageText(
         localizedString(QStringLiteral("Norvane Pro cannot find an open Web browser that it can communicate with.")));
-    if (!plan.bareNoBrowserAlert)
-        alert.setInformativeText(reportInformative());
+    alert.setInformativeText(localizedString(QStringLiteral("Start your Web browser with --remote-debugging-port=%1, "
+                                                            "or set the port it was started with in Preferences."))
+                                 .arg(port));
     show(w, alert, plan.modalAlerts);
 }
 
@@ -170,7 +172,7 @@ void EditorWindowLinksController::grabURL(EditorWindowController *windowControll
         if (w && !w->nowSyncing() && !w->isClone()) {
             switch (page.outcome) {
             case BrowserPage::Outcome::NoBrowser:
-                noBrowserAlert(w, plan);
+                noBrowserAlert(w, plan, page.port);
                 break;
             case BrowserPage::Outcome::NotPermitted:
             case BrowserPage::Outcome::NoPage:

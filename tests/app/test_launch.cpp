@@ -154,7 +154,7 @@ private Q_SLOTS:
             "GeneralNoUpdateForViewChanges", "GeneralTimeInDateStamp", "GeneralShowSecondsInTimeStamp",
             "GeneralLeaveTextSelected", "GeneralDateTimeFormat", "GeneralToolbarFormat", "DefaultTextFontName",
             "DefaultTextFontSize", "DefaultFieldsFontName", "DefaultFieldsFontSize", "DefaultFindBoxFontName",
-            "DefaultFindBoxFontSize", "PhoneNumberTemplates"};
+            "DefaultFindBoxFontSize", "PhoneNumberTemplates", "WebGrabDebuggingPort"};
         QCOMPARE(ApplicationDefaults::registeredDefaults()->keys(), expected);
         const auto empty = ApplicationDefaults::registeredDefaults()->array(QStringLiteral("AutoOpenDatafilePaths"));
         QVERIFY(empty);

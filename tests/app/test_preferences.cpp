@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolBar>
@@ -87,6 +88,17 @@ void choose(QComboBox *popup, int index)
     QVERIFY(popup->isEnabled());
     popup->setCurrentIndex(index);
     Q_EMIT popup->activated(index);
+}
+
+// Types into a field as a person does: clicked, its text selected, the keys, then Return.
+void typeInto(QAbstractSpinBox *field, const QString &text)
+{
+    QVERIFY(field);
+    QVERIFY2(field->isVisible(), qPrintable(field->objectName() + " is not on screen"));
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
 }
 
 QString radios(PreferencesController *p)
@@ -343,6 +355,60 @@ private Q_SLOTS:
             QCOMPARE(radios(p), QString::fromLatin1(s.shown));
             QCOMPARE(stored(QStringLiteral("DefaultSynchMethod")), QString::fromLatin1(s.method));
         }
+    }
+
+    // The port the web grab asks: a port or nothing is taken from what is typed.
+    void webGrabPortTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("a port") << "9333" << "9333" << "int 9333";
+        QTest::newRow("the highest port") << "65535" << "65535" << "int 65535";
+        QTest::newRow("a digit past the highest port is refused") << "70000" << "7000" << "int 7000";
+        QTest::newRow("0 is no port: the port stays") << "0" << "9222" << "none";
+        QTest::newRow("letters are refused") << "abc" << "9222" << "none";
+    }
+    void webGrabPortTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, after);
+        PreferencesController *p = openPreferences();
+        QVERIFY(p);
+        showSpecial(p);
+        auto *field = control<QSpinBox>(p, "webGrabPortField");
+        QVERIFY(field);
+        QCOMPARE(field->text(), QStringLiteral("9222"));
+        QCOMPARE(stored(QStringLiteral("WebGrabDebuggingPort")), QStringLiteral("none"));
+        typeInto(field, typed);
+        QCOMPARE(field->text(), shown);
+        QCOMPARE(stored(QStringLiteral("WebGrabDebuggingPort")), after);
+    }
+
+    void webGrabPortFromTheDefaults()
+    {
+        // One the field cannot show is the port the grab asks instead: the usual one.
+        defaults().setIntegerForKey(0, QStringLiteral("WebGrabDebuggingPort"));
+        PreferencesController *p = openPreferences();
+        QVERIFY(p);
+        showSpecial(p);
+        auto *field = control<QSpinBox>(p, "webGrabPortField");
+        QVERIFY(field);
+        QCOMPARE(field->text(), QStringLiteral("9222"));
+        QCOMPARE(stored(QStringLiteral("WebGrabDebuggingPort")), QStringLiteral("int 0"));
+
+        typeInto(field, QStringLiteral("9444"));
+        relaunch();
+        p = openPreferences();
+        QVERIFY(p);
+        showSpecial(p);
+        field = control<QSpinBox>(p, "webGrabPortField");
+        QCOMPARE(field->text(), QStringLiteral("9444"));
+        // The pane's factory settings take it back to the usual port.
+        click(control<QPushButton>(p, "specialFactorySettingsButton"));
+        QCOMPARE(stored(QStringLiteral("WebGrabDebuggingPort")), QStringLiteral("none"));
+        QCOMPARE(field->text(), QStringLiteral("9222"));
     }
 
     void confirmQuitTakesEffectAtTheNextQuit()
