@@ -133,8 +133,7 @@ void EditorWindowController::addEditingMenuItems()
          S::item(t("Insert Date/Time"), QStringLiteral("insertDateTime:"), QStringLiteral("t"), commandOption),
          S::item(t("Toggle Highlighter"), QStringLiteral("toggleHighlighter:"), QStringLiteral("h"),
                  commandOptionControl),
-         S::item(t("Remove Leading Blank Lines"), QStringLiteral("removeBlankLines:")),
-         S::item(t("Disable Search Option Button"), QStringLiteral("toggleSearchOptionLock:"))});
+         S::item(t("Remove Leading Blank Lines"), QStringLiteral("removeBlankLines:"))});
     QKSharedController::addMainMenuItems(
         QStringLiteral("Records"),
         {S::separator(),
