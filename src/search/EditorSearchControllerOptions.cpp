@@ -41,8 +41,8 @@ QString toggleToolTip(bool locked)
     // Set as they are, not looked up in the string tables.
     return locked ? QStringLiteral("This button is disabled. See the last item in the Find sub-menu under the Edit menu.")
                   : QStringLiteral("Click to toggle between Find and Select.\nCtrl-click to toggle Case-sensitive "
-                                   "searching.\nRight-click or click the arrow to choose Find or Select, Classic "
-                                   "Norvane-style or Internet-style searching, and Case-sensitive searching (also "
+                                   "searching.\nRight-click or click the arrow to choose Find or Select,\nClassic "
+                                   "Norvane-style or Internet-style searching, and Case-sensitive\nsearching (also "
                                    "in the Find sub-menu under the Edit menu).");
 }
 
