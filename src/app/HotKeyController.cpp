@@ -10,8 +10,8 @@
 #include "platform/ModalPresenter.h"
 #include "platform/UserDefaults.h"
 
+#include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -84,7 +84,7 @@ void HotKeyController::loadWindow()
     }
     layout->addLayout(grid);
 
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = new QDialogButtonBox(w);
     auto *helpButton = new QPushButton(QStringLiteral("Help"), w);
     helpButton->setObjectName(QStringLiteral("helpButton"));
     helpButton->setAutoDefault(false);
@@ -97,11 +97,11 @@ void HotKeyController::loadWindow()
     connect(helpButton, &QPushButton::clicked, this, [this] { help(); });
     connect(cancelButton, &QPushButton::clicked, this, [this] { clickedCancelButton(); });
     connect(saveButton, &QPushButton::clicked, this, [this] { clickedSaveButton(); });
-    buttons->addWidget(helpButton);
-    buttons->addStretch(1);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(saveButton);
-    layout->addLayout(buttons);
+    // In the order this desktop puts help, Save and Cancel.
+    buttons->addButton(helpButton, QDialogButtonBox::HelpRole);
+    buttons->addButton(cancelButton, QDialogButtonBox::RejectRole);
+    buttons->addButton(saveButton, QDialogButtonBox::AcceptRole);
+    layout->addWidget(buttons);
     setWindow(w);
 }
 

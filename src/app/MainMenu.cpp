@@ -17,6 +17,36 @@ QString plainTitle(QString title)
     return title.remove(QLatin1Char('&'));
 }
 
+// The letter after the title's "&", lower-cased; none without one.
+QChar mnemonicOf(const QString &title)
+{
+    for (qsizetype i = 0; i + 1 < title.size(); ++i) {
+        if (title.at(i) != QLatin1Char('&'))
+            continue;
+        if (title.at(i + 1) != QLatin1Char('&'))
+            return title.at(i + 1).toLower();
+        ++i;
+    }
+    return QChar();
+}
+
+// The title with an Alt letter of its own in the bar: the first of its letters
+// no other menu of the bar uses. A title that has one keeps it.
+QString withMnemonic(const QString &title, const QList<QMenu *> &menus)
+{
+    if (!mnemonicOf(title).isNull())
+        return title;
+    QString used;
+    for (const QMenu *menu : menus)
+        used += mnemonicOf(menu->title());
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        const QChar c = title.at(i);
+        if (c.isLetterOrNumber() && !used.contains(c.toLower()))
+            return title.left(i) + QLatin1Char('&') + title.mid(i);
+    }
+    return title;
+}
+
 MenuItemSpec named(MenuItemSpec spec, const QString &objectName)
 {
     spec.objectName = objectName;
@@ -102,7 +132,7 @@ MainMenu::~MainMenu()
 
 QMenu *MainMenu::addTopMenu(const QString &title, const QString &objectName, bool beforeDatafiles)
 {
-    QMenu *menu = MenuBuilder::newMenu(title);
+    QMenu *menu = MenuBuilder::newMenu(withMnemonic(title, m_menus));
     menu->setObjectName(objectName.isEmpty() ? plainTitle(title) + QStringLiteral("Menu") : objectName);
     // Added menus go before the Datafiles menu, so Datafiles, Window and Help stay last.
     qsizetype at = m_menus.size();

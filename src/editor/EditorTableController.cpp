@@ -11,7 +11,6 @@
 #include "ListViewColumnWidths.h"
 #include "ListViewItemDelegate.h"
 #include "ListViewSortMenu.h"
-#include "Log.h"
 #include "NotificationCenter.h"
 #include "QKStringMeasuringCategories.h"
 #include "TableHeaderView.h"
@@ -22,7 +21,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
-#include <QSysInfo>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -453,19 +451,12 @@ void EditorTableController::tableViewSetObjectValueForTableColumnRow(const ZVTab
 bool EditorTableController::tableViewShouldEditTableColumnRow(const ZVTableView *table, const QKTableColumnPtr &column,
                                                               qint64 row) const
 {
-    logShouldEdit();
     if (!m_editorWindowController)
         return false;
     Q_UNUSED(column);
     if (isBasic(table))
         return m_editorWindowController->currentRecord() != nullptr;
     return recordForRow(row) != nullptr;
-}
-
-void EditorTableController::logShouldEdit() const
-{
-    Log::system(QStringLiteral("shouldEditTableColumn - operatingSystemVersionString => %1")
-                    .arg(QSysInfo::prettyProductName()));
 }
 
 bool EditorTableController::controlTextShouldBeginEditing() const

@@ -219,7 +219,6 @@ private:
     void editorClosed();
     void commitAndClose(int movement);
     void applyPendingEditorState();
-    void logShouldEdit() const;
     // The List table's share of selection changes: the selected row's record is shown.
     void listTableSelectionDidChange();
     QList<QKTableColumnPtr> listColumns() const;

@@ -13,6 +13,7 @@
 #include "WindowTracker.h"
 #include "text/TextViewSupport.h"
 
+#include <QScopedValueRollback>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUndoStack>
@@ -172,9 +173,18 @@ void EditorTableController::tableViewHit(QObject *sender)
         column = int(c);
         select = table->clickedRow() == -1;
     }
-    const int row = table->selectedRow();
-    if (row < 0)
-        return;
+    int row = table->selectedRow();
+    if (row < 0) {
+        // A window just opened has no row selected yet: the keys typed next go
+        // into the current field (the first when none was edited) of the shown record.
+        const int rows = modelOf(table)->rowCount();
+        row = basic ? (m_currentField < quint64(rows) ? int(m_currentField) : 0)
+                    : int(m_editorWindowController->indexOfCurrentRecord());
+        if (row < 0 || row >= rows)
+            return;
+        const QScopedValueRollback quiet(m_inSelectionChange, true);
+        table->selectRowIndex(row);
+    }
     const QKTableColumnPtr c = columnAt(table, column);
     if (c && c->editable) {
         if (!zvTableViewShouldEditTableColumnRow(table, column, row))

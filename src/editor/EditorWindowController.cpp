@@ -35,24 +35,25 @@
 namespace {
 
 // The commands of the Records menu: title, action, key equivalent, modifiers.
+// First, last, back and forward take keys no common Linux desktop reserves (its
+// Super and Ctrl+Alt combinations switch workspaces and windows), and none a
+// text view takes for its caret (Ctrl+Home goes to the start of the text).
 QList<MenuItemSpec> recordsMenuItems()
 {
     using S = MenuItemSpec;
-    const unsigned commandControl = CommandKeyMask | ControlKeyMask;
-    const unsigned commandControlOption = commandControl | AlternateKeyMask;
     return {
         S::item(localizedString(QStringLiteral("Go to Next Record")), QStringLiteral("goToNextRecord:"),
                 QStringLiteral("'")),
         S::item(localizedString(QStringLiteral("Go to Previous Record")), QStringLiteral("goToPreviousRecord:"),
                 QStringLiteral(";")),
         S::item(localizedString(QStringLiteral("Go to First Record")), QStringLiteral("goToFirstRecord:"),
-                QStringLiteral(";"), commandControl),
+                functionKeyEquivalent(HomeFunctionKey), AlternateKeyMask),
         S::item(localizedString(QStringLiteral("Go to Last Record")), QStringLiteral("goToLastRecord:"),
-                QStringLiteral("'"), commandControl),
+                functionKeyEquivalent(EndFunctionKey), AlternateKeyMask),
         S::item(localizedString(QStringLiteral("Go Back One Viewed Record")), QStringLiteral("goBackOneRecord:"),
-                QStringLiteral(";"), commandControlOption),
+                functionKeyEquivalent(LeftArrowFunctionKey), AlternateKeyMask),
         S::item(localizedString(QStringLiteral("Go Forward One Viewed Record")), QStringLiteral("goForwardOneRecord:"),
-                QStringLiteral("'"), commandControlOption),
+                functionKeyEquivalent(RightArrowFunctionKey), AlternateKeyMask),
         S::item(localizedString(QStringLiteral("Go to Record Number...")), QStringLiteral("goToRecordNumber:")),
         S::separator(),
         S::item(localizedString(QStringLiteral("Make This the First Record")),

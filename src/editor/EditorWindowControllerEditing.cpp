@@ -117,7 +117,6 @@ void EditorWindowController::addEditingMenuItems()
 
     using S = MenuItemSpec;
     const unsigned commandOption = CommandKeyMask | AlternateKeyMask;
-    const unsigned commandOptionControl = commandOption | ControlKeyMask;
     const auto t = [](const char *title) { return localizedString(QString::fromLatin1(title)); };
     QKSharedController::addMainMenuItems(
         QStringLiteral("Edit"),
@@ -130,11 +129,10 @@ void EditorWindowController::addEditingMenuItems()
          // A menu shows "&&" of "&&&&".
          S::item(t("Insert &&&& for And Search"), QStringLiteral("insertAmpersand:"), QStringLiteral("&")),
          S::separator(),
-         S::item(t("Insert Date/Time"), QStringLiteral("insertDateTime:"), QStringLiteral("t"), commandOption),
-         S::item(t("Toggle Highlighter"), QStringLiteral("toggleHighlighter:"), QStringLiteral("h"),
-                 commandOptionControl),
-         S::item(t("Remove Leading Blank Lines"), QStringLiteral("removeBlankLines:")),
-         S::item(t("Disable Search Option Button"), QStringLiteral("toggleSearchOptionLock:"))});
+         // Ctrl+Alt+T opens a terminal on the common desktops, and Super goes to the desktop.
+         S::item(t("Insert Date/Time"), QStringLiteral("insertDateTime:"), QStringLiteral("T")),
+         S::item(t("Toggle Highlighter"), QStringLiteral("toggleHighlighter:"), QStringLiteral("H")),
+         S::item(t("Remove Leading Blank Lines"), QStringLiteral("removeBlankLines:"))});
     QKSharedController::addMainMenuItems(
         QStringLiteral("Records"),
         {S::separator(),

@@ -5,7 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 
-#include <QHBoxLayout>
+#include <QDialogButtonBox>
 #include <QLayout>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -25,20 +25,12 @@ void QKAssistantController::buildContents(QWidget *contentView)
     m_internTabView = new QStackedWidget(contentView);
     m_internTabView->setObjectName(QStringLiteral("internTabView"));
     layout->addWidget(m_internTabView, 1);
-    // Previous sits with the other buttons, before Cancel.
+    // Previous sits with the other buttons; it changes the step without ending the sheet.
     m_previousButton = new QPushButton(localizedString(QStringLiteral("Previous")), contentView->window());
     m_previousButton->setObjectName(QStringLiteral("previousButton"));
     m_previousButton->setAutoDefault(false);
-    if (cancelButton() && cancelButton()->parentWidget()) {
-        auto layouts = contentView->window()->findChildren<QHBoxLayout *>();
-        for (QHBoxLayout *row : layouts) {
-            const int at = row->indexOf(cancelButton());
-            if (at >= 0) {
-                row->insertWidget(at, m_previousButton);
-                break;
-            }
-        }
-    }
+    if (buttonBox())
+        buttonBox()->addButton(m_previousButton, QDialogButtonBox::ActionRole);
     connect(m_previousButton, &QPushButton::clicked, this, [this] { previous(); });
 }
 

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -81,15 +82,17 @@ void QKConfirmationController::loadWindow()
     m_dontAskAgainCheck = new QCheckBox(localizedString(QStringLiteral("Do not ask again")), dialog);
     m_dontAskAgainCheck->setObjectName(QStringLiteral("dontAskAgainCheck"));
     row->addWidget(m_dontAskAgainCheck);
-    row->addStretch(1);
+    // Yes and No in the order this desktop puts them.
+    auto *buttons = new QDialogButtonBox(dialog);
     m_noButton = new QPushButton(localizedString(QStringLiteral("No")), dialog);
     m_noButton->setObjectName(QStringLiteral("noButton"));
     m_noButton->setAutoDefault(false);
-    row->addWidget(m_noButton);
+    buttons->addButton(m_noButton, QDialogButtonBox::NoRole);
     m_yesButton = new QPushButton(localizedString(QStringLiteral("Yes")), dialog);
     m_yesButton->setObjectName(QStringLiteral("yesButton"));
     m_yesButton->setDefault(true);
-    row->addWidget(m_yesButton);
+    buttons->addButton(m_yesButton, QDialogButtonBox::YesRole);
+    row->addWidget(buttons, 1);
     layout->addLayout(row);
     connect(m_dontAskAgainCheck, &QCheckBox::clicked, this, [this] { dontAskAgainCheckHit(); });
     connect(m_noButton, &QPushButton::clicked, this, [this] { noButtonHit(); });

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -166,21 +167,22 @@ void QKSheetController::loadWindow()
     m_contentView->setObjectName(QStringLiteral("contentView"));
     layout->addWidget(m_contentView, 1);
 
-    auto *buttons = new QHBoxLayout;
+    // In the order this desktop puts help, OK and Cancel.
+    m_buttonBox = new QDialogButtonBox(dialog);
+    m_buttonBox->setObjectName(QStringLiteral("buttonBox"));
     m_helpButton = new QPushButton(QStringLiteral("?"), dialog);
     m_helpButton->setObjectName(QStringLiteral("helpButton"));
     m_helpButton->setAutoDefault(false);
-    buttons->addWidget(m_helpButton);
-    buttons->addStretch(1);
+    m_buttonBox->addButton(m_helpButton, QDialogButtonBox::HelpRole);
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), dialog);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setAutoDefault(false);
-    buttons->addWidget(m_cancelButton);
+    m_buttonBox->addButton(m_cancelButton, QDialogButtonBox::RejectRole);
     m_okayButton = new QPushButton(QStringLiteral("OK"), dialog);
     m_okayButton->setObjectName(QStringLiteral("okayButton"));
     m_okayButton->setDefault(true);
-    buttons->addWidget(m_okayButton);
-    layout->addLayout(buttons);
+    m_buttonBox->addButton(m_okayButton, QDialogButtonBox::AcceptRole);
+    layout->addWidget(m_buttonBox);
 
     connect(m_okayButton, &QPushButton::clicked, this, [this] { okay(); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(); });

@@ -26,6 +26,7 @@
 #include <typeinfo>
 #include <type_traits>
 
+class QDialogButtonBox;
 class QLabel;
 class QPushButton;
 
@@ -125,6 +126,8 @@ public:
     QPushButton *okayButton() const { return m_okayButton; }
     QPushButton *cancelButton() const { return m_cancelButton; }
     QPushButton *helpButton() const { return m_helpButton; }
+    // The row of help, OK and Cancel, laid out in this desktop's order.
+    QDialogButtonBox *buttonBox() const { return m_buttonBox; }
     // Where buildContents puts the sheet's own controls.
     QWidget *contentView() const { return m_contentView; }
 
@@ -185,6 +188,7 @@ private:
     QPushButton *m_okayButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QPushButton *m_helpButton = nullptr;
+    QDialogButtonBox *m_buttonBox = nullptr;
     QWidget *m_contentView = nullptr;
     QIcon m_icon;
 };

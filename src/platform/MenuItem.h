@@ -23,6 +23,22 @@ enum ModifierFlag : unsigned {
     CommandKeyMask = 1u << 20,
 };
 
+// The platform's characters of the function keys a key equivalent can name.
+enum FunctionKey : char16_t {
+    UpArrowFunctionKey = 0xF700,
+    DownArrowFunctionKey = 0xF701,
+    LeftArrowFunctionKey = 0xF702,
+    RightArrowFunctionKey = 0xF703,
+    HomeFunctionKey = 0xF729,
+    EndFunctionKey = 0xF72B,
+};
+
+// The key equivalent string of a function key.
+inline QString functionKeyEquivalent(FunctionKey key)
+{
+    return QString(QChar(key));
+}
+
 class MenuItem : public QAction {
     Q_OBJECT
 public:

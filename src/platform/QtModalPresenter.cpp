@@ -31,8 +31,17 @@
 
 namespace {
 
-// Buttons keep the order they were added in: one role for all of them, so the
-// style does not reorder them.
+// The role that places an alert's button where this desktop puts such a button
+// (the platform theme's button order): the first is the default, "Cancel"
+// goes, and the others are the alternatives beside them ("Don't Save"). The
+// answer still follows the order the buttons were added in.
+QMessageBox::ButtonRole roleOfButton(const Alert &alert, qsizetype index)
+{
+    if (Alert::FirstButtonReturn + int(index) == alert.escapeCode())
+        return QMessageBox::RejectRole;
+    return index == 0 ? QMessageBox::AcceptRole : QMessageBox::DestructiveRole;
+}
+
 QMessageBox *makeBox(const Alert &alert, QWidget *parent, QList<QAbstractButton *> *buttons)
 {
     auto *box = new QMessageBox(parent);
@@ -48,8 +57,8 @@ QMessageBox *makeBox(const Alert &alert, QWidget *parent, QList<QAbstractButton 
     case Alert::Style::Warning: box->setIcon(QMessageBox::Warning); break;
     }
     const QStringList titles = alert.buttonTitles();
-    for (const QString &t : titles)
-        buttons->append(box->addButton(t, QMessageBox::ActionRole));
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        buttons->append(box->addButton(titles.at(i), roleOfButton(alert, i)));
     if (!buttons->isEmpty())
         box->setDefaultButton(qobject_cast<QPushButton *>(buttons->first()));
     const int esc = alert.escapeCode();

@@ -19,18 +19,8 @@
 
 namespace {
 
-const QString kMagnifyingGlassDisabled = QStringLiteral("MagnifyingGlassDisabled");
 const QString kBeepWhenFindFails = QStringLiteral("GeneralBeepWhenFindFails");
 constexpr qint64 kSelectMode = 1;
-
-QString toggleToolTip(bool locked)
-{
-    // Set as they are, not looked up in the string tables.
-    return locked ? QStringLiteral("This button is disabled. See the last item in the Find sub-menu under the Edit menu.")
-                  : QStringLiteral("Click to toggle between Find and Select.\nOption-click to toggle between Classic "
-                                   "Norvane-style and Internet-style searching.\nControl-click to toggle "
-                                   "Case-sensitive searching.");
-}
 
 }  // namespace
 
@@ -85,67 +75,16 @@ void EditorSearchController::buildButtons()
     connect(m_findToggleButton, &QToolButton::clicked, this, [this] { toggleFindButton(m_findToggleButton); });
     connect(m_reverseSearchButton, &QToolButton::clicked, this, [this] { reverseSearch(m_reverseSearchButton); });
     connect(m_forwardSearchButton, &QToolButton::clicked, this, [this] { forwardSearch(m_forwardSearchButton); });
+    buildOptionMenu();
     findBoxPrepared();
-}
-
-void EditorSearchController::findBoxPrepared()
-{
-    if (!m_window)
-        return;
-    const auto s = m_window->settings();
-    const qint64 mode = s->findDisplayState();
-    if (m_findToggleButton)
-        m_findToggleButton->setChecked(mode == kSelectMode);
-    setArrowButtons(mode);
-    setOptionImage(s->findEntryMode(), s->caseSensitiveSearches());
-    searchOptionLockChanged();
-}
-
-void EditorSearchController::searchOptionLockChanged()
-{
-    if (m_findToggleButton)
-        m_findToggleButton->setToolTip(
-            toggleToolTip(UserDefaults::standardUserDefaults().boolForKey(kMagnifyingGlassDisabled)));
-}
-
-void EditorSearchController::setOptionImage(qint64 entryMode, bool caseSensitive)
-{
-    const QString name = entryMode == SearchTerms::ClassicEntryStyle
-                             ? (caseSensitive ? QStringLiteral("TB_C_findButtonAmperCase") : QStringLiteral("TB_C_findButtonAmper"))
-                             : (caseSensitive ? QStringLiteral("TB_C_findButtonQuotesCase") : QStringLiteral("TB_C_findButtonQuotes"));
-    FindBoxImages::setImages(m_findToggleButton, name, name);
-}
-
-void EditorSearchController::setArrowButtons(qint64 findMode)
-{
-    const bool select = findMode == kSelectMode;
-    const QString forwardKey = QStringLiteral("\nCommand-G");
-    const QString reverseKey = QStringLiteral("\nCommand-Shift-G");
-    if (select) {
-        FindBoxImages::setImages(m_reverseSearchButton, QStringLiteral("TB_C_selectAllButton"),
-                                 QStringLiteral("TB_C_selectAllButtonDark"));
-        FindBoxImages::setImages(m_forwardSearchButton, QStringLiteral("TB_C_selectButton"),
-                                 QStringLiteral("TB_C_selectButtonDark"));
-    } else {
-        FindBoxImages::setImages(m_reverseSearchButton, QStringLiteral("TB_C_findBwd"), QStringLiteral("TB_C_findBwdDark"));
-        FindBoxImages::setImages(m_forwardSearchButton, QStringLiteral("TB_C_findFwd"), QStringLiteral("TB_C_findFwdDark"));
-    }
-    if (m_reverseSearchButton)
-        m_reverseSearchButton->setToolTip(
-            localizedString(select ? QStringLiteral("Select ALL records.")
-                                   : QStringLiteral("Perform reverse search for text in Find Box.")) +
-            reverseKey);
-    if (m_forwardSearchButton)
-        m_forwardSearchButton->setToolTip(
-            localizedString(select ? QStringLiteral("Select records that contain text in Find Box.")
-                                   : QStringLiteral("Perform forward search for text in Find Box.")) +
-            forwardKey);
 }
 
 // ---- the find box's keys
 
 bool EditorSearchController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_findToggleButton && optionButtonEvent(event))
+        return true;
     if (event->type() != QEvent::KeyPress || watched != searchField())
         return QObject::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
@@ -273,40 +212,6 @@ void EditorSearchController::quickSelectAll(QObject *sender)
         w->goToPreviousRecord(sender);
     else
         w->selectAllRecords(sender);
-}
-
-void EditorSearchController::toggleFindButton(QObject *sender)
-{
-    Q_UNUSED(sender);
-    EditorWindowController *w = m_window;
-    if (!w)
-        return;
-    const auto s = w->settings();
-    const qint64 mode = s->findDisplayState();
-    if (UserDefaults::standardUserDefaults().boolForKey(kMagnifyingGlassDisabled)) {
-        Workspace::beep();
-    } else {
-        const qint64 style = s->findEntryMode();
-        const bool caseSensitive = s->caseSensitiveSearches();
-        const Qt::KeyboardModifiers modifiers = WindowTracker::shared().currentEventModifiers();
-        if (modifiers & Qt::AltModifier) {
-            const qint64 flipped = style == SearchTerms::InternetEntryStyle ? SearchTerms::ClassicEntryStyle
-                                                                            : SearchTerms::InternetEntryStyle;
-            s->setFindEntryMode(flipped);
-            setOptionImage(flipped, caseSensitive);
-        } else if (modifiers & Qt::MetaModifier) {
-            s->setCaseSensitiveSearches(!caseSensitive);
-            setOptionImage(style, !caseSensitive);
-        } else {
-            const qint64 flipped = mode == kSelectMode ? 0 : kSelectMode;
-            s->setFindDisplayState(flipped);
-            setArrowButtons(flipped);
-        }
-        s->setDatafileSettingsDidChange(true);
-    }
-    // The button shows the mode, whatever the click changed.
-    if (m_findToggleButton)
-        m_findToggleButton->setChecked(s->findDisplayState() == kSelectMode);
 }
 
 QStringList EditorSearchController::targetStringListInWindow(const QString &text, EditorWindowController *window) const

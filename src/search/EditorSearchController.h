@@ -19,8 +19,13 @@
 // editing, -1 none. Hits in the freeform text are coloured with a temporary
 // colour of the view (never stored) until its selection next changes.
 //
+// The option button: a click toggles Find and Select mode, Alt-click the entry
+// style and Ctrl-click (or Super-click) the case option; its arrow and a
+// right-click open a menu of the three options, which Edit > Find repeats.
+//
 // Definitions by concern:
-//   EditorSearchController.cpp         buttons, find box keys, the find-box actions, Select mode, toggles
+//   EditorSearchController.cpp         buttons, find box keys, the find-box actions, Select mode
+//   EditorSearchControllerOptions.cpp  the option button, its menu and the three search options
 //   EditorSearchControllerHits.cpp     what every search shares: preparation, reading records, showing hits, failing
 //   EditorSearchControllerForward.cpp  the forward searches, one term and all terms
 //   EditorSearchControllerReverse.cpp  the reverse searches, one term and all terms
@@ -29,6 +34,7 @@
 #include "EditorSearchHook.h"
 #include "EditorWindowController.h"
 #include "FindTextMatcher.h"
+#include "MenuBuilder.h"
 
 #include <QColor>
 #include <QList>
@@ -42,6 +48,7 @@
 
 class DatafileRecordsData;
 class QLineEdit;
+class QMenu;
 class QWidget;
 class RecordData;
 class SubsetSortedData;
@@ -106,14 +113,28 @@ public:
     void quickSelect(QObject *sender = nullptr);
     // Select mode's reverse button: all records selected again, or the previous record.
     void quickSelectAll(QObject *sender = nullptr);
-    // The option button: Find/Select; with Option the entry style, with Control the case option.
-    void toggleFindButton(QObject *sender = nullptr);
     // The terms of the text by the entry style of that window's datafile.
     QStringList targetStringListInWindow(const QString &text, EditorWindowController *window) const;
     // The List-view column of a field: the fields before it whose "Show" is set (missing counts as set).
     static quint64 columnFromFieldIndexInWindow(quint64 fieldIndex, EditorWindowController *window);
     // Selects the find box's whole text; the focus stays where it is.
     void selectSearchField();
+
+    // ---- the option button and the search options (EditorSearchControllerOptions.cpp)
+    // The option button: Find/Select; with Alt the entry style, with Ctrl or Super the case option.
+    void toggleFindButton(QObject *sender = nullptr);
+    // The button's menu (its arrow, a right-click).
+    QMenu *optionMenu() const { return m_optionMenu; }
+    // The items of that menu, which Edit > Find repeats: Find and Select mode
+    // (tags 0 and 1), the classic and Internet entry styles (tags 0 and 1), the case option.
+    static QList<MenuItemSpec> optionMenuItems();
+    // Each sets one option of the datafile, shows it on the buttons and marks the
+    // settings changed (written when the window closes); what is set already stays.
+    void chooseFindMode(qint64 mode);
+    void chooseFindEntryStyle(qint64 style);
+    void toggleCaseSensitiveSearches();
+    // Checks an option item as the datafile's options stand.
+    bool validateOptionItem(ValidatedItem &item) const;
 
     // ---- forward searches
     // YES: the window shows the hit and the hit position is set for the next
@@ -165,9 +186,14 @@ protected:
 private:
     // ---- buttons (EditorSearchController.cpp)
     void buildButtons();
+    void findBoxAction(bool reverse, bool skip, QObject *sender);
+
+    // ---- the option button (EditorSearchControllerOptions.cpp)
+    void buildOptionMenu();
+    // A right-click, or a press on the locked button's arrow; true when taken.
+    bool optionButtonEvent(QEvent *event);
     void setOptionImage(qint64 entryMode, bool caseSensitive);
     void setArrowButtons(qint64 findMode);
-    void findBoxAction(bool reverse, bool skip, QObject *sender);
 
     // ---- shared (EditorSearchControllerHits.cpp)
     // The fields of the window's datafile, in field-list order.
@@ -258,6 +284,7 @@ private:
     bool g_simulatedControlKeyDown = false;
     bool g_foundInForwardSearch = false;
     QPointer<QToolButton> m_findToggleButton;
+    QPointer<QMenu> m_optionMenu;
     QPointer<QToolButton> m_forwardSearchButton;
     QPointer<QToolButton> m_reverseSearchButton;
     QPointer<EditorWindowController> m_window;

@@ -8,6 +8,7 @@
 #include "SelectionSortCommands.h"
 #include "Strings.h"
 
+#include <QLineEdit>
 #include <QPointer>
 
 namespace {
@@ -62,34 +63,80 @@ void installActions(EditorWindowController *controller)
     add("reverseSearchHighlight:", [](EditorWindowController *c) { searchFromMenu(c, true, true); });
     add("skipThenSearchForward:", [](EditorWindowController *c) { skipThenSearch(c, false); });
     add("skipThenReverseSearch:", [](EditorWindowController *c) { skipThenSearch(c, true); });
+    add("selectFindBox:", [](EditorWindowController *c) {
+        if (QLineEdit *box = c->searchField()) {
+            box->setFocus(Qt::ShortcutFocusReason);
+            box->selectAll();
+        }
+    });
+    // The search options of the option button's menu and of Edit > Find.
+    const Responder::Validator option = [w](ValidatedItem &item) {
+        EditorSearchController *search = w ? EditorSearchController::of(w) : nullptr;
+        return search && !w->nowSyncing() && search->validateOptionItem(item);
+    };
+    const auto addOption = [&](const char *action, std::function<void(EditorSearchController *, int tag)> run) {
+        controller->addWindowAction(
+            QString::fromLatin1(action),
+            [w, run](QObject *sender) {
+                const auto *item = qobject_cast<const MenuItem *>(sender);
+                if (EditorSearchController *search = w ? EditorSearchController::of(w) : nullptr)
+                    run(search, item ? item->tag() : 0);
+            },
+            option);
+    };
+    addOption("chooseFindMode:", [](EditorSearchController *search, int tag) { search->chooseFindMode(tag); });
+    addOption("chooseFindEntryStyle:",
+              [](EditorSearchController *search, int tag) { search->chooseFindEntryStyle(tag); });
+    addOption("toggleCaseSensitiveSearches:",
+              [](EditorSearchController *search, int) { search->toggleCaseSensitiveSearches(); });
 }
 
 QList<MenuItemSpec> findMenuItems()
 {
     using S = MenuItemSpec;
-    MenuItemSpec find = S::menu(
-        localizedString(QStringLiteral("Find")),
-        {S::item(localizedString(QStringLiteral("Find Next")), QStringLiteral("forwardSearchForFindBoxText:"),
-                 QStringLiteral("g")),
-         S::item(localizedString(QStringLiteral("Find Previous")), QStringLiteral("reverseSearchForFindBoxText:"),
-                 QStringLiteral("G")),
-         S::item(localizedString(QStringLiteral("Find Next and Stay at the Hit")),
-                 QStringLiteral("forwardSearchHighlight:")),
-         S::item(localizedString(QStringLiteral("Find Previous and Stay at the Hit")),
-                 QStringLiteral("reverseSearchHighlight:")),
-         S::separator(),
-         S::item(localizedString(QStringLiteral("Skip to Next Record and Find")),
-                 QStringLiteral("skipThenSearchForward:")),
-         S::item(localizedString(QStringLiteral("Skip to Previous Record and Find")),
-                 QStringLiteral("skipThenReverseSearch:")),
-         S::separator(),
-         S::item(localizedString(QStringLiteral("Find and Replace...")), QStringLiteral("startFindAndReplace:")),
-         S::item(localizedString(QStringLiteral("Multi-File Find...")), QStringLiteral("startMultiFileFind:"))});
+    QList<MenuItemSpec> items{
+        S::item(localizedString(QStringLiteral("Go to Find Box")), QStringLiteral("selectFindBox:"), QStringLiteral("f")),
+        S::separator(),
+        S::item(localizedString(QStringLiteral("Find Next")), QStringLiteral("forwardSearchForFindBoxText:"),
+                QStringLiteral("g")),
+        S::item(localizedString(QStringLiteral("Find Previous")), QStringLiteral("reverseSearchForFindBoxText:"),
+                QStringLiteral("G")),
+        S::item(localizedString(QStringLiteral("Find Next and Stay at the Hit")),
+                QStringLiteral("forwardSearchHighlight:")),
+        S::item(localizedString(QStringLiteral("Find Previous and Stay at the Hit")),
+                QStringLiteral("reverseSearchHighlight:")),
+        S::separator(),
+        S::item(localizedString(QStringLiteral("Skip to Next Record and Find")),
+                QStringLiteral("skipThenSearchForward:")),
+        S::item(localizedString(QStringLiteral("Skip to Previous Record and Find")),
+                QStringLiteral("skipThenReverseSearch:")),
+        S::separator(),
+        S::item(localizedString(QStringLiteral("Find and Replace...")), QStringLiteral("startFindAndReplace:")),
+        S::item(localizedString(QStringLiteral("Multi-File Find...")), QStringLiteral("startMultiFileFind:")),
+        S::separator()};
+    items += EditorSearchController::optionMenuItems();
+    // Last, where the locked option button's tooltip sends a person.
+    items << S::separator()
+          << S::item(localizedString(QStringLiteral("Disable Search Option Button")),
+                     QStringLiteral("toggleSearchOptionLock:"));
+    MenuItemSpec find = S::menu(localizedString(QStringLiteral("Find")), items);
     find.objectName = QStringLiteral("FindMenu");
     return {S::separator(), find};
 }
 
 }  // namespace
+
+QString findMenuKey(const QString &action)
+{
+    const QList<MenuItemSpec> menus = findMenuItems();
+    for (const MenuItemSpec &menu : menus) {
+        for (const MenuItemSpec &item : menu.submenu) {
+            if (item.action == action)
+                return MenuItem::keySequenceFor(item.keyEquivalent, item.modifierMask).toString(QKeySequence::NativeText);
+        }
+    }
+    return QString();
+}
 
 void registerSearch()
 {

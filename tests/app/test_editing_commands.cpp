@@ -166,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(wc);
         typeAtTheEnd(wc, QString());
         const QDate today = QDate::currentDate();
-        QTest::keyClick(wc->freeformTextView(), Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(wc->freeformTextView(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
         const QString stamp = wc->freeformTextView()->rawString().mid(6);
         const QLocale locale;
         const QRegularExpression clock(QStringLiteral("\\d:\\d\\d"));

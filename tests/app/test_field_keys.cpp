@@ -10,6 +10,8 @@
 #include "editor/FieldEditor.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QLineEdit>
 
 using namespace editingtest;
 
@@ -105,6 +107,50 @@ private Q_SLOTS:
         QVERIFY(choose(wc, QStringLiteral("selectNextRecord:")));
         QCOMPARE(wc->indexOfCurrentRecord(), qint64(1));
         QCOMPARE(editing(wc), QStringLiteral("-"));
+        QCOMPARE(session.driver().unexpected(), QStringList());
+    }
+
+    // In a window just opened no field has been chosen: Tab from the find box and
+    // Edit Field go into the first field of the shown record, and what is typed
+    // next lands there and on disk.
+    void typingIntoAWindowJustOpened_data()
+    {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("stored");  // field A of the first record, as saved
+        QTest::newRow("Basic view, Tab from the find box") << false << "Tab" << "a1Zed";
+        QTest::newRow("Basic view, Edit Field's key") << false << "Ctrl+Alt+E" << "a1Zed";
+        // The List view selects the whole value of the cell it goes into.
+        QTest::newRow("List view, Tab from the find box") << true << "Tab" << "Zed";
+        QTest::newRow("List view, Edit Field's key") << true << "Ctrl+Alt+E" << "Zed";
+    }
+    void typingIntoAWindowJustOpened()
+    {
+        QFETCH(bool, list);
+        QFETCH(QString, how);
+        QFETCH(QString, stored);
+        Session session;
+        const QString path = write(session.path(QStringLiteral("Fresh.nv3")), abc(list));
+        EditorWindowController *wc = session.open(path);
+        QVERIFY(wc);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        // Keyboard only: Ctrl+F to the find box, then into the field.
+        QTest::keyClick(focus, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(wc->searchFieldAreaActive());
+        if (how == QLatin1String("Tab"))
+            QTest::keyClick(wc->searchField(), Qt::Key_Tab);
+        else if (how == QLatin1String("Ctrl+Alt+E"))
+            QTest::keyClick(wc->searchField(), Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
+        else
+            QFAIL("unknown way in");
+        QVERIFY(wc->tableViewActive());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Zed"));
+        save(wc);
+        const plist::DictionaryPtr record = storedRecord(path, 1);
+        QVERIFY(record);
+        QCOMPARE(record->dictionary(QStringLiteral("Fields"))->string(fieldId(1)), stored);
+        QCOMPARE(wc->searchField()->text(), QString());
         QCOMPARE(session.driver().unexpected(), QStringList());
     }
 

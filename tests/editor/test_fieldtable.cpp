@@ -515,17 +515,19 @@ private Q_SLOTS:
         QCOMPARE(tc->fieldEditor()->support()->temporaryColors().size(), 0);
     }
 
-    void askingToEditIsLogged()
+    // Editing cells writes nothing to the log: a terminal shows only what a user can act on.
+    void editingCellsLogsNothing()
     {
         TestDriver driver;
         EditorWindowController *wc = openPeople(driver);
         QVERIFY(wc);
         driver.clearRecords();
         clickCell(wc->editorTableController()->basicTableView(), 0, 1);
-        bool logged = false;
-        for (const QString &line : driver.logLines())
-            logged = logged || line.startsWith(QStringLiteral("shouldEditTableColumn - operatingSystemVersionString => "));
-        QVERIFY(logged);
+        QTest::keyClicks(wc->editorTableController()->fieldEditor(), QStringLiteral("x"));
+        clickCell(wc->editorTableController()->basicTableView(), 1, 1);
+        QVERIFY(wc->editorTableController()->isEditing());
+        QCOMPARE(driver.logLines(), QStringList());
+        QCOMPARE(driver.traceLines(), QStringList());
     }
 };
 

@@ -11,6 +11,7 @@
 #include "platform/WindowController.h"
 #include "platform/WindowTracker.h"
 
+#include "ButtonOrder.h"
 #include "TestDriver.h"
 #include "TestSupport.h"
 
@@ -374,6 +375,35 @@ private Q_SLOTS:
         QVERIFY(!sheet->window()->isVisible());
         QCOMPARE(delegate.ends.size(), 0);
         QCOMPARE(driver.logLines(), QStringList{QStringLiteral("NSModalResponseCancel")});
+    }
+
+    // Help, OK and Cancel stand where the desktop puts them; OK still ends the sheet with OK.
+    void theButtonsStandInTheDesktopsOrder_data()
+    {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Windows order (the plain X11 desktop)") << int(QDialogButtonBox::WinLayout) << "OK | Cancel | ?";
+        QTest::newRow("KDE order") << int(QDialogButtonBox::KdeLayout) << "? | OK | Cancel";
+        QTest::newRow("GNOME order") << int(QDialogButtonBox::GnomeLayout) << "? | Cancel | OK";
+        QTest::newRow("macOS order") << int(QDialogButtonBox::MacLayout) << "? | Cancel | OK";
+    }
+    void theButtonsStandInTheDesktopsOrder()
+    {
+        QFETCH(int, layout);
+        QFETCH(QString, shown);
+        const buttonorder::DesktopOrder order{QDialogButtonBox::ButtonLayout(layout)};
+        TestDriver driver;
+        Parent p;
+        NameSheetDelegate delegate;
+        NameSheet *sheet = QKSheetController::controller<NameSheet>();
+        driver.leaveSheetOpen();
+        sheet->beginNameSheet(p.window(), &delegate);
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(buttonorder::leftToRight(sheet->window()), shown);
+        QTest::keyClicks(sheet->nameField, QStringLiteral("x"));
+        QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
+        QCOMPARE(delegate.ends.size(), 1);
+        QCOMPARE(driver.logLines(), QStringList{QStringLiteral("NSModalResponseOK")});
     }
 
     // The did-end is not called on a delegate that went away meanwhile.

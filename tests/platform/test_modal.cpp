@@ -1,4 +1,5 @@
 #include "Alert.h"
+#include "ButtonOrder.h"
 #include "FilePanel.h"
 #include "Log.h"
 #include "ModalPresenter.h"
@@ -359,54 +360,60 @@ private Q_SLOTS:
         QCOMPARE(driver.traceLines(), QStringList{"trace line"});
     }
 
-    // The application's presenter, on real widgets (sheets only: nothing here may block).
-    void qtAlertSheetKeepsButtonOrder_data()
+    // The application's presenter, on real widgets (sheets only: nothing here may
+    // block). The buttons stand where the desktop puts them; each answers by the
+    // order it was added in, which callers rely on.
+    void qtAlertSheetLaysButtonsOutForTheDesktop_data()
     {
-        QTest::addColumn<QString>("press");  // a button title, or "Escape"
-        QTest::addColumn<int>("expected");
-        QTest::newRow("first") << "Save" << 1000;
-        QTest::newRow("third") << "Don't Save" << 1002;
-        QTest::newRow("escape is Cancel") << "Escape" << 1001;
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Windows order (the plain X11 desktop)")
+            << int(QDialogButtonBox::WinLayout) << "Save | Don't Save | Cancel";
+        QTest::newRow("KDE order") << int(QDialogButtonBox::KdeLayout) << "Save | Don't Save | Cancel";
+        QTest::newRow("GNOME order") << int(QDialogButtonBox::GnomeLayout) << "Don't Save | Cancel | Save";
+        QTest::newRow("macOS order") << int(QDialogButtonBox::MacLayout) << "Don't Save | Cancel | Save";
     }
-    void qtAlertSheetKeepsButtonOrder()
+    void qtAlertSheetLaysButtonsOutForTheDesktop()
     {
-        QFETCH(QString, press);
-        QFETCH(int, expected);
-        QWidget window;
-        window.show();
-        Alert alert = makeAlert(QStringLiteral("Do you want to save?"), {"Save", "Cancel", "Don't Save"});
-        alert.setShowsSuppressionButton(true);
-        int code = -1;
-        bool suppressed = false;
-        alert.beginSheetModalForWindow(&window, [&](int c) {
-            code = c;
-            suppressed = alert.suppressionButtonState();
-        });
-        QMessageBox *box = window.findChild<QMessageBox *>();
-        QVERIFY(box);
-        QVERIFY(box->isVisible());
-        QCOMPARE(box->windowModality(), Qt::WindowModal);
-        QCOMPARE(box->text(), QStringLiteral("Do you want to save?"));
-        QStringList titles;
-        for (QAbstractButton *b : box->buttons())
-            titles << b->text();
-        QCOMPARE(titles, (QStringList{"Save", "Cancel", "Don't Save"}));
-        QCOMPARE(box->defaultButton()->text(), QStringLiteral("Save"));
-        box->checkBox()->setChecked(true);
-        if (press == QLatin1String("Escape")) {
-            QTest::keyClick(box, Qt::Key_Escape);
-        } else {
-            QAbstractButton *button = nullptr;
-            for (QAbstractButton *b : box->buttons()) {
-                if (b->text() == press)
-                    button = b;
+        QFETCH(int, layout);
+        QFETCH(QString, shown);
+        const buttonorder::DesktopOrder order{QDialogButtonBox::ButtonLayout(layout)};
+        const QList<std::pair<QString, int>> presses{
+            {"Save", 1000}, {"Cancel", 1001}, {"Don't Save", 1002}, {"Escape", 1001}};
+        for (const auto &[press, expected] : presses) {
+            QWidget window;
+            window.show();
+            Alert alert = makeAlert(QStringLiteral("Do you want to save?"), {"Save", "Cancel", "Don't Save"});
+            alert.setShowsSuppressionButton(true);
+            int code = -1;
+            bool suppressed = false;
+            alert.beginSheetModalForWindow(&window, [&](int c) {
+                code = c;
+                suppressed = alert.suppressionButtonState();
+            });
+            QMessageBox *box = window.findChild<QMessageBox *>();
+            QVERIFY(box);
+            QVERIFY(box->isVisible());
+            QCOMPARE(box->windowModality(), Qt::WindowModal);
+            QCOMPARE(box->text(), QStringLiteral("Do you want to save?"));
+            QCOMPARE(buttonorder::leftToRight(box), shown);
+            QCOMPARE(box->defaultButton()->text(), QStringLiteral("Save"));
+            box->checkBox()->setChecked(true);
+            if (press == QLatin1String("Escape")) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
+                QAbstractButton *button = nullptr;
+                for (QAbstractButton *b : box->buttons()) {
+                    if (b->text() == press)
+                        button = b;
+                }
+                QVERIFY2(button, qPrintable(QStringLiteral("no button ") + press));
+                QTest::mouseClick(button, Qt::LeftButton);
             }
-            QVERIFY2(button, qPrintable(QStringLiteral("no button ") + press));
-            button->click();
+            QTRY_COMPARE(code, expected);
+            QVERIFY(suppressed);
+            QVERIFY(!Sheets::hasSheet(&window));
         }
-        QTRY_COMPARE(code, expected);
-        QVERIFY(suppressed);
-        QVERIFY(!Sheets::hasSheet(&window));
     }
 
     void qtSavePanelSheet()

@@ -10,7 +10,10 @@
 #include "Strings.h"
 #include "SubsetSortedData.h"
 
+#include <QContextMenuEvent>
 #include <QMenu>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace searchtest;
 
@@ -52,6 +55,53 @@ MenuItem *editMenuItem(QMenu &menu, const QString &action)
         if (addition.menuName == QLatin1String("Edit"))
             MenuBuilder::addItems(&menu, addition.items);
     return MenuBuilder::itemWithAction(&menu, action);
+}
+
+// The option button's menu used as a person uses it: a right-click on the
+// button, or a press on its arrow (the menu then runs until it is closed). It
+// answers the titles checked in the menu as it showed ("-" when no menu
+// opened) and chooses the item titled choice, or closes the menu with Escape.
+QString useOptionMenu(QToolButton *button, bool arrow, const QString &choice)
+{
+    QString checked = QStringLiteral("-");
+    const auto work = [&checked, choice] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QStringList titles;
+        QAction *chosen = nullptr;
+        for (QAction *a : menu->actions()) {
+            if (a->isChecked())
+                titles << a->text();
+            if (a->text() == choice)
+                chosen = a;
+        }
+        checked = titles.join(QStringLiteral(", "));
+        if (chosen)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        else
+            QTest::keyClick(menu, Qt::Key_Escape);
+    };
+    if (arrow) {
+        QTimer::singleShot(0, button, work);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 3, button->height() / 2));
+        QCoreApplication::processEvents();
+    } else {
+        const QPoint at = button->rect().center();
+        QTest::mouseClick(button, Qt::RightButton, {}, at);
+        // What the window system sends after a right-click.
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, button->mapToGlobal(at));
+        QApplication::sendEvent(button, &menuEvent);
+        work();
+    }
+    return checked;
+}
+
+// "mode style case" of the datafile's settings.
+QString searchOptions(EditorWindowController *wc)
+{
+    const auto s = wc->settings();
+    return QStringLiteral("%1 %2 %3").arg(s->findDisplayState()).arg(s->findEntryMode()).arg(int(s->caseSensitiveSearches()));
 }
 
 }  // namespace
@@ -110,17 +160,24 @@ private Q_SLOTS:
         QCOMPARE(buttonImages(search), images);
         QVERIFY(search->forwardSearchButton()->isVisible());
         QCOMPARE(search->findToggleButton()->isChecked(), mode == 1);
+        // The second line names the key as this desktop writes it.
         QCOMPARE(search->forwardSearchButton()->toolTip(),
-                 mode == 1 ? QStringLiteral("Select records that contain text in Find Box.\nCommand-G")
-                           : QStringLiteral("Perform forward search for text in Find Box.\nCommand-G"));
+                 mode == 1 ? QStringLiteral("Select records that contain text in Find Box.\nCtrl+G")
+                           : QStringLiteral("Perform forward search for text in Find Box.\nCtrl+G"));
         QCOMPARE(search->reverseSearchButton()->toolTip(),
-                 mode == 1 ? QStringLiteral("Select ALL records.\nCommand-Shift-G")
-                           : QStringLiteral("Perform reverse search for text in Find Box.\nCommand-Shift-G"));
-        QVERIFY(search->findToggleButton()->toolTip().startsWith(QLatin1String("Click to toggle between Find and Select.")));
+                 mode == 1 ? QStringLiteral("Select ALL records.\nCtrl+Shift+G")
+                           : QStringLiteral("Perform reverse search for text in Find Box.\nCtrl+Shift+G"));
+        // The option button's tooltip tells what works here: no Option- or Control-click.
+        const QString tip = search->findToggleButton()->toolTip();
+        QVERIFY2(tip.startsWith(QLatin1String("Click to toggle between Find and Select.\nCtrl-click to toggle "
+                                              "Case-sensitive searching.\nRight-click or click the arrow")),
+                 qPrintable(tip));
+        QVERIFY2(!tip.contains(QLatin1String("Option-click")) && !tip.contains(QLatin1String("Control-click")),
+                 qPrintable(tip));
     }
 
-    // Each click changes one thing: the mode (the arrows follow), with Option the
-    // entry style, with Control the case option (the option image follows).
+    // Each click changes one thing: the mode (the arrows follow), with Alt the
+    // entry style, with Ctrl or Super the case option (the option image follows).
     void theOptionButtonToggles_data()
     {
         QTest::addColumn<int>("modifiers");
@@ -132,10 +189,13 @@ private Q_SLOTS:
         QTest::newRow("Option-click: the Internet style") << int(Qt::AltModifier) << "0 1 0"
                                                          << "TB_C_findButtonQuotes TB_C_findBwd/TB_C_findBwdDark "
                                                             "TB_C_findFwd/TB_C_findFwdDark";
-        QTest::newRow("Control-click: case-sensitive") << int(Qt::MetaModifier) << "0 0 1"
-                                                      << "TB_C_findButtonAmperCase TB_C_findBwd/TB_C_findBwdDark "
-                                                         "TB_C_findFwd/TB_C_findFwdDark";
-        QTest::newRow("Option-Control-click: the style only") << int(Qt::AltModifier | Qt::MetaModifier) << "0 1 0"
+        QTest::newRow("Ctrl-click: case-sensitive") << int(Qt::ControlModifier) << "0 0 1"
+                                                   << "TB_C_findButtonAmperCase TB_C_findBwd/TB_C_findBwdDark "
+                                                      "TB_C_findFwd/TB_C_findFwdDark";
+        QTest::newRow("Super-click: case-sensitive") << int(Qt::MetaModifier) << "0 0 1"
+                                                    << "TB_C_findButtonAmperCase TB_C_findBwd/TB_C_findBwdDark "
+                                                       "TB_C_findFwd/TB_C_findFwdDark";
+        QTest::newRow("Alt-Ctrl-click: the style only") << int(Qt::AltModifier | Qt::ControlModifier) << "0 1 0"
                                                              << "TB_C_findButtonQuotes TB_C_findBwd/TB_C_findBwdDark "
                                                                 "TB_C_findFwd/TB_C_findFwdDark";
     }
@@ -170,9 +230,113 @@ private Q_SLOTS:
                  QStringLiteral("This button is disabled. See the last item in the Find sub-menu under the Edit menu."));
         QTest::mouseClick(search->findToggleButton(), Qt::LeftButton);
         QCOMPARE(driver.beeps(), 1);
+        // Its menu neither opens: by the arrow and by a right-click it beeps too.
+        QCOMPARE(useOptionMenu(search->findToggleButton(), true, QStringLiteral("Select Mode")), QStringLiteral("-"));
+        QCOMPARE(useOptionMenu(search->findToggleButton(), false, QStringLiteral("Select Mode")), QStringLiteral("-"));
+        QCOMPARE(driver.beeps(), 3);
         QCOMPARE(wc->settings()->findDisplayState(), qint64(0));
         QVERIFY(!search->findToggleButton()->isChecked());
         QVERIFY(!wc->settings()->datafileSettingsDidChange());
+    }
+
+    // The option button's menu, by its arrow or a right-click: the three options
+    // as checked items; each chosen changes that one option.
+    void theOptionMenuSetsEachOption_data()
+    {
+        QTest::addColumn<bool>("arrow");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("settings");  // mode style case after the choice
+        QTest::addColumn<QString>("images");
+        QTest::addColumn<QString>("checked");   // as the menu shows when opened again
+        QTest::newRow("right-click, Select Mode")
+            << false << "Select Mode" << "1 0 0"
+            << "TB_C_findButtonAmper TB_C_selectAllButton/TB_C_selectAllButtonDark TB_C_selectButton/TB_C_selectButtonDark"
+            << "Select Mode, Classic Norvane-Style Searching";
+        QTest::newRow("arrow, Internet-Style Searching")
+            << true << "Internet-Style Searching" << "0 1 0"
+            << "TB_C_findButtonQuotes TB_C_findBwd/TB_C_findBwdDark TB_C_findFwd/TB_C_findFwdDark"
+            << "Find Mode, Internet-Style Searching";
+        QTest::newRow("right-click, Case-Sensitive Searching")
+            << false << "Case-Sensitive Searching" << "0 0 1"
+            << "TB_C_findButtonAmperCase TB_C_findBwd/TB_C_findBwdDark TB_C_findFwd/TB_C_findFwdDark"
+            << "Find Mode, Classic Norvane-Style Searching, Case-Sensitive Searching";
+    }
+    void theOptionMenuSetsEachOption()
+    {
+        QFETCH(bool, arrow);
+        QFETCH(QString, choice);
+        QFETCH(QString, settings);
+        QFETCH(QString, images);
+        QFETCH(QString, checked);
+        TestDriver driver;
+        EditorWindowController *wc = openStreets();
+        EditorSearchController *search = EditorSearchController::of(wc);
+        QToolButton *button = search->findToggleButton();
+        QCOMPARE(useOptionMenu(button, arrow, QString()), QStringLiteral("Find Mode, Classic Norvane-Style Searching"));
+        QVERIFY(!wc->settings()->datafileSettingsDidChange());
+        QCOMPARE(useOptionMenu(button, arrow, choice), QStringLiteral("Find Mode, Classic Norvane-Style Searching"));
+        QCOMPARE(searchOptions(wc), settings);
+        QCOMPARE(buttonImages(search), images);
+        QCOMPARE(button->isChecked(), wc->settings()->findDisplayState() == 1);
+        QCOMPARE(useOptionMenu(button, !arrow, QString()), checked);
+        QVERIFY(wc->settings()->datafileSettingsDidChange());
+        QVERIFY(!wc->document()->isDocumentEdited());
+        QCOMPARE(driver.beeps(), 0);
+        // Choosing what is set already changes nothing.
+        wc->settings()->setDatafileSettingsDidChange(false);
+        useOptionMenu(button, arrow, choice == QLatin1String("Case-Sensitive Searching") ? QStringLiteral("Find Mode")
+                                                                                         : choice);
+        QCOMPARE(searchOptions(wc), settings);
+        QVERIFY(!wc->settings()->datafileSettingsDidChange());
+    }
+
+    // Edit > Find holds the same options, checked as the datafile's are, and
+    // Go to Find Box (Ctrl+F) puts the focus in the find box, its text selected.
+    void theFindMenuHoldsTheOptions()
+    {
+        TestDriver driver;
+        EditorWindowController *wc = openStreets();
+        EditorSearchController *search = EditorSearchController::of(wc);
+        QMenu menu;
+        QVERIFY(editMenuItem(menu, QStringLiteral("chooseFindEntryStyle:")));
+        auto *find = menu.findChild<QMenu *>(QStringLiteral("FindMenu"));
+        QVERIFY(find);
+        const auto shownChecked = [find] {
+            Q_EMIT find->aboutToShow();
+            QStringList titles;
+            for (QAction *a : find->actions())
+                if (a->isChecked())
+                    titles << a->text();
+            return titles.join(QStringLiteral(", "));
+        };
+        const auto item = [find](const QString &title) -> QAction * {
+            for (QAction *a : find->actions())
+                if (a->text() == title)
+                    return a;
+            return nullptr;
+        };
+        QCOMPARE(shownChecked(), QStringLiteral("Find Mode, Classic Norvane-Style Searching"));
+        QVERIFY(item(QStringLiteral("Internet-Style Searching")));
+        item(QStringLiteral("Internet-Style Searching"))->trigger();
+        item(QStringLiteral("Case-Sensitive Searching"))->trigger();
+        item(QStringLiteral("Select Mode"))->trigger();
+        QCOMPARE(searchOptions(wc), QStringLiteral("1 1 1"));
+        QCOMPARE(buttonImages(search), QStringLiteral("TB_C_findButtonQuotesCase TB_C_selectAllButton/TB_C_selectAllButtonDark "
+                                                      "TB_C_selectButton/TB_C_selectButtonDark"));
+        QVERIFY(search->findToggleButton()->isChecked());
+        QCOMPARE(shownChecked(), QStringLiteral("Select Mode, Internet-Style Searching, Case-Sensitive Searching"));
+        // The lock is the last item, as the locked button's tooltip says.
+        QCOMPARE(qobject_cast<MenuItem *>(find->actions().constLast())->actionName(),
+                 QStringLiteral("toggleSearchOptionLock:"));
+
+        typeIntoFindBox(wc, QStringLiteral("cafe"));
+        wc->activateFreeformText(nullptr);
+        QAction *goToFindBox = item(QStringLiteral("Go to Find Box"));
+        QVERIFY(goToFindBox);
+        QCOMPARE(goToFindBox->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+        goToFindBox->trigger();
+        QVERIFY(wc->searchFieldAreaActive());
+        QCOMPARE(wc->searchField()->selectedText(), QStringLiteral("cafe"));
     }
 
     void theArrowButtonsSearch()
