@@ -135,5 +135,6 @@ QList<MenuItemSpec> EditorWindowLinksController::menuItems()
         MenuItemSpec::separator(),
         // Ctrl+Shift+K: the desktops keep Super and Ctrl+Alt combinations (Ctrl+Alt+L locks the screen on some).
         MenuItemSpec::item(localizedString(QStringLiteral("Open Link Panel")), kOrderFrontLinkPanel, QStringLiteral("K")),
+        MenuItemSpec::item(localizedString(QStringLiteral("Remove Link from Field")), kDeactivateFieldLink),
     };
 }

@@ -1,4 +1,5 @@
-// The link panel on the Freeform Text Area, worked as a person does: the
+// The link panel on the Freeform Text Area, and the links of a field being
+// edited removed from the Records menu, worked as a person does: the
 // panel opened by its toolbar item, its menu item or its key, the address
 // typed into it, its buttons clicked; what the text shows, what Undo takes
 // back and what the saved file holds. The panel follows the focus and the main
@@ -9,6 +10,7 @@
 #include "editor/EditorTableController.h"
 #include "editor/EditorTableView.h"
 #include "editor/EditorToolbarController.h"
+#include "editor/FieldEditor.h"
 #include "platform/LinkPanel.h"
 #include "platform/Toolbar.h"
 #include "platform/WindowTracker.h"
@@ -31,11 +33,11 @@ const QString kText = QStringLiteral("see the page");  // "page" is 8..12
 const QString kOld = QStringLiteral("http://old.example/");
 
 // The record's text, with "page" linked to link unless it is empty.
-Datafile pageFile(const QString &link)
+Datafile pageFile(const QString &link, const QString &value = QStringLiteral("Ann"))
 {
     Datafile d;
     d.fields = {QStringLiteral("Name")};
-    Record record{{QStringLiteral("Ann")}, kText, {}};
+    Record record{{value}, kText, {}};
     if (!link.isEmpty()) {
         text::AttributedString rich(kText);
         rich.addLink(link, {8, 4});
@@ -349,6 +351,49 @@ private Q_SLOTS:
         const QString key = item->shortcut().toString(QKeySequence::NativeText);
         QCOMPARE(key, QStringLiteral("Ctrl+Shift+K"));
         QCOMPARE(openLinkPanelButton(wc)->toolTip(), "Open Link Panel.\n" + key);
+    }
+
+    // The links a field shows while it is edited are removed from it by the
+    // menu item; its value stays, and so does the datafile.
+    void aFieldLinkIsRemovedByItsMenuItem()
+    {
+        Session session;
+        const QString path =
+            write(session.path(QStringLiteral("Field.nv3")), pageFile(QString(), QStringLiteral("see www.example.com now")));
+        EditorWindowController *wc = session.open(path);
+        QVERIFY(wc);
+        EditorTableController *table = wc->editorTableController();
+        ZVTableView *cells = table->basicTableView();
+        const QPoint at = cells->visualRect(cells->model()->index(0, 1)).center();
+        QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(cells->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(table->isEditing());
+        FieldEditor *field = table->fieldEditor();
+        QVERIFY(field);
+        QCOMPARE(linksOf(text::TextStorage(field->document())), QStringLiteral("www.example.com->http://www.example.com"));
+        QVERIFY(!enabled(wc, QStringLiteral("removeLink:")));
+        QTextCursor c(field->document());
+        c.setPosition(8);
+        const QPoint onTheLink = field->cursorRect(c).center();
+        QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, onTheLink);
+        QCOMPARE(session.driver().openedURLs(), QStringList{QStringLiteral("http://www.example.com")});
+        session.driver().clearRecords();
+
+        QVERIFY(choose(wc, QStringLiteral("deactivateFieldLink:")));
+        QCOMPARE(linksOf(text::TextStorage(field->document())), QString());
+        QCOMPARE(field->string(), QStringLiteral("see www.example.com now"));
+        // A click on the address now only puts the caret there.
+        QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, onTheLink);
+        QVERIFY(table->isEditing());
+        QCOMPARE(session.driver().openedURLs(), QStringList());
+        QVERIFY(!wc->document()->isDocumentEdited());
+
+        // Elsewhere the item is disabled.
+        selectInFreeform(wc, 0, 3);
+        QVERIFY(!enabled(wc, QStringLiteral("deactivateFieldLink:")));
+        QTest::mouseClick(wc->searchField(), Qt::LeftButton);
+        QVERIFY(!enabled(wc, QStringLiteral("deactivateFieldLink:")));
+        QCOMPARE(session.driver().unexpected(), QStringList());
     }
 };
 
