@@ -122,7 +122,9 @@ LinkPanel *LinkPanel::shared()
     return panel;
 }
 
-LinkPanel::LinkPanel() : QWidget(nullptr, Qt::Tool)
+// Above the datafile windows, as the Record Info palette floats: a tool window
+// of no parent would go behind the window it works on at the first click there.
+LinkPanel::LinkPanel() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("LinkPanel"));
     setWindowTitle(localizedString(QStringLiteral("Link")));
@@ -157,6 +159,16 @@ LinkPanel::LinkPanel() : QWidget(nullptr, Qt::Tool)
     connect(&WindowTracker::shared(), &WindowTracker::keyWindowChanged, this, &LinkPanel::retarget);
     connect(&ActionRouter::shared(), &ActionRouter::validationNeeded, this, &LinkPanel::updateButtons);
     retarget();
+}
+
+LinkPanel::~LinkPanel()
+{
+    // Its fields go after this part of it: the focus leaving them must not reach it.
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(&WindowTracker::shared(), nullptr, this, nullptr);
+    disconnect(&ActionRouter::shared(), nullptr, this, nullptr);
+    if (m_view)
+        disconnect(m_view, nullptr, this, nullptr);
 }
 
 void LinkPanel::orderFront(QTextEdit *view)

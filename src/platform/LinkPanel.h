@@ -34,6 +34,7 @@ class LinkPanel : public QWidget {
 public:
     // The application's panel, made on first use; it goes before the application object does.
     static LinkPanel *shared();
+    ~LinkPanel() override;
     // Shows the panel in front and key, its address ready to type over, for the
     // view (which has the focus of the main window).
     static void orderFront(QTextEdit *view);

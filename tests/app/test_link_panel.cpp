@@ -341,6 +341,21 @@ private Q_SLOTS:
         QCOMPARE(LinkPanel::shared(), panel);
     }
 
+    // As the application ends, with the focus in its address field.
+    void thePanelGoesWhileItsFieldHasTheFocus()
+    {
+        Session session;
+        EditorWindowController *wc = session.open(QStringLiteral("Gone.nv3"), pageFile(kOld));
+        QVERIFY(wc);
+        selectInFreeform(wc, 9, 9);
+        QVERIFY2(openPanel(wc, QStringLiteral("key")), "the panel did not open by its key");
+        QPointer<LinkPanel> panel = LinkPanel::shared();
+        delete panel.data();
+        QVERIFY(panel.isNull());
+        QTRY_VERIFY(wc->window()->isVisible());
+        QCOMPARE(wc->freeformTextView()->rawString(), kText);
+    }
+
     void theToolTipNamesTheKey()
     {
         Session session;
