@@ -119,6 +119,40 @@ void typeAddress(const QString &address)
     QTest::keyClicks(field, address);
 }
 
+// The item chosen with the keyboard alone: Alt takes the menu bar, the arrow
+// keys go to the menu and down it to the item, Return chooses it. Whether the
+// item was reached.
+[[nodiscard]] bool chooseWithKeys(EditorWindowController *wc, const QString &menuTitle, const QString &action)
+{
+    auto *window = qobject_cast<QMainWindow *>(wc->window());
+    QMenuBar *bar = window ? window->menuBar() : nullptr;
+    if (!bar)
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyPress(focus, Qt::Key_Alt);
+    QTest::keyRelease(focus, Qt::Key_Alt);
+    for (int i = 0; i < bar->actions().size() && bar->activeAction() &&
+                    bar->activeAction()->text().remove(QLatin1Char('&')) != menuTitle;
+         ++i)
+        QTest::keyClick(bar, Qt::Key_Right);
+    if (!bar->activeAction())
+        return false;
+    QTest::keyClick(bar, Qt::Key_Down);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    for (int i = 0; i <= menu->actions().size(); ++i) {
+        auto *item = qobject_cast<MenuItem *>(menu->activeAction());
+        if (item && item->actionName() == action) {
+            QTest::keyClick(menu, Qt::Key_Return);
+            return true;
+        }
+        QTest::keyClick(menu, Qt::Key_Down);
+    }
+    QTest::keyClick(menu, Qt::Key_Escape);
+    return false;
+}
+
 }  // namespace
 
 class TestLinkPanel : public QObject {
@@ -370,8 +404,15 @@ private Q_SLOTS:
 
     // The links a field shows while it is edited are removed from it by the
     // menu item; its value stays, and so does the datafile.
+    void aFieldLinkIsRemovedByItsMenuItem_data()
+    {
+        QTest::addColumn<bool>("keys");
+        QTest::newRow("the item clicked") << false;
+        QTest::newRow("the item reached with Alt and the arrow keys") << true;
+    }
     void aFieldLinkIsRemovedByItsMenuItem()
     {
+        QFETCH(bool, keys);
         Session session;
         const QString path =
             write(session.path(QStringLiteral("Field.nv3")), pageFile(QString(), QStringLiteral("see www.example.com now")));
@@ -394,7 +435,12 @@ private Q_SLOTS:
         QCOMPARE(session.driver().openedURLs(), QStringList{QStringLiteral("http://www.example.com")});
         session.driver().clearRecords();
 
-        QVERIFY(choose(wc, QStringLiteral("deactivateFieldLink:")));
+        if (keys)
+            QVERIFY(chooseWithKeys(wc, QStringLiteral("Records"), QStringLiteral("deactivateFieldLink:")));
+        else
+            QVERIFY(choose(wc, QStringLiteral("deactivateFieldLink:")));
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QVERIFY(table->isEditing());
         QCOMPARE(linksOf(text::TextStorage(field->document())), QString());
         QCOMPARE(field->string(), QStringLiteral("see www.example.com now"));
         // A click on the address now only puts the caret there.
