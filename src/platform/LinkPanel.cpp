@@ -174,10 +174,10 @@ LinkPanel::~LinkPanel()
 void LinkPanel::orderFront(QTextEdit *view)
 {
     LinkPanel *panel = shared();
-    panel->retarget();
-    panel->showAddress();
     panel->placeOnScreen(view ? view->window() : WindowTracker::shared().mainWindow());
     WindowTracker::shared().makeKeyAndOrderFront(panel);
+    panel->retarget();
+    panel->showAddress();
     panel->m_address->setFocus(Qt::OtherFocusReason);
     panel->m_address->selectAll();
 }
@@ -229,8 +229,11 @@ void LinkPanel::retarget()
     updateButtons();
 }
 
+// Hidden, the panel keeps only its target: it is filled again as it is shown.
 void LinkPanel::showAddress()
 {
+    if (!isVisible())
+        return;
     QTextEdit *view = targetView();
     m_address->setText(view ? linkAddressAtSelection(view) : QString());
     updateButtons();
@@ -238,6 +241,8 @@ void LinkPanel::showAddress()
 
 void LinkPanel::updateButtons()
 {
+    if (!isVisible())
+        return;
     QTextEdit *view = targetView();
     const bool takesEdits = view && TextFormatting::takesEdits(view);
     if (!view && !m_address->text().isEmpty())
