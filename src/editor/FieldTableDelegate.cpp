@@ -85,9 +85,11 @@ bool FieldTableDelegate::eventFilter(QObject *object, QEvent *event)
     if (event->type() == QEvent::FocusOut) {
         auto *editor = static_cast<QWidget *>(object);
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        // The editor's own context menu, another window coming to the front or a
-        // focus moving inside the editor keep the cell in editing.
-        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason || QApplication::activePopupWidget())
+        // The editor's own context menu, another window coming to the front, the
+        // menu bar taken by the keyboard (Alt) or a focus moving inside the editor
+        // keep the cell in editing: the menu's commands act on it.
+        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason ||
+            reason == Qt::MenuBarFocusReason || QApplication::activePopupWidget())
             return false;
         QWidget *focus = QApplication::focusWidget();
         if (focus && (focus == editor || editor->isAncestorOf(focus)))

@@ -1,5 +1,5 @@
 // The link commands as actions of the editor window, their validation and
-// their items in the Records menu.
+// their items in the Records menu (with the link panel's, which the text view performs).
 
 #include "EditorWindowLinksController.h"
 
@@ -21,6 +21,8 @@ const QString kInsertFileLink = QStringLiteral("insertFileLink:");
 const QString kActivateLinks = QStringLiteral("activateLinks:");
 const QString kRemoveLink = QStringLiteral("removeLink:");
 const QString kDeactivateFieldLink = QStringLiteral("deactivateFieldLink:");
+// The rich text view's own command (the link panel); its item sits with the link commands.
+const QString kOrderFrontLinkPanel = QStringLiteral("orderFrontLinkPanel:");
 const QString kGrabURL = QStringLiteral("grabURL:");
 const QString kGrabURLWithPaste = QStringLiteral("grabURLWithPaste:");
 const QString kGrabURLWithoutPaste = QStringLiteral("grabURLWithoutPaste:");
@@ -132,5 +134,9 @@ QList<MenuItemSpec> EditorWindowLinksController::menuItems()
         MenuItemSpec::item(localizedString(QStringLiteral("Grab Web Address and Paste as Plain Text")),
                            kGrabURLPastePlainText),
         MenuItemSpec::item(localizedString(QStringLiteral("Grab Web Address without Pasting")), kGrabURLWithoutPaste),
+        MenuItemSpec::separator(),
+        // Ctrl+Shift+K: the desktops keep Super and Ctrl+Alt combinations (Ctrl+Alt+L locks the screen on some).
+        MenuItemSpec::item(localizedString(QStringLiteral("Open Link Panel")), kOrderFrontLinkPanel, QStringLiteral("K")),
+        MenuItemSpec::item(localizedString(QStringLiteral("Remove Link from Field")), kDeactivateFieldLink),
     };
 }

@@ -104,6 +104,8 @@ void EditorWindowLinksController::deactivateFieldLink(EditorWindowController *w)
     FieldEditor *field = w ? editedField(w) : nullptr;
     if (!field || !field->editingAllowed())
         return;
+    // The value stays as it is: the record is not changed by it.
+    FieldEditor::ProgrammaticEdit guard(field);
     text::TextStorage storage(field->document());
     storage.removeLinks({0, storage.length()});
 }

@@ -1,5 +1,6 @@
 #include "TextFormatting.h"
 
+#include "LinkPanel.h"
 #include "MenuItem.h"
 #include "ModalPresenter.h"
 #include "TextRuler.h"
@@ -92,7 +93,8 @@ public:
             QStringLiteral("alignCenter:"),         QStringLiteral("alignJustified:"),
             QStringLiteral("alignRight:"),          QStringLiteral("copyFont:"),
             QStringLiteral("pasteFont:"),           QStringLiteral("copyRuler:"),
-            QStringLiteral("pasteRuler:"),          QStringLiteral("toggleRuler:")};
+            QStringLiteral("pasteRuler:"),          QStringLiteral("toggleRuler:"),
+            QStringLiteral("orderFrontLinkPanel:")};
         return m_view && actions.contains(action);
     }
 
@@ -130,6 +132,7 @@ public:
         else if (action == QLatin1String("pasteRuler:")) pasteRuler(view);
         else if (action == QLatin1String("orderFrontFontPanel:")) orderFrontFontPanel(view);
         else if (action == QLatin1String("orderFrontColorPanel:")) orderFrontColorPanel(view);
+        else if (action == QLatin1String("orderFrontLinkPanel:")) LinkPanel::orderFront(view);
         return true;
     }
 

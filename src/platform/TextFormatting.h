@@ -6,6 +6,7 @@
 //
 //   "orderFrontFontPanel:"   the font chooser; the font chosen goes onto the selection
 //   "orderFrontColorPanel:"  the colour chooser; the colour becomes the selection's text colour
+//   "orderFrontLinkPanel:"   the link panel (LinkPanel.h): the selection's link set, changed or removed
 //   "addFontTrait:"          tag 2 bold, tag 1 italic: on when some of the selection lacks it, else off
 //   "underline:"             likewise for a single underline
 //   "modifyFont:"            tag 3 one point bigger, tag 4 one point smaller
