@@ -9,6 +9,7 @@
 #include "sheet_controls_test_support.h"
 
 #include <QFileInfo>
+#include <QPushButton>
 #include <QButtonGroup>
 #include <QRadioButton>
 
