@@ -232,26 +232,30 @@ EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QStri
 
     // 8.
     const qint64 removed = mode == 1 ? 0 : w->stripDuplicateRecords(true);
-    // 9. What was added is how many more records there are; the removal may
-    // also take duplicates that were here before, so never fewer than none.
-    const qint64 kept = qMax<qint64>(0, catalog->count() - before);
-    MergeResult result;
-    if (kept > 0) {
-        result.message = Strings::stringWithFormat(localizedString(QStringLiteral("Added %lu new record(s).")), kept);
+    // 9. The removal may also take duplicates that were here before.
+    if (catalog->count() > before) {
         if (removed == 0)
             w->goToLastRecord();
         w->reloadStatusBar();
         w->setDatafileChanged();
-    } else {
-        result.message = localizedString(QStringLiteral("No new records were added."));
-        result.informative = localizedString(QStringLiteral(
-            "Either there were no unique records,or there was \na problem with the format of the incoming datafile."));
+    } else if (removed > 0) {
         // Duplicates of earlier records may have gone all the same.
-        if (removed > 0)
-            w->setDatafileChanged();
+        w->setDatafileChanged();
     }
     // 10.
     w->selectAllRecords();
     w->goToFirstRecord();
+    // What was added is how many more records there are now, never fewer than
+    // none: leaving the record shown lets go of it when it is empty, as an
+    // incoming catalog entry that names no record makes it.
+    const qint64 kept = qMax<qint64>(0, catalog->count() - before);
+    MergeResult result;
+    if (kept > 0) {
+        result.message = Strings::stringWithFormat(localizedString(QStringLiteral("Added %lu new record(s).")), kept);
+    } else {
+        result.message = localizedString(QStringLiteral("No new records were added."));
+        result.informative = localizedString(QStringLiteral(
+            "Either there were no unique records,or there was \na problem with the format of the incoming datafile."));
+    }
     return result;
 }

@@ -15,6 +15,7 @@
 #include "app/MainMenu.h"
 
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QTextBlock>
 #include <QToolButton>
 

@@ -9,6 +9,7 @@
 #include "sheet_controls_test_support.h"
 
 #include <QFileInfo>
+#include <QPushButton>
 #include <QButtonGroup>
 #include <QRadioButton>
 
@@ -151,6 +152,41 @@ private Q_SLOTS:
         }
         QCOMPARE(readWithPython(path, QStringLiteral("[len(d['Catalog'])]")).array().at(0).toInt(),
                  int(after.size()));
+    }
+
+    // The entry names no record: the empty record it makes is the one shown
+    // when the merge ends, and the window lets go of it as of any empty record
+    // left behind; the message counts what stays.
+    void anEntryNamingNoRecordAddsNothingThatStays_data()
+    {
+        QTest::addColumn<qint64>("mode");
+        QTest::newRow("appended") << qint64(0);
+        QTest::newRow("put first") << qint64(1);
+    }
+    void anEntryNamingNoRecordAddsNothingThatStays()
+    {
+        QFETCH(qint64, mode);
+        QString path;
+        EditorWindowController *wc = open(letters(QStringLiteral("ABC")), &path);
+        QVERIFY(wc);
+        const QString other = writeIncoming(m_files.filePath(QStringLiteral("other.nv3")), QStringLiteral("X"), 2);
+        QVERIFY(!other.isEmpty());
+        std::optional<plist::Value> root = plist::readFile(other);
+        QVERIFY(root && root->isDictionary());
+        auto entry = plist::Dictionary::make();
+        entry->insert(QStringLiteral("Identifier"), plist::Value(QStringLiteral("no-such-record")));
+        root->toDictionary()->insert(QStringLiteral("Catalog"), plist::Value(plist::Array::make({plist::Value(entry)})));
+        QVERIFY(plist::writeXmlFile(other, *root));
+        answerMerge(mode, other);
+        const QString message = QStringLiteral("No new records were added.");
+        m_driver->answerAlertButton(QStringLiteral("OK"), message);
+        QVERIFY(perform(wc, QStringLiteral("mergeDatafiles:")));
+        QVERIFY(m_driver->waitForIdle());
+        QVERIFY(WriteQueue::waitForAll(10000));
+        QCOMPARE(m_driver->alertMessages(), QStringList{message});
+        EditorWindowController *reopened = editorAt(path);
+        QVERIFY(reopened);
+        QCOMPARE(catalogNames(reopened).join(QString()), QStringLiteral("ABC"));
     }
 
     void aDifferentNumberOfFieldsIsRefused()

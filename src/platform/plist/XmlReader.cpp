@@ -111,11 +111,15 @@ private:
         m_chunk = true;
         TagInfo t;
         if (!skipMisc())
-            return m_p >= m_end;
+            return endsPiece();
         if (!readTag(t))
             return false;
         return parseLoop(t, nullptr);
     }
+
+    // A piece's text ran out between two children, not inside a comment or
+    // processing instruction that goes on past the cut.
+    bool endsPiece() const { return m_p >= m_end && m_error.isEmpty(); }
 
     bool parseLoop(TagInfo t, Value *out)
     {
@@ -185,7 +189,7 @@ private:
                 }
             }
             if (!skipMisc()) {
-                if (m_chunk && m_p >= m_end && m_frames.size() == 1 && !m_frames.back().hasKey)
+                if (m_chunk && endsPiece() && m_frames.size() == 1 && !m_frames.back().hasKey)
                     return true;
                 return m_p >= m_end ? fail("unexpected end of data") : false;
             }

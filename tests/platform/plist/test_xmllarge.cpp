@@ -117,6 +117,13 @@ private Q_SLOTS:
                 ->insert(QStringLiteral("F2"), Value(QString::fromLatin1(decoy) + QStringLiteral("line one\nline two")));
         QTest::newRow("CDATA that looks like children") << cdata << withCdata;
 
+        // A comment runs to the first "-->", past another "<!--": a piece that
+        // starts inside it must not read the children it holds.
+        QByteArray nested = m_xml;
+        for (qsizetype at = nested.lastIndexOf("\n\t\t<key>", recordsEnd); at > 0; at = nested.lastIndexOf("\n\t\t<key>", at - 1))
+            nested.insert(at, "\n\t\t<!--" + decoy + "\t\t<!-- -->");
+        QTest::newRow("comments that hold an opening of another") << nested << m_value;
+
         // A key repeated far from its first place: the last value wins, in the first place.
         QByteArray repeated = m_xml;
         const QByteArray firstId = "00000000-RECORD";
@@ -156,6 +163,12 @@ private Q_SLOTS:
         QByteArray unbalanced = m_xml;
         unbalanced.insert(middleChild(m_xml, "\n\t\t<key>"), "\n\t\t</dict>");
         QTest::newRow("stray closing tag among the records") << unbalanced;
+        QByteArray unclosed = m_xml;
+        unclosed.insert(middleChild(m_xml, "\n\t\t<key>"), "\n\t\t<!--");
+        QTest::newRow("comment never closed among the records") << unclosed;
+        QByteArray instruction = m_xml;
+        instruction.insert(middleChild(m_xml, "\n\t\t<key>"), "\n\t\t<?note");
+        QTest::newRow("processing instruction never closed among the records") << instruction;
     }
     void refusesBadInputInsideAPiece()
     {
