@@ -70,7 +70,7 @@ constexpr ItemSpec kItems[] = {
     {"Remove Links", "Remove Links", "Remove Links",
      "Remove URL links in selected freeform text.\nCommand-Control-R", "TB_C_removeLinks", "TB_M_removeLinks", false,
      "removeLink:"},
-    {"OpenLinkPanel", "Open Link Panel", "Open Link Panel", "Open Link Panel.\nCtrl+Shift+K", "TB_C_link",
+    {"OpenLinkPanel", "Open Link Panel", "Open Link Panel", "Open Link Panel.\nCtrl+Shift+L", "TB_C_link",
      "TB_M_link.icns", true, "orderFrontLinkPanel:"},
     {"PrintRecord", "Print Record", "Print Current Record", "Print the current record\nCommand-P", "ToolbarPrint",
      "TB_M_print.icns", false, "printDocument:"},

@@ -135,8 +135,9 @@ QList<MenuItemSpec> EditorWindowLinksController::menuItems()
                            kGrabURLPastePlainText),
         MenuItemSpec::item(localizedString(QStringLiteral("Grab Web Address without Pasting")), kGrabURLWithoutPaste),
         MenuItemSpec::separator(),
-        // Ctrl+Shift+K: the desktops keep Super and Ctrl+Alt combinations (Ctrl+Alt+L locks the screen on some).
-        MenuItemSpec::item(localizedString(QStringLiteral("Open Link Panel")), kOrderFrontLinkPanel, QStringLiteral("K")),
+        // Ctrl+Shift+L: the desktops keep Super and Ctrl+Alt combinations (Ctrl+Alt+L locks the screen on
+        // some), and Ctrl+Shift+K is Select From Omitted.
+        MenuItemSpec::item(localizedString(QStringLiteral("Open Link Panel")), kOrderFrontLinkPanel, QStringLiteral("L")),
         MenuItemSpec::item(localizedString(QStringLiteral("Remove Link from Field")), kDeactivateFieldLink),
     };
 }

@@ -95,7 +95,7 @@ QString panelShows()
             return false;
         QTest::mouseClick(button, Qt::LeftButton);
     } else if (how == QLatin1String("key")) {
-        QTest::keyClick(wc->freeformTextView(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(wc->freeformTextView(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
     } else if (how != QLatin1String("menu") || !choose(wc, QStringLiteral("orderFrontLinkPanel:"))) {
         return false;
     }
@@ -398,7 +398,7 @@ private Q_SLOTS:
         MenuItem *item = menuItem(wc, QStringLiteral("orderFrontLinkPanel:"));
         QVERIFY(item);
         const QString key = item->shortcut().toString(QKeySequence::NativeText);
-        QCOMPARE(key, QStringLiteral("Ctrl+Shift+K"));
+        QCOMPARE(key, QStringLiteral("Ctrl+Shift+L"));
         QCOMPARE(openLinkPanelButton(wc)->toolTip(), "Open Link Panel.\n" + key);
     }
 

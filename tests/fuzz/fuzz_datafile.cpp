@@ -2,8 +2,8 @@
 // alone and shared out to threads (which must agree), then the document read
 // twice, as a desktop datafile whose parse was offered ahead and whose catalog
 // repair is accepted, and as a mobile one whose repair is declined. The repair
-// is asked exactly when the catalog's entries and the records differ in
-// number; an accepted one leaves one entry per record. What the document holds
+// is asked exactly when the catalog does not list each record once and nothing
+// else; an accepted one leaves one entry per record. What the document holds
 // writes out through the several-threaded writer as the plain writer writes it,
 // and reads back into a document that, once the selection has settled,
 // writes the very same text. The stored
@@ -20,6 +20,8 @@
 #include "plist/PropertyList.h"
 #include "plist/Tuning.h"
 
+#include <QSet>
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -31,12 +33,14 @@ void check(bool ok)
         std::abort();
 }
 
-// Dictionaries among the records, dictionaries among the catalog's entries: what
-// the reader counts before it asks about a repair. Nothing when the read refuses
-// the file before that point.
+// Dictionaries among the records, dictionaries among the catalog's entries and
+// the records those entries name, each once: what the reader weighs before it
+// asks about a repair. Nothing when the read refuses the file before that point.
 struct Counts {
     qsizetype records = 0;
     qsizetype entries = 0;
+    qsizetype listed = 0;
+    bool sound() const { return entries == records && listed == records; }
 };
 
 std::optional<Counts> countsBeforeRepair(const std::optional<plist::Value> &root)
@@ -49,9 +53,20 @@ std::optional<Counts> countsBeforeRepair(const std::optional<plist::Value> &root
     Counts counts;
     for (const auto &entry : *records)
         counts.records += entry.second.isDictionary();
-    if (const plist::Array *catalog = top->value(QStringLiteral("Catalog")).arrayIf())
-        for (const plist::Value &entry : *catalog)
-            counts.entries += entry.isDictionary();
+    QSet<QString> named;
+    if (const plist::Array *catalog = top->value(QStringLiteral("Catalog")).arrayIf()) {
+        for (const plist::Value &item : *catalog) {
+            const plist::Dictionary *entry = item.dictionaryIf();
+            if (!entry)
+                continue;
+            ++counts.entries;
+            const plist::Value stored = entry->value(QStringLiteral("Identifier"));
+            const QString key = stored.stringIf() ? *stored.stringIf() : QString();
+            if (records->value(key).isDictionary())
+                named.insert(key);
+        }
+    }
+    counts.listed = named.size();
     return counts;
 }
 
@@ -122,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
               aloneNotes.collidingKeys == sharedNotes.collidingKeys);
     }
     const std::optional<Counts> counts = aloneNotes.collidingKeys ? std::nullopt : countsBeforeRepair(alone);
-    const bool asks = counts && counts->records != counts->entries;
+    const bool asks = counts && !counts->sound();
 
     const QString path = fuzz::scratchFile(QStringLiteral("input.nv3"), bytes);
     for (const bool desktop : {true, false}) {
