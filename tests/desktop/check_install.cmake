@@ -47,6 +47,16 @@ execute_process(COMMAND test -x "${prefix}/bin/norvane-pro" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   fail("${prefix}/bin/norvane-pro is not executable")
 endif()
+# libplist is a peer of the tests only: the application does not load it.
+find_program(READELF readelf REQUIRED)
+execute_process(COMMAND "${READELF}" -d "${prefix}/bin/norvane-pro" RESULT_VARIABLE rc OUTPUT_VARIABLE dynamic)
+if(NOT rc EQUAL 0)
+  fail("readelf -d ${prefix}/bin/norvane-pro failed (${rc})")
+endif()
+if(dynamic MATCHES "libplist")
+  fail("the application needs libplist:\n${dynamic}")
+endif()
+
 read_file_or_fail("${share}/icons/hicolor/scalable/apps/norvane-pro.svg" icon)
 expect_in("${icon}" "<svg" "the icon")
 
