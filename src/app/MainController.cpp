@@ -9,8 +9,8 @@
 
 #include "editor/EditorToolbarController.h"
 #include "editor/EditorWindowController.h"
+#include "framework/HelpGuide.h"
 #include "framework/QKFilePathStringCategories.h"
-#include "framework/QKSheetController.h"
 #include "search/FindAndReplaceController.h"
 #include "search/MultiFileFindController.h"
 #include "sync/WiFiListRequestController.h"
@@ -18,7 +18,6 @@
 #include "platform/ActionRouter.h"
 #include "platform/Alert.h"
 #include "platform/DocumentController.h"
-#include "platform/ModalPresenter.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/Timer.h"
@@ -199,7 +198,7 @@ bool MainController::eventFilter(QObject *watched, QEvent *event)
 
 void MainController::didEnterHelpMode()
 {
-    Workspace::openURL(QKSheetController::helpURL());
+    HelpGuide::open(QString());
 }
 
 void MainController::applicationDidBecomeActive()

@@ -63,7 +63,8 @@ QList<MenuItemSpec> MainMenu::standardMenus()
                       {S::item(QStringLiteral("Minimize"), QStringLiteral("performMiniaturize:"), QStringLiteral("m"))}),
               QStringLiteral("WindowMenu")),
         named(S::menu(QStringLiteral("&Help"),
-                      {S::item(QStringLiteral("Norvane Pro Help"), QStringLiteral("helpGuide:")),
+                      {S::item(QStringLiteral("Norvane Pro Help"), QStringLiteral("helpGuide:"), QString(QChar(0xF704)),
+                               FunctionKeyMask),  // F1
                        S::item(QStringLiteral("Transition Guide"), QStringLiteral("helpTransitionGuide:")),
                        S::separator(),
                        S::item(QStringLiteral("Check for Updates..."), QStringLiteral("checkForUpdates:")),

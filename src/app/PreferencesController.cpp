@@ -2,11 +2,10 @@
 
 #include "PreferencesToolbarController.h"
 
-#include "framework/QKSheetController.h"
+#include "framework/HelpGuide.h"
 #include "framework/QKUserDefaultsCategories.h"
 #include "platform/ColorWell.h"
 #include "platform/DateStyles.h"
-#include "platform/ModalPresenter.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/Toolbar.h"
@@ -80,6 +79,13 @@ PreferencesController::PreferencesController(QObject *parent) : WindowController
 {
     addAction(QStringLiteral("showGeneralTab:"), [this](QObject *sender) { showGeneralTab(sender); });
     addAction(QStringLiteral("showSpecialTab:"), [this](QObject *sender) { showSpecialTab(sender); });
+    // Help > Norvane Pro Help (F1) here opens the help of the pane in front.
+    addAction(QStringLiteral("helpGuide:"), [this](QObject *) {
+        if (m_prefsTabView && m_prefsTabView->currentIndex() == 1)
+            specialHelpButtonHit();
+        else
+            generalHelpButtonHit();
+    });
     QWidget *w = window();
     setWindowFrameAutosaveName(nibName());
     m_toolbarController = new PreferencesToolbarController(this);
@@ -241,7 +247,7 @@ void PreferencesController::generalFactorySettingsButtonHit()
 
 void PreferencesController::generalHelpButtonHit()
 {
-    openHelpPage(QStringLiteral("NvProPrefsGeneral.html"));
+    HelpGuide::open(QStringLiteral("PreferencesController.General"));
 }
 
 // ---- the Special pane
@@ -288,7 +294,7 @@ void PreferencesController::specialFactorySettingsButtonHit()
 
 void PreferencesController::specialHelpButtonHit()
 {
-    openHelpPage(QStringLiteral("NvProPrefsSpecial.html"));
+    HelpGuide::open(QStringLiteral("PreferencesController.Special"));
 }
 
 // ---- the update check
@@ -328,7 +334,7 @@ void PreferencesController::updatesFactorySettingsButtonHit()
 
 void PreferencesController::updatesHelpButtonHit()
 {
-    openHelpPage(QStringLiteral("NvProPrefsUpdates.html"));
+    HelpGuide::open(QStringLiteral("PreferencesController.Updates"));
 }
 
 // ---- key lists, buttons and the update status
@@ -415,7 +421,3 @@ void PreferencesController::updateStatus()
     m_lastDateStat->setText(dateDescription(d.objectForKey(QStringLiteral("SoftwareUpdateLastAttempt"))));
 }
 
-void PreferencesController::openHelpPage(const QString &page)
-{
-    Workspace::openURL(QKSheetController::helpURL() + page);
-}
