@@ -1,6 +1,7 @@
 #include "MainController.h"
 
 #include "ApplicationDefaults.h"
+#include "ApplicationIdentity.h"
 #include "DatafilesFolder.h"
 #include "HotKeyController.h"
 #include "MainMenu.h"
@@ -94,6 +95,7 @@ void MainController::registerActions()
     addAction(QStringLiteral("revealDatafilesFolderInFinder:"),
               [this](QObject *sender) { revealDatafilesFolderInFinder(sender); });
     addAction(QStringLiteral("resetupNorvaneMenus:"), [this](QObject *sender) { resetupNorvaneMenus(sender); });
+    addAction(QStringLiteral("orderFrontStandardAboutPanel:"), [](QObject *) { ApplicationIdentity::showAboutPanel(); });
     registerImportActions();
 }
 

@@ -72,7 +72,9 @@ QList<MenuItemSpec> MainMenu::standardMenus()
                        S::item(QStringLiteral("Norvane Web Site"), QStringLiteral("helpAppSite:")),
                        S::item(QStringLiteral("Send Feedback"), QStringLiteral("helpFeedback:")),
                        S::item(QStringLiteral("Email Support"), QStringLiteral("helpEmail:")),
-                       S::item(QStringLiteral("Order Norvane Pro"), QStringLiteral("helpOrders:"))}),
+                       S::item(QStringLiteral("Order Norvane Pro"), QStringLiteral("helpOrders:")),
+                       S::separator(),
+                       S::item(QStringLiteral("About Norvane Pro"), QStringLiteral("orderFrontStandardAboutPanel:"))}),
               QStringLiteral("HelpMenu")),
     };
 }
