@@ -2,6 +2,7 @@
 
 #include "HelpGuide.h"
 #include "QKUpdateController.h"
+#include "QKUserDefaultsCategories.h"
 
 #include "platform/Alert.h"
 #include "platform/ModalPresenter.h"
@@ -18,14 +19,6 @@ QPointer<QKSharedController> g_applicationDelegate;
 QPointer<QKSharedController> g_mainController;
 
 QList<QKMainMenuAddition> *g_menuAdditions = nullptr;
-
-// A web address the user may set; an empty one counts as not set.
-QString addressSetting(const QString &key)
-{
-    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    const QString stored = defaults.stringForKey(key);
-    return stored.isEmpty() ? defaults.valueInRegistrationDomain(key).toString() : stored;
-}
 
 }  // namespace
 
@@ -151,22 +144,26 @@ QString QKSharedController::transitionGuideURL()
 
 QString QKSharedController::supportMailURL()
 {
-    return addressSetting(QStringLiteral("SupportMailURL"));
+    return QKUserDefaultsCategories::stringOrFactorySettingForKey(UserDefaults::standardUserDefaults(),
+                                                                  QStringLiteral("SupportMailURL"));
 }
 
 QString QKSharedController::homePageURL()
 {
-    return addressSetting(QStringLiteral("HomePageURL"));
+    return QKUserDefaultsCategories::stringOrFactorySettingForKey(UserDefaults::standardUserDefaults(),
+                                                                  QStringLiteral("HomePageURL"));
 }
 
 QString QKSharedController::ordersPageURL()
 {
-    return addressSetting(QStringLiteral("OrdersPageURL"));
+    return QKUserDefaultsCategories::stringOrFactorySettingForKey(UserDefaults::standardUserDefaults(),
+                                                                  QStringLiteral("OrdersPageURL"));
 }
 
 QString QKSharedController::feedbackPageURL()
 {
-    return addressSetting(QStringLiteral("FeedbackPageURL"));
+    return QKUserDefaultsCategories::stringOrFactorySettingForKey(UserDefaults::standardUserDefaults(),
+                                                                  QStringLiteral("FeedbackPageURL"));
 }
 
 void QKSharedController::helpGuide(QObject *)

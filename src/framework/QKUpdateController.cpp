@@ -1,5 +1,6 @@
 #include "QKUpdateController.h"
 
+#include "QKUserDefaultsCategories.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/plist/PropertyList.h"
@@ -16,14 +17,6 @@ namespace {
 
 const QString kVersionFileKey = QStringLiteral("UpdateVersionFileURL");
 const QString kProductPageKey = QStringLiteral("ProductPageURL");
-
-// An address the user may set; an empty one counts as not set.
-QString addressSetting(const QString &key)
-{
-    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    const QString stored = defaults.stringForKey(key);
-    return stored.isEmpty() ? defaults.valueInRegistrationDomain(key).toString() : stored;
-}
 
 }  // namespace
 
@@ -56,12 +49,14 @@ void QKUpdateController::setupDefaultPrefs()
 
 QString QKUpdateController::versionFileURL()
 {
-    return addressSetting(kVersionFileKey);
+    return QKUserDefaultsCategories::stringOrFactorySettingForKey(UserDefaults::standardUserDefaults(),
+                                                                  kVersionFileKey);
 }
 
 QString QKUpdateController::productPageURL()
 {
-    return addressSetting(kProductPageKey);
+    return QKUserDefaultsCategories::stringOrFactorySettingForKey(UserDefaults::standardUserDefaults(),
+                                                                  kProductPageKey);
 }
 
 bool QKUpdateController::isAllowedURL(const QString &url)
