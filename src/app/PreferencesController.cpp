@@ -81,10 +81,8 @@ PreferencesController::PreferencesController(QObject *parent) : WindowController
     addAction(QStringLiteral("showSpecialTab:"), [this](QObject *sender) { showSpecialTab(sender); });
     // Help > Norvane Pro Help (F1) here opens the help of the pane in front.
     addAction(QStringLiteral("helpGuide:"), [this](QObject *) {
-        if (m_prefsTabView && m_prefsTabView->currentIndex() == 1)
-            specialHelpButtonHit();
-        else
-            generalHelpButtonHit();
+        const QWidget *pane = m_prefsTabView ? m_prefsTabView->currentWidget() : nullptr;
+        HelpGuide::open(nibName() + QLatin1Char('.') + (pane ? pane->objectName() : QString()));
     });
     QWidget *w = window();
     setWindowFrameAutosaveName(nibName());
@@ -247,7 +245,7 @@ void PreferencesController::generalFactorySettingsButtonHit()
 
 void PreferencesController::generalHelpButtonHit()
 {
-    HelpGuide::open(QStringLiteral("PreferencesController.General"));
+    HelpGuide::open(nibName() + QStringLiteral(".generalPane"));
 }
 
 // ---- the Special pane
@@ -294,7 +292,7 @@ void PreferencesController::specialFactorySettingsButtonHit()
 
 void PreferencesController::specialHelpButtonHit()
 {
-    HelpGuide::open(QStringLiteral("PreferencesController.Special"));
+    HelpGuide::open(nibName() + QStringLiteral(".specialPane"));
 }
 
 // ---- the update check
@@ -334,7 +332,7 @@ void PreferencesController::updatesFactorySettingsButtonHit()
 
 void PreferencesController::updatesHelpButtonHit()
 {
-    HelpGuide::open(QStringLiteral("PreferencesController.Updates"));
+    HelpGuide::open(nibName() + QStringLiteral(".updates"));
 }
 
 // ---- key lists, buttons and the update status

@@ -67,9 +67,11 @@ const QList<std::pair<QString, QString>> &table()
         {QStringLiteral("PortNumberSheet"), QStringLiteral("FileSync.html#choosing-a-phone")},
         // The application's windows
         {QStringLiteral("HotKeyController"), QStringLiteral("DatafilesHotKeys.html")},
-        {QStringLiteral("PreferencesController.General"), QStringLiteral("Preferences.html#general")},
-        {QStringLiteral("PreferencesController.Special"), QStringLiteral("Preferences.html#special")},
-        {QStringLiteral("PreferencesController.Updates"), QStringLiteral("Preferences.html#updates")},
+        // Preferences: its panes (by their object names) and the update check's box
+        {QStringLiteral("PreferencesController.generalPane"), QStringLiteral("Preferences.html#general")},
+        {QStringLiteral("PreferencesController.specialPane"), QStringLiteral("Preferences.html#special")},
+        {QStringLiteral("PreferencesController.telephonePane"), QStringLiteral("Preferences.html#telephone")},
+        {QStringLiteral("PreferencesController.updates"), QStringLiteral("Preferences.html#updates")},
     };
     return pages;
 }

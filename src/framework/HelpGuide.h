@@ -5,7 +5,7 @@
 // the one table that says which page and topic each help item opens.
 //
 // A help button or item is known by its identity: a sheet's or window's nib
-// name ("SelectRecordsSheet"), a window pane ("PreferencesController.General")
+// name ("SelectRecordsSheet"), a window's pane ("PreferencesController.generalPane")
 // or a guide page of its own ("TransitionGuide"). An identity the table does
 // not name opens the start page.
 //
