@@ -30,20 +30,33 @@ struct Command {
     bool quoted;   // from the text (`...`) rather than a code block
 };
 
-// The command lines of the code blocks (indented four spaces), and the
-// commands the text quotes in backticks, joined where a line break splits them.
-QList<Command> readmeCommands()
+// The command lines of the code blocks (indented four spaces; a line ending
+// in a backslash goes on in the next), and the commands the text quotes in
+// backticks, joined where a line break splits them.
+QList<Command> commandsOf(const QString &readme)
 {
-    const QString readme = QString::fromUtf8(testsupport::fileContents(sourceDir() + QStringLiteral("/README.md")));
     QList<Command> commands;
+    QString continued;
     for (const QString &line : readme.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("    ")) && !line.trimmed().isEmpty())
-            commands.append({line.trimmed(), false});
+        if (!line.startsWith(QLatin1String("    ")) || line.trimmed().isEmpty())
+            continue;
+        continued += line.trimmed();
+        if (continued.endsWith(QLatin1Char('\\'))) {
+            continued.chop(1);
+            continue;
+        }
+        commands.append({continued, false});
+        continued.clear();
     }
     static const QRegularExpression quoted(QStringLiteral("`([^`]+)`"));
     for (auto m = quoted.globalMatch(readme); m.hasNext();)
         commands.append({m.next().captured(1).simplified(), true});
     return commands;
+}
+
+QList<Command> readmeCommands()
+{
+    return commandsOf(QString::fromUtf8(testsupport::fileContents(sourceDir() + QStringLiteral("/README.md"))));
 }
 
 // A command line's words as the shell splits them (double quotes, no more is needed).
@@ -86,13 +99,13 @@ Output run(const QString &program, const QStringList &args)
     return {p.exitCode(), QString::fromLocal8Bit(p.readAll())};
 }
 
-// The README names the release or test build; this test sees its own build.
-QString inThisBuild(const QString &path)
+// A path under one of the README's build folders, without that folder.
+QString inBuild(const QString &path)
 {
     static const QRegularExpression build(QStringLiteral("^build/[^/]+(/|$)"));
     QString rest = path;
     rest.remove(build);
-    return rest.isEmpty() ? buildDir() : buildDir() + QLatin1Char('/') + rest;
+    return rest;
 }
 
 // Every long option given is one the program's --help lists (a build folder
@@ -110,6 +123,18 @@ QString optionsListed(const QString &program, const QStringList &args)
             return QStringLiteral("%1 --help does not list %2").arg(QFileInfo(program).fileName(), option);
     }
     return QString();
+}
+
+// A program of a build folder: the README names the release or the test build,
+// and this test sees its own; a program only another kind of build makes (the
+// fuzz build's) has to have its source.
+QString builtProgram(const QString &path, const QStringList &args)
+{
+    const QString rest = inBuild(path);
+    const QString here = rest.isEmpty() ? buildDir() : buildDir() + QLatin1Char('/') + rest;
+    if (!QFileInfo::exists(here) && QFileInfo(sourceDir() + QLatin1Char('/') + rest + QStringLiteral(".cpp")).isFile())
+        return QString();
+    return optionsListed(here, args);
 }
 
 // tests_FOLDER TEST [Qt Test options] [functions]
@@ -149,7 +174,9 @@ QString ctestRun(const QStringList &args)
 
 QString cmakeRun(const QStringList &args)
 {
-    const QString lists = QString::fromUtf8(testsupport::fileContents(sourceDir() + QStringLiteral("/CMakeLists.txt")));
+    QString lists = QString::fromUtf8(testsupport::fileContents(sourceDir() + QStringLiteral("/CMakeLists.txt")));
+    for (const QFileInfo &module : QDir(sourceDir() + QStringLiteral("/cmake")).entryInfoList({QStringLiteral("*.cmake")}))
+        lists += QString::fromUtf8(testsupport::fileContents(module.filePath()));
     for (const QString &arg : args) {
         if (!arg.startsWith(QLatin1String("-D")))
             continue;
@@ -197,7 +224,7 @@ QString checkCommand(const QString &line, bool quoted, bool *skipped)
         } else if (program == QLatin1String("cmake")) {
             why = cmakeRun(w);
         } else if (program.startsWith(QLatin1String("build/"))) {
-            why = optionsListed(inThisBuild(program), w);
+            why = builtProgram(program, w);
         } else if (program == QLatin1String("phone-peer")) {
             why = optionsListed(buildDir() + QStringLiteral("/tools/phone-peer/phone-peer"), w);
         } else if (program == QLatin1String("norvane-pro")) {
@@ -244,6 +271,21 @@ private Q_SLOTS:
         QVERIFY2(checked >= 10, qPrintable(QString::number(checked)));
     }
 
+    void commandsAreReadAsWritten()
+    {
+        const QString readme = QStringLiteral("Build it:\n\n"
+                                              "    cmake -S . -B b \\\n"
+                                              "      -DNORVANE_TESTS=OFF\n"
+                                              "    cmake --build b\n\n"
+                                              "A test runs as `tests_app test_quit\n"
+                                              "quitWithNoDatafileWindow`.\n");
+        QStringList seen;
+        for (const Command &command : commandsOf(readme))
+            seen << (command.quoted ? QStringLiteral("quoted: ") : QStringLiteral("block: ")) + command.text;
+        QCOMPARE(seen, (QStringList{"block: cmake -S . -B b -DNORVANE_TESTS=OFF", "block: cmake --build b",
+                                    "quoted: tests_app test_quit quitWithNoDatafileWindow"}));
+    }
+
     void faultsOfACommandAreFound_data()
     {
         QTest::addColumn<QString>("command");
@@ -259,6 +301,7 @@ private Q_SLOTS:
                                                      << "does not list --safe-mode";
         QTest::newRow("a CMake option that is gone") << "cmake -S . -B b -DNORVANE_LEGACY=ON" << "no option NORVANE_LEGACY";
         QTest::newRow("a program nobody knows") << "frobnicate --all" << "does not know: frobnicate";
+        QTest::newRow("a program no build makes") << "build/fuzz/tests/fuzz/fuzz_nothing -runs=1" << "no program";
     }
     void faultsOfACommandAreFound()
     {
