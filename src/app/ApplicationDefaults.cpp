@@ -1,5 +1,6 @@
 #include "ApplicationDefaults.h"
 
+#include "DatafilesFolder.h"
 #include "operations/BrowserQuery.h"
 #include "operations/TelephoneNumbers.h"
 
@@ -8,7 +9,7 @@ namespace ApplicationDefaults {
 plist::DictionaryPtr registeredDefaults()
 {
     auto d = plist::Dictionary::make();
-    d->insert(QStringLiteral("DatafilesFolderPath"), plist::Value("~/Documents/Norvane/Norvane Pro Datafiles"));
+    d->insert(QStringLiteral("DatafilesFolderPath"), plist::Value(DatafilesFolder::defaultFolderPath()));
     d->insert(QStringLiteral("AutoOpenDatafilePaths"), plist::Value(plist::Array::make()));
     d->insert(QStringLiteral("EditorSplitHeight"), plist::Value(150));
     d->insert(QStringLiteral("EditorMode"), plist::Value("List"));

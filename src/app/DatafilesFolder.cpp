@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace DatafilesFolder {
@@ -56,6 +57,14 @@ QString resolvingSymlinks(const QString &path)
     if (resolved == QLatin1String("/") && !rest.isEmpty())
         return rest;
     return resolved + rest;
+}
+
+QString defaultFolderPath()
+{
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QDir::homePath() + QStringLiteral("/Documents");
+    return abbreviateWithTilde(withoutTrailingSlash(documents) + QStringLiteral("/Norvane/Norvane Pro Datafiles"));
 }
 
 QString folderURLForPath(const QString &path)

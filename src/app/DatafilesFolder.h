@@ -17,6 +17,11 @@ QString abbreviateWithTilde(const QString &path);
 // exist are kept as they are. A relative path comes back unchanged.
 QString resolvingSymlinks(const QString &path);
 
+// The Datafiles folder of a first launch: "Norvane/Norvane Pro Datafiles" in
+// the desktop's documents folder (xdg-user-dir DOCUMENTS, usually ~/Documents),
+// with "~" for the home folder.
+QString defaultFolderPath();
+
 // A folder path as a file URL: "file://localhost", the path with every
 // character outside a path's allowed set percent-encoded, and a final "/"
 // (stored defaults have this form). QKFilePathStringCategories::pathForFileURL

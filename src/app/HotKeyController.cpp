@@ -2,12 +2,11 @@
 
 #include "DatafilesFolder.h"
 
+#include "framework/HelpGuide.h"
 #include "framework/QKFilePathStringCategories.h"
 #include "framework/QKSharedController.h"
-#include "framework/QKSheetController.h"
 #include "platform/FilePanel.h"
 #include "platform/MenuItem.h"
-#include "platform/ModalPresenter.h"
 #include "platform/UserDefaults.h"
 
 #include <QDialogButtonBox>
@@ -95,6 +94,7 @@ void HotKeyController::loadWindow()
     saveButton->setObjectName(QStringLiteral("saveButton"));
     saveButton->setDefault(true);
     connect(helpButton, &QPushButton::clicked, this, [this] { help(); });
+    HelpGuide::setHelpKey(helpButton);
     connect(cancelButton, &QPushButton::clicked, this, [this] { clickedCancelButton(); });
     connect(saveButton, &QPushButton::clicked, this, [this] { clickedSaveButton(); });
     // In the order this desktop puts help, Save and Cancel.
@@ -227,5 +227,5 @@ void HotKeyController::clickedCancelButton(QObject *)
 
 void HotKeyController::help(QObject *)
 {
-    Workspace::openURL(QKSheetController::helpURL() + QStringLiteral("DatafilesHotKeys.html"));
+    HelpGuide::open(nibName());
 }

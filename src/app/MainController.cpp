@@ -1,6 +1,7 @@
 #include "MainController.h"
 
 #include "ApplicationDefaults.h"
+#include "ApplicationIdentity.h"
 #include "DatafilesFolder.h"
 #include "HotKeyController.h"
 #include "MainMenu.h"
@@ -9,8 +10,8 @@
 
 #include "editor/EditorToolbarController.h"
 #include "editor/EditorWindowController.h"
+#include "framework/HelpGuide.h"
 #include "framework/QKFilePathStringCategories.h"
-#include "framework/QKSheetController.h"
 #include "search/FindAndReplaceController.h"
 #include "search/MultiFileFindController.h"
 #include "sync/WiFiListRequestController.h"
@@ -18,7 +19,6 @@
 #include "platform/ActionRouter.h"
 #include "platform/Alert.h"
 #include "platform/DocumentController.h"
-#include "platform/ModalPresenter.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/Timer.h"
@@ -97,6 +97,7 @@ void MainController::registerActions()
     addAction(QStringLiteral("revealDatafilesFolderInFinder:"),
               [this](QObject *sender) { revealDatafilesFolderInFinder(sender); });
     addAction(QStringLiteral("resetupNorvaneMenus:"), [this](QObject *sender) { resetupNorvaneMenus(sender); });
+    addAction(QStringLiteral("orderFrontStandardAboutPanel:"), [](QObject *) { ApplicationIdentity::showAboutPanel(); });
     registerImportActions();
 }
 
@@ -201,7 +202,7 @@ bool MainController::eventFilter(QObject *watched, QEvent *event)
 
 void MainController::didEnterHelpMode()
 {
-    Workspace::openURL(QKSheetController::helpURL());
+    HelpGuide::open(QString());
 }
 
 void MainController::applicationDidBecomeActive()

@@ -85,7 +85,10 @@ public:
     // ---- the Datafiles folder and menu
     // Writes pending defaults, then the folder's URL; empty (and a log line) when there is none.
     QString datafilesFolderURL() override;
-    // Asks for the Datafiles folder when it is missing (at most once per run unless it is reset).
+    // Asks for the Datafiles folder when it is missing (at most once per run
+    // unless it is reset). A missing default folder (a first launch) is
+    // proposed first and made when the user takes it; any other folder is
+    // chosen in an open panel that starts in the desktop's documents folder.
     void checkDatafilesURL();
     void setupDatafilesMenu() override;
     void setupNorvaneMenus() { setupDatafilesMenu(); }
@@ -192,6 +195,9 @@ private:
     void registerImportActions();
     void openLaunchPaths();
     void showTransitionNotice();
+    // The folder the user takes for the Datafiles folder (made when it is the
+    // proposed default), or empty when the user cancels.
+    QString chooseDatafilesFolder(const QString &storedURL);
     void updateMenuHost();
     void lastDocumentClosed();
     void endApplication();

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QWidget>
 
 namespace {
@@ -44,11 +45,51 @@ void MainController::checkDatafilesURL()
     if (m_findDatafilesFolderDialogShowing)
         return;
     m_findDatafilesFolderDialogShowing = true;
-    const bool stored = !UserDefaults::standardUserDefaults().URLForKey(kFolderURLKey).isEmpty();
-    if ((stored && QFileInfo::exists(QKFilePathStringCategories::pathForFileURL(datafilesFolderURL()))) ||
+    const QString storedURL = UserDefaults::standardUserDefaults().URLForKey(kFolderURLKey);
+    if ((!storedURL.isEmpty() && QFileInfo::exists(QKFilePathStringCategories::pathForFileURL(datafilesFolderURL()))) ||
         !m_newDatafilesURL.isEmpty()) {
         m_findDatafilesFolderDialogShowing = false;
         return;
+    }
+    const QPointer<QWidget> keyWindow = WindowTracker::shared().keyWindow();
+    const QString chosen = chooseDatafilesFolder(storedURL);
+    if (!chosen.isEmpty()) {
+        m_newDatafilesURL = DatafilesFolder::folderURLForPath(chosen);
+        UserDefaults::standardUserDefaults().setURLForKey(m_newDatafilesURL, kFolderURLKey);
+    }
+    // Without a window manager nothing gives the keyboard back to the window
+    // that had it before the panel.
+    if (keyWindow && keyWindow->isVisible())
+        WindowTracker::shared().makeKeyWindow(keyWindow);
+    m_findDatafilesFolderDialogShowing = false;
+}
+
+QString MainController::chooseDatafilesFolder(const QString &storedURL)
+{
+    const QString proposed = DatafilesFolder::expandTilde(DatafilesFolder::defaultFolderPath());
+    if (storedURL == DatafilesFolder::folderURLForPath(proposed)) {
+        Alert alert;
+        alert.setAlertStyle(Alert::Style::Informational);
+        alert.setMessageText(QStringLiteral("Norvane Pro keeps your datafiles in one folder, the Datafiles folder."));
+        alert.setInformativeText(
+            QStringLiteral("It proposes this folder, which it makes for you:\n%1\n\nThe datafiles in it are listed "
+                           "in the Datafiles menu.")
+                .arg(DatafilesFolder::abbreviateWithTilde(proposed)));
+        const int use = alert.addButtonWithTitle(QStringLiteral("Use This Folder"));
+        const int other = alert.addButtonWithTitle(QStringLiteral("Choose Another Folder..."));
+        alert.addButtonWithTitle(localizedString(QStringLiteral("Cancel")));
+        const int answer = alert.runModal();
+        if (answer != use && answer != other)
+            return QString();
+        if (answer == use) {
+            if (QDir().mkpath(proposed))
+                return proposed;
+            Alert failed;
+            failed.setMessageText(QStringLiteral("The Datafiles folder could not be made."));
+            failed.setInformativeText(QStringLiteral("%1\n\nChoose another folder for your datafiles.").arg(proposed));
+            failed.addButtonWithTitle(localizedString(QStringLiteral("OK")));
+            failed.runModal();
+        }
     }
     OpenPanel panel;
     panel.setAllowsMultipleSelection(false);
@@ -58,18 +99,11 @@ void MainController::checkDatafilesURL()
     panel.setResolvesAliases(false);
     panel.setPrompt(QStringLiteral("Select"));
     panel.setMessage(localizedString(QStringLiteral("Select Your Datafiles Folder (Shown in the Popup Menu).")));
-    const QString documents = QDir::homePath() + QStringLiteral("/Documents");
-    panel.setDirectory(QFileInfo(documents).isDir() ? documents : QDir::homePath());
-    const QPointer<QWidget> keyWindow = WindowTracker::shared().keyWindow();
-    if (panel.runModal() == SavePanel::OK && !panel.path().isEmpty()) {
-        m_newDatafilesURL = DatafilesFolder::folderURLForPath(panel.path());
-        UserDefaults::standardUserDefaults().setURLForKey(m_newDatafilesURL, kFolderURLKey);
-    }
-    // Without a window manager nothing gives the keyboard back to the window
-    // that had it before the panel.
-    if (keyWindow && keyWindow->isVisible())
-        WindowTracker::shared().makeKeyWindow(keyWindow);
-    m_findDatafilesFolderDialogShowing = false;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    panel.setDirectory(!documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath());
+    if (panel.runModal() != SavePanel::OK)
+        return QString();
+    return panel.path();
 }
 
 void MainController::setupDatafilesMenu()

@@ -93,7 +93,8 @@ QList<MenuItemSpec> MainMenu::standardMenus()
                       {S::item(QStringLiteral("Minimize"), QStringLiteral("performMiniaturize:"), QStringLiteral("m"))}),
               QStringLiteral("WindowMenu")),
         named(S::menu(QStringLiteral("&Help"),
-                      {S::item(QStringLiteral("Norvane Pro Help"), QStringLiteral("helpGuide:")),
+                      {S::item(QStringLiteral("Norvane Pro Help"), QStringLiteral("helpGuide:"), QString(QChar(0xF704)),
+                               FunctionKeyMask),  // F1
                        S::item(QStringLiteral("Transition Guide"), QStringLiteral("helpTransitionGuide:")),
                        S::separator(),
                        S::item(QStringLiteral("Check for Updates..."), QStringLiteral("checkForUpdates:")),
@@ -101,7 +102,9 @@ QList<MenuItemSpec> MainMenu::standardMenus()
                        S::item(QStringLiteral("Norvane Web Site"), QStringLiteral("helpAppSite:")),
                        S::item(QStringLiteral("Send Feedback"), QStringLiteral("helpFeedback:")),
                        S::item(QStringLiteral("Email Support"), QStringLiteral("helpEmail:")),
-                       S::item(QStringLiteral("Order Norvane Pro"), QStringLiteral("helpOrders:"))}),
+                       S::item(QStringLiteral("Order Norvane Pro"), QStringLiteral("helpOrders:")),
+                       S::separator(),
+                       S::item(QStringLiteral("About Norvane Pro"), QStringLiteral("orderFrontStandardAboutPanel:"))}),
               QStringLiteral("HelpMenu")),
     };
 }

@@ -3,12 +3,11 @@
 #include "PreferencesToolbarController.h"
 #include "TelephoneTemplatesPane.h"
 
-#include "framework/QKSheetController.h"
+#include "framework/HelpGuide.h"
 #include "framework/QKUserDefaultsCategories.h"
 #include "operations/BrowserQuery.h"
 #include "platform/ColorWell.h"
 #include "platform/DateStyles.h"
-#include "platform/ModalPresenter.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/Toolbar.h"
@@ -85,6 +84,11 @@ PreferencesController::PreferencesController(QObject *parent) : WindowController
     addAction(QStringLiteral("showGeneralTab:"), [this](QObject *sender) { showGeneralTab(sender); });
     addAction(QStringLiteral("showSpecialTab:"), [this](QObject *sender) { showSpecialTab(sender); });
     addAction(QStringLiteral("showTelephoneTab:"), [this](QObject *sender) { showTelephoneTab(sender); });
+    // Help > Norvane Pro Help (F1) here opens the help of the pane in front.
+    addAction(QStringLiteral("helpGuide:"), [this](QObject *) {
+        const QWidget *pane = m_prefsTabView ? m_prefsTabView->currentWidget() : nullptr;
+        HelpGuide::open(nibName() + QLatin1Char('.') + (pane ? pane->objectName() : QString()));
+    });
     QWidget *w = window();
     setWindowFrameAutosaveName(nibName());
     m_toolbarController = new PreferencesToolbarController(this);
@@ -255,7 +259,7 @@ void PreferencesController::generalFactorySettingsButtonHit()
 
 void PreferencesController::generalHelpButtonHit()
 {
-    openHelpPage(QStringLiteral("NvProPrefsGeneral.html"));
+    HelpGuide::open(nibName() + QStringLiteral(".generalPane"));
 }
 
 // ---- the Special pane
@@ -308,7 +312,7 @@ void PreferencesController::webGrabPortHit()
 
 void PreferencesController::specialHelpButtonHit()
 {
-    openHelpPage(QStringLiteral("NvProPrefsSpecial.html"));
+    HelpGuide::open(nibName() + QStringLiteral(".specialPane"));
 }
 
 // ---- the update check
@@ -348,7 +352,7 @@ void PreferencesController::updatesFactorySettingsButtonHit()
 
 void PreferencesController::updatesHelpButtonHit()
 {
-    openHelpPage(QStringLiteral("NvProPrefsUpdates.html"));
+    HelpGuide::open(nibName() + QStringLiteral(".updates"));
 }
 
 // ---- key lists, buttons and the update status
@@ -435,7 +439,3 @@ void PreferencesController::updateStatus()
     m_lastDateStat->setText(dateDescription(d.objectForKey(QStringLiteral("SoftwareUpdateLastAttempt"))));
 }
 
-void PreferencesController::openHelpPage(const QString &page)
-{
-    Workspace::openURL(QKSheetController::helpURL() + page);
-}

@@ -124,7 +124,6 @@ private:
     void showPane(int index, const QString &title, int contentHeight);
     void setSyncMethod(qint64 method);
     void restoreFactorySettings(const QStringList &keys);
-    static void openHelpPage(const QString &page);
 
     QStackedWidget *m_prefsTabView = nullptr;
     PreferencesToolbarController *m_toolbarController = nullptr;

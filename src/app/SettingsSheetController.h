@@ -54,7 +54,6 @@ public:
     void cancel() override;
     // Stores every control, refreshes the window and ends with OK.
     void continueOkayFunction();
-    QString helpPage() const override { return QStringLiteral("FileSettings.html"); }
 
     // ---- controls that follow each other
     void readOnlyCheckHit();

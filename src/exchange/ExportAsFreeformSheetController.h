@@ -33,7 +33,6 @@ public:
     QTextEdit *freeformText() const { return m_freeformText; }
     QListWidget *fieldNameList() const { return m_fieldNameList; }
 
-    QString helpPage() const override { return QStringLiteral("FileExportFreeform.html"); }
 
 protected:
     void buildContents(QWidget *contentView) override;

@@ -40,7 +40,6 @@ public:
     QCheckBox *fieldContentOnly() const { return m_fieldContentOnly; }
 
     bool maintainButtons() override;
-    QString helpPage() const override { return QStringLiteral("FileExportTab.html"); }
 
 protected:
     void buildContents(QWidget *contentView) override;

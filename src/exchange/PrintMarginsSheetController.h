@@ -99,7 +99,6 @@ class PrintMarginsSheetController : public MarginsSheetController {
     Q_OBJECT
 public:
     static QString nibName() { return QStringLiteral("PrintMarginsSheet"); }
-    QString helpPage() const override { return QStringLiteral("Printing.html"); }
 
     // Shows the values (margins in points) and begins on the datafile's window.
     // The Basic view options are disabled in a List view run, and the empty-fields
@@ -151,7 +150,6 @@ class ZoomMarginsSheetController : public MarginsSheetController {
     Q_OBJECT
 public:
     static QString nibName() { return QStringLiteral("ZoomMarginsSheet"); }
-    QString helpPage() const override { return QStringLiteral("Printing.html"); }
 
     // Shows the margins (points) in the unit and begins on the datafile's window;
     // on OK didEnd gets the sheet's window, 1 and the context.

@@ -1,7 +1,8 @@
 #include "QKSharedController.h"
 
-#include "QKSheetController.h"
+#include "HelpGuide.h"
 #include "QKUpdateController.h"
+#include "QKUserDefaultsCategories.h"
 
 #include "platform/Alert.h"
 #include "platform/ModalPresenter.h"
@@ -18,12 +19,6 @@ QPointer<QKSharedController> g_applicationDelegate;
 QPointer<QKSharedController> g_mainController;
 
 QList<QKMainMenuAddition> *g_menuAdditions = nullptr;
-
-QString addressSetting(const QString &key, const QString &builtIn)
-{
-    const QString stored = UserDefaults::standardUserDefaults().stringForKey(key);
-    return stored.isEmpty() ? builtIn : stored;
-}
 
 }  // namespace
 
@@ -70,6 +65,13 @@ plist::DictionaryPtr QKSharedController::defaultPreferences()
 {
     auto prefs = plist::Dictionary::make();
     prefs->insert(QStringLiteral("SharedConfirmQuit"), plist::Value(false));
+    prefs->insert(QStringLiteral("SupportMailURL"),
+                  plist::Value(localizedString(
+                      QStringLiteral("mailto:support@norvane.example?subject=Norvane%20Pro%20Support"), QStringLiteral("Specific"))));
+    prefs->insert(QStringLiteral("HomePageURL"),
+                  plist::Value(localizedString(QStringLiteral("https://www.norvane.example/"), QStringLiteral("Specific"))));
+    prefs->insert(QStringLiteral("OrdersPageURL"), plist::Value("https://www.norvane.example/store/"));
+    prefs->insert(QStringLiteral("FeedbackPageURL"), plist::Value("https://www.norvane.example/norvanepro/features/"));
     return prefs;
 }
 
@@ -104,10 +106,24 @@ void QKSharedController::finishQuittingStuff() {}
 void QKSharedController::checkForUpdates(QObject *)
 {
     QPointer<QKSharedController> self(this);
-    QKUpdateController::sharedUpdateController().fetchVersionFile([self](plist::DictionaryPtr versionFile) {
-        const auto version = QKUpdateController::currentVersionOf(versionFile);
-        if (!self || !version)
+    QKUpdateController::sharedUpdateController().fetchVersionFile([self](plist::DictionaryPtr versionFile,
+                                                                        QString reason) {
+        if (!self)
             return;
+        const auto version = QKUpdateController::currentVersionOf(versionFile);
+        if (!version) {
+            if (reason.isEmpty())
+                reason = QStringLiteral("The update server's version file names no version.");
+            Alert alert;
+            alert.setAlertStyle(Alert::Style::Critical);
+            alert.setMessageText(localizedString(QStringLiteral("Unable to check for updates")));
+            alert.setInformativeText(
+                localizedString(QStringLiteral("Please try again later, or visit the product web site.")) +
+                QStringLiteral("\n\n") + reason);
+            alert.addButtonWithTitle(localizedString(QStringLiteral("OK")));
+            alert.runModal();
+            return;
+        }
         Alert alert;
         alert.setAlertStyle(Alert::Style::Informational);
         alert.setMessageText(Strings::stringWithFormat(QStringLiteral("Current version is: %@.\n"),
@@ -123,41 +139,41 @@ void QKSharedController::checkForUpdates(QObject *)
 
 QString QKSharedController::transitionGuideURL()
 {
-    return QKSheetController::helpURL() + QStringLiteral("transitionGuide.html");
+    return HelpGuide::urlForPage(HelpGuide::pageFor(QStringLiteral("TransitionGuide")));
 }
 
 QString QKSharedController::supportMailURL()
 {
-    return addressSetting(QStringLiteral("SupportMailURL"),
-                          localizedString(QStringLiteral("mailto:support@norvane.example?subject=Norvane%20Pro%20Support"),
-                                          QStringLiteral("Specific")));
+    return QKUserDefaultsCategories::stringOrFactorySettingForKey(UserDefaults::standardUserDefaults(),
+                                                                  QStringLiteral("SupportMailURL"));
 }
 
 QString QKSharedController::homePageURL()
 {
-    return addressSetting(QStringLiteral("HomePageURL"),
-                          localizedString(QStringLiteral("https://www.norvane.example/"), QStringLiteral("Specific")));
+    return QKUserDefaultsCategories::stringOrFactorySettingForKey(UserDefaults::standardUserDefaults(),
+                                                                  QStringLiteral("HomePageURL"));
 }
 
 QString QKSharedController::ordersPageURL()
 {
-    return addressSetting(QStringLiteral("OrdersPageURL"), QStringLiteral("https://www.norvane.example/store/"));
+    return QKUserDefaultsCategories::stringOrFactorySettingForKey(UserDefaults::standardUserDefaults(),
+                                                                  QStringLiteral("OrdersPageURL"));
 }
 
 QString QKSharedController::feedbackPageURL()
 {
-    return addressSetting(QStringLiteral("FeedbackPageURL"),
-                          QStringLiteral("https://www.norvane.example/norvanepro/features/"));
+    return QKUserDefaultsCategories::stringOrFactorySettingForKey(UserDefaults::standardUserDefaults(),
+                                                                  QStringLiteral("FeedbackPageURL"));
 }
 
 void QKSharedController::helpGuide(QObject *)
 {
-    Workspace::openURL(QKSheetController::helpURL());
+    HelpGuide::open(QString());
 }
 
 void QKSharedController::helpTransitionGuide(QObject *)
 {
-    Workspace::openURL(transitionGuideURL());
+    HelpGuide::open(QStringLiteral("TransitionGuide"));
 }
 
 void QKSharedController::helpEmail(QObject *)

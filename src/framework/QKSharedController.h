@@ -49,7 +49,9 @@ public:
     static void setApplicationDelegate(QKSharedController *controller);
 
     // ---- user defaults
-    // The base's registered defaults: "SharedConfirmQuit" = NO.
+    // The base's registered defaults: "SharedConfirmQuit" = NO and the web
+    // addresses of the Help menu ("SupportMailURL", "HomePageURL",
+    // "OrdersPageURL", "FeedbackPageURL"), which the user may set.
     static plist::DictionaryPtr defaultPreferences();
     // Stores upgradePreferencesFromVersion()'s answer under "QKSpecificPreferencesVersion"
     // when it is greater than the stored version.
@@ -72,8 +74,8 @@ public:
 
     // ---- actions
     // Reads the version file from the update server and shows the version it
-    // names; shows nothing when the file cannot be had. Also the observer of the
-    // "CheckForUpdates" notification.
+    // names; when the file cannot be had, an alert says so and why. Also the
+    // observer of the "CheckForUpdates" notification.
     void checkForUpdates(QObject *sender = nullptr);
     void helpGuide(QObject *sender = nullptr);
     void helpTransitionGuide(QObject *sender = nullptr);
@@ -82,11 +84,12 @@ public:
     void helpOrders(QObject *sender = nullptr);
     void helpFeedback(QObject *sender = nullptr);
 
-    // The addresses the web actions open (each a user default of the same name
-    // when one is set, else the built-in address).
+    // The addresses the web actions open: the user default of the same name
+    // (registered with the maker's address; an empty one counts as not set).
+    // The guide's pages are the installed user guide's (HelpGuide).
     static QString transitionGuideURL();
-    static QString supportMailURL();   // "SupportMailURL", else the "Specific" string table's text
-    static QString homePageURL();      // "HomePageURL", else the "Specific" string table's text
+    static QString supportMailURL();   // "SupportMailURL" (registered: the "Specific" string table's text)
+    static QString homePageURL();      // "HomePageURL" (registered: the "Specific" string table's text)
     static QString ordersPageURL();    // "OrdersPageURL"
     static QString feedbackPageURL();  // "FeedbackPageURL"
 

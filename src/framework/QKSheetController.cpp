@@ -1,5 +1,7 @@
 #include "QKSheetController.h"
 
+#include "HelpGuide.h"
+
 #include "QKImageCategories.h"
 #include "QKWindowCategories.h"
 
@@ -25,8 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const char kDefaultGuideURL[] = "https://www.norvane.example/guide/";
 
 // The sheet's window: Escape, Return and the close button go to the controller.
 class SheetWindow : public QDialog {
@@ -187,6 +187,7 @@ void QKSheetController::loadWindow()
     connect(m_okayButton, &QPushButton::clicked, this, [this] { okay(); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
     connect(m_helpButton, &QPushButton::clicked, this, [this] { help(); });
+    HelpGuide::setHelpKey(m_helpButton);
 
     setWindow(dialog);
     buildContents(m_contentView);
@@ -336,13 +337,12 @@ QKSheetController *QKSheetController::beginWindowForObject(const QVariant &objec
 
 QString QKSheetController::helpURL()
 {
-    const QString url = UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("UserGuideURL"));
-    return url.isEmpty() ? QString::fromLatin1(kDefaultGuideURL) : url;
+    return HelpGuide::baseURL();
 }
 
 void QKSheetController::help()
 {
-    Workspace::openURL(helpURL() + helpPage());
+    HelpGuide::open(m_nibName);
 }
 
 // ---- presentation

@@ -78,11 +78,10 @@ public:
     virtual void okay();
     virtual void cancel();
     void endWithReturnCode(int returnCode);
+    // Opens the guide's page of this sheet (HelpGuide's table, by the sheet's nib name).
     virtual void help();
-    // The guide's base address (the user default "UserGuideURL", else the built-in one).
+    // The guide's base address (the user default "UserGuideURL", else the installed guide's folder).
     static QString helpURL();
-    // The page of the guide this sheet's help opens ("" for the start page).
-    virtual QString helpPage() const { return QString(); }
 
     // Modeless begin; returns the controller.
     QKSheetController *beginWindowForObject(const QVariant &object, QObject *delegate, ModelessDidEnd didEnd,

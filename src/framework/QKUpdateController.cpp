@@ -1,5 +1,6 @@
 #include "QKUpdateController.h"
 
+#include "QKUserDefaultsCategories.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/plist/PropertyList.h"
@@ -14,14 +15,8 @@
 
 namespace {
 
-const char kVersionFileURL[] = "https://www.norvane.example/updates/NorvaneProVersion.plist";
-const char kProductPageURL[] = "https://www.norvane.example/norvanepro/";
-
-QString settingOr(const QString &key, const char *builtIn)
-{
-    const QString stored = UserDefaults::standardUserDefaults().stringForKey(key);
-    return stored.isEmpty() ? QString::fromUtf8(builtIn) : stored;
-}
+const QString kVersionFileKey = QStringLiteral("UpdateVersionFileURL");
+const QString kProductPageKey = QStringLiteral("ProductPageURL");
 
 }  // namespace
 
@@ -47,17 +42,21 @@ void QKUpdateController::setupDefaultPrefs()
     prefs->insert(QStringLiteral("SoftwareUpdateFrequency"), plist::Value(1));
     prefs->insert(QStringLiteral("SoftwareUpdateStatus"), plist::Value(0));
     prefs->insert(QStringLiteral("SoftwareUpdateLevel"), plist::Value(level));
+    prefs->insert(kVersionFileKey, plist::Value("https://www.norvane.example/updates/NorvaneProVersion.plist"));
+    prefs->insert(kProductPageKey, plist::Value("https://www.norvane.example/norvanepro/"));
     defaults.registerDefaults(prefs);
 }
 
 QString QKUpdateController::versionFileURL()
 {
-    return settingOr(QStringLiteral("UpdateVersionFileURL"), kVersionFileURL);
+    return QKUserDefaultsCategories::stringOrFactorySettingForKey(UserDefaults::standardUserDefaults(),
+                                                                  kVersionFileKey);
 }
 
 QString QKUpdateController::productPageURL()
 {
-    return settingOr(QStringLiteral("ProductPageURL"), kProductPageURL);
+    return QKUserDefaultsCategories::stringOrFactorySettingForKey(UserDefaults::standardUserDefaults(),
+                                                                  kProductPageKey);
 }
 
 bool QKUpdateController::isAllowedURL(const QString &url)
@@ -76,7 +75,7 @@ bool QKUpdateController::isAllowedURL(const QString &url)
     return false;
 }
 
-bool QKUpdateController::fetchVersionFile(std::function<void(plist::DictionaryPtr)> done)
+bool QKUpdateController::fetchVersionFile(std::function<void(plist::DictionaryPtr, QString)> done)
 {
     if (m_busy)
         return false;
@@ -88,7 +87,9 @@ bool QKUpdateController::fetchVersionFile(std::function<void(plist::DictionaryPt
     const QString url = versionFileURL();
     if (!isAllowedURL(url)) {
         Log::trace(QStringLiteral("Update check: refused address %1").arg(url));
-        QMetaObject::invokeMethod(this, [this] { finish(nullptr); }, Qt::QueuedConnection);
+        const QString reason =
+            QStringLiteral("The update check may only use an https address (or http to this computer), not %1.").arg(url);
+        QMetaObject::invokeMethod(this, [this, reason] { finish(nullptr, reason); }, Qt::QueuedConnection);
         return true;
     }
     if (!m_network)
@@ -132,29 +133,42 @@ bool QKUpdateController::fetchVersionFile(std::function<void(plist::DictionaryPt
         }
         m_deadline->stop();
         plist::DictionaryPtr result;
+        QString reason;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (m_timedOut) {
             Log::trace(QStringLiteral("Update check: no complete answer within %1 ms").arg(m_timeoutMs));
+            reason = QStringLiteral("The update server did not answer within %1 seconds.").arg(m_timeoutMs / 1000.0);
         } else if (m_tooLarge) {
             Log::trace(QStringLiteral("Update check: the version file is too large"));
+            reason = QStringLiteral("The update server's answer is too large for a version file.");
+        } else if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
+            // Redirects are not followed: the address says where the file is.
+            Log::trace(QStringLiteral("Update check: %1").arg(reply->errorString()));
+            reason = QStringLiteral("The update server has no version file at %1 (it answered %2 %3).")
+                         .arg(reply->url().toString(), status.toString(),
+                              reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
         } else if (reply->error() != QNetworkReply::NoError) {
             Log::trace(QStringLiteral("Update check: %1").arg(reply->errorString()));
-        } else if (auto value = plist::read(m_body)) {
+            reason = QStringLiteral("The update server could not be reached: %1.").arg(reply->errorString());
+        } else if (auto value = plist::read(m_body); value && value->toDictionary()) {
             result = value->toDictionary();
+        } else {
+            reason = QStringLiteral("The update server's answer is not a version file.");
         }
         m_reply = nullptr;
-        finish(result);
+        finish(result, reason);
     });
     return true;
 }
 
-void QKUpdateController::finish(plist::DictionaryPtr result)
+void QKUpdateController::finish(plist::DictionaryPtr result, const QString &reason)
 {
     auto done = std::move(m_done);
     m_done = nullptr;
     m_busy = false;
     m_body.clear();
     if (done)
-        done(std::move(result));
+        done(std::move(result), reason);
 }
 
 std::optional<QString> QKUpdateController::currentVersionOf(const plist::DictionaryPtr &versionFile)

@@ -32,4 +32,10 @@ void restoreFactorySettingsForKeys(UserDefaults &defaults, const QStringList &ke
         restoreFactorySettingsForKey(defaults, key);
 }
 
+QString stringOrFactorySettingForKey(const UserDefaults &defaults, const QString &key)
+{
+    const QString own = defaults.stringForKey(key);
+    return own.isEmpty() ? defaults.valueInRegistrationDomain(key).toString() : own;
+}
+
 }  // namespace QKUserDefaultsCategories

@@ -17,5 +17,8 @@ bool changedFromFactorySettingsForKeys(const UserDefaults &defaults, const QStri
 // Removes the user's own value, so the registered one applies again.
 void restoreFactorySettingsForKey(UserDefaults &defaults, const QString &key);
 void restoreFactorySettingsForKeys(UserDefaults &defaults, const QStringList &keys);
+// The user's own string of the key, or the registered one when the user's is
+// missing or empty (a setting such as a web address, where empty means unset).
+QString stringOrFactorySettingForKey(const UserDefaults &defaults, const QString &key);
 
 }  // namespace QKUserDefaultsCategories

@@ -28,7 +28,6 @@ class AddFieldWithContentSheetController : public QKSheetController {
     Q_OBJECT
 public:
     static QString nibName() { return QStringLiteral("AddFieldWithContentSheet"); }
-    QString helpPage() const override { return QStringLiteral("EditFields.html"); }
 
     static constexpr qint64 maximumDigitCount = 100;
     static constexpr qint64 maximumAddedRecords = 10000;

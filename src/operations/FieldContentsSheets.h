@@ -36,7 +36,6 @@ public:
     QString selectedFieldIdentifier() const;
 
     QComboBox *fieldNamesPopup() const { return m_fieldNamesPopup; }
-    QString helpPage() const override { return QStringLiteral("EditFields.html"); }
 
 protected:
     // Builds the prompt and the pop-up; subclasses add their controls after it.

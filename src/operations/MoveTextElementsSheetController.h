@@ -17,7 +17,6 @@ class MoveTextElementsSheetController : public QKSheetController {
     Q_OBJECT
 public:
     static QString nibName() { return QStringLiteral("MoveTextElementsSheet"); }
-    QString helpPage() const override { return QStringLiteral("EditFields.html"); }
 
     using DidEnd = std::function<void(QWidget *sheetWindow, int returnCode, const QVariant &contextInfo)>;
     void beginMoveTextElementsForWindow(QWidget *window, QObject *delegate, DidEnd didEnd,

@@ -44,7 +44,6 @@ class TotalFieldContentsSheetController : public QKSheetController {
     Q_OBJECT
 public:
     static QString nibName() { return QStringLiteral("TotalFieldContentsSheet"); }
-    QString helpPage() const override { return QStringLiteral("EditFields.html"); }
 
     using DidEnd = std::function<void(QWidget *sheetWindow, int returnCode, const QVariant &contextInfo)>;
 

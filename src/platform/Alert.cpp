@@ -9,6 +9,7 @@ struct Alert::State {
     QString message;
     QString informative;
     Style style = Style::Warning;
+    QIcon icon;
     QStringList buttons;
     bool showsSuppression = false;
     QString suppressionTitle = QStringLiteral("Do not show this message again");
@@ -23,6 +24,8 @@ QString Alert::informativeText() const { return d->informative; }
 void Alert::setInformativeText(const QString &text) { d->informative = text; }
 Alert::Style Alert::alertStyle() const { return d->style; }
 void Alert::setAlertStyle(Style style) { d->style = style; }
+QIcon Alert::icon() const { return d->icon; }
+void Alert::setIcon(const QIcon &icon) { d->icon = icon; }
 
 int Alert::addButtonWithTitle(const QString &title)
 {

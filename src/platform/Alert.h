@@ -10,6 +10,7 @@
 // Alert is a handle: copies share one alert, so a completion callback that
 // captured the alert reads the suppression checkbox as the user left it.
 
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,9 @@ public:
     void setInformativeText(const QString &text);
     Style alertStyle() const;
     void setAlertStyle(Style style);
+    // The picture beside the texts; none: the style's.
+    QIcon icon() const;
+    void setIcon(const QIcon &icon);
 
     // Returns the code the new button answers.
     int addButtonWithTitle(const QString &title);

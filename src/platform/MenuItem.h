@@ -16,11 +16,13 @@
 class QMenu;
 
 // The platform's modifier flags; a key equivalent with mask 0 uses Command.
+// A function key's mask alone (FunctionKeyMask) is the key without modifiers.
 enum ModifierFlag : unsigned {
     ShiftKeyMask = 1u << 17,
     ControlKeyMask = 1u << 18,
     AlternateKeyMask = 1u << 19,
     CommandKeyMask = 1u << 20,
+    FunctionKeyMask = 1u << 23,
 };
 
 // The platform's characters of the function keys a key equivalent can name.

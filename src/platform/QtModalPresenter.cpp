@@ -6,10 +6,12 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -24,7 +26,9 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <algorithm>
@@ -56,6 +60,8 @@ QMessageBox *makeBox(const Alert &alert, QWidget *parent, QList<QAbstractButton 
     case Alert::Style::Informational: box->setIcon(QMessageBox::Information); break;
     case Alert::Style::Warning: box->setIcon(QMessageBox::Warning); break;
     }
+    if (!alert.icon().isNull())
+        box->setIconPixmap(alert.icon().pixmap(QSize(64, 64), box->devicePixelRatioF()));
     const QStringList titles = alert.buttonTitles();
     for (qsizetype i = 0; i < titles.size(); ++i)
         buttons->append(box->addButton(titles.at(i), roleOfButton(alert, i)));
@@ -254,7 +260,36 @@ void QtModalPresenter::beep()
 bool QtModalPresenter::openURL(const QString &url)
 {
     const QUrl u(url, QUrl::TolerantMode);
-    return u.isValid() && QDesktopServices::openUrl(u);
+    if (!u.isValid())
+        return false;
+    if (u.isLocalFile() && u.hasFragment()) {
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        const QString forwarding = forwardingPage(u, cache + QStringLiteral("/Norvane/Pages"));
+        if (!forwarding.isEmpty())
+            return QDesktopServices::openUrl(QUrl::fromLocalFile(forwarding));
+    }
+    return QDesktopServices::openUrl(u);
+}
+
+QString QtModalPresenter::forwardingPage(const QUrl &url, const QString &folder)
+{
+    const QString target = url.toString(QUrl::FullyEncoded).toHtmlEscaped();
+    const QByteArray page = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
+                                           "<meta http-equiv=\"refresh\" content=\"0; url=%1\">\n"
+                                           "<title>%2</title></head>\n"
+                                           "<body><p><a href=\"%1\">%2</a></p></body></html>\n")
+                                .arg(target, url.fileName().toHtmlEscaped())
+                                .toUtf8();
+    // One page per address: two opened at once do not overwrite each other.
+    const QString name =
+        QString::fromLatin1(QCryptographicHash::hash(page, QCryptographicHash::Sha1).toHex().left(16)) +
+        QStringLiteral(".html");
+    if (!QDir().mkpath(folder))
+        return QString();
+    QSaveFile file(folder + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.commit())
+        return QString();
+    return file.fileName();
 }
 
 bool QtModalPresenter::openFile(const QString &path)

@@ -6,6 +6,8 @@
 
 #include "ModalPresenter.h"
 
+class QUrl;
+
 class QtModalPresenter : public ModalPresenter {
 public:
     int runAlert(Alert alert) override;
@@ -24,4 +26,10 @@ public:
     bool openURL(const QString &url) override;
     bool openFile(const QString &path) override;
     bool revealFile(const QString &path) override;
+
+    // A page in folder that sends the browser on to url. Given a file URL,
+    // xdg-open hands the browser the file without its #topic on a desktop it
+    // does not know, so a page of the guide is opened through one of these.
+    // Empty when it cannot be written.
+    static QString forwardingPage(const QUrl &url, const QString &folder);
 };

@@ -6,12 +6,11 @@
 #include "DocumentController.h"
 #include "EditorSearchController.h"
 #include "EditorWindowController.h"
+#include "HelpGuide.h"
 #include "Log.h"
-#include "ModalPresenter.h"
 #include "NotificationCenter.h"
 #include "QKFilePathStringCategories.h"
 #include "QKPopUpButtonCategories.h"
-#include "QKSheetController.h"
 #include "Strings.h"
 #include "UserDefaults.h"
 #include "WindowTracker.h"
@@ -238,8 +237,8 @@ void MultiFileFindController::loadWindow()
     connect(m_findNextButton, &QPushButton::clicked, this, [this] { findNext(); });
     connect(m_findWhat, &QLineEdit::returnPressed, this, [this] { findNext(); });
     connect(m_bringDatafileForwardButton, &QPushButton::clicked, this, [this] { bringDatafileForward(); });
-    connect(m_helpButton, &QPushButton::clicked, this,
-            [] { Workspace::openURL(QKSheetController::helpURL() + QStringLiteral("EditFind.html")); });
+    connect(m_helpButton, &QPushButton::clicked, this, [] { HelpGuide::open(kFrameName); });
+    HelpGuide::setHelpKey(m_helpButton);
     connect(m_searchDatafilesInFolder, &QRadioButton::clicked, this, [this] { clickedInFolderRadio(); });
     connect(m_searchOpenDatafiles, &QRadioButton::clicked, this, [this] { clickedInOtherRadio(); });
     connect(m_searchDatafilesInMenu, &QRadioButton::clicked, this, [this] { clickedInOtherRadio(); });

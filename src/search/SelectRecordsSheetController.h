@@ -59,7 +59,6 @@ public:
     bool maintainButtons() override;
     // Writes the criteria of both rows into the criteria.
     void handleOkayClick();
-    QString helpPage() const override { return QStringLiteral("SelectRecords.html"); }
 
     // ---- what the controls hold
     bool andSelectControlValue() const;

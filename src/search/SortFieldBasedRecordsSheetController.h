@@ -32,7 +32,6 @@ public:
     void addFieldsToPopups(const plist::ArrayPtr &fields, const QString &textName);
     void resetSortRecordsSheet() override;
     void handleOkayClick() override;
-    QString helpPage() const override { return QStringLiteral("EditSort.html#fieldbased"); }
 
     // ---- control actions
     void handlePrimaryPopupClick();

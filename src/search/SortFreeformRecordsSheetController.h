@@ -42,7 +42,6 @@ public:
     void setUpTitleTable();
     // Commits an edit of a title in progress.
     void forceEndEditing();
-    QString helpPage() const override { return QStringLiteral("EditSort.html"); }
 
     // ---- control actions: each turns its button on and the others of its group off
     void handleNameLineNumberClick();

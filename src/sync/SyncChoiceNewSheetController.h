@@ -24,7 +24,6 @@ public:
 
     void localHit();
     void wifiHit();
-    QString helpPage() const override { return QStringLiteral("FileSync.html"); }
 
     qint32 creationMethod() const { return _creationMethod; }
     void setCreationMethod(qint32 method) { _creationMethod = method; }

@@ -9,6 +9,7 @@
 #include "app/MainController.h"
 #include "app/MainMenu.h"
 #include "platform/MenuItem.h"
+#include "platform/WindowTracker.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -210,8 +211,13 @@ private Q_SLOTS:
     {
         HotKeyController *hotKeys = openWindow();
         click(hotKeys->window()->findChild<QPushButton *>(QStringLiteral("helpButton")));
-        QCOMPARE(m_driver->openedURLs().size(), 1);
-        QVERIFY(m_driver->openedURLs().first().endsWith(QStringLiteral("/DatafilesHotKeys.html")));
+        QCOMPARE(m_driver->openedURLs(), QStringList{testsupport::guidePageURL(QStringLiteral("DatafilesHotKeys.html"))});
+        // F1 is the help button's key.
+        WindowTracker::shared().makeKeyAndOrderFront(hotKeys->window());
+        QVERIFY(QTest::qWaitForWindowActive(hotKeys->window()));
+        QTest::keyClick(hotKeys->window(), Qt::Key_F1);
+        QTRY_COMPARE(m_driver->openedURLs().size(), 2);
+        QCOMPARE(m_driver->openedURLs().last(), testsupport::guidePageURL(QStringLiteral("DatafilesHotKeys.html")));
     }
 };
 

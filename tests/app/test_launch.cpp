@@ -10,7 +10,6 @@
 #include "app/MainMenu.h"
 #include "framework/QKFilePathStringCategories.h"
 #include "framework/QKSharedController.h"
-#include "framework/QKSheetController.h"
 #include "platform/MenuItem.h"
 
 #include <QMenu>
@@ -123,6 +122,13 @@ private Q_SLOTS:
         row("SoftwareUpdateFrequency", "1");
         row("SoftwareUpdateStatus", "0");
         row("SoftwareUpdateLevel", "0");
+        // The Help menu's web addresses are settings.
+        row("HomePageURL", "\"https://www.norvane.example/\"");
+        row("SupportMailURL", "\"mailto:support@norvane.example?subject=Norvane%20Pro%20Support\"");
+        row("OrdersPageURL", "\"https://www.norvane.example/store/\"");
+        row("FeedbackPageURL", "\"https://www.norvane.example/norvanepro/features/\"");
+        row("ProductPageURL", "\"https://www.norvane.example/norvanepro/\"");
+        row("UpdateVersionFileURL", "\"https://www.norvane.example/updates/NorvaneProVersion.plist\"");
         // Keys the program reads without registering them.
         row("RestorePreviousSession", "");
         row("HotKeySettings", "");
@@ -386,8 +392,8 @@ private Q_SLOTS:
     void webActions_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<QString>("opened");  // "guide:" stands for the user guide's address
-        QTest::newRow("guide") << "helpGuide:" << "guide:";
+        QTest::addColumn<QString>("opened");  // "guide:" stands for the installed user guide
+        QTest::newRow("guide") << "helpGuide:" << "guide:index.html";
         QTest::newRow("transition guide") << "helpTransitionGuide:" << "guide:transitionGuide.html";
         QTest::newRow("support mail") << "helpEmail:" << "mailto:support@norvane.example?subject=Norvane%20Pro%20Support";
         QTest::newRow("home page") << "helpAppSite:" << "https://www.norvane.example/";
@@ -398,7 +404,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, action);
         QFETCH(QString, opened);
-        opened.replace(QStringLiteral("guide:"), QKSheetController::helpURL());
+        if (opened.startsWith(QLatin1String("guide:")))
+            opened = testsupport::guidePageURL(opened.mid(6));
         TestDriver driver;
         markNoticeSeen();
         MainController controller;
@@ -429,7 +436,7 @@ private Q_SLOTS:
         controller.applicationDidFinishLaunching();
         QEvent enter(QEvent::EnterWhatsThisMode);
         QCoreApplication::sendEvent(qApp, &enter);
-        QCOMPARE(driver.openedURLs(), QStringList{QKSheetController::helpURL()});
+        QCOMPARE(driver.openedURLs(), QStringList{testsupport::guidePageURL(QStringLiteral("index.html"))});
     }
 
     void menuItemsAddedByOthers()

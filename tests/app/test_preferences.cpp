@@ -689,17 +689,32 @@ private Q_SLOTS:
         QObject observer;
         NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("CheckForUpdates"), p,
                                                         [&](const Notification &) { ++asked; });
+        m_driver->answerAlertButton(QStringLiteral("OK"), QStringLiteral("Unable to check for updates"));
         click(control<QPushButton>(p, "checkNowButton"));
         QCOMPARE(asked, 1);
-        QTRY_COMPARE(m_driver->traceLines(), QStringList{"Update check: refused address ftp://refused.invalid/"});
+        QTRY_COMPARE(m_driver->alertMessages(), QStringList{"Unable to check for updates"});
+        QCOMPARE(m_driver->traceLines(), QStringList{"Update check: refused address ftp://refused.invalid/"});
         m_driver->clearRecords();
         click(control<QPushButton>(p, "specialHelpButton"));
         click(control<QPushButton>(p, "updatesHelpButton"));
-        QCOMPARE(m_driver->openedURLs().size(), 2);
-        QVERIFY2(m_driver->openedURLs().at(0).endsWith(QLatin1String("NvProPrefsSpecial.html")),
-                 qPrintable(m_driver->openedURLs().at(0)));
-        QVERIFY2(m_driver->openedURLs().at(1).endsWith(QLatin1String("NvProPrefsUpdates.html")),
-                 qPrintable(m_driver->openedURLs().at(1)));
+        QCOMPARE(m_driver->openedURLs(), (QStringList{testsupport::guidePageURL("Preferences.html#special"),
+                                                      testsupport::guidePageURL("Preferences.html#updates")}));
+    }
+
+    void helpKeyOpensThePaneInFront()
+    {
+        PreferencesController *p = openPreferences();
+        QVERIFY(p);
+        WindowTracker::shared().makeKeyAndOrderFront(p->window());
+        QVERIFY(QTest::qWaitForWindowActive(p->window()));
+        QTest::keyClick(p->window(), Qt::Key_F1);
+        showSpecial(p);
+        QTest::keyClick(p->window(), Qt::Key_F1);
+        click(paneButton(p, QStringLiteral("General")));
+        click(control<QPushButton>(p, "generalHelpButton"));
+        QCOMPARE(m_driver->openedURLs(), (QStringList{testsupport::guidePageURL("Preferences.html#general"),
+                                                      testsupport::guidePageURL("Preferences.html#special"),
+                                                      testsupport::guidePageURL("Preferences.html#general")}));
     }
 };
 

@@ -1,6 +1,7 @@
 // The update check on request, against a small HTTP server on this machine's
 // loopback address: a version file, the same version, garbage, silence, a
-// server that never finishes, too much, and the addresses it refuses.
+// server that never finishes, too much, one that is not there, and the
+// addresses it refuses; every failure says so in an alert, with the reason.
 
 #include "AppTestSupport.h"
 #include "TestDriver.h"
@@ -135,6 +136,13 @@ class UpdateCheckTest : public QObject {
         UserDefaults::standardUserDefaults().setObjectForKey(plist::Value(m_server->url(path)),
                                                              QStringLiteral("UpdateVersionFileURL"));
     }
+    static void expectFailureAlert(const TestDriver::ShownAlert &alert, const QString &reason)
+    {
+        QCOMPARE(alert.message, QStringLiteral("Unable to check for updates"));
+        QCOMPARE(alert.informative, QStringLiteral("Please try again later, or visit the product web site.\n\n") + reason);
+        QCOMPARE(alert.buttons, QStringList{"OK"});
+        QCOMPARE(alert.style, Alert::Style::Critical);
+    }
     static bool waitUntilDone()
     {
         QElapsedTimer clock;
@@ -170,30 +178,41 @@ private Q_SLOTS:
     void versionFromTheServer_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("message");  // "" when nothing may show
-        QTest::newRow("newer version") << "newer" << "Current version is: 5.3.7.\n";
-        QTest::newRow("same version is still stated") << "same" << "Current version is: 5.3.2.\n";
-        QTest::newRow("binary property list") << "binary" << "Current version is: 5.3.8b2.\n";
-        QTest::newRow("garbage") << "garbage" << "";
-        QTest::newRow("array at the top") << "array" << "";
-        QTest::newRow("no CurrentVersion") << "nokey" << "";
-        QTest::newRow("version is a number") << "number" << "";
-        QTest::newRow("version with a line break") << "linebreak" << "";
-        QTest::newRow("version with markup") << "markup" << "";
-        QTest::newRow("version too long") << "long" << "";
-        QTest::newRow("too large, with its length") << "large" << "";
-        QTest::newRow("too large, streamed") << "largestream" << "";
-        QTest::newRow("no file") << "missing" << "";
-        QTest::newRow("redirect is not followed") << "redirect" << "";
-        QTest::newRow("silence until the time-out") << "silence" << "";
+        QTest::addColumn<QString>("message");  // the version alert's; "" when the check fails
+        QTest::addColumn<QString>("reason");   // what the failure alert says after its usual text
+        QTest::newRow("newer version") << "newer" << "Current version is: 5.3.7.\n" << "";
+        QTest::newRow("same version is still stated") << "same" << "Current version is: 5.3.2.\n" << "";
+        QTest::newRow("binary property list") << "binary" << "Current version is: 5.3.8b2.\n" << "";
+        const QString notAVersionFile = QStringLiteral("The update server's answer is not a version file.");
+        const QString noVersion = QStringLiteral("The update server's version file names no version.");
+        QTest::newRow("garbage") << "garbage" << "" << notAVersionFile;
+        QTest::newRow("array at the top") << "array" << "" << notAVersionFile;
+        QTest::newRow("no CurrentVersion") << "nokey" << "" << noVersion;
+        QTest::newRow("version is a number") << "number" << "" << noVersion;
+        QTest::newRow("version with a line break") << "linebreak" << "" << noVersion;
+        QTest::newRow("version with markup") << "markup" << "" << noVersion;
+        QTest::newRow("version too long") << "long" << "" << noVersion;
+        const QString tooLarge = QStringLiteral("The update server's answer is too large for a version file.");
+        QTest::newRow("too large, with its length") << "large" << "" << tooLarge;
+        QTest::newRow("too large, streamed") << "largestream" << "" << tooLarge;
+        QTest::newRow("no file") << "missing" << ""
+                                 << "The update server has no version file at URL (it answered 404 Not Found).";
+        QTest::newRow("redirect is not followed") << "redirect" << ""
+                                                  << "The update server has no version file at URL (it answered 302 Found).";
+        QTest::newRow("silence until the time-out") << "silence" << ""
+                                                    << "The update server did not answer within 0.3 seconds.";
     }
     void versionFromTheServer()
     {
         QFETCH(QString, path);
         QFETCH(QString, message);
+        QFETCH(QString, reason);
         useVersionFile(path);
+        reason.replace(QStringLiteral("URL"), m_server->url(path));
         if (!message.isEmpty())
             m_driver->answerAlertButton(QStringLiteral("Cancel"), QStringLiteral("Current version is:"));
+        else
+            m_driver->answerAlertButton(QStringLiteral("OK"), QStringLiteral("Unable to check for updates"));
 
         // The window goes on while the server is asked.
         int ticks = 0;
@@ -211,18 +230,32 @@ private Q_SLOTS:
             QVERIFY2(m_driver->traceLines().contains(QStringLiteral("Update check: the version file is too large")),
                      qPrintable(m_driver->traceLines().join(QLatin1Char('\n'))));
         QCOMPARE(m_server->requests(), 1);
-
+        QCOMPARE(m_driver->alerts().size(), 1);
+        QCOMPARE(m_driver->openedURLs(), QStringList());
+        const TestDriver::ShownAlert &alert = m_driver->alerts().first();
         if (message.isEmpty()) {
-            QCOMPARE(m_driver->alertMessages(), QStringList());
+            expectFailureAlert(alert, reason);
             return;
         }
-        QCOMPARE(m_driver->alerts().size(), 1);
-        const TestDriver::ShownAlert &alert = m_driver->alerts().first();
         QCOMPARE(alert.message, message);
         QCOMPARE(alert.informative, QString());
         QCOMPARE(alert.buttons, (QStringList{"See Updates", "Cancel"}));
         QCOMPARE(alert.style, Alert::Style::Informational);
-        QCOMPARE(m_driver->openedURLs(), QStringList());
+    }
+
+    void anUnreachableServerIsSaid()
+    {
+        // A port nothing listens on any more.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString url = QStringLiteral("http://127.0.0.1:%1/newer").arg(closed.serverPort());
+        closed.close();
+        UserDefaults::standardUserDefaults().setObjectForKey(plist::Value(url), QStringLiteral("UpdateVersionFileURL"));
+        m_driver->answerAlertButton(QStringLiteral("OK"), QStringLiteral("Unable to check for updates"));
+        m_controller->checkForUpdates();
+        QVERIFY(waitUntilDone());
+        QCOMPARE(m_driver->alerts().size(), 1);
+        expectFailureAlert(m_driver->alerts().first(), QStringLiteral("The update server could not be reached: Connection refused."));
     }
 
     void seeUpdatesOpensTheProductPage()
@@ -240,21 +273,23 @@ private Q_SLOTS:
     void oneCheckAtATime()
     {
         useVersionFile(QStringLiteral("silence"));
+        m_driver->answerAlertButton(QStringLiteral("OK"), QStringLiteral("Unable to check for updates"));
         m_controller->checkForUpdates();
         m_controller->checkForUpdates();
         QVERIFY(waitUntilDone());
         QCOMPARE(m_server->requests(), 1);
-        QCOMPARE(m_driver->alertMessages(), QStringList());
+        QCOMPARE(m_driver->alertMessages(), QStringList{"Unable to check for updates"});
     }
 
     void aSlowServerIsCutOffAtTheDeadline()
     {
         useVersionFile(QStringLiteral("trickle"));
+        m_driver->answerAlertButton(QStringLiteral("OK"), QStringLiteral("Unable to check for updates"));
         MenuItem *check = m_controller->mainMenu()->itemWithAction(QStringLiteral("checkForUpdates:"));
         QVERIFY(check);
         check->trigger();
         QVERIFY(waitUntilDone());
-        QCOMPARE(m_driver->alertMessages(), QStringList());
+        QCOMPARE(m_driver->alertMessages(), QStringList{"Unable to check for updates"});
         QVERIFY2(m_driver->traceLines().contains(QStringLiteral("Update check: no complete answer within 300 ms")),
                  qPrintable(m_driver->traceLines().join(QLatin1Char('\n'))));
 
@@ -264,7 +299,7 @@ private Q_SLOTS:
         check->trigger();
         QVERIFY(waitUntilDone());
         QCOMPARE(m_server->requests(), 2);
-        QCOMPARE(m_driver->alerts().size(), 1);
+        QCOMPARE(m_driver->alertMessages(), (QStringList{"Unable to check for updates", "Current version is: 5.3.7.\n"}));
     }
 
     void allowedAddresses_data()
@@ -287,14 +322,18 @@ private Q_SLOTS:
         QCOMPARE(QKUpdateController::isAllowedURL(url), allowed);
     }
 
-    void refusedAddressShowsNothing()
+    void refusedAddressIsNotAsked()
     {
         UserDefaults::standardUserDefaults().setObjectForKey(plist::Value(QStringLiteral("http://192.0.2.1/v.plist")),
                                                              QStringLiteral("UpdateVersionFileURL"));
+        m_driver->answerAlertButton(QStringLiteral("OK"), QStringLiteral("Unable to check for updates"));
         m_controller->checkForUpdates();
         QVERIFY(waitUntilDone());
-        QCOMPARE(m_driver->alertMessages(), QStringList());
         QCOMPARE(m_server->requests(), 0);
+        QCOMPARE(m_driver->alerts().size(), 1);
+        expectFailureAlert(m_driver->alerts().first(),
+                           QStringLiteral("The update check may only use an https address (or http to this computer), "
+                                          "not http://192.0.2.1/v.plist."));
     }
 
     void builtInAddresses()

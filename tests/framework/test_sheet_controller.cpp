@@ -56,7 +56,6 @@ public:
         return ok;
     }
     bool validate() override { return !refuseValidation; }
-    QString helpPage() const override { return QStringLiteral("EditSort.html#fieldbased"); }
 
     void beginNameSheet(QWidget *parent, NameSheetDelegate *delegate)
     {
@@ -468,9 +467,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("built-in guide") << QString() << QKSheetController::helpURL() + QStringLiteral("EditSort.html#fieldbased");
+        // A sheet the guide has no page of opens its start page.
+        QTest::newRow("installed guide") << QString() << testsupport::guidePageURL(QStringLiteral("index.html"));
         QTest::newRow("guide from the defaults") << "https://guide.example/"
-                                                 << "https://guide.example/EditSort.html#fieldbased";
+                                                 << "https://guide.example/index.html";
     }
     void helpOpensTheSheetsPage()
     {

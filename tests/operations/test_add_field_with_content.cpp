@@ -227,7 +227,7 @@ private Q_SLOTS:
             QVERIFY(!sheet->addRecordsCheck()->isEnabled());
             QCOMPARE(dialog->focusWidget(), sheet->fieldNameField());
             sheet->helpButton()->click();
-            QCOMPARE(driver.openedURLs(), QStringList{QKSheetController::helpURL() + QStringLiteral("EditFields.html")});
+            QCOMPARE(driver.openedURLs(), QStringList{testsupport::guidePageURL(QStringLiteral("EditFields.html#add-field"))});
             // What the last use left is gone.
             work(sheet, QStringLiteral("name=Left|prefix=P|seq=3"));
             sheet->cancelButton()->click();

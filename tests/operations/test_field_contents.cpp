@@ -177,13 +177,15 @@ private Q_SLOTS:
     void cancelChangesNothing_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::newRow("fill") << "fillEmptyFields:";
-        QTest::newRow("replace") << "replaceFieldContents:";
-        QTest::newRow("transfer") << "transferFieldContents:";
+        QTest::addColumn<QString>("helpPage");
+        QTest::newRow("fill") << "fillEmptyFields:" << "EditFields.html#fill-empty";
+        QTest::newRow("replace") << "replaceFieldContents:" << "EditFields.html#replace";
+        QTest::newRow("transfer") << "transferFieldContents:" << "EditFields.html#transfer";
     }
     void cancelChangesNothing()
     {
         QFETCH(QString, action);
+        QFETCH(QString, helpPage);
         TestDriver driver;
         EditorWindowController *wc = open(citiesSpec());
         driver.answerSheet([&](QWidget *dialog) {
@@ -193,7 +195,7 @@ private Q_SLOTS:
             if (auto *text = dialog->findChild<QLineEdit *>(QStringLiteral("replacementText")))
                 QVERIFY(typeInto(text, QStringLiteral("Paris")));
             sheet->helpButton()->click();
-            QCOMPARE(driver.openedURLs(), QStringList{QKSheetController::helpURL() + QStringLiteral("EditFields.html")});
+            QCOMPARE(driver.openedURLs(), QStringList{testsupport::guidePageURL(helpPage)});
             sheet->cancelButton()->click();
         });
         QVERIFY(perform(wc, action));

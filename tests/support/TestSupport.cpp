@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QUrl>
 
 #include <cstdio>
 #include <cstdlib>
@@ -107,6 +108,17 @@ QString copyFixture(const QString &name, const QString &target, std::source_loca
         return QString();
     }
     return target;
+}
+
+QString guidePageURL(const QString &page)
+{
+    const QString folder =
+        QFileInfo(QStringLiteral(NORVANE_BUILD_DIR) + QStringLiteral("/share/doc/norvane-pro/help")).canonicalFilePath();
+    const qsizetype hash = page.indexOf(QLatin1Char('#'));
+    QUrl url = QUrl::fromLocalFile(folder + QLatin1Char('/') + page.left(hash));
+    if (hash >= 0)
+        url.setFragment(page.mid(hash + 1));
+    return url.toString(QUrl::FullyEncoded);
 }
 
 QString python()

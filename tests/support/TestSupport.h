@@ -35,6 +35,10 @@ QString copyFixture(const QString &name, const QString &target,
                     std::source_location where = std::source_location::current());
 // Python 3 for peer checks ("python3" unless NORVANE_PYTHON says otherwise).
 QString python();
+
+// The file URL (with its #topic) of a page of the user guide the build copies
+// beside the program ("EditFields.html#fill-empty"), as a help button opens it.
+QString guidePageURL(const QString &page);
 // Runs a Python snippet with arguments; returns its exit code, fills stdout and stderr.
 int runPython(const QString &script, const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr);
 // A file's bytes ("<unreadable>" when it cannot be read), and a file made of given bytes.
