@@ -38,6 +38,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QString>
