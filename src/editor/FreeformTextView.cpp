@@ -1,6 +1,7 @@
 #include "FreeformTextView.h"
 
 #include "Strings.h"
+#include "TextSpellChecking.h"
 #include "text/AttributedString.h"
 #include "text/DisplayBreaks.h"
 #include "text/PasteboardText.h"
@@ -30,6 +31,9 @@ FreeformTextView::FreeformTextView(QWidget *parent) : GatedTextEdit(parent)
     m_partNotice->setBackgroundRole(QPalette::ToolTipBase);
     m_partNotice->setForegroundRole(QPalette::ToolTipText);
     m_partNotice->hide();
+    m_spellChecking = new TextSpellChecking(this);
+    m_spellChecking->setVisibleArea([this] { return shownTextArea(); });
+    m_spellChecking->setPositionAt([this](const QPoint &at) { return textPositionAt(at); });
 }
 
 FreeformTextView::~FreeformTextView() = default;
