@@ -5,8 +5,11 @@
 // longest time the event loop was held meanwhile (a zero timer's longest gap),
 // for checking it after it is shown, checking it again after a word is learned,
 // taking the underlines away (checking turned off) and typing in its middle;
-// and the same gap while the same text is shown without checking, for
-// comparison. A hold over 20 ms prints MISSED.
+// and the same while the same text is shown without checking, for comparison;
+// each event the application handles is timed too, to tell the checker's own
+// slices from the rest (the view laying its text out, painting). The goal is
+// the checker's: a slice, or what checking adds to a keystroke, over 20 ms
+// prints MISSED.
 //
 //   bench_spelling [--characters N] [--shapes one,many]
 
@@ -22,7 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
-#include <QScrollBar>
+#include <QTextCursor>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -60,6 +63,52 @@ QString textOf(qsizetype characters, bool oneParagraph)
     return s;
 }
 
+// Times every event the application handles (the outermost only): the longest
+// of the checker's slices, and the longest of anything else with what it went to.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth > 0)
+            return QApplication::notify(receiver, event);
+        QElapsedTimer clock;
+        clock.start();
+        ++m_depth;
+        const bool checker = receiver->objectName() == QLatin1String("spellCheckingSlice");
+        const QByteArray what = checker ? QByteArray() : QByteArray(receiver->metaObject()->className());
+        const int type = int(event->type());
+        const bool done = QApplication::notify(receiver, event);
+        --m_depth;
+        const double ms = bench::msSince(clock);
+        if (checker) {
+            longestSliceMs = std::max(longestSliceMs, ms);
+        } else if (ms > longestOtherMs) {
+            longestOtherMs = ms;
+            longestOther = what + " (event " + QByteArray::number(type) + ")";
+        }
+        return done;
+    }
+    void restart()
+    {
+        longestSliceMs = longestOtherMs = 0;
+        longestOther.clear();
+    }
+
+    double longestSliceMs = 0;
+    double longestOtherMs = 0;
+    QByteArray longestOther;
+
+private:
+    int m_depth = 0;
+};
+
+TimedApplication *timed()
+{
+    return static_cast<TimedApplication *>(QCoreApplication::instance());
+}
+
 // The event loop run until done() holds (or timeoutMs), with a zero timer
 // beside it: the longest gap between two of its turns, and the time it took.
 struct Run {
@@ -67,11 +116,15 @@ struct Run {
     double totalMs = 0;
     double firstMs = -1;  // when first() first held
     bool finished = false;
+    double longestSliceMs = 0;  // of the checker's own slices
+    double longestOtherMs = 0;  // of anything else, and what it was
+    QByteArray longestOther;
 };
 
 Run runUntil(const std::function<bool()> &done, const std::function<bool()> &first = nullptr, int timeoutMs = 120000)
 {
     Run run;
+    timed()->restart();
     QElapsedTimer clock, sinceTurn;
     clock.start();
     sinceTurn.start();
@@ -83,7 +136,7 @@ Run runUntil(const std::function<bool()> &done, const std::function<bool()> &fir
     });
     probe.start();
     while (clock.elapsed() < timeoutMs) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QApplication::processEvents();
         if (first && run.firstMs < 0 && first())
             run.firstMs = bench::msSince(clock);
         if (done()) {
@@ -92,16 +145,36 @@ Run runUntil(const std::function<bool()> &done, const std::function<bool()> &fir
         }
     }
     run.totalMs = bench::msSince(clock);
+    run.longestSliceMs = timed()->longestSliceMs;
+    run.longestOtherMs = timed()->longestOtherMs;
+    run.longestOther = timed()->longestOther;
     return run;
 }
 
+// The goal is the checker's: its longest slice. The loop's longest hold and the
+// longest event of anything else (the view laying its text out, painting) are shown beside it.
 void report(const char *what, const Run &run, bool goal = true)
 {
-    std::printf("  %-34s longest hold %7.1f ms%s  (", what, run.longestHoldMs,
-                goal && run.longestHoldMs > kGoalMs ? " MISSED" : "       ");
+    std::printf("  %-30s checker's longest hold %6.1f ms%s | loop's longest hold %6.1f ms, longest other %6.1f ms: %s\n",
+                what, run.longestSliceMs, goal && run.longestSliceMs > kGoalMs ? " MISSED" : "       ",
+                run.longestHoldMs, run.longestOtherMs, run.longestOther.constData());
+    std::printf("  %-30s ", "");
     if (run.firstMs >= 0)
         std::printf("in sight after %.1f ms, ", run.firstMs);
-    std::printf("%s after %.1f ms)\n", run.finished ? "done" : "NOT DONE", run.totalMs);
+    if (goal)
+        std::printf("%s after %.1f ms\n", run.finished ? "all done" : "NOT DONE", run.totalMs);
+    else
+        std::printf("for %.1f ms\n", run.totalMs);
+}
+
+// The window's datafile closed and gone (bench::showDatafile's are in no document list).
+void closeWindow(EditorWindowController *wc)
+{
+    DatafileDocument *doc = wc->document();
+    doc->close();
+    delete doc;
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void typeKey(QWidget *view, int key, const QString &text)
@@ -123,10 +196,9 @@ void benchShape(const QTemporaryDir &dir, qsizetype characters, bool oneParagrap
 
     // Shown without checking, for comparison: what showing alone holds.
     defaults.setBoolForKey(true, QStringLiteral("GeneralSpellCheckerOff"));
-    if (EditorWindowController *wc = bench::showDatafile(path)) {
-        const Run shown = runUntil([] { return false; }, nullptr, 3000);
-        report("shown, not checked (3 s)", shown, false);
-        bench::closeAll();
+    if (EditorWindowController *shown = bench::showDatafile(path)) {
+        report("shown, not checked", runUntil([] { return false; }, nullptr, 3000), false);
+        closeWindow(shown);
     }
 
     defaults.setBoolForKey(false, QStringLiteral("GeneralSpellCheckerOff"));
@@ -138,12 +210,17 @@ void benchShape(const QTemporaryDir &dir, qsizetype characters, bool oneParagrap
     std::printf("  opening the window and showing it: %.1f ms\n", bench::msSince(opening));
     FreeformTextView *view = wc->freeformTextView();
     TextSpellChecking *checking = view->spellChecking();
+    // An underlined word shown in the view near the caret (which is in sight).
     const auto inSight = [view, checking] {
-        const int top = view->textPositionAt(QPoint(0, 0));
-        const int bottom = view->textPositionAt(QPoint(view->viewport()->width() - 1, view->viewport()->height() - 1));
-        for (const SpellingWord &w : checking->underlinedWords())
-            if (w.start >= top && w.start < bottom)
+        const int caret = view->textCursor().position();
+        for (const SpellingWord &w : checking->underlinedWords()) {
+            if (w.start < caret - 3000 || w.start > caret + 3000)
+                continue;
+            QTextCursor at(view->document());
+            at.setPosition(int(w.start));
+            if (view->viewport()->rect().intersects(view->cursorRect(at)))
                 return true;
+        }
         return false;
     };
     const auto upToDate = [checking] { return checking->isUpToDate(); };
@@ -152,33 +229,42 @@ void benchShape(const QTemporaryDir &dir, qsizetype characters, bool oneParagrap
     report("checked after showing", checked);
     std::printf("  underlined: %lld words\n", qlonglong(checking->underlinedWords().size()));
 
-    // Scrolled to the middle, a word learned: everything again, the middle first.
-    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+    // Shown at the middle, a word learned: everything again, the middle first.
+    view->setCaretLocation(int(text.size() / 2));
     QApplication::processEvents();
     SpellChecker::shared().learnWord(QStringLiteral("teh"));
     report("checked again after Learn", runUntil(upToDate, inSight));
 
-    // Typing in the middle: the longest keystroke.
+    // Typing in the middle: the longest keystroke, with checking and without.
     view->setFocus();
-    view->setCaretLocation(int(text.size() / 2));
-    double longestKeyMs = 0;
-    const QString typed = QStringLiteral("tset wrod ");
-    for (QChar c : typed) {
-        QElapsedTimer key;
-        key.start();
-        typeKey(view, c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_A, QString(c));
+    const auto longestKeystroke = [&](int at) {
+        view->setCaretLocation(at);
         QApplication::processEvents();
-        longestKeyMs = std::max(longestKeyMs, bench::msSince(key));
-    }
-    std::printf("  %-34s longest hold %7.1f ms%s\n", "typing in the middle", longestKeyMs,
-                longestKeyMs > kGoalMs ? " MISSED" : "");
+        double longest = 0;
+        for (QChar c : QStringLiteral("tset wrod ")) {
+            QElapsedTimer key;
+            key.start();
+            typeKey(view, c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_A, QString(c));
+            QApplication::processEvents();
+            longest = std::max(longest, bench::msSince(key));
+        }
+        return longest;
+    };
+    const double checkedKeyMs = longestKeystroke(int(text.size() / 2));
+    defaults.setBoolForKey(true, QStringLiteral("GeneralSpellCheckerOff"));
+    const double uncheckedKeyMs = longestKeystroke(int(text.size() / 2) + 100);
+    defaults.setBoolForKey(false, QStringLiteral("GeneralSpellCheckerOff"));
+    runUntil(upToDate);
+    // Goal: what checking adds to a keystroke.
+    std::printf("  %-30s longest keystroke %6.1f ms checked, %6.1f ms not checked%s\n", "typing in the middle",
+                checkedKeyMs, uncheckedKeyMs, checkedKeyMs - uncheckedKeyMs > kGoalMs ? " MISSED" : "");
 
     defaults.setBoolForKey(true, QStringLiteral("GeneralSpellCheckerOff"));
     const Run cleared = runUntil(upToDate);
     report("underlines taken away (off)", cleared);
     std::printf("  underlined after that: %lld words\n", qlonglong(checking->underlinedWords().size()));
     defaults.setBoolForKey(false, QStringLiteral("GeneralSpellCheckerOff"));
-    bench::closeAll();
+    closeWindow(wc);
 }
 
 }  // namespace
@@ -193,7 +279,7 @@ int main(int argc, char *argv[])
     // The learned word goes to the scratch folder, and the dictionary is the one every machine has.
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
     qputenv("NORVANE_SPELLING_LANGUAGE", "en_US");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     bench::registerDatafileWindows();
 
     QElapsedTimer loading;

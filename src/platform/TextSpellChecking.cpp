@@ -54,21 +54,35 @@ QList<SpellingWord> misspelledIn(const QTextBlock &block, const QObject *scope)
     return words;
 }
 
+// What a paragraph holds misspelt, and in which round of checking that was found.
+class Marks : public QTextBlockUserData {
+public:
+    int round = 0;
+    QList<SpellingWord> words;  // relative to the paragraph
+};
+
+Marks *marksOf(const QTextBlock &block)
+{
+    return dynamic_cast<Marks *>(block.userData());
+}
+
 }  // namespace
 
 TextSpellChecking::TextSpellChecking(QTextEdit *view) : QObject(view), m_view(view), m_document(view->document())
 {
     setObjectName(QStringLiteral("textSpellChecking"));
+    // Named for the benchmark, which times the slices by it.
+    m_slice.setObjectName(QStringLiteral("spellCheckingSlice"));
     m_slice.setSingleShot(true);
     m_slice.setInterval(0);
     connect(&m_slice, &QTimer::timeout, this, &TextSpellChecking::runSlice);
     connect(m_document, &QTextDocument::contentsChange, this, &TextSpellChecking::contentsChanged);
+    connect(m_document, &QTextDocument::contentsChanged, this, &TextSpellChecking::editEnded);
     connect(&SpellChecker::shared(), &SpellChecker::wordsChanged, this, &TextSpellChecking::checkAgain);
     connect(view, &QTextEdit::cursorPositionChanged, this, &TextSpellChecking::caretMoved);
     const auto inSightChanged = [this] {
         m_sightPending = true;
-        if (!m_upToDate)
-            schedule();
+        schedule();
     };
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, inSightChanged);
     m_viewport = view->viewport();
@@ -103,13 +117,21 @@ void TextSpellChecking::setContinuous(bool on)
     if (on == m_on)
         return;
     m_on = on;
-    if (on)
-        SpellChecker::shared().load();
+    if (!on) {
+        // What was found stays with the paragraphs unseen, and is found anew when checking comes back.
+        m_slice.stop();
+        m_upToDate = true;
+        showUnderlines();
+        return;
+    }
+    SpellChecker::shared().load();
     checkAgain();
 }
 
 void TextSpellChecking::checkAgain()
 {
+    if (!m_on)
+        return;
     ++m_round;
     m_doneInARow = 0;
     m_sightPending = true;
@@ -125,42 +147,38 @@ void TextSpellChecking::schedule()
 
 bool TextSpellChecking::isDone(const QTextBlock &block) const
 {
-    return block.userState() == m_round;
+    const Marks *marks = marksOf(block);
+    return marks && marks->round == m_round;
 }
 
-void TextSpellChecking::markPending(const QTextBlock &block) const
+void TextSpellChecking::markPending(const QTextBlock &block, bool textMoved) const
 {
-    QTextBlock(block).setUserState(-1);
+    if (Marks *marks = marksOf(block)) {
+        marks->round = 0;
+        // Its words are no longer where they were found.
+        if (textMoved)
+            marks->words.clear();
+    }
 }
 
 void TextSpellChecking::process(const QTextBlock &block)
 {
-    QList<QTextLayout::FormatRange> underlines;
-    if (m_on) {
-        const QList<SpellingWord> words = misspelledIn(block, scope());
-        const int typedEnd = m_typingAt - block.position();
-        for (const SpellingWord &w : words) {
-            if (w.end() == typedEnd) {
-                m_typedWordEnd = m_typingAt;
-                continue;
-            }
-            underlines.append({int(w.start), int(w.length), underlineFormat()});
-        }
+    QList<SpellingWord> words = misspelledIn(block, scope());
+    const int typedEnd = m_typingAt - block.position();
+    if (m_typingAt >= 0 && words.removeIf([typedEnd](const SpellingWord &w) { return w.end() == typedEnd; }) > 0)
+        m_typedWordEnd = m_typingAt;
+    Marks *marks = marksOf(block);
+    if (!marks) {
+        marks = new Marks;
+        QTextBlock(block).setUserData(marks);
     }
-    QTextLayout *layout = block.layout();
-    if (layout && layout->formats() != underlines) {
-        // New formats drop the lines laid out: a laid-out paragraph is laid out again.
-        const bool laidOut = layout->lineCount() > 0;
-        layout->setFormats(underlines);
-        if (laidOut)
-            m_document->markContentsDirty(block.position(), block.length());
-    }
-    QTextBlock(block).setUserState(m_round);
+    marks->words = words;
+    marks->round = m_round;
 }
 
 void TextSpellChecking::contentsChanged(int position, int removed, int added)
 {
-    if (!m_document || (removed == 0 && added == 0))
+    if (!m_document || !m_on || (removed == 0 && added == 0))
         return;
     const QTextBlock first = m_document->findBlock(position);
     const QTextBlock last = m_document->findBlock(position + added);
@@ -188,56 +206,54 @@ void TextSpellChecking::contentsChanged(int position, int removed, int added)
         const int moved = typedBefore >= position + removed ? typedBefore + added - removed : typedBefore;
         if (typedBefore >= 0 && m_typedWordEnd < 0 && (moved < first.position() || moved >= end)) {
             m_typedWordEnd = moved;
-            leaveTypedWord();
+            leaveTypedWord(false);
         }
+        m_showAfterEdit = true;
         return;
     }
     // Much at once: left to the slices. Text that moved leaves no underline where it was.
     for (QTextBlock b = first; b.isValid(); b = b.next()) {
-        markPending(b);
-        if (removed != added && (b == first || b == last) && b.layout() && !b.layout()->formats().isEmpty())
-            b.layout()->setFormats({});
+        markPending(b, removed != added && (b == first || b == last));
         if (b == last)
             break;
     }
     m_doneInARow = 0;
     m_sightPending = true;
     m_upToDate = false;
+    m_showAfterEdit = true;
     schedule();
+}
+
+void TextSpellChecking::editEnded()
+{
+    // Once the view has laid the edit out: paragraphs may have come or gone in sight.
+    if (!m_showAfterEdit || !m_view)
+        return;
+    m_showAfterEdit = false;
+    if (m_view->isVisible())
+        findSight();
+    showUnderlines(true);
 }
 
 void TextSpellChecking::runSlice()
 {
-    if (!m_document || !m_view)
+    if (!m_document || !m_view || !m_on)
         return;
     // The dictionary's arrival starts the round again.
-    if (m_on && SpellChecker::shared().state() == SpellChecker::State::Loading)
+    if (SpellChecker::shared().state() == SpellChecker::State::Loading)
         return;
     QElapsedTimer clock;
     clock.start();
-    QAbstractTextDocumentLayout *layout = m_document->documentLayout();
     if (m_sightPending && m_view->isVisible()) {
         m_sightPending = false;
-        const QRectF area = m_visibleArea
-                                ? m_visibleArea()
-                                : QRectF(QPointF(m_view->horizontalScrollBar()->value(), m_view->verticalScrollBar()->value()),
-                                         QSizeF(m_view->viewport()->size()));
-        // From the paragraph at the top last time: those above are laid out, those below only as far as seen.
-        // (A paragraph not laid out, as after a new text, would have all before it laid out at once.)
-        QTextBlock b = m_document->findBlockByNumber(m_firstInSight);
-        if (!b.isValid() || !b.layout() || b.layout()->lineCount() == 0)
-            b = m_document->begin();
-        while (b.previous().isValid() && layout->blockBoundingRect(b).top() > area.top())
-            b = b.previous();
-        while (b.next().isValid() && layout->blockBoundingRect(b).bottom() < area.top())
-            b = b.next();
-        m_firstInSight = b.blockNumber();
-        for (int n = 0; b.isValid() && n < kMostInSight && layout->blockBoundingRect(b).top() <= area.bottom();
-             ++n, b = b.next()) {
+        findSight();
+        for (QTextBlock b = m_document->findBlockByNumber(m_firstInSight); b.isValid() && b.blockNumber() <= m_lastInSight;
+             b = b.next()) {
             if (!isDone(b))
                 process(b);
-            m_resumeAt = b.blockNumber() + 1;
         }
+        if (m_lastInSight >= 0)
+            m_resumeAt = m_lastInSight + 1;
     }
     const int count = m_document->blockCount();
     QTextBlock b = m_document->findBlockByNumber(m_resumeAt);
@@ -250,12 +266,90 @@ void TextSpellChecking::runSlice()
         b = b.next();
     }
     m_resumeAt = b.isValid() ? b.blockNumber() : 0;
+    showUnderlines();
     if (m_doneInARow >= count) {
-        m_upToDate = true;
-        Q_EMIT becameUpToDate();
+        if (!m_upToDate) {
+            m_upToDate = true;
+            Q_EMIT becameUpToDate();
+        }
         return;
     }
     schedule();
+}
+
+void TextSpellChecking::findSight()
+{
+    const QRectF area = m_visibleArea
+                            ? m_visibleArea()
+                            : QRectF(QPointF(m_view->horizontalScrollBar()->value(), m_view->verticalScrollBar()->value()),
+                                     QSizeF(m_view->viewport()->size()));
+    // From the paragraph at the top last time: those above are laid out, those below
+    // only as far as seen (a paragraph not laid out, as after a new text, would have
+    // all before it laid out at once).
+    QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    QTextBlock b = m_document->findBlockByNumber(m_firstInSight);
+    if (!b.isValid() || !b.layout() || b.layout()->lineCount() == 0)
+        b = m_document->begin();
+    while (b.previous().isValid() && layout->blockBoundingRect(b).top() > area.top())
+        b = b.previous();
+    while (b.next().isValid() && layout->blockBoundingRect(b).bottom() < area.top())
+        b = b.next();
+    m_firstInSight = b.blockNumber();
+    m_lastInSight = m_firstInSight;
+    // The positions of the lines in sight: a paragraph may hold thousands of words.
+    const auto lineStart = [&](const QTextBlock &block, bool first) {
+        const QTextLayout *lines = block.layout();
+        const QPointF origin = layout->blockBoundingRect(block).topLeft();
+        int found = first ? block.position() : block.position() + block.length();
+        for (int i = 0; lines && i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const QRectF shown = line.rect().translated(origin);
+            if (first && shown.bottom() >= area.top())
+                return block.position() + line.textStart();
+            if (!first && shown.top() <= area.bottom())
+                found = block.position() + line.textStart() + line.textLength();
+        }
+        return found;
+    };
+    m_sightFrom = lineStart(b, true);
+    for (int n = 0; b.isValid() && n < kMostInSight && layout->blockBoundingRect(b).top() <= area.bottom();
+         ++n, b = b.next()) {
+        m_lastInSight = b.blockNumber();
+        m_sightTo = lineStart(b, false);
+    }
+}
+
+void TextSpellChecking::showUnderlines(bool force)
+{
+    if (!m_view || !m_document)
+        return;
+    QList<SpellingWord> shown;
+    if (m_on) {
+        for (QTextBlock b = m_document->findBlockByNumber(m_firstInSight); b.isValid() && b.blockNumber() <= m_lastInSight;
+             b = b.next()) {
+            if (const Marks *marks = marksOf(b))
+                for (const SpellingWord &w : marks->words)
+                    if (b.position() + w.end() >= m_sightFrom && b.position() + w.start <= m_sightTo)
+                        shown.append({b.position() + w.start, w.length});
+        }
+    }
+    // After an edit the selections shown may have grown with text typed at their ends.
+    if (shown == m_shown && !force)
+        return;
+    m_shown = shown;
+    QList<QTextEdit::ExtraSelection> selections;
+    const QTextCharFormat look = underlineFormat();
+    for (const SpellingWord &w : std::as_const(shown)) {
+        QTextCursor c(m_document);
+        c.setPosition(int(w.start));
+        c.setPosition(int(w.end()), QTextCursor::KeepAnchor);
+        c.setKeepPositionOnInsert(true);
+        selections.append({c, look});
+    }
+    if (m_showUnderlines)
+        m_showUnderlines(selections);
+    else
+        m_view->setExtraSelections(selections);
 }
 
 void TextSpellChecking::caretMoved()
@@ -264,7 +358,7 @@ void TextSpellChecking::caretMoved()
         leaveTypedWord();
 }
 
-void TextSpellChecking::leaveTypedWord()
+void TextSpellChecking::leaveTypedWord(bool show)
 {
     const int at = m_typedWordEnd;
     m_typedWordEnd = -1;
@@ -273,9 +367,11 @@ void TextSpellChecking::leaveTypedWord()
     const QTextBlock block = m_document->findBlock(at);
     if (block.length() <= kCheckedAtOnce) {
         process(block);
+        if (show)
+            showUnderlines();
         return;
     }
-    markPending(block);
+    markPending(block, false);
     m_doneInARow = 0;
     m_sightPending = true;
     m_upToDate = false;
@@ -290,8 +386,7 @@ bool TextSpellChecking::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Resize:
         case QEvent::Show:
             m_sightPending = true;
-            if (!m_upToDate)
-                schedule();
+            schedule();
             break;
         case QEvent::ContextMenu: {
             const auto *menuEvent = static_cast<QContextMenuEvent *>(event);
@@ -336,13 +431,13 @@ std::optional<SpellingWord> TextSpellChecking::underlinedWordAt(int position) co
     if (!m_document || !m_on)
         return std::nullopt;
     const QTextBlock block = m_document->findBlock(position);
-    if (!block.isValid() || !block.layout())
+    const Marks *marks = marksOf(block);
+    if (!marks)
         return std::nullopt;
-    const int inBlock = position - block.position();
-    const auto formats = block.layout()->formats();
-    for (const QTextLayout::FormatRange &r : formats) {
-        if (inBlock >= r.start && inBlock <= r.start + r.length)
-            return SpellingWord{block.position() + r.start, r.length};
+    const qsizetype inBlock = position - block.position();
+    for (const SpellingWord &w : marks->words) {
+        if (inBlock >= w.start && inBlock <= w.end())
+            return SpellingWord{block.position() + w.start, w.length};
     }
     return std::nullopt;
 }
@@ -350,14 +445,12 @@ std::optional<SpellingWord> TextSpellChecking::underlinedWordAt(int position) co
 QList<SpellingWord> TextSpellChecking::underlinedWords() const
 {
     QList<SpellingWord> words;
-    if (!m_document)
+    if (!m_document || !m_on)
         return words;
     for (QTextBlock b = m_document->begin(); b.isValid(); b = b.next()) {
-        if (!b.layout())
-            continue;
-        const auto formats = b.layout()->formats();
-        for (const QTextLayout::FormatRange &r : formats)
-            words.append({b.position() + r.start, r.length});
+        if (const Marks *marks = marksOf(b))
+            for (const SpellingWord &w : marks->words)
+                words.append({b.position() + w.start, w.length});
     }
     return words;
 }
