@@ -193,7 +193,7 @@ void TextSpellChecking::contentsChanged(int position, int removed, int added)
     const int typedBefore = m_typedWordEnd;
     m_typedWordEnd = -1;
     if (touched <= kCheckedAtOnce) {
-        // Typing: checked now (the layout takes the new underlines with the edit).
+        // Typing: checked now, and shown once the edit is laid out.
         m_typingAt = added > 0 && m_view && m_view->hasFocus() ? position + added : -1;
         for (QTextBlock b = first; b.isValid(); b = b.next()) {
             process(b);
@@ -268,10 +268,7 @@ void TextSpellChecking::runSlice()
     m_resumeAt = b.isValid() ? b.blockNumber() : 0;
     showUnderlines();
     if (m_doneInARow >= count) {
-        if (!m_upToDate) {
-            m_upToDate = true;
-            Q_EMIT becameUpToDate();
-        }
+        m_upToDate = true;
         return;
     }
     schedule();

@@ -73,9 +73,6 @@ public:
     // user's edit; false when the view takes no edits.
     static bool replaceWord(QTextEdit *view, SpellingWord range, const QString &word);
 
-Q_SIGNALS:
-    void becameUpToDate();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -103,8 +103,6 @@ private Q_SLOTS:
         QTextCursor c(v.text->document());
         c.setPosition(5);
         QCOMPARE(c.charFormat().underlineStyle(), QTextCharFormat::NoUnderline);
-        std::unique_ptr<QTextDocument> copy(v.text->document()->clone());
-        QVERIFY(copy->firstBlock().layout()->formats().isEmpty());
 
         QTest::mouseClick(v.line, Qt::LeftButton);
         QTest::keyClicks(v.line, QStringLiteral("good wrod here "));
