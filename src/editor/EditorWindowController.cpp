@@ -17,6 +17,7 @@
 #include "MenuItem.h"
 #include "QKSharedController.h"
 #include "QKWindowCategories.h"
+#include "SpellCheckedLineEdit.h"
 #include "Strings.h"
 #include "SubsetSortedData.h"
 #include "WindowTracker.h"
@@ -187,7 +188,7 @@ void EditorWindowController::buildWindow()
     auto *findBoxLayout = new QHBoxLayout(m_findBoxBar);
     findBoxLayout->setContentsMargins(0, 0, 0, 0);
     findBoxLayout->setSpacing(2);
-    m_searchField = new QLineEdit(m_findBoxBar);
+    m_searchField = new SpellCheckedLineEdit(m_findBoxBar);
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setClearButtonEnabled(true);
     findBoxLayout->addWidget(m_searchField, 1);

@@ -644,6 +644,8 @@ private:
     EditorWindowController *mainWindowController() const;
     bool isDarkMode() const;
     void applyDarkMode();
+    // The text and the find box check their spelling as it is typed unless the user turned it off.
+    void applySpellCheckingPreference();
     // The Freeform Text Area written into the record (plain text and, unless mobile, RTFD).
     void copyFreeformTextIntoRecord(const RecordDataPtr &record);
     void showFreeformTextOfRecord(const RecordDataPtr &record);

@@ -16,8 +16,10 @@
 #include "QKSharedController.h"
 #include "QKStringMeasuringCategories.h"
 #include "SortCriteriaData.h"
+#include "SpellCheckedLineEdit.h"
 #include "Strings.h"
 #include "SubsetSortedData.h"
+#include "TextSpellChecking.h"
 #include "UserDefaults.h"
 #include "WindowFrame.h"
 #include "WindowTracker.h"
@@ -125,6 +127,12 @@ void EditorWindowController::prepare()
         m_editorTableController->reload();
     }
     // 14. Freeform Text Area.
+    applySpellCheckingPreference();
+    connect(&UserDefaults::standardUserDefaults(), &UserDefaults::changed, this,
+            [this](const QString &key) {
+                if (key == QLatin1String("GeneralSpellCheckerOff"))
+                    applySpellCheckingPreference();
+            });
     m_freeformTextView->setImportsGraphics(!isMobile());
     {
         QPalette palette = m_freeformTextView->palette();
@@ -309,6 +317,15 @@ bool EditorWindowController::isDarkMode() const
 {
     const plist::Value style = UserDefaults::standardUserDefaults().valueInGlobalDomain(QStringLiteral("AppleInterfaceStyle"));
     return style.isString() && style.toString().compare(QLatin1String("dark"), Qt::CaseInsensitive) == 0;
+}
+
+void EditorWindowController::applySpellCheckingPreference()
+{
+    const bool on = !UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("GeneralSpellCheckerOff"));
+    if (m_freeformTextView)
+        m_freeformTextView->spellChecking()->setContinuous(on);
+    if (auto *findBox = qobject_cast<SpellCheckedLineEdit *>(m_searchField.data()))
+        findBox->setContinuousSpellChecking(on);
 }
 
 void EditorWindowController::applyDarkMode()

@@ -1,9 +1,11 @@
 #include "FreeformTextView.h"
 
 #include "Strings.h"
+#include "TextSpellChecking.h"
 #include "text/AttributedString.h"
 #include "text/DisplayBreaks.h"
 #include "text/PasteboardText.h"
+#include "text/TextViewSupport.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -30,6 +32,12 @@ FreeformTextView::FreeformTextView(QWidget *parent) : GatedTextEdit(parent)
     m_partNotice->setBackgroundRole(QPalette::ToolTipBase);
     m_partNotice->setForegroundRole(QPalette::ToolTipText);
     m_partNotice->hide();
+    m_spellChecking = new TextSpellChecking(this);
+    m_spellChecking->setVisibleArea([this] { return shownTextArea(); });
+    m_spellChecking->setPositionAt([this](const QPoint &at) { return textPositionAt(at); });
+    // Beside the link looks, search hits and marks the view shows.
+    m_spellChecking->setShowUnderlines(
+        [this](const QList<QTextEdit::ExtraSelection> &underlines) { support()->setOtherSelections(underlines); });
 }
 
 FreeformTextView::~FreeformTextView() = default;

@@ -34,6 +34,7 @@
 #include <memory>
 
 class QLabel;
+class TextSpellChecking;
 namespace text {
 struct PasteboardReading;
 }
@@ -87,6 +88,13 @@ public:
 
     // Lays the text out for a printed width in whole points (0: for the view's own width again).
     void setPrintedTextWidth(int points);
+    // The part of the text in sight, in the document's coordinates, and the
+    // position in the text under a point of the viewport, at any scale.
+    QRectF shownTextArea() const;
+    int textPositionAt(const QPoint &viewportPoint) const;
+
+    // Its spelling, checked as it is typed while the window says so.
+    TextSpellChecking *spellChecking() const { return m_spellChecking; }
 
 protected:
     bool acceptsMimeData(const QMimeData *source) const override;
@@ -123,6 +131,7 @@ private:
     bool m_readOnlyAsked = false;
     bool m_forcingReadOnly = false;
     QLabel *m_partNotice = nullptr;
+    TextSpellChecking *m_spellChecking = nullptr;
     double m_displayScale = 1.0;
     bool m_adjustingScrollBars = false;
     double m_fitScale = 1.0;

@@ -199,6 +199,20 @@ void FreeformTextView::paintEvent(QPaintEvent *event)
     document()->documentLayout()->draw(&painter, context);
 }
 
+QRectF FreeformTextView::shownTextArea() const
+{
+    const qreal s = shownScale();
+    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return QRectF(offset / s, QSizeF(viewport()->size()) / s);
+}
+
+int FreeformTextView::textPositionAt(const QPoint &viewportPoint) const
+{
+    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QPointF unscaled = (QPointF(viewportPoint) + offset) / shownScale() - offset;
+    return cursorForPosition(unscaled.toPoint()).position();
+}
+
 std::unique_ptr<QMouseEvent> FreeformTextView::unscaledEvent(const QMouseEvent *event) const
 {
     const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());

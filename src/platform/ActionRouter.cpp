@@ -2,6 +2,7 @@
 
 #include "ModalPresenter.h"
 #include "Sheets.h"
+#include "SpellingPanel.h"
 #include "TextFormatting.h"
 #include "Toolbar.h"
 #include "WindowController.h"
@@ -254,6 +255,10 @@ void ResponderChain::addWindow(QWidget *window)
             add(m_adapters.back().get());
             if (std::unique_ptr<Responder> formatting = TextFormatting::responderFor(w)) {
                 m_adapters.push_back(std::move(formatting));
+                add(m_adapters.back().get());
+            }
+            if (std::unique_ptr<Responder> spelling = SpellingPanel::responderFor(w)) {
+                m_adapters.push_back(std::move(spelling));
                 add(m_adapters.back().get());
             }
         }

@@ -10,7 +10,8 @@
 // Qt's own text widgets (line edits, text edits) take part with the standard
 // editing actions: "copy:", "cut:", "paste:", "delete:", "selectAll:", and
 // "undo:"/"redo:" while they have something to undo or redo; rich text views
-// also with the Format menu's commands (TextFormatting.h). A text widget
+// also with the Format menu's commands (TextFormatting.h), and views that check
+// their spelling with the spelling commands (SpellingPanel.h). A text widget
 // whose "editingAllowed" property is false takes none of the actions that
 // change its text, as if it were read-only. Every window
 // answers "performClose:", "performMiniaturize:" and, with a toolbar,

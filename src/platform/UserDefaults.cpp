@@ -76,15 +76,20 @@ void UserDefaults::resetStandardUserDefaults()
     destroyStandard();
 }
 
+QString UserDefaults::configFolderPath()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/Norvane");
+}
+
 QString UserDefaults::defaultPersistentDomainPath()
 {
     const QString overridden = qEnvironmentVariable("NORVANE_DEFAULTS_FILE");
     if (!overridden.isEmpty())
         return overridden;
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || !QDir::isAbsolutePath(config))
-        config = QDir::homePath() + QStringLiteral("/.config");
-    return config + QStringLiteral("/Norvane/Norvane Pro.plist");
+    return configFolderPath() + QStringLiteral("/Norvane Pro.plist");
 }
 
 UserDefaults::UserDefaults(const QString &path, QObject *parent)

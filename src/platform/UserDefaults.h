@@ -33,6 +33,8 @@ public:
     explicit UserDefaults(const QString &path = QString(), QObject *parent = nullptr);
     ~UserDefaults() override;
 
+    // The application's folder of the user's settings ($XDG_CONFIG_HOME/Norvane).
+    static QString configFolderPath();
     static QString defaultPersistentDomainPath();
     QString persistentDomainPath() const;
     // Writes what is pending to the old file, then reads the new one.

@@ -62,6 +62,8 @@ void prepareEnvironment()
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
     qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
     qputenv("NORVANE_DEFAULTS_FILE", (home + QStringLiteral("/.config/Norvane/defaults.plist")).toUtf8());
+    // Spelling is checked in the language of the one dictionary every machine has, whatever its locale.
+    qputenv("NORVANE_SPELLING_LANGUAGE", "en_US");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::atexit([] {
