@@ -1,6 +1,7 @@
 #include "QtModalPresenter.h"
 
 #include "Strings.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,10 +25,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QUrl>
-
-#include <algorithm>
 
 namespace {
 
@@ -190,13 +188,7 @@ void QtModalPresenter::showSheet(QWidget *dialog, QWidget *parent)
         // again, or given back to its window, would open at the screen's corner.
         dialog->adjustSize();
         const QRect over = parent->window()->geometry();
-        QPoint at = over.center() - dialog->rect().center();
-        if (const QScreen *screen = parent->window()->screen()) {
-            const QRect room = screen->availableGeometry();
-            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - dialog->width())));
-            at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - dialog->height())));
-        }
-        dialog->move(at);
+        WindowPlacement::placeWindow(dialog, QRect(over.center() - dialog->rect().center(), dialog->size()));
     }
     dialog->show();
     dialog->raise();

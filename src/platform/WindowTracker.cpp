@@ -1,13 +1,25 @@
 #include "WindowTracker.h"
 
+#include "WindowPlacement.h"
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QInputEvent>
 #include <QWidget>
 
 namespace {
 const char kCanBecomeMain[] = "norvaneCanBecomeMainWindow";
+
+// The tracker and what it installs follow every window from the application's start,
+// also the alerts shown before any window controller exists.
+void startTracking()
+{
+    WindowTracker::shared();
 }
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startTracking)
 
 WindowTracker &WindowTracker::shared()
 {
@@ -19,6 +31,8 @@ WindowTracker::WindowTracker()
 {
     if (qApp)
         qApp->installEventFilter(this);
+    // Every window shown is brought whole onto its screen.
+    WindowPlacement::watchShownWindows();
 }
 
 bool WindowTracker::isTrackable(const QWidget *widget)
