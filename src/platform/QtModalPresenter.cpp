@@ -50,9 +50,7 @@ QMessageBox *makeBox(const Alert &alert, QWidget *parent, QList<QAbstractButton 
         buttons->append(box->addButton(t, QMessageBox::ActionRole));
     if (!buttons->isEmpty())
         box->setDefaultButton(qobject_cast<QPushButton *>(buttons->first()));
-    const int esc = alert.escapeCode();
-    if (esc)
-        box->setEscapeButton(buttons->at(esc - Alert::FirstButtonReturn));
+    box->setEscapeButton(buttons->at(alert.escapeCode() - Alert::FirstButtonReturn));
     if (alert.showsSuppressionButton()) {
         auto *check = new QCheckBox(alert.suppressionButtonTitle());
         check->setChecked(alert.suppressionButtonState());
@@ -69,8 +67,8 @@ int answerOf(QMessageBox *box, const Alert &alert, const QList<QAbstractButton *
     const qsizetype i = buttons.indexOf(box->clickedButton());
     if (i >= 0)
         return Alert::FirstButtonReturn + int(i);
-    // Closed without a button: Cancel when there is one, else the last button.
-    return alert.escapeCode() ? alert.escapeCode() : Alert::FirstButtonReturn + int(buttons.size()) - 1;
+    // Closed without a button: as Escape answers.
+    return alert.escapeCode();
 }
 
 QStringList filtersFor(const QStringList &extensions)

@@ -187,6 +187,8 @@ void startNext(QWidget *window)
             flags |= Qt::Dialog;
         dialog->setParent(window, flags);
     }
+    // Modal on its window whoever shows it: the keyboard rule of modal windows applies (WindowKeys.h).
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     if (auto *qd = qobject_cast<QDialog *>(dialog)) {
         // A QDialog that closes itself (Escape, accept, reject) ends its sheet.
         const quint64 id = e->id;

@@ -1,5 +1,6 @@
 #include "WindowTracker.h"
 
+#include "WindowKeys.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -11,7 +12,7 @@
 namespace {
 const char kCanBecomeMain[] = "norvaneCanBecomeMainWindow";
 
-// The tracker and what it installs follow every window from the application's start,
+// The tracker and the rules it installs follow every window from the application's start,
 // also the alerts shown before any window controller exists.
 void startTracking()
 {
@@ -31,8 +32,9 @@ WindowTracker::WindowTracker()
 {
     if (qApp)
         qApp->installEventFilter(this);
-    // Every window shown is brought whole onto its screen.
+    // Every window shown is brought whole onto its screen and answers the keys of its kind.
     WindowPlacement::watchShownWindows();
+    WindowKeys::install();
 }
 
 bool WindowTracker::isTrackable(const QWidget *widget)
