@@ -3,6 +3,7 @@
 #include "ModalPresenter.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
@@ -114,8 +115,8 @@ protected:
 private:
     KeyRule()
     {
-        if (qApp)
-            qApp->installEventFilter(this);
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->installEventFilter(this);
     }
 
     static bool keyPress(QWidget *widget, QKeyEvent *event)

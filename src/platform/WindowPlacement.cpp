@@ -1,6 +1,7 @@
 #include "WindowPlacement.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QList>
@@ -117,8 +118,8 @@ protected:
 private:
     ShownWindowWatcher()
     {
-        if (qApp)
-            qApp->installEventFilter(this);
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->installEventFilter(this);
     }
 
     QList<QPointer<QWidget>> m_pending;

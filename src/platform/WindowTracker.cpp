@@ -16,7 +16,8 @@ const char kCanBecomeMain[] = "norvaneCanBecomeMainWindow";
 // also the alerts shown before any window controller exists.
 void startTracking()
 {
-    WindowTracker::shared();
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        WindowTracker::shared();
 }
 }  // namespace
 
@@ -30,8 +31,8 @@ WindowTracker &WindowTracker::shared()
 
 WindowTracker::WindowTracker()
 {
-    if (qApp)
-        qApp->installEventFilter(this);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
     // Every window shown is brought whole onto its screen and answers the keys of its kind.
     WindowPlacement::watchShownWindows();
     WindowKeys::install();

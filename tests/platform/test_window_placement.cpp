@@ -35,25 +35,25 @@ private Q_SLOTS:
         QTest::newRow("a frame that fits stays where it is")
             << QRect(100, 100, 400, 300) << kTitleBarMargins << kSmallScreen << QSize() << QRect(100, 100, 400, 300);
         QTest::newRow("a window stored at the corner gets its title bar on screen")
-            << QRect(0, 0, 560, 506) << kTitleBarMargins << kSmallScreen << QSize() << QRect(1, 20, 560, 506);
+            << QRect(0, 0, 560, 506) << kTitleBarMargins << kSmallScreen << QSize() << QRect(2, 20, 560, 506);
         QTest::newRow("a window saved at scale 1 shrinks and comes up on a scaled screen")
             << QRect(342, 220, 720, 640) << kScaledTitleBarMargins << kScaledScreen << QSize()
-            << QRect(1, 10, 698, 487);
+            << QRect(2, 10, 696, 487);
         QTest::newRow("a window below the screen comes up until its bottom border shows")
             << QRect(100, 600, 400, 300) << kTitleBarMargins << kSmallScreen << QSize() << QRect(100, 395, 400, 300);
         QTest::newRow("a frame from a screen that is gone comes back at the nearest edge")
-            << QRect(2500, 300, 600, 400) << kTitleBarMargins << kSmallScreen << QSize() << QRect(423, 295, 600, 400);
+            << QRect(2500, 300, 600, 400) << kTitleBarMargins << kSmallScreen << QSize() << QRect(422, 295, 600, 400);
         QTest::newRow("above and left of the screen")
-            << QRect(-500, -300, 400, 300) << kTitleBarMargins << kSmallScreen << QSize() << QRect(1, 20, 400, 300);
+            << QRect(-500, -300, 400, 300) << kTitleBarMargins << kSmallScreen << QSize() << QRect(2, 20, 400, 300);
         QTest::newRow("a panel at the top of the screen is left free")
             << QRect(0, 0, 400, 300) << kTitleBarMargins << QRect(0, 28, 1024, 672) << QSize()
-            << QRect(1, 48, 400, 300);
+            << QRect(2, 48, 400, 300);
         QTest::newRow("a screen to the right of the primary one")
             << QRect(900, 0, 400, 300) << kTitleBarMargins << QRect(1024, 0, 1280, 1024) << QSize()
-            << QRect(1025, 20, 400, 300);
+            << QRect(1026, 20, 400, 300);
         QTest::newRow("a minimum larger than the screen keeps the title bar and left edge on it")
             << QRect(200, 200, 900, 800) << kScaledTitleBarMargins << kScaledScreen << QSize(900, 800)
-            << QRect(1, 10, 900, 800);
+            << QRect(2, 10, 900, 800);
         QTest::newRow("no margins known: the client area alone is kept inside")
             << QRect(0, 0, 560, 506) << QMargins() << kSmallScreen << QSize() << QRect(0, 0, 560, 506);
         QTest::newRow("no screen: nothing moves")
@@ -76,10 +76,10 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QRect>("placed");
         QTest::newRow("the whole frame spans the screen's height at its left edge")
-            << 484 << kTitleBarMargins << kSmallScreen << QRect(1, 20, 484, 675);
-        QTest::newRow("at scale 2") << 484 << kScaledTitleBarMargins << kScaledScreen << QRect(1, 10, 484, 487);
+            << 484 << kTitleBarMargins << kSmallScreen << QRect(2, 20, 484, 675);
+        QTest::newRow("at scale 2") << 484 << kScaledTitleBarMargins << kScaledScreen << QRect(2, 10, 484, 487);
         QTest::newRow("never wider than the screen") << 900 << kScaledTitleBarMargins << kScaledScreen
-                                                     << QRect(1, 10, 698, 487);
+                                                     << QRect(2, 10, 696, 487);
     }
     void zoomedFrame()
     {

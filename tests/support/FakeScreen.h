@@ -27,9 +27,11 @@ public:
     FakeScreen &operator=(const FakeScreen &) = delete;
 };
 
-// What the window manager puts around a window at scale 1 and at scale 2 (openbox's).
-inline const QMargins kTitleBarMargins(1, 20, 1, 5);
-inline const QMargins kScaledTitleBarMargins(1, 10, 1, 3);
+// What a window manager puts around a window at scale 1 and at scale 2 (a
+// title bar and borders as openbox draws them, the sides 2 wide as the
+// offscreen platform's own, which it keeps on its screen).
+inline const QMargins kTitleBarMargins(2, 20, 2, 5);
+inline const QMargins kScaledTitleBarMargins(2, 10, 2, 3);
 
 // Whether the window's frame (its client area and the margins) lies inside available.
 inline bool frameInside(const QRect &client, const QMargins &margins, const QRect &available)
