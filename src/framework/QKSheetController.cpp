@@ -5,6 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/ModalPresenter.h"
+#include "platform/ScrollingPane.h"
 #include "platform/Sheets.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowTracker.h"
@@ -159,12 +160,18 @@ void QKSheetController::loadWindow()
     m_promptStat = new QLabel(dialog);
     m_promptStat->setObjectName(QStringLiteral("promptStat"));
     m_promptStat->setWordWrap(true);
+    // Shown once there is a prompt: an empty one would leave a band above the controls.
+    m_promptStat->hide();
     top->addWidget(m_promptStat, 1);
     layout->addLayout(top);
 
-    m_contentView = new QWidget(dialog);
+    // On a screen too small for the controls they scroll; the buttons stay in view.
+    auto *pane = new ScrollingPane(dialog);
+    pane->setObjectName(QStringLiteral("contentPane"));
+    m_contentView = new QWidget(pane);
     m_contentView->setObjectName(QStringLiteral("contentView"));
-    layout->addWidget(m_contentView, 1);
+    pane->setWidget(m_contentView);
+    layout->addWidget(pane, 1);
 
     auto *buttons = new QHBoxLayout;
     m_helpButton = new QPushButton(QStringLiteral("?"), dialog);
@@ -366,8 +373,10 @@ QString QKSheetController::prompt() const
 
 void QKSheetController::setPrompt(const QString &prompt)
 {
-    if (!prompt.isNull() && m_promptStat)
+    if (!prompt.isNull() && m_promptStat) {
         m_promptStat->setText(prompt);
+        m_promptStat->setVisible(!prompt.isEmpty());
+    }
 }
 
 QString QKSheetController::okayTitle() const
