@@ -1,7 +1,6 @@
 #include "QtModalPresenter.h"
 
 #include "Strings.h"
-#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -178,16 +177,8 @@ void QtModalPresenter::beginPanelSheet(SavePanel panel, QWidget *window, std::fu
     dlg->open();
 }
 
-void QtModalPresenter::showSheet(QWidget *dialog, QWidget *parent)
+void QtModalPresenter::showSheet(QWidget *dialog, QWidget *)
 {
-    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    if (parent) {
-        // Qt centres a dialog only the first time it is shown; a sheet shown
-        // again, or given back to its window, would open at the screen's corner.
-        dialog->adjustSize();
-        const QRect over = parent->window()->geometry();
-        WindowPlacement::placeWindow(dialog, QRect(over.center() - dialog->rect().center(), dialog->size()));
-    }
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
