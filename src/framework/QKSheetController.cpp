@@ -33,6 +33,26 @@ class SheetWindow : public QDialog {
 public:
     explicit SheetWindow(QKSheetController *controller) : m_controller(controller) {}
 
+protected:
+    // The keyboard goes to the first of the sheet's own controls, not to a button
+    // (the buttons come first in the window, the controls are built after them).
+    void showEvent(QShowEvent *event) override
+    {
+        QDialog::showEvent(event);
+        QWidget *content = m_controller ? m_controller->contentView() : nullptr;
+        QWidget *focus = focusWidget();
+        if (!content || (focus && focus != this && content->isAncestorOf(focus)))
+            return;
+        for (QWidget *w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+            if (content->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+                w->isVisibleTo(this)) {
+                w->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    }
+
+public:
     void accept() override
     {
         if (m_controller)

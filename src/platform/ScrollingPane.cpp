@@ -4,6 +4,8 @@ ScrollingPane::ScrollingPane(QWidget *parent) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
+    // The keyboard goes to the controls it holds, never to the pane.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 QSize ScrollingPane::sizeHint() const
