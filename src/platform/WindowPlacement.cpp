@@ -107,7 +107,9 @@ protected:
                 const QMargins margins = ownMargins(widget);
                 if (!margins.isNull())
                     s_lastSeenMargins = margins;
-                if (isPlaceable(widget))
+                // Where the window manager chose the place, it keeps the window on screen itself;
+                // its position may not have arrived yet.
+                if (isPlaceable(widget) && widget->testAttribute(Qt::WA_Moved))
                     WindowPlacement::keepOnScreen(widget);
                 break;
             }

@@ -52,8 +52,9 @@ void keepOnScreen(QWidget *window);
 // The zoomed frame of that width.
 void zoomWindow(QWidget *window, int width);
 
-// Places every window again when it is first exposed after being shown,
-// with its own margins. Installed once, by the window tracker.
+// Places every window the application positioned again when it is first
+// exposed after being shown, with its own margins. Installed once, by the
+// window tracker.
 void watchShownWindows();
 
 // For tests: every screen's available geometry, and every window's margins,
