@@ -19,6 +19,7 @@ void EnterPasswordSheetController::registerAsPasswordPrompt()
 
 void EnterPasswordSheetController::buildContents(QWidget *contentView)
 {
+    setWindowTitle(localizedString(QStringLiteral("Datafile Password")));
     setPrompt(localizedString(QStringLiteral("This datafile has a password. Enter it to be able to save changes.")));
     auto *layout = new QFormLayout(contentView);
     g_passwordField = new QLineEdit(contentView);

@@ -220,6 +220,8 @@ private:
     MainMenu *m_mainMenu = nullptr;
     MenuHostWindow *m_menuHost = nullptr;
     QPointer<HotKeyController> m_hotKeyController;
+    // The unshown datafile that carries the New Datafile sheet.
+    QPointer<Document> m_newDatafileHost;
     QPointer<PreferencesController> g_preferencesController;
     QPointer<FindAndReplaceController> g_findAndReplaceController;
     QPointer<MultiFileFindController> g_multiFileFindController;

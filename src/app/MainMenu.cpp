@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShowEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -244,6 +247,15 @@ MenuHostWindow::MenuHostWindow(QWidget *parent) : QMainWindow(parent)
     resize(480, 120);
     // The menu bar's window: closing it from the menu would leave nothing to reach the menus with.
     Responder::addAction(QStringLiteral("performClose:"), [](QObject *) {}, [](ValidatedItem &) { return false; });
+}
+
+void MenuHostWindow::showEvent(QShowEvent *event)
+{
+    // Wide enough for every menu's title: no menu (Help, which the first-start
+    // notice points to) hides behind the menu bar's overflow button.
+    if (QWidget *bar = menuWidget())
+        resize(std::max(width(), bar->sizeHint().width()), height());
+    QMainWindow::showEvent(event);
 }
 
 void MenuHostWindow::closeEvent(QCloseEvent *event)

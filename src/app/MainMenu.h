@@ -72,5 +72,6 @@ Q_SIGNALS:
     void closeRequested();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 };

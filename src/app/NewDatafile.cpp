@@ -141,6 +141,7 @@ void MainController::newDatafile(QObject *)
     if (!host)
         return;
     auto *sheet = QKSheetController::controller<NewDatafileSheetController>();
+    m_newDatafileHost = host;
     sheet->beginNewDatafileForWindow(host->windowControllers().first()->window(), nullptr, this);
     if (!sheet->isInUse())
         closeSheetHostDatafile(host);
@@ -156,6 +157,8 @@ void MainController::newDatafileDidEnd(QWidget *sheetWindow, int returnCode, con
         return;
     // The sheet is reused: the datafile gets definitions of its own.
     const plist::ArrayPtr fields = QKArrayCategories::deepCopy(*sheetFields);
+    // The host goes first, so that the new datafile is the first untitled one, not the second.
+    closeSheetHostDatafile(m_newDatafileHost);
 
     DatafileDocument *document =
         makeUntitledDatafile([fields](DatafileDocument *d) { d->datafileSettings()->setFields(fields); });

@@ -3,24 +3,21 @@
 #include "MainController.h"
 
 #include "platform/Strings.h"
+#include "platform/WindowPlacement.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QWidget>
 
 void centreWindowOnScreen(QWidget *window)
 {
     if (!window)
         return;
-    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
     QRect frame = window->geometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
+    frame.moveCenter(WindowPlacement::availableGeometryFor(frame, window).center());
+    // A window larger than the screen is centred, then brought whole onto it.
+    WindowPlacement::placeWindow(window, frame);
 }
 
 void NewDatafileSheetController::buildContents(QWidget *contentView)

@@ -12,6 +12,7 @@
 #include "platform/Strings.h"
 #include "platform/Toolbar.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowPlacement.h"
 #include "platform/WindowTracker.h"
 #include "platform/plist/KeyedArchive.h"
 
@@ -143,7 +144,7 @@ void PreferencesController::showPane(int index, const QString &title, int conten
         toolbarHeight += main->menuWidget()->sizeHint().height();
     QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
-    w->setGeometry(frameForContentHeight(w->geometry(), needed, toolbarHeight, available));
+    WindowPlacement::placeWindow(w, frameForContentHeight(w->geometry(), needed, toolbarHeight, available));
 }
 
 QRect PreferencesController::frameForContentHeight(const QRect &frame, int contentHeight, int toolbarHeight,

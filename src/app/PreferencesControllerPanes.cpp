@@ -9,6 +9,7 @@
 
 #include "platform/ColorWell.h"
 #include "platform/Responder.h"
+#include "platform/ScrollingPane.h"
 #include "platform/Strings.h"
 #include "platform/WindowTracker.h"
 
@@ -68,13 +69,17 @@ void PreferencesController::loadWindow()
     auto *w = new PreferencesWindow(this);
     // The datafile windows stay the main ones while the preferences are edited.
     WindowTracker::setCanBecomeMainWindow(w, false);
-    m_prefsTabView = new QStackedWidget(w);
+    // A screen lower than a pane scrolls it: the window fits every screen.
+    auto *scroller = new ScrollingPane(w);
+    scroller->setObjectName(QStringLiteral("prefsScroller"));
+    m_prefsTabView = new QStackedWidget(scroller);
     m_prefsTabView->setObjectName(QStringLiteral("prefsTabView"));
     m_prefsTabView->addWidget(buildGeneralPane(m_prefsTabView));
     m_prefsTabView->addWidget(buildSpecialPane(m_prefsTabView));
     m_telephonePane = new TelephoneTemplatesPane(m_prefsTabView);
     m_prefsTabView->addWidget(m_telephonePane);
-    w->setCentralWidget(m_prefsTabView);
+    scroller->setWidget(m_prefsTabView);
+    w->setCentralWidget(scroller);
     w->resize(560, generalContentHeight);
     setWindow(w);
 }

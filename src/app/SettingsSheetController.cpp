@@ -85,6 +85,7 @@ void SettingsSheetController::registerWithEditorWindows()
 
 void SettingsSheetController::buildContents(QWidget *contentView)
 {
+    setWindowTitle(localizedString(QStringLiteral("Datafile Settings")));
     setPrompt(localizedString(QStringLiteral("Settings of this datafile")));
     auto *layout = new QVBoxLayout(contentView);
     m_tabView = new QTabWidget(contentView);
@@ -102,7 +103,12 @@ void SettingsSheetController::buildContents(QWidget *contentView)
 QWidget *SettingsSheetController::buildGeneralTab()
 {
     auto *tab = new QWidget;
-    auto *layout = new QVBoxLayout(tab);
+    // Two columns: the sheet stays lower than the datafile window it is on.
+    auto *columns = new QHBoxLayout(tab);
+    auto *layout = new QVBoxLayout;
+    auto *right = new QVBoxLayout;
+    columns->addLayout(layout);
+    columns->addLayout(right);
     m_autoOpen = check(tab, "autoOpenCheck", "Open this datafile when Norvane Pro starts");
     m_saveChanges = check(tab, "saveChangesCheck", "Save changes automatically");
     m_customSorting = check(tab, "customSortingCheck", "Custom sorting");
@@ -134,7 +140,7 @@ QWidget *SettingsSheetController::buildGeneralTab()
     }
     m_duplicateMatches = check(adding, "duplicateRecordLocationMatchesCheck", "Duplicated records go there too");
     addingLayout->addWidget(m_duplicateMatches);
-    layout->addWidget(adding);
+    right->addWidget(adding);
 
     auto *wrapping = new QGroupBox(localizedString(QStringLiteral("Fields")), tab);
     auto *wrappingLayout = new QVBoxLayout(wrapping);
@@ -148,8 +154,9 @@ QWidget *SettingsSheetController::buildGeneralTab()
     connect(m_fieldWrapping, &QCheckBox::clicked, this, &SettingsSheetController::fieldWrappingCheckHit);
     connect(m_preferAllLines, &QRadioButton::clicked, this, [this] { g_lineWrappingPref = 0; });
     connect(m_preferSpeed, &QRadioButton::clicked, this, [this] { g_lineWrappingPref = 1; });
-    layout->addWidget(wrapping);
+    right->addWidget(wrapping);
     layout->addStretch();
+    right->addStretch();
     return tab;
 }
 

@@ -61,6 +61,7 @@ qint32 RecordNumberSheetController::enteredNumberMinusOne() const
 
 void GotoRecordSheetController::buildContents(QWidget *contentView)
 {
+    setWindowTitle(localizedString(QStringLiteral("Go to Record Number")));
     setPrompt(localizedString(QStringLiteral("Go to record number:")));
     RecordNumberSheetController::buildContents(contentView);
 }
@@ -81,6 +82,7 @@ void GotoRecordSheetController::beginGotoSheetWithMaximum(qint64 maximum, QWidge
 
 void MoveRecordSheetController::buildContents(QWidget *contentView)
 {
+    setWindowTitle(localizedString(QStringLiteral("Move After Record Number")));
     setPrompt(localizedString(QStringLiteral("Move this record after record number:")));
     RecordNumberSheetController::buildContents(contentView);
 }
@@ -102,6 +104,7 @@ void MoveRecordSheetController::beginMoveAfterSheetWithMaximum(qint64 maximum, Q
 
 void CombineFilesSheetController::buildContents(QWidget *contentView)
 {
+    setWindowTitle(localizedString(QStringLiteral("Merge Datafile")));
     setPrompt(localizedString(QStringLiteral("How should the records of the other datafile be combined?")));
     auto *layout = new QVBoxLayout(contentView);
     m_combineMatrix = new QButtonGroup(contentView);

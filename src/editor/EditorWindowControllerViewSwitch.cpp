@@ -7,10 +7,9 @@
 #include "EditorTableView.h"
 #include "FieldEditor.h"
 #include "WindowFrame.h"
+#include "WindowPlacement.h"
 
 #include <QAbstractItemModel>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 #include <optional>
@@ -142,23 +141,5 @@ void EditorWindowController::applyViewFrame()
 
 void EditorWindowController::keepWindowOnScreen()
 {
-    QWidget *w = windowIfLoaded();
-    if (!w)
-        return;
-    if (QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        QRect rect = w->geometry();
-        bool changed = false;
-        if (rect.width() > available.width()) {
-            rect.setWidth(available.width());
-            rect.moveLeft(available.left());
-            changed = true;
-        }
-        if (rect.height() > available.height()) {
-            rect.setHeight(available.height());
-            changed = true;
-        }
-        if (changed)
-            WindowFrame::setFrame(w, rect);
-    }
+    WindowPlacement::keepOnScreen(windowIfLoaded());
 }

@@ -10,12 +10,10 @@
 #include "QKSharedController.h"
 #include "QKSheetController.h"
 #include "Strings.h"
-#include "WindowFrame.h"
+#include "WindowPlacement.h"
 
-#include <QGuiApplication>
 #include <QMainWindow>
 #include <QPointer>
-#include <QScreen>
 
 namespace {
 
@@ -47,8 +45,6 @@ void zoomToPrintingSizeDidEnd(EditorWindowController *w, ZoomMarginsSheetControl
     const float left = sheet->leftMargin();
     const float right = sheet->rightMargin();
     QWidget *window = w->window();
-    QScreen *screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    const QRect visible = screen ? screen->availableGeometry() : QRect();
     if (listView) {
         s->setListViewPrintRightMargin(right);
         s->setListViewPrintLeftMargin(left);
@@ -61,7 +57,8 @@ void zoomToPrintingSizeDidEnd(EditorWindowController *w, ZoomMarginsSheetControl
     const double width = printing::zoomWidth(page.paperSize, unprintable, left, right, !listView);
     if (!window || width < 1.0)
         return;
-    WindowFrame::setFrame(window, QRect(visible.x(), visible.y(), qRound(width), visible.height()));
+    // The whole frame, title bar included, spans the screen's height at its left edge.
+    WindowPlacement::zoomWindow(window, qRound(width));
     // The freeform text prints in Basic view only: there its lines break as on the page.
     if (!listView && w->freeformTextView())
         w->freeformTextView()->setPrintedTextWidth(

@@ -7,6 +7,7 @@
 
 #include "platform/Log.h"
 #include "platform/ModalPresenter.h"
+#include "platform/ScrollingPane.h"
 #include "platform/Sheets.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowTracker.h"
@@ -33,6 +34,26 @@ class SheetWindow : public QDialog {
 public:
     explicit SheetWindow(QKSheetController *controller) : m_controller(controller) {}
 
+protected:
+    // The keyboard goes to the first of the sheet's own controls, not to a button
+    // (the buttons come first in the window, the controls are built after them).
+    void showEvent(QShowEvent *event) override
+    {
+        QDialog::showEvent(event);
+        QWidget *content = m_controller ? m_controller->contentView() : nullptr;
+        QWidget *focus = focusWidget();
+        if (!content || (focus && focus != this && content->isAncestorOf(focus)))
+            return;
+        for (QWidget *w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+            if (content->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+                w->isVisibleTo(this)) {
+                w->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    }
+
+public:
     void accept() override
     {
         if (m_controller)
@@ -160,12 +181,18 @@ void QKSheetController::loadWindow()
     m_promptStat = new QLabel(dialog);
     m_promptStat->setObjectName(QStringLiteral("promptStat"));
     m_promptStat->setWordWrap(true);
+    // Shown once there is a prompt: an empty one would leave a band above the controls.
+    m_promptStat->hide();
     top->addWidget(m_promptStat, 1);
     layout->addLayout(top);
 
-    m_contentView = new QWidget(dialog);
+    // On a screen too small for the controls they scroll; the buttons stay in view.
+    auto *pane = new ScrollingPane(dialog);
+    pane->setObjectName(QStringLiteral("contentPane"));
+    m_contentView = new QWidget(pane);
     m_contentView->setObjectName(QStringLiteral("contentView"));
-    layout->addWidget(m_contentView, 1);
+    pane->setWidget(m_contentView);
+    layout->addWidget(pane, 1);
 
     // In the order this desktop puts help, OK and Cancel.
     m_buttonBox = new QDialogButtonBox(dialog);
@@ -368,8 +395,10 @@ QString QKSheetController::prompt() const
 
 void QKSheetController::setPrompt(const QString &prompt)
 {
-    if (!prompt.isNull() && m_promptStat)
+    if (!prompt.isNull() && m_promptStat) {
         m_promptStat->setText(prompt);
+        m_promptStat->setVisible(!prompt.isEmpty());
+    }
 }
 
 QString QKSheetController::okayTitle() const

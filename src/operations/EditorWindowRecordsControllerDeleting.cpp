@@ -152,11 +152,19 @@ void EditorWindowRecordsController::deleteAllSelectedRecords(EditorWindowControl
     Alert alert;
     alert.setAlertStyle(Alert::Style::Critical);
     alert.setMessageText(localizedString(QStringLiteral("Delete All Selected Records?")));
-    alert.setInformativeText(localizedString(
-        windowController->hasSyncID()
-            ? QStringLiteral("When this datafile is synchronized, These records will also be deleted on the other sync "
-                             "file.\n\nAre you sure you want to delete all currently selected records?")
-            : QStringLiteral("Are you sure you want to delete all currently selected records?")));
+    // How many go, before the question.
+    const qint64 count = catalog->countSelected();
+    const QString howMany =
+        count == 1 ? localizedString(QStringLiteral("1 selected record will be deleted."))
+                   : Strings::stringWithFormat(localizedString(QStringLiteral("%ld selected records will be deleted.")),
+                                               count);
+    alert.setInformativeText(
+        howMany + QStringLiteral("\n\n") +
+        localizedString(windowController->hasSyncID()
+                            ? QStringLiteral("When this datafile is synchronized, These records will also be deleted on "
+                                             "the other sync file.\n\nAre you sure you want to delete all currently "
+                                             "selected records?")
+                            : QStringLiteral("Are you sure you want to delete all currently selected records?")));
     alert.addButtonWithTitle(localizedString(QStringLiteral("Delete")));
     alert.addButtonWithTitle(localizedString(QStringLiteral("Cancel")));
     const QPointer<EditorWindowController> guard(windowController);

@@ -79,6 +79,7 @@ void ModifyFieldsSheetController::buildContents(QWidget *contentView)
     m_syncIDwarning = new QLabel(contentView);
     m_syncIDwarning->setObjectName(QStringLiteral("syncIDwarning"));
     m_syncIDwarning->setWordWrap(true);
+    m_syncIDwarning->hide();
     layout->addWidget(m_syncIDwarning);
 
     connect(m_insertFieldButton, &QPushButton::clicked, this, [this] { insertField(); });
@@ -157,7 +158,13 @@ void ModifyFieldsSheetController::setHasSyncID(bool hasSyncID)
     m_insertFieldButton->setEnabled(!hasSyncID);
     if (hasSyncID)
         m_deleteFieldButton->setEnabled(false);
-    m_syncIDwarning->setText(hasSyncID ? syncIDWarningText() : QString());
+    showSyncIDwarning(hasSyncID);
+}
+
+void ModifyFieldsSheetController::showSyncIDwarning(bool shown)
+{
+    m_syncIDwarning->setText(shown ? syncIDWarningText() : QString());
+    m_syncIDwarning->setVisible(shown);
 }
 
 QList<int> ModifyFieldsSheetController::selectedRows() const
@@ -293,12 +300,9 @@ void ModifyFieldsSheetController::highlightEmptyFIelds(QObject *)
     m_fieldTableView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     if (selection.isEmpty())
         return;
-    if (_hasSyncID) {
-        m_syncIDwarning->setText(syncIDWarningText());
-    } else {
+    if (!_hasSyncID)
         m_deleteFieldButton->setEnabled(true);
-        m_syncIDwarning->setText(QString());
-    }
+    showSyncIDwarning(_hasSyncID);
     _emptyFieldsSelected = true;
 }
 

@@ -87,6 +87,8 @@ private:
     void selectOnlyRow(int row);
     void editNameOfRow(int row);
     void observeTableSelection();
+    // The warning takes room only while it says something.
+    void showSyncIDwarning(bool shown);
 
     QPointer<EditorWindowController> _editorWindowController;
     bool _hasSyncID = false;

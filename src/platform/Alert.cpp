@@ -42,7 +42,7 @@ int Alert::escapeCode() const
 {
     const QStringList titles = buttonTitles();
     const qsizetype i = titles.indexOf(QStringLiteral("Cancel"));
-    return i < 0 ? 0 : FirstButtonReturn + int(i);
+    return FirstButtonReturn + int(i < 0 ? titles.size() - 1 : i);
 }
 
 bool Alert::showsSuppressionButton() const { return d->showsSuppression; }

@@ -4,8 +4,9 @@
 // (runModal) or as a sheet on a window (beginSheetModalForWindow).
 //
 // Buttons answer in the order they were added: 1000, 1001, 1002, ... The first
-// is the default button (Return); a button titled "Cancel" answers Escape. An
-// alert without buttons gets one "OK" button when shown.
+// is the default button (Return); a button titled "Cancel" answers Escape and
+// the close box, else the last button does. An alert without buttons gets one
+// "OK" button when shown.
 //
 // Alert is a handle: copies share one alert, so a completion callback that
 // captured the alert reads the suppression checkbox as the user left it.
@@ -42,7 +43,7 @@ public:
     // Returns the code the new button answers.
     int addButtonWithTitle(const QString &title);
     QStringList buttonTitles() const;  // as they will show (with the implicit "OK")
-    // The code of the button the Escape key answers: a "Cancel" button, else none (0).
+    // The code of the button Escape and the close box answer: a "Cancel" button, else the last.
     int escapeCode() const;
 
     // The "Do not show this message again" checkbox.

@@ -13,7 +13,7 @@
 
 namespace {
 
-// Untitled documents alive with their numbers, so a number is reused only once its document is gone.
+// Untitled documents open with their numbers, so a number is reused only once its document is gone.
 QList<QPair<QPointer<Document>, int>> &untitledNumbers()
 {
     static QList<QPair<QPointer<Document>, int>> numbers;
@@ -503,6 +503,8 @@ void Document::close()
         removeWindowController(wc);
     }
     m_windowControllers.clear();
+    // A closed document's untitled number is free for the next new one.
+    untitledNumbers().removeIf([this](const QPair<QPointer<Document>, int> &p) { return p.first.data() == this; });
     DocumentController::sharedDocumentController().removeDocument(this);
 }
 

@@ -1,9 +1,17 @@
 #include "MenuBuilder.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScreen>
 #include <QStyleOptionMenuItem>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -23,9 +31,45 @@ protected:
     }
 };
 
+// Menus scroll where they are taller than the room they have.
+QStyle *scrollingMenuStyle()
+{
+    class ScrollingMenuStyle : public QProxyStyle {
+    public:
+        using QProxyStyle::QProxyStyle;
+        int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                      QStyleHintReturn *returnData) const override
+        {
+            if (hint == SH_Menu_Scrollable)
+                return 1;
+            return QProxyStyle::styleHint(hint, option, widget, returnData);
+        }
+    };
+    static QPointer<QStyle> style;
+    if (!style)
+        style = new ScrollingMenuStyle(QApplication::style()->name());
+    return style.data();
+}
+
 class KeyTextMenu : public QMenu {
 public:
-    using QMenu::QMenu;
+    KeyTextMenu(const QString &title, QWidget *parent) : QMenu(title, parent)
+    {
+        setStyle(scrollingMenuStyle());
+        connect(this, &QMenu::aboutToShow, this, [this] { m_opening = true; });
+        connect(this, &QMenu::aboutToHide, this, [this] { m_opening = false; });
+    }
+
+    // A menu opened from a menu bar that fits neither below nor above its
+    // title claims to be taller than the screen, which makes Qt scroll it;
+    // it is then put back under its title (Qt would move it up and aside).
+    QSize sizeHint() const override
+    {
+        QSize size = QMenu::sizeHint();
+        if (const auto room = roomAroundTitle(); m_opening && room && !room->holds(size.height()))
+            size.setHeight(std::max(size.height(), room->screenHeight + 1));
+        return size;
+    }
 
 protected:
     void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override
@@ -39,6 +83,50 @@ protected:
             option->text = option->text.left(tab + 1) +
                            option->text.mid(tab + 1).replace(QLatin1Char('&'), QStringLiteral("&&"));
     }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && m_opening) {
+            m_opening = false;
+            if (const auto room = roomAroundTitle(); room && !room->holds(QMenu::sizeHint().height()))
+                setGeometry(room->below.x(), room->below.y(), width(), std::min(height(), room->heightBelow()));
+        }
+        return QMenu::event(event);
+    }
+
+private:
+    struct Room {
+        QPoint below;  // the menu's place under the title
+        int heightAbove = 0;
+        int bottom = 0;  // of the screen's available area
+        int screenHeight = 0;
+        int heightBelow() const { return bottom - below.y() + 1; }
+        bool holds(int height) const { return height <= heightBelow() || height <= heightAbove; }
+    };
+
+    // The room around the menu's title in the menu bar that is opening it.
+    std::optional<Room> roomAroundTitle() const
+    {
+        const auto objects = menuAction()->associatedObjects();
+        for (QObject *object : objects) {
+            auto *bar = qobject_cast<QMenuBar *>(object);
+            if (!bar || !bar->isVisible() || bar->activeAction() != menuAction())
+                continue;
+            const QRect title = bar->actionGeometry(menuAction());
+            const QPoint below = bar->mapToGlobal(title.bottomLeft() + QPoint(0, 1));
+            const QScreen *screen = QGuiApplication::screenAt(below);
+            if (!screen)
+                screen = bar->screen();
+            if (!screen)
+                return std::nullopt;
+            const QRect available = screen->availableGeometry();
+            return Room{below, bar->mapToGlobal(title.topLeft()).y() - available.top(), available.bottom(),
+                        screen->geometry().height()};
+        }
+        return std::nullopt;
+    }
+
+    bool m_opening = false;
 };
 
 }  // namespace

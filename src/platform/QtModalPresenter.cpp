@@ -31,8 +31,6 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <algorithm>
-
 namespace {
 
 // The role that places an alert's button where this desktop puts such a button
@@ -41,7 +39,8 @@ namespace {
 // answer still follows the order the buttons were added in.
 QMessageBox::ButtonRole roleOfButton(const Alert &alert, qsizetype index)
 {
-    if (Alert::FirstButtonReturn + int(index) == alert.escapeCode())
+    // A lone button (OK) is the default that Escape also answers, not a rejection.
+    if (index > 0 && Alert::FirstButtonReturn + int(index) == alert.escapeCode())
         return QMessageBox::RejectRole;
     return index == 0 ? QMessageBox::AcceptRole : QMessageBox::DestructiveRole;
 }
@@ -67,9 +66,7 @@ QMessageBox *makeBox(const Alert &alert, QWidget *parent, QList<QAbstractButton 
         buttons->append(box->addButton(titles.at(i), roleOfButton(alert, i)));
     if (!buttons->isEmpty())
         box->setDefaultButton(qobject_cast<QPushButton *>(buttons->first()));
-    const int esc = alert.escapeCode();
-    if (esc)
-        box->setEscapeButton(buttons->at(esc - Alert::FirstButtonReturn));
+    box->setEscapeButton(buttons->at(alert.escapeCode() - Alert::FirstButtonReturn));
     if (alert.showsSuppressionButton()) {
         auto *check = new QCheckBox(alert.suppressionButtonTitle());
         check->setChecked(alert.suppressionButtonState());
@@ -86,8 +83,8 @@ int answerOf(QMessageBox *box, const Alert &alert, const QList<QAbstractButton *
     const qsizetype i = buttons.indexOf(box->clickedButton());
     if (i >= 0)
         return Alert::FirstButtonReturn + int(i);
-    // Closed without a button: Cancel when there is one, else the last button.
-    return alert.escapeCode() ? alert.escapeCode() : Alert::FirstButtonReturn + int(buttons.size()) - 1;
+    // Closed without a button: as Escape answers.
+    return alert.escapeCode();
 }
 
 QStringList filtersFor(const QStringList &extensions)
@@ -197,22 +194,8 @@ void QtModalPresenter::beginPanelSheet(SavePanel panel, QWidget *window, std::fu
     dlg->open();
 }
 
-void QtModalPresenter::showSheet(QWidget *dialog, QWidget *parent)
+void QtModalPresenter::showSheet(QWidget *dialog, QWidget *)
 {
-    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    if (parent) {
-        // Qt centres a dialog only the first time it is shown; a sheet shown
-        // again, or given back to its window, would open at the screen's corner.
-        dialog->adjustSize();
-        const QRect over = parent->window()->geometry();
-        QPoint at = over.center() - dialog->rect().center();
-        if (const QScreen *screen = parent->window()->screen()) {
-            const QRect room = screen->availableGeometry();
-            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - dialog->width())));
-            at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - dialog->height())));
-        }
-        dialog->move(at);
-    }
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

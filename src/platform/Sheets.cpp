@@ -3,6 +3,7 @@
 #include "NotificationCenter.h"
 
 #include "ModalPresenter.h"
+#include "WindowPlacement.h"
 
 #include <QDialog>
 #include <QHash>
@@ -186,6 +187,17 @@ void startNext(QWidget *window)
         if (!(flags & Qt::Window))
             flags |= Qt::Dialog;
         dialog->setParent(window, flags);
+    }
+    // Modal on its window whoever shows it: the keyboard rule of modal windows applies (WindowKeys.h).
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    if (window) {
+        // Over its window, as large as it asks for and whole on the screen (the
+        // placement shrinks it, not Qt's two thirds of the screen). Qt centres a
+        // dialog only the first time it is shown; a sheet shown again would open
+        // where it was left.
+        dialog->resize(dialog->sizeHint().expandedTo(dialog->minimumSizeHint()));
+        const QRect over = window->geometry();
+        WindowPlacement::placeWindow(dialog, QRect(over.center() - dialog->rect().center(), dialog->size()));
     }
     if (auto *qd = qobject_cast<QDialog *>(dialog)) {
         // A QDialog that closes itself (Escape, accept, reject) ends its sheet.

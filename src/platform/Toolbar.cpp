@@ -94,6 +94,12 @@ Qt::ToolButtonStyle buttonStyle(Toolbar::DisplayMode mode)
     }
 }
 
+// A label as a tool button shows it: the button takes "&" for a mnemonic marker.
+QString buttonText(const QString &label)
+{
+    return QString(label).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 // One placed item: its button(s) or view, and its label.
 class ToolbarItemWidget : public QWidget {
 public:
@@ -116,7 +122,7 @@ public:
                                                                                          : Qt::ToolButtonIconOnly,
                                             iconSide);
                 if (mode == Toolbar::DisplayModeLabelOnly && b->text().isEmpty())
-                    b->setText(sub->label().isEmpty() ? sub->itemIdentifier() : sub->label());
+                    b->setText(buttonText(sub->label().isEmpty() ? sub->itemIdentifier() : sub->label()));
                 row->addWidget(b);
             }
             column->addLayout(row);
@@ -187,7 +193,7 @@ private:
                 continue;
             button->setIcon(item->image());
             if (button->toolButtonStyle() != Qt::ToolButtonIconOnly || !item->label().isEmpty())
-                button->setText(item->label().isEmpty() ? button->text() : item->label());
+                button->setText(item->label().isEmpty() ? button->text() : buttonText(item->label()));
             button->setToolTip(item->toolTip());
             button->setEnabled(item->isEnabled());
         }

@@ -13,8 +13,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -185,6 +189,34 @@ private:
     bool m_droppedHere = false;
 };
 
+// The image a row shows, at its own size (a list gives an icon the same size
+// in every row): a group shows its members' images side by side, as the
+// toolbar shows them.
+QPixmap imageFor(const ToolbarItemPtr &item, qreal ratio)
+{
+    constexpr int side = 24;
+    const auto members = item->isGroup() ? item->subitems() : QList<ToolbarItemPtr>{item};
+    QPixmap strip(QSize(side * int(std::max<qsizetype>(1, members.size())), side) * ratio);
+    strip.setDevicePixelRatio(ratio);
+    strip.fill(Qt::transparent);
+    QPainter painter(&strip);
+    int x = 0;
+    for (const ToolbarItemPtr &member : members) {
+        member->image().paint(&painter, QRect(x, 0, side, side));
+        x += side;
+    }
+    painter.end();
+    return strip;
+}
+
+QListWidgetItem *newRow(const ToolbarItemPtr &item, QListWidget *list)
+{
+    auto *row = new QListWidgetItem(titleFor(item), list);
+    row->setData(Qt::DecorationRole, imageFor(item, list->devicePixelRatioF()));
+    row->setData(Qt::UserRole, item->itemIdentifier());
+    return row;
+}
+
 void fill(QListWidget *list, Toolbar *toolbar, const QStringList &ids)
 {
     list->clear();
@@ -192,7 +224,7 @@ void fill(QListWidget *list, Toolbar *toolbar, const QStringList &ids)
         const ToolbarItemPtr item = toolbar->itemForIdentifier(id, false);
         if (!item)
             continue;
-        auto *row = new QListWidgetItem(item->image(), titleFor(item), list);
+        QListWidgetItem *row = newRow(item, list);
         row->setData(Qt::UserRole, id);
         row->setToolTip(item->toolTip());
     }
@@ -206,27 +238,39 @@ ToolbarCustomizationPalette::ToolbarCustomizationPalette(Toolbar *toolbar) : m_t
     setWindowTitle(QStringLiteral("Customize Toolbar"));
     auto *layout = new QVBoxLayout(this);
 
+    const auto caption = [this, layout](const QString &text, QListWidget *list, const char *name) {
+        auto *label = new QLabel(text, this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setTextFormat(Qt::PlainText);
+        layout->addWidget(label);
+        list->setAccessibleName(text);
+    };
     m_current = new ArrangementList(toolbar, this);
     m_current->setObjectName(QStringLiteral("currentItems"));
     m_current->setMinimumHeight(72);
+    caption(QStringLiteral("Your toolbar: drag items to move them, or out of it to remove them."), m_current,
+            "currentItemsCaption");
     layout->addWidget(m_current);
 
-    layout->addWidget(new QLabel(QStringLiteral("Drag your favorite items into the toolbar..."), this));
     m_allowed = new SourceList(QString::fromLatin1(kSourcePalette), this);
     m_allowed->setObjectName(QStringLiteral("allowedItems"));
     m_allowed->setViewMode(QListView::IconMode);
     m_allowed->setResizeMode(QListView::Adjust);
     m_allowed->setMovement(QListView::Static);
-    m_allowed->setGridSize(QSize(120, 72));
+    // A static icon view switches dragging off; the items are dragged out of it.
+    m_allowed->setDragEnabled(true);
+    m_allowed->setGridSize(QSize(128, 72));
     m_allowed->setWordWrap(true);
+    m_allowed->setMinimumWidth(4 * 128 + 24);
+    caption(QStringLiteral("Drag your favorite items into the toolbar..."), m_allowed, "allowedItemsCaption");
     layout->addWidget(m_allowed, 1);
     connect(m_allowed, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *item) { addAllowedItem(m_allowed->row(item)); });
 
-    layout->addWidget(new QLabel(QStringLiteral("...or drag the default set into the toolbar."), this));
     m_defaults = new SourceList(QString::fromLatin1(kSourceDefault), this);
     m_defaults->setObjectName(QStringLiteral("defaultSet"));
     m_defaults->setFlow(QListView::LeftToRight);
+    caption(QStringLiteral("...or drag the default set into the toolbar."), m_defaults, "defaultSetCaption");
     m_defaults->setMaximumHeight(72);
     layout->addWidget(m_defaults);
     connect(m_defaults, &QListWidget::itemDoubleClicked, this, [this] { useDefaultSet(); });
@@ -284,8 +328,7 @@ void ToolbarCustomizationPalette::reloadCurrent()
     const int row = m_current->currentRow();
     m_current->clear();
     for (const ToolbarItemPtr &item : m_toolbar->items()) {
-        auto *it = new QListWidgetItem(item->image(), titleFor(item), m_current);
-        it->setData(Qt::UserRole, item->itemIdentifier());
+        newRow(item, m_current);
     }
     if (row >= 0 && m_current->count() > 0)
         m_current->setCurrentRow(qMin(row, m_current->count() - 1), QItemSelectionModel::NoUpdate);

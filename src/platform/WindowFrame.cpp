@@ -1,8 +1,8 @@
 #include "WindowFrame.h"
 
-#include <QGuiApplication>
+#include "WindowPlacement.h"
+
 #include <QRegularExpression>
-#include <QScreen>
 #include <QWidget>
 
 #include <cmath>
@@ -62,19 +62,7 @@ void setFrame(QWidget *window, const QRect &rect, bool sizeOnly)
     QRect r = rect;
     if (sizeOnly)
         r.moveTopLeft(window->geometry().topLeft());
-    bool onScreen = false;
-    const auto screens = QGuiApplication::screens();
-    for (QScreen *screen : screens) {
-        if (screen->availableGeometry().intersects(r)) {
-            onScreen = true;
-            break;
-        }
-    }
-    if (!onScreen && !sizeOnly) {
-        if (QScreen *primary = QGuiApplication::primaryScreen())
-            r.moveTopLeft(primary->availableGeometry().topLeft());
-    }
-    window->setGeometry(r);
+    WindowPlacement::placeWindow(window, r);
 }
 
 bool setFrameFromString(QWidget *window, const QString &text)

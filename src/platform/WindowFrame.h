@@ -19,8 +19,8 @@ std::optional<QRect> rectFromString(const QString &text);
 
 // The frame string of a window (of the window a widget is in).
 QString frameStringOfWindow(const QWidget *widget);
-// Moves and sizes the window; a frame that would put it off every screen is moved
-// onto the primary screen. False when the text is not a usable frame.
+// Moves and sizes the window, placed whole on its screen (WindowPlacement.h).
+// False when the text is not a usable frame.
 bool setFrameFromString(QWidget *window, const QString &text);
 // The same with a rectangle (the size only, when sizeOnly).
 void setFrame(QWidget *window, const QRect &rect, bool sizeOnly = false);

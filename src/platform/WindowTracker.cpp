@@ -1,13 +1,27 @@
 #include "WindowTracker.h"
 
+#include "WindowKeys.h"
+#include "WindowPlacement.h"
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QInputEvent>
 #include <QWidget>
 
 namespace {
 const char kCanBecomeMain[] = "norvaneCanBecomeMainWindow";
+
+// The tracker and the rules it installs follow every window from the application's start,
+// also the alerts shown before any window controller exists.
+void startTracking()
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        WindowTracker::shared();
 }
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startTracking)
 
 WindowTracker &WindowTracker::shared()
 {
@@ -17,8 +31,11 @@ WindowTracker &WindowTracker::shared()
 
 WindowTracker::WindowTracker()
 {
-    if (qApp)
-        qApp->installEventFilter(this);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
+    // Every window shown is brought whole onto its screen and answers the keys of its kind.
+    WindowPlacement::watchShownWindows();
+    WindowKeys::install();
 }
 
 bool WindowTracker::isTrackable(const QWidget *widget)

@@ -7,6 +7,7 @@
 
 void PortNumberSheetController::buildContents(QWidget *contentView)
 {
+    setWindowTitle(localizedString(QStringLiteral("Norvane Mobile Server")));
     setPrompt(localizedString(QStringLiteral("Choose the Norvane Mobile server to use:")));
     auto *layout = new QVBoxLayout(contentView);
     m_serviceNamesPopup = new QComboBox(contentView);

@@ -10,6 +10,7 @@
 
 void SyncChoiceNewSheetController::buildContents(QWidget *contentView)
 {
+    setWindowTitle(localizedString(QStringLiteral("Synchronize Datafile")));
     setPrompt(localizedString(QStringLiteral("How do you want to synchronize this datafile?")));
     auto *layout = new QVBoxLayout(contentView);
     auto *choices = new QHBoxLayout;

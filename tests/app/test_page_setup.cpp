@@ -5,6 +5,7 @@
 // window sized to the printed width in both views, and its freeform text
 // then breaking its lines where the printed page breaks them.
 
+#include "FakeScreen.h"
 #include "PrintTestSupport.h"
 
 #include "../operations/sheet_controls_test_support.h"
@@ -15,8 +16,6 @@
 #include "plist/PropertyList.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -316,6 +315,8 @@ private Q_SLOTS:
         QFETCH(QString, right);
         QFETCH(int, width);
         printing::setUnprintableMarginsProvider([](const DatafilePrintInfo &) { return QMarginsF(18, 18, 18, 18); });
+        const QRect visible(0, 0, 1024, 700);
+        const testsupport::FakeScreen screen(visible, testsupport::kTitleBarMargins);
         EditorWindowController *w = open(listView ? listMode() : plist::Dictionary::make());
         QVERIFY(w);
         QString shown;
@@ -332,11 +333,10 @@ private Q_SLOTS:
         QVERIFY(print(QStringLiteral("zoomToPrintingSize:")));
         QCOMPARE(unexpected(), QString());
         QCOMPARE(shown, QStringLiteral("L=1 R=1 in"));
-        const QRect visible = w->window()->screen()->availableGeometry();
-        // As wide as the print, as tall as the screen, at its top left (the decorations aside).
-        QCOMPARE(w->window()->geometry().size(), QSize(width, visible.height()));
-        QVERIFY2((w->window()->geometry().topLeft() - visible.topLeft()).manhattanLength() <= 8,
-                 qPrintable(QStringLiteral("%1,%2").arg(w->window()->geometry().x()).arg(w->window()->geometry().y())));
+        // As wide as the print; the whole frame, title bar included, as tall as the screen at its top left.
+        QCOMPARE(w->window()->geometry().width(), width);
+        QCOMPARE(w->window()->geometry().marginsAdded(testsupport::kTitleBarMargins).topLeft(), visible.topLeft());
+        QCOMPARE(w->window()->geometry().marginsAdded(testsupport::kTitleBarMargins).height(), visible.height());
         // The margins entered are the view's print margins now, floors or not.
         const auto s = w->settings();
         const float stored = listView ? s->listViewPrintLeftMargin() : s->basicViewPrintLeftMargin();

@@ -15,6 +15,11 @@
 #include "UserDefaults.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolBar>
@@ -264,6 +269,87 @@ private Q_SLOTS:
         QCOMPARE(toolbarOf(wc)->itemForIdentifier(QStringLiteral("ShowColors"), false)->imageName(),
                  QStringLiteral("ToolbarColors"));
         QCOMPARE(driver.unexpected(), QStringList());
+    }
+
+    // What a person meets in the palette: a caption over each list, the images
+    // of a group's members in its row, and an item dragged with the mouse from
+    // the palette into the toolbar's list lands there (and on the toolbar).
+    void thePaletteIsWorkedWithTheMouse()
+    {
+        TestDriver driver;
+        EditorWindowController *wc = openDatafile();
+        QVERIFY(wc);
+        QStringList captions;
+        QString groupImage;
+        driver.answerSheet([&](QWidget *dialog) {
+            auto *palette = qobject_cast<ToolbarCustomizationPalette *>(dialog);
+            QVERIFY(palette);
+            for (const char *name : {"currentItemsCaption", "allowedItemsCaption", "defaultSetCaption"}) {
+                auto *label = palette->findChild<QLabel *>(QLatin1String(name));
+                captions << (label && label->isVisible() ? label->text() : QStringLiteral("none"));
+            }
+            QListWidget *allowed = palette->allowedItemsList();
+            const auto groups = allowed->findItems(QStringLiteral("Record Navigation"), Qt::MatchExactly);
+            QCOMPARE(groups.size(), 1);
+            const QPixmap strip = groups.first()->data(Qt::DecorationRole).value<QPixmap>();
+            const QImage shown = strip.toImage();
+            int painted = 0;
+            for (int x = 0; x < shown.width(); ++x)
+                for (int y = 0; y < shown.height(); ++y)
+                    painted += qAlpha(shown.pixel(x, y)) > 0 ? 1 : 0;
+            groupImage = QStringLiteral("%1x%2, %3 pixels painted")
+                             .arg(strip.deviceIndependentSize().width())
+                             .arg(strip.deviceIndependentSize().height())
+                             .arg(painted > 0 ? "some" : "no");
+
+            const auto colors = allowed->findItems(QStringLiteral("Show Color Panel"), Qt::MatchExactly);
+            QCOMPARE(colors.size(), 1);
+            QTRY_VERIFY(allowed->visualItemRect(colors.first()).isValid());
+            allowed->scrollToItem(colors.first());
+            const QPoint from = allowed->visualItemRect(colors.first()).center();
+            QListWidget *current = palette->currentItemsList();
+            QTest::mousePress(allowed->viewport(), Qt::LeftButton, {}, from);
+            for (int step = 1; step <= 3; ++step)
+                QTest::mouseMove(allowed->viewport(), from + QPoint(step * QApplication::startDragDistance(), 0));
+            // The mouse has started a drag of the item. The offscreen platform carries no
+            // drag to its drop (under X it does); the drop is made as the desktop makes it.
+            auto *drag = allowed->findChild<QDrag *>();
+            QVERIFY2(drag && drag->mimeData(), "the mouse drags the item out of the palette");
+            const QPoint at = current->viewport()->rect().bottomRight() - QPoint(4, 4);
+            QDragEnterEvent enter(at, drag->supportedActions(), drag->mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(current->viewport(), &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(QPointF(at), drag->supportedActions(), drag->mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(current->viewport(), &drop);
+            QTest::mouseRelease(allowed->viewport(), Qt::LeftButton, {}, from);
+            QCOMPARE(current->count(), kDefaultSet.size() + 1);
+            QTest::mouseClick(palette->findChild<QPushButton *>(QStringLiteral("doneButton")), Qt::LeftButton);
+        });
+        QVERIFY(ActionRouter::sendAction(QStringLiteral("customizeToolbar:"), nullptr, wc->window()));
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(captions, (QStringList{"Your toolbar: drag items to move them, or out of it to remove them.",
+                                        "Drag your favorite items into the toolbar...",
+                                        "...or drag the default set into the toolbar."}));
+        QCOMPARE(groupImage, QStringLiteral("96x24, some pixels painted"));
+        QCOMPARE(toolbarOf(wc)->itemIdentifiers().last(), QStringLiteral("ShowColors"));
+        QVERIFY(button(wc, QStringLiteral("ShowColors"), QStringLiteral("ShowColors")));
+        QCOMPARE(driver.unexpected(), QStringList());
+    }
+
+    // A label shows as written, "&" and all: the button takes it for no key marker.
+    void labelsShowTheirAmpersand()
+    {
+        TestDriver driver;
+        EditorWindowController *wc = openDatafile();
+        QVERIFY(wc);
+        QToolButton *b = button(wc, QStringLiteral("ApplyDefaultFontAndRuler"), QStringLiteral("ApplyDefaultFontAndRuler"));
+        QVERIFY(b);
+        QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        // What the button draws: "&&" shows one "&", a lone "&" marks the key and is not drawn.
+        QString shown = b->text();
+        shown.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+        QCOMPARE(shown, QStringLiteral("Default Font & Ruler"));
+        QCOMPARE(QKeySequence::mnemonic(b->text()), QKeySequence());
     }
 
     void theViewSwitchShowsTheOtherView_data()

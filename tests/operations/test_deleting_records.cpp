@@ -250,12 +250,14 @@ private Q_SLOTS:
         QVERIFY(perform(wc, QStringLiteral("deleteAllSelectedRecords:")));
         QVERIFY(driver.waitForIdle());
         QCOMPARE(driver.alerts().last().message, QStringLiteral("Delete All Selected Records?"));
+        // How many go, then the question.
         QCOMPARE(driver.alerts().last().informative,
-                 syncID.isEmpty()
-                     ? QStringLiteral("Are you sure you want to delete all currently selected records?")
-                     : QStringLiteral("When this datafile is synchronized, These records will also be deleted on "
-                                      "the other sync file.\n\nAre you sure you want to delete all currently selected "
-                                      "records?"));
+                 QStringLiteral("3 selected records will be deleted.\n\n") +
+                     (syncID.isEmpty()
+                          ? QStringLiteral("Are you sure you want to delete all currently selected records?")
+                          : QStringLiteral("When this datafile is synchronized, These records will also be deleted on "
+                                           "the other sync file.\n\nAre you sure you want to delete all currently "
+                                           "selected records?")));
         QCOMPARE(catalogNames(wc), names("AE"));
 
         wc->document()->saveDocument(nullptr);

@@ -4,11 +4,13 @@
 #include "Log.h"
 #include "ModalPresenter.h"
 #include "PrintPanel.h"
+#include "QtModalPresenter.h"
 #include "Sheets.h"
 #include "TestDriver.h"
 #include "TestSupport.h"
 #include "Timer.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -46,6 +49,43 @@ public:
     QPushButton *ok;
 };
 
+// The application's presenter, counting its beeps, for as long as it lives.
+class CountingPresenter : public QtModalPresenter {
+public:
+    CountingPresenter() { ModalPresenter::setCurrent(this); }
+    ~CountingPresenter() override { ModalPresenter::setCurrent(nullptr); }
+    void beep() override { ++beeps; }
+    int beeps = 0;
+};
+
+// Counts the activations of a window.
+class ActivationCounter : public QObject {
+public:
+    explicit ActivationCounter(QWidget *window) { window->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            ++count;
+        return false;
+    }
+};
+
+// Presses keys where the keyboard is, as a person does, once window has it;
+// false when it never gets it.
+bool pressInActiveWindow(QWidget *window, const QKeySequence &keys)
+{
+    if (!QTest::qWaitFor([window] { return window->isActiveWindow(); }))
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window)
+        return false;
+    QTest::keySequence(focus, keys);
+    return true;
+}
+
 Alert makeAlert(const QString &message, const QStringList &buttons)
 {
     Alert a;
@@ -69,7 +109,8 @@ private Q_SLOTS:
         QCOMPARE(a.addButtonWithTitle(QStringLiteral("Cancel")), 1001);
         QCOMPARE(a.addButtonWithTitle(QStringLiteral("Don't Save")), 1002);
         QCOMPARE(a.escapeCode(), 1001);
-        QCOMPARE(Alert().escapeCode(), 0);
+        // Without a Cancel button Escape answers the last one, here the implicit OK.
+        QCOMPARE(Alert().escapeCode(), 1000);
         QCOMPARE(a.suppressionButtonTitle(), QStringLiteral("Do not show this message again"));
     }
 
@@ -495,6 +536,120 @@ private Q_SLOTS:
             QCOMPARE(result, 1);
             QVERIFY(!dialog.isVisible());
         }
+    }
+
+    // Every alert has the keyboard when it shows, answers Return with its first
+    // button, and Escape and its close box (Ctrl+W) with Cancel, else its last.
+    void qtAlertsAnswerTheKeyboard_data()
+    {
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<bool>("sheet");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<int>("expected");
+        const QStringList ok{"OK"};
+        const QStringList deleteOrCancel{"Delete", "Cancel"};
+        const QKeySequence closeKey(Qt::CTRL | Qt::Key_W);
+        QTest::newRow("a notice: Return") << ok << true << QKeySequence(Qt::Key_Return) << 1000;
+        QTest::newRow("a notice: Escape") << ok << true << QKeySequence(Qt::Key_Escape) << 1000;
+        QTest::newRow("a notice: Ctrl+W") << ok << true << closeKey << 1000;
+        QTest::newRow("a question: Return is its first button")
+            << deleteOrCancel << true << QKeySequence(Qt::Key_Return) << 1000;
+        QTest::newRow("a question: Escape is Cancel") << deleteOrCancel << true << QKeySequence(Qt::Key_Escape) << 1001;
+        QTest::newRow("a question: Ctrl+W is Cancel") << deleteOrCancel << true << closeKey << 1001;
+        QTest::newRow("no Cancel: Escape is the last button")
+            << QStringList{"Set", "Do Not Set"} << true << QKeySequence(Qt::Key_Escape) << 1001;
+        QTest::newRow("application-modal notice: Return") << ok << false << QKeySequence(Qt::Key_Return) << 1000;
+        QTest::newRow("application-modal question: Escape")
+            << deleteOrCancel << false << QKeySequence(Qt::Key_Escape) << 1001;
+    }
+    void qtAlertsAnswerTheKeyboard()
+    {
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, sheet);
+        QFETCH(QKeySequence, keys);
+        QFETCH(int, expected);
+        QWidget window;
+        window.setGeometry(200, 200, 500, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        Alert alert = makeAlert(QStringLiteral("1 duplicate record(s) removed."), buttons);
+        int code = -1;
+        if (sheet) {
+            alert.beginSheetModalForWindow(&window, [&](int c) { code = c; });
+            auto *box = window.findChild<QMessageBox *>();
+            QVERIFY(box);
+            QVERIFY2(pressInActiveWindow(box, keys), "the alert has the keyboard");
+            QTRY_COMPARE(code, expected);
+            return;
+        }
+        bool pressed = false;
+        QTimer::singleShot(0, &window, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            pressed = box && pressInActiveWindow(box, keys);
+            // Nothing may wait for a person.
+            if (!pressed && box)
+                box->done(0);
+        });
+        code = alert.runModal();
+        QVERIFY2(pressed, "the alert has the keyboard");
+        QCOMPARE(code, expected);
+    }
+
+    // A click on a sheet's window (the window manager activates that window)
+    // brings the sheet forward with the keyboard, as an attached sheet would.
+    void aSheetTakesTheKeyboardBackFromItsWindow()
+    {
+        QWidget window;
+        window.setGeometry(200, 200, 500, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        NameDialog dialog;
+        QVERIFY(Sheets::presentSheet(&window, &dialog));
+        QTRY_VERIFY(dialog.isActiveWindow());
+        ActivationCounter activations(&window);
+        window.activateWindow();
+        QTRY_VERIFY(activations.count > 0);
+        QTRY_VERIFY(dialog.isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), dialog.field);
+        QVERIFY(Sheets::endSheet(&dialog, 0));
+    }
+
+    void keysInASheet_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<bool>("disableOK");
+        QTest::addColumn<int>("beeps");
+        QTest::addColumn<int>("result");  // -1: the sheet is still up
+        QTest::newRow("Return is OK") << QKeySequence(Qt::Key_Return) << false << 0 << 1;
+        QTest::newRow("Escape is Cancel") << QKeySequence(Qt::Key_Escape) << false << 0 << 0;
+        QTest::newRow("Ctrl+W is the close box, Cancel") << QKeySequence(Qt::CTRL | Qt::Key_W) << false << 0 << 0;
+        QTest::newRow("Return with OK disabled beeps") << QKeySequence(Qt::Key_Return) << true << 1 << -1;
+        QTest::newRow("Ctrl+Q beeps: the menus are out of reach")
+            << QKeySequence(Qt::CTRL | Qt::Key_Q) << false << 1 << -1;
+        QTest::newRow("Ctrl+A belongs to the text field") << QKeySequence(Qt::CTRL | Qt::Key_A) << false << 0 << -1;
+    }
+    void keysInASheet()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(bool, disableOK);
+        QFETCH(int, beeps);
+        QFETCH(int, result);
+        CountingPresenter presenter;
+        QWidget window;
+        window.setGeometry(200, 200, 500, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        NameDialog dialog;
+        dialog.field->setText(QStringLiteral("abc"));
+        int ended = -1;
+        QVERIFY(Sheets::presentSheet(&window, &dialog, [&](int code) { ended = code; }));
+        dialog.ok->setEnabled(!disableOK);
+        QVERIFY2(pressInActiveWindow(&dialog, keys), "the sheet has the keyboard");
+        QCOMPARE(presenter.beeps, beeps);
+        QCOMPARE(ended, result);
+        QCOMPARE(dialog.isVisible(), result == -1);
+        if (result == -1)
+            QVERIFY(Sheets::endSheet(&dialog, 0));
     }
 
     void driverOwnsTheClockWhileItLives()

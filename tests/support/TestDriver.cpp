@@ -177,7 +177,7 @@ int TestDriver::answerFor(Alert &alert, bool sheet)
     shown.style = alert.alertStyle();
     shown.sheet = sheet;
     shown.showsSuppression = alert.showsSuppressionButton();
-    const int cancelCode = alert.escapeCode() ? alert.escapeCode() : Alert::FirstButtonReturn + int(shown.buttons.size()) - 1;
+    const int cancelCode = alert.escapeCode();
     const QString description = QStringLiteral("alert \"%1\" (%2) [%3]")
                                     .arg(shown.message, shown.informative, shown.buttons.join(QStringLiteral(", ")));
     int code = cancelCode;
