@@ -240,9 +240,17 @@ void QtModalPresenter::beep()
     QApplication::beep();
 }
 
+QUrl QtModalPresenter::desktopURL(const QString &url)
+{
+    static const QString kTelephone = QStringLiteral("tel://");
+    if (url.startsWith(kTelephone, Qt::CaseInsensitive))
+        return QUrl(QStringLiteral("tel:") + url.mid(kTelephone.size()), QUrl::TolerantMode);
+    return QUrl(url, QUrl::TolerantMode);
+}
+
 bool QtModalPresenter::openURL(const QString &url)
 {
-    const QUrl u(url, QUrl::TolerantMode);
+    const QUrl u = desktopURL(url);
     if (!u.isValid())
         return false;
     if (u.isLocalFile() && u.hasFragment()) {

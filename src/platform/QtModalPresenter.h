@@ -32,4 +32,10 @@ public:
     // does not know, so a page of the guide is opened through one of these.
     // Empty when it cannot be written.
     static QString forwardingPage(const QUrl &url, const QString &folder);
+
+    // What the desktop is handed for an address as the text holds it. A
+    // "tel://" address goes as "tel:": parsed with its "//", the number would
+    // be a host name, and "tel://5551234" would reach the dialler as an IPv4
+    // address ("tel://0.84.180.130").
+    static QUrl desktopURL(const QString &url);
 };

@@ -401,6 +401,27 @@ private Q_SLOTS:
         QCOMPARE(driver.traceLines(), QStringList{"trace line"});
     }
 
+    // A telephone address goes to the dialler with its number whole; parsed
+    // with its "//" the number became a host name.
+    void desktopURLKeepsTheNumber_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("handed");
+        QTest::newRow("digits") << "tel://5551234" << "tel:5551234";
+        QTest::newRow("upper case") << "TEL://5551234" << "tel:5551234";
+        QTest::newRow("punctuated") << "tel://(555)%20123-4567" << "tel:(555)%20123-4567";
+        QTest::newRow("already bare") << "tel:5551234" << "tel:5551234";
+        QTest::newRow("web") << "https://example.org/a?b" << "https://example.org/a?b";
+        QTest::newRow("file") << "file:///tmp/a%20b.txt" << "file:///tmp/a%20b.txt";
+    }
+
+    void desktopURLKeepsTheNumber()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, handed);
+        QCOMPARE(QtModalPresenter::desktopURL(address).toString(QUrl::FullyEncoded), handed);
+    }
+
     // The application's presenter, on real widgets (sheets only: nothing here may
     // block). The buttons stand where the desktop puts them; each answers by the
     // order it was added in, which callers rely on.
