@@ -1,6 +1,7 @@
 #include "Toolbar.h"
 
 #include "ActionRouter.h"
+#include "MenuItem.h"
 #include "Sheets.h"
 #include "ToolbarCustomizationPalette.h"
 #include "UserDefaults.h"
@@ -100,6 +101,41 @@ QString buttonText(const QString &label)
     return QString(label).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+// The key of the menu item that sends the action, as this desktop writes it:
+// the item of window's own menus first, else any; empty when none has a key.
+QString menuKeyFor(const QString &action, const QObject *window)
+{
+    if (action.isEmpty())
+        return QString();
+    QString anyKey;
+    const auto items = MenuItem::allItems();
+    for (const MenuItem *menuItem : items) {
+        if (menuItem->actionName() != action || menuItem->shortcut().isEmpty())
+            continue;
+        const QString key = menuItem->shortcut().toString(QKeySequence::NativeText);
+        for (const QObject *o = menuItem; o; o = o->parent())
+            if (o == window)
+                return key;
+        if (anyKey.isEmpty())
+            anyKey = key;
+    }
+    return anyKey;
+}
+
+// The items' tool tips end with their key as the other desktop names it
+// ("Command-Shift-V"), a key no keyboard here has; shown, that line gives way to
+// the key the menus give the same action, or goes when they give it none.
+QString shownToolTip(const ToolbarItemPtr &item, const QObject *window)
+{
+    QString tip = item->toolTip();
+    const qsizetype lineStart = tip.lastIndexOf(QLatin1Char('\n'));
+    if (lineStart < 0 || !QStringView(tip).mid(lineStart + 1).startsWith(QLatin1String("Command-")))
+        return tip;
+    tip.truncate(lineStart);
+    const QString key = menuKeyFor(item->action(), window);
+    return key.isEmpty() ? tip : tip + QLatin1Char('\n') + key;
+}
+
 // One placed item: its button(s) or view, and its label.
 class ToolbarItemWidget : public QWidget {
 public:
@@ -174,7 +210,20 @@ private:
             }
         }
         m_buttons.append({b, item});
+        b->installEventFilter(this);
         return b;
+    }
+
+    // The window's menus may be made after its toolbar: a tool tip takes its
+    // key from them as it shows.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            for (const auto &[button, item] : std::as_const(m_buttons))
+                if (button == watched)
+                    button->setToolTip(shownToolTip(item, window()));
+        }
+        return QWidget::eventFilter(watched, event);
     }
 
     void addLabel(QVBoxLayout *column, Toolbar::DisplayMode mode)
@@ -194,15 +243,15 @@ private:
             button->setIcon(item->image());
             if (button->toolButtonStyle() != Qt::ToolButtonIconOnly || !item->label().isEmpty())
                 button->setText(item->label().isEmpty() ? button->text() : buttonText(item->label()));
-            button->setToolTip(item->toolTip());
+            button->setToolTip(shownToolTip(item, window()));
             button->setEnabled(item->isEnabled());
         }
         if (m_label) {
             m_label->setText(m_item->label());
-            m_label->setToolTip(m_item->toolTip());
+            m_label->setToolTip(shownToolTip(m_item, window()));
         }
         if (!m_item->isGroup() && m_item->view())
-            m_item->view()->setToolTip(m_item->toolTip());
+            m_item->view()->setToolTip(shownToolTip(m_item, window()));
     }
 
     ToolbarItemPtr m_item;

@@ -1,17 +1,23 @@
 // The keys of the menus on a Linux desktop: each command's key as its menu
 // shows it, the key pressed where a person types (the find box, a field, the
 // freeform text) doing the command, no key that a common desktop keeps for
-// itself, and an Alt letter of its own for every menu of the menu bar.
+// itself, an Alt letter of its own for every menu of the menu bar, and the
+// toolbar's tool tips naming the same keys.
 
 #include "EditingTestSupport.h"
 
 #include "editor/EditorTableController.h"
+#include "editor/EditorToolbarController.h"
 #include "editor/FieldEditor.h"
+#include "platform/Toolbar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMap>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
 
 using namespace editingtest;
 
@@ -200,6 +206,41 @@ private Q_SLOTS:
         } else {
             QFAIL("unknown action");
         }
+        QCOMPARE(session.driver().unexpected(), QStringList());
+    }
+
+    // A toolbar button's tool tip, as it shows under the mouse, names the key
+    // the menus give its command, as the menus write it.
+    void toolbarToolTipsNameTheKeysOfTheMenus()
+    {
+        Session session;
+        EditorWindowController *wc = session.open(QStringLiteral("Tips.nv3"), threeRecords());
+        QVERIFY(wc);
+        QMap<QString, QString> menuKeys;
+        for (const auto &[path, item] : everyItem(wc))
+            if (!item->shortcut().isEmpty())
+                menuKeys.insert(item->actionName(), item->shortcut().toString(QKeySequence::NativeText));
+        QStringList seen;
+        QStringList wrong;
+        const auto buttons = wc->editorToolbarController()->toolbar()->toolBarWidget()->findChildren<QToolButton *>();
+        QVERIFY(buttons.size() > 15);
+        for (QToolButton *b : buttons) {
+            const QPoint at = b->rect().center();
+            QHelpEvent hover(QEvent::ToolTip, at, b->mapToGlobal(at));
+            QApplication::sendEvent(b, &hover);
+            const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+            QToolTip::hideText();
+            const QString key = tip.section(QLatin1Char('\n'), 1);
+            if (tip.contains(QLatin1String("Command")) || (!key.isEmpty() && !menuKeys.values().contains(key)))
+                wrong << b->objectName() + QStringLiteral(": ") + tip;
+            if (!key.isEmpty())
+                seen << b->objectName() + QStringLiteral(" ") + key;
+        }
+        QCOMPARE(wrong, QStringList());
+        for (const char *expected : {"LastRecord Alt+End", "BackOneRecord Alt+Left", "NextRecord Ctrl+'",
+                                     "DateTime Ctrl+Shift+T", "ToggleHighlighter Ctrl+Shift+H",
+                                     "OpenLinkPanel Ctrl+Shift+L"})
+            QVERIFY2(seen.contains(QString::fromLatin1(expected)), qPrintable(seen.join(QLatin1String(", "))));
         QCOMPARE(session.driver().unexpected(), QStringList());
     }
 

@@ -164,11 +164,18 @@ private Q_SLOTS:
         TestDriver driver;
         EditorWindowController *wc = openDatafile();
         QVERIFY(wc);
-        QToolButton *member = button(wc, QStringLiteral("RecordNavigationGroup"), QStringLiteral("LastRecord"));
+        ToolbarItemPtr member;
+        for (const ToolbarItemPtr &sub :
+             toolbarOf(wc)->itemForIdentifier(QStringLiteral("RecordNavigationGroup"), false)->subitems())
+            if (sub->itemIdentifier() == QLatin1String("LastRecord"))
+                member = sub;
         QVERIFY(member);
         QCOMPARE(member->toolTip(), QStringLiteral("Go to last record.\nCommand-Control-Apostrophe"));
         const ToolbarItemPtr item = toolbarOf(wc)->itemForIdentifier(QStringLiteral("LastRecord"), false);
         QCOMPARE(item->toolTip(), QStringLiteral("Go to last record.\nCommand--Control-Apostrophe"));
+        // The other desktop's key names are never shown; without menus no key is.
+        QCOMPARE(button(wc, QStringLiteral("RecordNavigationGroup"), QStringLiteral("LastRecord"))->toolTip(),
+                 QStringLiteral("Go to last record."));
     }
 
     void everyItemHasAnImageOfItsSet_data()
