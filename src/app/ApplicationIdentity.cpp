@@ -35,6 +35,9 @@ QStringList libraries()
 #ifdef NORVANE_AVAHI_VERSION
     used.append(QStringLiteral("Avahi client %1").arg(QStringLiteral(NORVANE_AVAHI_VERSION)));
 #endif
+#ifdef NORVANE_HUNSPELL_VERSION
+    used.append(QStringLiteral("Hunspell %1").arg(QStringLiteral(NORVANE_HUNSPELL_VERSION)));
+#endif
     return used;
 }
 

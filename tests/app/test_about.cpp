@@ -81,7 +81,8 @@ private Q_SLOTS:
         const QStringList lines = shown.informative.split(QLatin1Char('\n'));
         QCOMPARE(lines.first(), QStringLiteral("Version ") + projectVersion());
         const QRegularExpression libraries(
-            QStringLiteral("Built on Qt %1, Avahi client [0-9.]+\\.").arg(QRegularExpression::escape(qVersion())));
+            QStringLiteral("Built on Qt %1, Avahi client [0-9.]+, Hunspell [0-9.]+\\.")
+                .arg(QRegularExpression::escape(qVersion())));
         QVERIFY2(libraries.match(lines.last()).hasMatch(), qPrintable(lines.last()));
         // No licence file is installed with the build: About names none.
         QVERIFY2(!shown.informative.contains(QLatin1String("licence")), qPrintable(shown.informative));
