@@ -31,6 +31,30 @@ constexpr qsizetype kGroupBytes = qsizetype(16) << 20;
 // The progress line is drawn at most this often (it reads the same when drawn).
 constexpr qint64 kRedrawIntervalMs = 50;
 
+// A mailbox's "From " line at a line start: a sender without blanks, then a
+// date with its time ("From - Thu Dec 24 10:00:00 2026", "From ???@??? Mon Jan 01 10:00:00 2024").
+bool holdsFromLine(QByteArrayView text)
+{
+    static constexpr QByteArrayView kFrom("From ");
+    for (qsizetype at = MailText::find(text, kFrom, 1, text.size()); at >= 0;
+         at = MailText::find(text, kFrom, at + 1, text.size())) {
+        if (text[at - 1] != '\n' && text[at - 1] != '\r')
+            continue;
+        qsizetype i = at + kFrom.size();
+        const qsizetype senderStart = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\n' && text[i] != '\r')
+            ++i;
+        if (i == senderStart || i >= text.size() || text[i] != ' ')
+            continue;
+        for (; i + 4 < text.size() && text[i] != '\n' && text[i] != '\r'; ++i) {
+            const auto digit = [&text](qsizetype k) { return text[k] >= '0' && text[k] <= '9'; };
+            if (digit(i) && digit(i + 1) && text[i + 2] == ':' && digit(i + 3) && digit(i + 4))
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 QByteArray ImportEmailSheetController::mailboxSeparator(qint32 client, QByteArrayView text)
@@ -47,6 +71,10 @@ QByteArray ImportEmailSheetController::mailboxSeparator(qint32 client, QByteArra
         // Its program quotes a body line that begins "From ", so such a line is always a separator.
         if (text.contains("\nFrom - "))
             return QByteArrayLiteral("\nFrom - ");
+        // The mailbox another program of this desktop wrote: its messages begin
+        // "From sender date", and it quotes body lines that begin "From " too.
+        if (!text.contains("\n\n>From - ") && holdsFromLine(text))
+            return QByteArrayLiteral("\nFrom ");
         return QByteArrayLiteral("\n\n>From - ");
     case Netscape:
         return QByteArrayLiteral("\rFrom -");
@@ -91,33 +119,6 @@ std::vector<ImportEmailSheetController::MessageRange> ImportEmailSheetController
     return messages;
 }
 
-namespace {
-
-// A mailbox's "From " line at a line start: a sender without blanks, then a
-// date with its time ("From - Thu Dec 24 10:00:00 2026", "From ???@??? Mon Jan 01 10:00:00 2024").
-bool holdsFromLine(QByteArrayView text)
-{
-    static constexpr QByteArrayView kFrom("From ");
-    for (qsizetype at = MailText::find(text, kFrom, 1, text.size()); at >= 0;
-         at = MailText::find(text, kFrom, at + 1, text.size())) {
-        if (text[at - 1] != '\n' && text[at - 1] != '\r')
-            continue;
-        qsizetype i = at + kFrom.size();
-        const qsizetype senderStart = i;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\n' && text[i] != '\r')
-            ++i;
-        if (i == senderStart || i >= text.size() || text[i] != ' ')
-            continue;
-        for (; i + 4 < text.size() && text[i] != '\n' && text[i] != '\r'; ++i) {
-            const auto digit = [&text](qsizetype k) { return text[k] >= '0' && text[k] <= '9'; };
-            if (digit(i) && digit(i + 1) && text[i + 2] == ':' && digit(i + 3) && digit(i + 4))
-                return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
 
 bool ImportEmailSheetController::isMailboxOf(QByteArrayView text, const std::vector<MessageRange> &messages,
                                              qint32 client)

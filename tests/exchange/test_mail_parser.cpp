@@ -510,6 +510,9 @@ private Q_SLOTS:
         QTest::newRow("Mozilla, as its program writes today") << qint32(C::Mozilla) << today << QByteArray("\nFrom - ");
         QTest::newRow("Mozilla, a quoted body line is no separator")
             << qint32(C::Mozilla) << QByteArray(today).replace("\n\nFrom - ", "\n\n>From - ") << QByteArray("\n\n>From - ");
+        QTest::newRow("Mozilla, another program's mailbox")
+            << qint32(C::Mozilla) << QByteArray(today).replace("From - ", "From ann@example.org ")
+            << QByteArray("\nFrom ");
         QTest::newRow("Netscape") << qint32(C::Netscape) << QByteArray() << QByteArray("\rFrom -");
         QTest::newRow("PowerMail") << qint32(C::PowerMail) << QByteArray() << QByteArray("\rFrom ???@??? ");
     }
@@ -643,7 +646,9 @@ private Q_SLOTS:
         QTest::newRow("Mozilla's today as Mailsmith's") << "thunderbird.mbox" << qint32(C::Mailsmith) << 0;
         QTest::newRow("Mozilla's today as Netscape's") << "thunderbird.mbox" << qint32(C::Netscape) << 0;
         QTest::newRow("Mozilla's today as PowerMail's") << "thunderbird.mbox" << qint32(C::PowerMail) << 0;
-        QTest::newRow("Mailsmith's as Mozilla's") << "mailsmith.mbox" << qint32(C::Mozilla) << 0;
+        // Its "From sender date" lines are those of any mailbox of this desktop's programs.
+        QTest::newRow("Mailsmith's as Mozilla's: each of its messages") << "mailsmith.mbox" << qint32(C::Mozilla) << 10;
+        QTest::newRow("another program's as Mozilla's") << "mbox" << qint32(C::Mozilla) << 2;
         QTest::newRow("Eudora's as Mailsmith's") << "eudora.mbx" << qint32(C::Mailsmith) << 0;
         QTest::newRow("one message of LF lines as Eudora's") << "one" << qint32(C::Eudora) << 0;
     }
@@ -653,9 +658,12 @@ private Q_SLOTS:
         QFETCH(qint32, client);
         QFETCH(int, count);
         const QByteArray one = "junk\nFrom ???@??? Mon Jan  1 10:00:00 2024\nSubject: Only\n\nFrom here on, one body.\n";
-        const QByteArray text = file == QLatin1String("one") ? one
+        const QByteArray mbox = "From ann@example.org Thu Dec 24 10:00:00 2026\nSubject: a\n\nA\n>From here\n\n"
+                                "From bob@example.org Thu Dec 24 10:05:00 2026\nSubject: b\n\nB\n";
+        const QByteArray text = file == QLatin1String("one")      ? one
                                 : file == QLatin1String("one-cr") ? QByteArray(one).replace('\n', '\r')
-                                                                   : readFixture(file);
+                                : file == QLatin1String("mbox")   ? mbox
+                                                                  : readFixture(file);
         const auto messages = C::splitMailbox(text, client);
         QCOMPARE(C::isMailboxOf(text, messages, client) ? int(messages.size()) : 0, count);
     }
@@ -678,6 +686,19 @@ private Q_SLOTS:
                               " Re: \U0001F384 Party| Thu, 24 Dec 2026 10:09:00 +0100| Carl <carl@example.org>|-| "
                               "bob@example.net| Ren\u00e9e <renee@example.org>||- / See you at the party \u2013 bring "
                               "snacks.\n\n"}));
+    }
+
+    // The mbox another program wrote reads through the Mozilla entry, a message a record.
+    void anotherProgramsMailboxAsMozillas()
+    {
+        const QByteArray text = "From ann@example.org Thu Dec 24 10:00:00 2026\nSubject: =?utf-8?q?Gr=C3=BC=C3=9Fe?=\n\n"
+                                "A\n>From here\n\nFrom bob@example.org Thu Dec 24 10:05:00 2026\nSubject: b\n\nB\n";
+        QStringList records;
+        for (const auto &range : C::splitMailbox(text, C::Mozilla))
+            records.append(fieldsOf(parse(C::mailboxMessage(text, range, C::Mozilla), true, C::Mozilla)).section(
+                               QLatin1Char('|'), 0, 0) +
+                           " / " + textOf(parse(C::mailboxMessage(text, range, C::Mozilla), true, C::Mozilla)));
+        QCOMPARE(records, (QStringList{" Gr\u00fc\u00dfe / A\nFrom here\n", " b / B\n"}));
     }
 
     // A message file is no mailbox: its lines keep their quoting.
