@@ -288,8 +288,10 @@ private Q_SLOTS:
         QVERIFY(ActionRouter::sendAction(QStringLiteral("goToNextRecord:"), nullptr, wc->window()));
         QCOMPARE(statusLine(wc), QStringLiteral("#3|3 of 3 selected"));
 
-        // The close button: no record was edited, so no question.
+        // The close button: no record was edited, so no question. Its write ends
+        // after the window; a reader sees the old file until then.
         wc->window()->close();
+        QVERIFY(driver.waitForIdle());
         driver.processDeferredDeletes();
         QCOMPARE(DocumentController::sharedDocumentController().documents(), QList<Document *>());
         const QString peer = peerReading(path);
