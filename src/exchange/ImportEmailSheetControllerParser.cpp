@@ -10,7 +10,7 @@
 
 #include "ImportEmailSheetController.h"
 
-#include "MailText.h"
+#include "formats/MailText.h"
 
 #include "text/AttributedString.h"
 #include "text/Rtfd.h"
