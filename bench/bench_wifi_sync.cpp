@@ -17,10 +17,10 @@
 #include "Log.h"
 #include "ModalPresenter.h"
 #include "ParseAhead.h"
-#include "PhoneProtocol.h"
 #include "ServiceDiscovery.h"
 #include "Sheets.h"
 #include "UserDefaults.h"
+#include "formats/PhoneProtocol.h"
 
 #include <QApplication>
 #include <QDir>

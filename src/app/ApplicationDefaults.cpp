@@ -1,8 +1,8 @@
 #include "ApplicationDefaults.h"
 
 #include "DatafilesFolder.h"
+#include "formats/TelephoneNumbers.h"
 #include "operations/BrowserQuery.h"
-#include "operations/TelephoneNumbers.h"
 
 namespace ApplicationDefaults {
 

@@ -10,16 +10,7 @@
 
 namespace DatafilesFolder {
 
-namespace {
-
-QString withoutTrailingSlash(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
-
-}  // namespace
+using QKFilePathStringCategories::withoutTrailingSlash;
 
 QString expandTilde(const QString &path)
 {

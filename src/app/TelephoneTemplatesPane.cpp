@@ -1,7 +1,7 @@
 #include "TelephoneTemplatesPane.h"
 
 #include "framework/QKUserDefaultsCategories.h"
-#include "operations/TelephoneNumbers.h"
+#include "operations/TelephoneDefaults.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 

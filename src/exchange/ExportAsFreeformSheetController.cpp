@@ -3,7 +3,7 @@
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "EditorWindowController.h"
-#include "FreeformFormat.h"
+#include "FreeformTokens.h"
 
 #include "platform/Alert.h"
 #include "platform/Strings.h"

@@ -1,12 +1,12 @@
 #include "ExportCommands.h"
 
 #include "DatafileSettingsData.h"
-#include "DelimitedExport.h"
 #include "EditorWindowController.h"
 #include "ExportDelimitedSheetController.h"
 #include "FreeformDatafileExport.h"
 #include "RecordData.h"
-#include "TextExport.h"
+#include "RichTextExport.h"
+#include "formats/DelimitedExport.h"
 
 #include "text/Rtfd.h"
 

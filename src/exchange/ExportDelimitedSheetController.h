@@ -7,8 +7,8 @@
 // box for a datafile without fields (it keeps its state); the tab sheet leaves
 // it alone.
 
-#include "DelimitedExport.h"
 #include "QKSheetController.h"
+#include "formats/DelimitedExport.h"
 
 #include <functional>
 

@@ -6,10 +6,10 @@
 #include "EditorWindowController.h"
 #include "ExportAsFreeformSheetController.h"
 #include "ExportCommands.h"
-#include "FreeformFormat.h"
+#include "FreeformTokens.h"
 #include "RecordData.h"
 #include "SubsetSortedData.h"
-#include "TextExport.h"
+#include "formats/TextExport.h"
 
 #include "framework/QKFilePathStringCategories.h"
 #include "framework/QKSharedController.h"

@@ -3,7 +3,7 @@
 #include "EditorWindowController.h"
 #include "EditorWindowRecordsController.h"
 #include "ImportRecordBatch.h"
-#include "ImportTextReading.h"
+#include "formats/ImportTextReading.h"
 
 #include "platform/Strings.h"
 #include "plist/PropertyList.h"

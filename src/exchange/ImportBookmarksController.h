@@ -6,8 +6,8 @@
 // the two kinds of property list (binary or XML), any other bookmark HTML in
 // upper-case tags. Append and merge are offered for a datafile of three fields.
 
-#include "BookmarksReading.h"
 #include "ImportSheetController.h"
+#include "formats/BookmarksReading.h"
 
 #include "plist/Value.h"
 

@@ -1,10 +1,10 @@
 #include "ImportCustomDelimitedController.h"
 
-#include "DelimitedText.h"
 #include "EditorWindowController.h"
 #include "EditorWindowRecordsController.h"
 #include "ImportRecordBatch.h"
-#include "ImportTextReading.h"
+#include "formats/DelimitedText.h"
+#include "formats/ImportTextReading.h"
 
 #include "platform/ModalPresenter.h"
 #include "platform/Strings.h"

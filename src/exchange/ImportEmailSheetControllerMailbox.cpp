@@ -10,8 +10,8 @@
 
 #include "EditorWindowController.h"
 #include "ImportRecordBatch.h"
-#include "ImportTextReading.h"
-#include "MailText.h"
+#include "formats/ImportTextReading.h"
+#include "formats/MailText.h"
 
 #include "platform/ParallelPieces.h"
 #include "platform/StopKeys.h"

@@ -1,9 +1,9 @@
 #include "ImportEntourageContactsController.h"
 
-#include "DelimitedText.h"
 #include "EditorWindowController.h"
 #include "EditorWindowRecordsController.h"
 #include "ImportRecordBatch.h"
+#include "formats/DelimitedText.h"
 
 #include "platform/Strings.h"
 

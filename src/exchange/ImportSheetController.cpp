@@ -1,10 +1,10 @@
 #include "ImportSheetController.h"
 
 #include "DatafileDocument.h"
-#include "DelimitedText.h"
 #include "EditorWindowController.h"
-#include "ImportTextReading.h"
 #include "QKSharedController.h"
+#include "formats/DelimitedText.h"
+#include "formats/ImportTextReading.h"
 
 #include "platform/Alert.h"
 #include "platform/FilePanel.h"
@@ -272,6 +272,25 @@ QString ImportSheetController::unreadableReason(const QString &path, const QStri
                                     QStringLiteral("Localizable"), QFileInfo(path).fileName(), reason);
 }
 
+QString ImportSheetController::skippedFilesText(const ImportTextReading::SkippedFiles &skipped)
+{
+    const QString table = QStringLiteral("Localizable");
+    QStringList lines;
+    if (skipped.binary == 1)
+        lines.append(localizedString(QStringLiteral("1 file was skipped: it is not a text file (it holds binary data).")));
+    else if (skipped.binary > 1)
+        lines.append(Strings::localizedFormat(
+            QStringLiteral("%ld files were skipped: they are not text files (they hold binary data)."), table,
+            skipped.binary));
+    const QString why = skipped.reasons.join(QStringLiteral(", "));
+    if (skipped.unreadable == 1)
+        lines.append(Strings::localizedFormat(QStringLiteral("1 file could not be read: %@."), table, why));
+    else if (skipped.unreadable > 1)
+        lines.append(
+            Strings::localizedFormat(QStringLiteral("%ld files could not be read: %@."), table, skipped.unreadable, why));
+    return lines.join(QLatin1Char('\n'));
+}
+
 void ImportSheetController::showSkippedFilesAlert(EditorWindowController *window,
                                                   const ImportTextReading::SkippedFiles &skipped)
 {
@@ -279,7 +298,7 @@ void ImportSheetController::showSkippedFilesAlert(EditorWindowController *window
         return;
     Alert alert;
     alert.setMessageText(localizedString(QStringLiteral("Some files were not imported.")));
-    alert.setInformativeText(skipped.text());
+    alert.setInformativeText(skippedFilesText(skipped));
     alert.beginSheetModalForWindow(window->window(), {});
 }
 

@@ -16,9 +16,9 @@
 // changed, nothing is written and "No records were imported." is shown.
 
 #include "EditorWindowController.h"
-#include "ImportTextReading.h"
 #include "QKSharedController.h"
 #include "QKSheetController.h"
+#include "formats/ImportTextReading.h"
 
 #include <QPointer>
 #include <QString>
@@ -66,6 +66,8 @@ public:
     static QString unreadableReason(const QString &path, const QString &reason);
 
     // "Some files were not imported." as a sheet on the window, when some were skipped.
+    // A line for each kind of skipped file, for an alert's informative text.
+    static QString skippedFilesText(const ImportTextReading::SkippedFiles &skipped);
     static void showSkippedFilesAlert(EditorWindowController *window, const ImportTextReading::SkippedFiles &skipped);
     // The application's main window, for the alerts shown as sheets on it (null when none).
     static QWidget *mainWindow();

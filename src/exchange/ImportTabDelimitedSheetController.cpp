@@ -1,9 +1,9 @@
 #include "ImportTabDelimitedSheetController.h"
 
-#include "DelimitedText.h"
 #include "EditorWindowController.h"
 #include "EditorWindowRecordsController.h"
 #include "ImportRecordBatch.h"
+#include "formats/DelimitedText.h"
 
 #include "framework/QKFilePathStringCategories.h"
 #include "platform/Strings.h"

@@ -3,7 +3,7 @@
 #include "EditorWindowController.h"
 #include "EditorWindowRecordsController.h"
 #include "ImportRecordBatch.h"
-#include "ImportTextReading.h"
+#include "formats/ImportTextReading.h"
 
 #include "platform/Strings.h"
 #include "text/ControlCharacters.h"
@@ -99,7 +99,7 @@ void ImportTextFilesController::didEnd(bool withFileNames)
     }
     ImportTextReading::SkippedFiles skipped;
     if (importFiles(batch, withFileNames, &skipped) == 0) {
-        showNoRecordsAlert(mainWindow(), skipped.text());
+        showNoRecordsAlert(mainWindow(), skippedFilesText(skipped));
         EditorWindowRecordsController::addRecord(target);
         return;
     }

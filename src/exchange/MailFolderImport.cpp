@@ -3,7 +3,7 @@
 #include "EditorWindowController.h"
 #include "ImportEmailSheetController.h"
 #include "ImportRecordBatch.h"
-#include "ImportTextReading.h"
+#include "formats/ImportTextReading.h"
 
 #include "platform/StopKeys.h"
 #include "platform/Strings.h"

@@ -19,7 +19,7 @@
 // the user is told how many and why (and why the chosen folder could not be
 // read, when it could not).
 
-#include "ImportTextReading.h"
+#include "formats/ImportTextReading.h"
 
 #include <QObject>
 #include <QPointer>

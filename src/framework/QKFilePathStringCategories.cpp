@@ -35,15 +35,6 @@ QString homeOf(const QString &user)
     return QString::fromLocal8Bit(result->pw_dir);
 }
 
-// The path without trailing "/" (the root stays "/").
-QString trimmedTrailingSlashes(const QString &path)
-{
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
-        trimmed.chop(1);
-    return trimmed;
-}
-
 qsizetype lastComponentStart(const QString &path)
 {
     return path.lastIndexOf(QLatin1Char('/')) + 1;
@@ -111,7 +102,7 @@ QString stringByAppendingPathComponentCleanWithDefault(const QString &folder, co
 
 QString lastPathComponentWithoutExtension(const QString &path)
 {
-    const QString trimmed = trimmedTrailingSlashes(path);
+    const QString trimmed = withoutTrailingSlash(path);
     if (trimmed == QLatin1String("/"))
         return trimmed;
     const qsizetype start = lastComponentStart(trimmed);
@@ -121,7 +112,7 @@ QString lastPathComponentWithoutExtension(const QString &path)
 
 QString backupFilePath(const QString &path)
 {
-    const QString trimmed = trimmedTrailingSlashes(path);
+    const QString trimmed = withoutTrailingSlash(path);
     const qsizetype dot = extensionDot(trimmed, lastComponentStart(trimmed));
     if (dot < 0)
         return trimmed + QLatin1Char('~');
@@ -168,16 +159,12 @@ QString expandTilde(const QString &path)
     return path;
 }
 
-namespace {
-
 QString withoutTrailingSlash(QString path)
 {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return path;
 }
-
-}  // namespace
 
 QString pathForFileURL(const QString &url)
 {

@@ -32,6 +32,8 @@ QString stringByStandardizingPath(const QString &path);
 
 // "~" or "~/..." at the start turned into the user's home folder; nothing else changes.
 QString expandTilde(const QString &path);
+// The path without its final "/" characters; "/" itself stays.
+QString withoutTrailingSlash(QString path);
 // The local path a URL names: the one reading of every file URL that comes
 // from the defaults, a datafile or the platform. "file:///...",
 // "file://localhost/..." (any case) and "file:/..." with percent escapes

@@ -11,8 +11,9 @@
 #include "MoveTextElementsSheetController.h"
 #include "NotificationCenter.h"
 #include "Strings.h"
-#include "TelephoneNumbers.h"
-#include "TextElements.h"
+#include "TelephoneDefaults.h"
+#include "formats/TelephoneNumbers.h"
+#include "formats/TextElements.h"
 
 #include <QPointer>
 

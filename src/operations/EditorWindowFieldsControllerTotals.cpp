@@ -8,13 +8,13 @@
 
 #include "Alert.h"
 #include "DatafileSettingsData.h"
-#include "DecimalTotal.h"
 #include "EditorWindowController.h"
 #include "FieldCommandSupport.h"
 #include "FreeformTextView.h"
 #include "ModalPresenter.h"
 #include "Strings.h"
 #include "TotalFieldContentsSheetController.h"
+#include "formats/DecimalTotal.h"
 
 #include <QLocale>
 #include <QPointer>

@@ -11,7 +11,8 @@
 #include "Log.h"
 #include "ParallelPieces.h"
 #include "Strings.h"
-#include "TelephoneNumbers.h"
+#include "TelephoneDefaults.h"
+#include "formats/TelephoneNumbers.h"
 #include "text/Rtfd.h"
 
 #include <QPointer>

@@ -5,11 +5,11 @@
 #include "EditorWindowController.h"
 #include "FindBoxImages.h"
 #include "ModalPresenter.h"
-#include "SearchTerms.h"
 #include "Strings.h"
 #include "SubsetSortedData.h"
 #include "UserDefaults.h"
 #include "WindowTracker.h"
+#include "formats/SearchTerms.h"
 
 #include <QBoxLayout>
 #include <QEvent>

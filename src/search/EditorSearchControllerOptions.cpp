@@ -14,10 +14,10 @@
 #include "MenuItem.h"
 #include "ModalPresenter.h"
 #include "SearchRegistration.h"
-#include "SearchTerms.h"
 #include "Strings.h"
 #include "UserDefaults.h"
 #include "WindowTracker.h"
+#include "formats/SearchTerms.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

@@ -14,13 +14,13 @@
 #include "DatafileSettingsData.h"
 #include "EditorWindowController.h"
 #include "HttpExchange.h"
-#include "PhoneProtocol.h"
 #include "PhoneServiceFinder.h"
 #include "QKStringCategories.h"
 #include "Strings.h"
 #include "SyncCommit.h"
 #include "SyncMerge.h"
 #include "SyncSession.h"
+#include "formats/PhoneProtocol.h"
 
 #include <QFileInfo>
 

@@ -12,13 +12,13 @@
 #include "HttpExchange.h"
 #include "Log.h"
 #include "ParseAhead.h"
-#include "PhoneProtocol.h"
 #include "PhoneServiceFinder.h"
 #include "Strings.h"
 #include "SyncCommit.h"
 #include "SyncDownload.h"
 #include "SyncMerge.h"
 #include "SyncSession.h"
+#include "formats/PhoneProtocol.h"
 #include "plist/AtomicFile.h"
 
 #include <QFile>

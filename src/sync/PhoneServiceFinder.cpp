@@ -1,7 +1,7 @@
 #include "PhoneServiceFinder.h"
 
-#include "PhoneProtocol.h"
 #include "PortNumberSheetController.h"
+#include "formats/PhoneProtocol.h"
 
 #include "Log.h"
 #include "UserDefaults.h"

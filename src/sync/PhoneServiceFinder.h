@@ -14,8 +14,8 @@
 // fails), nothingFound() tells the owner. Servers the user named (a static
 // list) have no such deadline: the list says at once whether it names any.
 
-#include "PhoneProtocol.h"
 #include "ServiceDiscovery.h"
+#include "formats/PhoneProtocol.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "WiFiListRequestController.h"
 
-#include "PhoneProtocol.h"
+#include "formats/PhoneProtocol.h"
 
 #include "EditorProgressSheet.h"
 #include "framework/QKFilePathStringCategories.h"

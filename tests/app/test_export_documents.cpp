@@ -5,8 +5,8 @@
 
 #include "ImportTestSupport.h"
 
+#include "formats/TextExport.h"
 #include "platform/Sheets.h"
-#include "exchange/TextExport.h"
 #include "text/Rtfd.h"
 
 #include <QDir>

@@ -1,7 +1,9 @@
 // The folders of src/ depend downward only: platform <- framework <- model <-
 // editor <- command folders <- app. The editor is the hub the command folders
 // reach the model through, so it never includes one of them; they join the
-// application through their registration functions, which app/ calls.
+// application through their registration functions, which app/ calls. The
+// formats stand on the property lists alone, beside the rest, so that the
+// command folders read and write outside files without a window.
 
 #include "TestSupport.h"
 
@@ -22,18 +24,36 @@ QHash<QString, QStringList> allowedFolders()
     const QStringList platform{QStringLiteral("platform"), QStringLiteral("platform/plist")};
     const QStringList model = platform + QStringList{QStringLiteral("framework"), QStringLiteral("model")};
     const QStringList editor = model + QStringList{QStringLiteral("platform/text"), QStringLiteral("editor")};
+    const QStringList commands = editor + QStringList{QStringLiteral("formats")};
     return {
         {QStringLiteral("platform/plist"), {QStringLiteral("platform/plist")}},
         {QStringLiteral("platform/text"), {QStringLiteral("platform/text"), QStringLiteral("platform/plist")}},
         {QStringLiteral("platform"), platform},
         {QStringLiteral("framework"), platform + QStringList{QStringLiteral("framework")}},
         {QStringLiteral("model"), model},
+        {QStringLiteral("formats"), {QStringLiteral("platform/plist"), QStringLiteral("formats")}},
         {QStringLiteral("editor"), editor},
-        {QStringLiteral("search"), editor + QStringList{QStringLiteral("search")}},
-        {QStringLiteral("operations"), editor + QStringList{QStringLiteral("operations")}},
-        {QStringLiteral("exchange"), editor + QStringList{QStringLiteral("operations"), QStringLiteral("exchange")}},
-        {QStringLiteral("sync"), editor + QStringList{QStringLiteral("operations"), QStringLiteral("sync")}},
+        {QStringLiteral("search"), commands + QStringList{QStringLiteral("search")}},
+        {QStringLiteral("operations"), commands + QStringList{QStringLiteral("operations")}},
+        {QStringLiteral("exchange"), commands + QStringList{QStringLiteral("operations"), QStringLiteral("exchange")}},
+        {QStringLiteral("sync"), commands + QStringList{QStringLiteral("operations"), QStringLiteral("sync")}},
     };
+}
+
+// The headers of a lower folder the formats may include without linking it:
+// they are header-only (see headerOnly), so they build into the formats.
+const QStringList kFormatsHeaderOnlyHelpers{QStringLiteral("platform/ParallelPieces.h"),
+                                            QStringLiteral("platform/text/Windows1252.h")};
+
+// A header without a source file of its own that includes no header of ours.
+bool headerOnly(const QString &relativePath)
+{
+    QFile header(kSources + QLatin1Char('/') + relativePath);
+    if (!header.open(QIODevice::ReadOnly))
+        return false;
+    if (QFile::exists(kSources + QLatin1Char('/') + relativePath.chopped(2) + QLatin1String(".cpp")))
+        return false;
+    return !header.readAll().contains("#include \"");
 }
 
 QString folderOf(const QString &relativePath)
@@ -113,7 +133,10 @@ private Q_SLOTS:
                 const bool headerOnlyTextHelper = from == QLatin1String("framework") &&
                                                   file.endsWith(QLatin1String(".h")) &&
                                                   target == QLatin1String("platform/text");
-                if (!allowed.value(from).contains(target) && !headerOnlyTextHelper)
+                const QString included = target + match.captured(1).mid(match.captured(1).lastIndexOf(QLatin1Char('/')));
+                const bool formatsHelper = from == QLatin1String("formats") &&
+                                           kFormatsHeaderOnlyHelpers.contains(included) && headerOnly(included);
+                if (!allowed.value(from).contains(target) && !headerOnlyTextHelper && !formatsHelper)
                     violations.append(QStringLiteral("%1:%2 includes %3 (%4)")
                                           .arg(file)
                                           .arg(lineNumber)

@@ -13,7 +13,7 @@
 #include "app/PreferencesController.h"
 #include "app/TelephoneTemplatesPane.h"
 #include "operations/MoveTextElementsSheetController.h"
-#include "operations/TelephoneNumbers.h"
+#include "operations/TelephoneDefaults.h"
 #include "platform/Toolbar.h"
 #include "text/TextAttributes.h"
 

@@ -3,7 +3,7 @@
 // tokens of empty fields dropped with its line feed; the styled variant adds
 // the record's own styled text after a blank line.
 
-#include "exchange/FreeformFormat.h"
+#include "exchange/FreeformTokens.h"
 
 #include "TestSupport.h"
 #include "text/AttributedString.h"

@@ -5,7 +5,7 @@
 // form a current mail program writes).
 
 #include "exchange/ImportEmailSheetController.h"
-#include "exchange/MailText.h"
+#include "formats/MailText.h"
 #include "text/Rtfd.h"
 
 #include "TestSupport.h"

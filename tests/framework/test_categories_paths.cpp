@@ -158,6 +158,26 @@ private Q_SLOTS:
         QCOMPARE(backupFilePath(path), backup);
     }
 
+    void trailingSlashes_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("without");
+        QTest::newRow("one") << q("/a/b/") << q("/a/b");
+        QTest::newRow("several") << q("/a/b///") << q("/a/b");
+        QTest::newRow("none") << q("/a/b") << q("/a/b");
+        QTest::newRow("the root stays") << q("/") << q("/");
+        QTest::newRow("slashes alone are the root") << q("///") << q("/");
+        QTest::newRow("relative") << q("a/") << q("a");
+        QTest::newRow("inner slashes stay") << q("a//b") << q("a//b");
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void trailingSlashes()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, without);
+        QCOMPARE(withoutTrailingSlash(path), without);
+    }
+
     void standardizing_data()
     {
         QTest::addColumn<QString>("path");

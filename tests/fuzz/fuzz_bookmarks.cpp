@@ -5,8 +5,8 @@
 // folder name. Decoding references gives what was written when it holds no
 // ampersand, and is never longer than what was written.
 
-#include "exchange/BookmarksReading.h"
-#include "exchange/HtmlEntities.h"
+#include "formats/BookmarksReading.h"
+#include "formats/HtmlEntities.h"
 #include "plist/PropertyList.h"
 
 #include <cstdint>

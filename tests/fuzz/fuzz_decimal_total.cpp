@@ -3,7 +3,7 @@
 // writes out as a total that reads back to the same number; adding a number
 // and its negative gives zero; addition is the same in either order.
 
-#include "DecimalTotal.h"
+#include "formats/DecimalTotal.h"
 
 #include <QString>
 

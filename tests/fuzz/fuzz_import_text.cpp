@@ -5,8 +5,8 @@
 // quotes is its values joined again, tab pieces join back to their line, and
 // typed-delimiter pieces are non-empty, in order and free of the delimiter.
 
-#include "exchange/DelimitedText.h"
-#include "exchange/ImportTextReading.h"
+#include "formats/DelimitedText.h"
+#include "formats/ImportTextReading.h"
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 // and leave one without ">" or a line end as it was; a header without "=?"
 // reads as its bytes do, and one with encoded words never grows without bound.
 
-#include "exchange/MailText.h"
+#include "formats/MailText.h"
 
 #include <cstdint>
 #include <cstdlib>

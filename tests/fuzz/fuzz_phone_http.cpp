@@ -5,7 +5,7 @@
 
 #include "PeerHttp.h"
 #include "PeerUpload.h"
-#include "sync/PhoneProtocol.h"
+#include "formats/PhoneProtocol.h"
 
 #include <cstdint>
 #include <cstdlib>

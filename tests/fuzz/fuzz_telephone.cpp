@@ -8,7 +8,7 @@
 #include "FuzzApplication.h"
 
 #include "EditorWindowLinksController.h"
-#include "TelephoneNumbers.h"
+#include "formats/TelephoneNumbers.h"
 #include "text/Rtfd.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // accepts is a list of dictionaries with string titles, sorted, and the titles
 // it lets through as downloadable are bare file names.
 
-#include "sync/PhoneProtocol.h"
+#include "formats/PhoneProtocol.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include "EditorProgressSheet.h"
 #include "EditorWindowLinksController.h"
 #include "FreeformTextView.h"
-#include "TelephoneNumbers.h"
+#include "operations/TelephoneDefaults.h"
 #include "text/AttributedString.h"
 #include "text/Rtfd.h"
 

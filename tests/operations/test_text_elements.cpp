@@ -8,8 +8,8 @@
 
 #include "FreeformTextView.h"
 #include "MoveTextElementsSheetController.h"
-#include "TelephoneNumbers.h"
-#include "TextElements.h"
+#include "formats/TelephoneNumbers.h"
+#include "formats/TextElements.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

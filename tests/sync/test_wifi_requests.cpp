@@ -6,8 +6,8 @@
 #include "PhonePeer.h"
 #include "TestSupport.h"
 
+#include "formats/PhoneProtocol.h"
 #include "platform/HttpExchange.h"
-#include "sync/PhoneProtocol.h"
 
 #include <QElapsedTimer>
 #include <QNetworkReply>

@@ -10,13 +10,13 @@
 #include "EditorProgressSheet.h"
 #include "HttpExchange.h"
 #include "PhonePeer.h"
-#include "PhoneProtocol.h"
 #include "PhoneServiceFinder.h"
 #include "QKSheetController.h"
 #include "ServiceDiscovery.h"
 #include "Sheets.h"
 #include "SyncCommit.h"
 #include "SynchronizationController.h"
+#include "formats/PhoneProtocol.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -1,27 +1,12 @@
 #include "RtfCodepages.h"
 
+#include "Windows1252.h"
+
 #include <QStringDecoder>
 
 namespace text {
 
 namespace {
-
-// Windows-1252 from 0x80 to 0x9F; the rest of the upper half is Latin-1.
-const char16_t k1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString decode1252(QByteArrayView bytes)
-{
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar *d = out.data();
-    for (char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        *d++ = QChar(u >= 0x80 && u < 0xa0 ? k1252High[u - 0x80] : char16_t(u));
-    }
-    return out;
-}
 
 QByteArray codecName(int codepage)
 {
@@ -102,7 +87,7 @@ int windows1252Byte(char16_t c)
     if (c < 0x80 || (c >= 0xa0 && c <= 0xff))
         return c;
     for (int i = 0; i < 32; ++i) {
-        if (k1252High[i] == c && !(c >= 0x80 && c < 0xa0))
+        if (kWindows1252High[i] == c && !(c >= 0x80 && c < 0xa0))
             return 0x80 + i;
     }
     return -1;
@@ -114,14 +99,14 @@ CodepageDecoder::~CodepageDecoder() = default;
 QString CodepageDecoder::decode(QByteArrayView bytes, int codepage)
 {
     if (codepage == 1252 || codepage <= 0)
-        return decode1252(bytes);
+        return decodeWindows1252(bytes);
     auto it = m_decoders.find(codepage);
     if (it == m_decoders.end()) {
         auto d = std::make_unique<QStringDecoder>(codecName(codepage).constData(), QStringConverter::Flag::Stateless);
         it = m_decoders.emplace(codepage, d->isValid() ? std::move(d) : nullptr).first;
     }
     if (!it->second)
-        return decode1252(bytes);
+        return decodeWindows1252(bytes);
     return it->second->decode(bytes);
 }
 

@@ -50,8 +50,6 @@ struct SkippedFiles {
     // Counts a file by what its reading answered; others are not told of.
     void count(Status status, const QString &reason);
     bool any() const { return binary > 0 || unreadable > 0; }
-    // A line for each kind, for an alert's informative text.
-    QString text() const;
 };
 
 }  // namespace ImportTextReading

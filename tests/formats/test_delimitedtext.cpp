@@ -5,8 +5,8 @@
 
 #include "TestSupport.h"
 
-#include "exchange/DelimitedText.h"
-#include "exchange/ImportTextReading.h"
+#include "formats/DelimitedText.h"
+#include "formats/ImportTextReading.h"
 
 #include <QFile>
 #include <QJsonArray>

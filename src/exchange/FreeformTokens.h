@@ -1,12 +1,10 @@
 #pragma once
 
-// The freeform text format: a template of typed text and field tokens from
-// which the freeform datafile export lays out each record. A token is one
-// object replacement character whose format names a field (and carries its
-// identifier); it draws as the field's name in the label font and colour.
-// Expansion replaces each token with the record's value of that field and
-// copies every other character; a line that only held tokens of empty fields
-// vanishes with its line feed.
+// The field tokens of the freeform text format (formats/FreeformFormat.h) as
+// the export sheet shows them: each draws as the field's name in the label
+// font and colour. Also the styled block a record's expansion makes.
+
+#include "formats/FreeformFormat.h"
 
 #include <QFont>
 #include <QObject>
@@ -14,16 +12,10 @@
 #include <QTextCharFormat>
 #include <QTextObjectInterface>
 
-#include <functional>
-#include <optional>
-
 class QTextDocument;
 class QTextEdit;
 
 namespace FreeformFormat {
-
-constexpr int kTokenObjectType = QTextFormat::UserObject + 2;
-enum Property { NameProperty = QTextFormat::UserProperty + 1, IdentifierProperty };
 
 // "DefaultFieldsFontName" ("Helvetica" when unset) at "DefaultFieldsFontSize" (12 when not
 // positive); the user font of that size when no such font exists.
@@ -34,10 +26,6 @@ QFont labelFont();
 QTextCharFormat tokenFormat(const QString &name, const QString &identifier);
 // Appends a token at the end of the format.
 void appendToken(QTextDocument *format, const QString &name, const QString &identifier);
-
-// A field's value by its name; nothing when the field is missing or empty.
-using Lookup = std::function<std::optional<QString>(const QString &name)>;
-QString expand(const QTextDocument &format, const Lookup &lookup);
 
 struct RichBlock {
     QByteArray rtfd;

@@ -1,7 +1,6 @@
 #include "ImportTextReading.h"
 
-#include "platform/Strings.h"
-#include "text/RtfCodepages.h"
+#include "platform/text/Windows1252.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -124,7 +123,7 @@ QString decodeText(QByteArrayView bytes)
     }
     if (std::optional<QString> text = strictUtf8(bytes))
         return *text;
-    return text::CodepageDecoder().decode(bytes, 1252);
+    return text::decodeWindows1252(bytes);
 }
 
 QString readTextFile(const QString &path, Status *status, QString *reason)
@@ -153,23 +152,6 @@ void SkippedFiles::count(Status status, const QString &reason)
         if (!reason.isEmpty() && !reasons.contains(reason))
             reasons.append(reason);
     }
-}
-
-QString SkippedFiles::text() const
-{
-    const QString table = QStringLiteral("Localizable");
-    QStringList lines;
-    if (binary == 1)
-        lines.append(localizedString(QStringLiteral("1 file was skipped: it is not a text file (it holds binary data).")));
-    else if (binary > 1)
-        lines.append(Strings::localizedFormat(
-            QStringLiteral("%ld files were skipped: they are not text files (they hold binary data)."), table, binary));
-    const QString why = reasons.join(QStringLiteral(", "));
-    if (unreadable == 1)
-        lines.append(Strings::localizedFormat(QStringLiteral("1 file could not be read: %@."), table, why));
-    else if (unreadable > 1)
-        lines.append(Strings::localizedFormat(QStringLiteral("%ld files could not be read: %@."), table, unreadable, why));
-    return lines.join(QLatin1Char('\n'));
 }
 
 bool canListFolder(const QString &path, QString *reason)

@@ -1,7 +1,5 @@
 #include "TelephoneNumbers.h"
 
-#include "UserDefaults.h"
-
 #include <algorithm>
 #include <vector>
 
@@ -91,11 +89,6 @@ QStringList formatsFromText(const QString &templates)
     return normalised(templates).split(QLatin1Char('\n'));
 }
 
-QStringList telephoneNumberFormatsList()
-{
-    return formatsFromText(UserDefaults::standardUserDefaults().stringForKey(kTemplatesKey));
-}
-
 QString normalised(const QString &text)
 {
     QString result = text;
@@ -174,12 +167,6 @@ QString templateForExample(const QString &text)
         example.replace(QLatin1Char('n'), QLatin1Char('0'));
     const QString result = normalised(firstCandidateInString(example));
     return result.contains(QLatin1Char('n')) ? result : QString();
-}
-
-BracketSetting bracketSetting()
-{
-    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    return {defaults.boolForKey(kUseBracketKey), defaults.stringForKey(kBracketKey)};
 }
 
 QString bracketedPhoneNumber(const QString &text, const BracketSetting &setting)

@@ -1,4 +1,4 @@
-#include "FreeformFormat.h"
+#include "FreeformTokens.h"
 
 #include "DatafileSettingsData.h"
 
@@ -10,7 +10,6 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -67,44 +66,6 @@ void appendToken(QTextDocument *format, const QString &name, const QString &iden
     QTextCursor cursor(format);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QString(QChar::ObjectReplacementCharacter), tokenFormat(name, identifier));
-}
-
-QString expand(const QTextDocument &format, const Lookup &lookup)
-{
-    QString out;
-    bool lineStart = true;
-    bool dropLineFeed = false;
-    for (QTextBlock block = format.begin(); block.isValid(); block = block.next()) {
-        if (block != format.begin()) {
-            lineStart = true;
-            if (!dropLineFeed)
-                out += QLatin1Char('\n');
-            dropLineFeed = false;
-        }
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QTextCharFormat charFormat = fragment.charFormat();
-            const bool token = charFormat.objectType() == kTokenObjectType;
-            const bool object = charFormat.objectType() != QTextFormat::NoObject || charFormat.isImageFormat();
-            for (const QChar c : fragment.text()) {
-                if (c == QChar::ObjectReplacementCharacter && object) {
-                    // Any other object (a pasted picture) names no field.
-                    const std::optional<QString> value =
-                        token ? lookup(charFormat.property(NameProperty).toString()) : std::nullopt;
-                    if (value) {
-                        out += *value;
-                        lineStart = dropLineFeed = false;
-                    } else if (lineStart) {
-                        dropLineFeed = true;
-                    }
-                    continue;
-                }
-                out += c;
-                lineStart = dropLineFeed = false;
-            }
-        }
-    }
-    return out;
 }
 
 RichBlock richBlock(const QString &expansion, const QByteArray &recordRtfd, const QString &recordText,

@@ -6,7 +6,7 @@
 
 #include "platform/plist/KeyedArchive.h"
 #include "platform/plist/PropertyList.h"
-#include "sync/PhoneProtocol.h"
+#include "formats/PhoneProtocol.h"
 
 #include <QTest>
 

@@ -1,7 +1,6 @@
 #include "PhoneProtocol.h"
 
 #include "platform/ParallelPieces.h"
-#include "platform/Strings.h"
 #include "platform/plist/KeyedArchive.h"
 
 #include <algorithm>
@@ -70,7 +69,7 @@ ServerKind serverKind(const QString &port, bool namedDirectly)
 
 QString basePath(const QString &address, const QString &port)
 {
-    return Strings::stringWithFormat(QStringLiteral("http://%@:%@/"), address, port);
+    return QStringLiteral("http://") + address + QLatin1Char(':') + port + QLatin1Char('/');
 }
 
 QUrl wifiDocumentURL(const QString &base)
@@ -219,14 +218,14 @@ bool isDownloadableTitle(const QString &title)
 
 QString downloadFailureText(const QString &description, const QString &reason, qint64 code)
 {
-    return Strings::stringWithFormat(QStringLiteral("Description = %@\n\nReason = %@\n\nCode = %ld"), description,
-                                     reason, code);
+    return QStringLiteral("Description = ") + description + QStringLiteral("\n\nReason = ") + reason +
+           QStringLiteral("\n\nCode = ") + QString::number(code);
 }
 
 QString uploadFailureText(const QString &description, const QString &reason, qint64 code)
 {
-    const QString first = Strings::stringWithFormat(QStringLiteral("Description = %@\n\nReason = %@"), description, reason);
-    return Strings::stringWithFormat(QStringLiteral("%@\n\nCode = %ld"), first, code);
+    const QString first = QStringLiteral("Description = ") + description + QStringLiteral("\n\nReason = ") + reason;
+    return first + QStringLiteral("\n\nCode = ") + QString::number(code);
 }
 
 }  // namespace phone

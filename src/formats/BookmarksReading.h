@@ -10,7 +10,7 @@
 // In bookmark HTML, the character references of titles, addresses and folder
 // names are decoded (HtmlEntities.h); nothing else is changed, no space trimmed.
 
-#include "plist/Value.h"
+#include "platform/plist/Value.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,12 +1,12 @@
 // Telephone numbers: the candidate cut from a text, the templates it is
 // matched with, the factory templates against real numbers, the template a
 // typed example stands for, the scan of a text for matching numbers, brackets
-// (as given and as the user defaults set them) and the pieces of a number with
-// extensions.
+// and the pieces of a number with extensions. (The templates and brackets as
+// the user defaults set them: operations/test_telephone_defaults.cpp.)
 
-#include "TelephoneNumbers.h"
+#include "formats/TelephoneNumbers.h"
+
 #include "TestSupport.h"
-#include "UserDefaults.h"
 
 #include <QTest>
 
@@ -100,15 +100,6 @@ private Q_SLOTS:
         QFETCH(QString, candidate);
         QFETCH(bool, matches);
         QCOMPARE(goodMatchForString(candidate, formatsFromText(templates)), matches);
-    }
-
-    void templatesFromTheDefaults()
-    {
-        UserDefaults::standardUserDefaults().setObjectForKey(plist::Value(QStringLiteral("(555) 123-4567\n\nnnn-nnnn")),
-                                                             QStringLiteral("PhoneNumberTemplates"));
-        QCOMPARE(telephoneNumberFormatsList(), (QStringList{"(nnn) nnn-nnnn", "", "nnn-nnnn"}));
-        UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("PhoneNumberTemplates"));
-        QCOMPARE(telephoneNumberFormatsList(), QStringList());
     }
 
     // Real numbers in a sentence, as the factory templates recognise them ("" for none).
@@ -207,34 +198,6 @@ private Q_SLOTS:
     }
 
     // The bracket as the user defaults set it; "-" for a key not set.
-    void bracketsFromTheDefaults_data()
-    {
-        QTest::addColumn<QString>("use");
-        QTest::addColumn<QString>("marker");
-        QTest::addColumn<QString>("number");
-        QTest::newRow("on with a marker") << "yes" << "#" << "555 1234";
-        QTest::newRow("off") << "no" << "#" << "";
-        QTest::newRow("never set is off") << "-" << "#" << "";
-        QTest::newRow("on without a marker") << "yes" << "-" << "";
-        QTest::newRow("on with an empty marker") << "yes" << "" << "";
-        QTest::newRow("on with another marker") << "yes" << "*" << "";
-    }
-    void bracketsFromTheDefaults()
-    {
-        QFETCH(QString, use);
-        QFETCH(QString, marker);
-        QFETCH(QString, number);
-        UserDefaults &d = UserDefaults::standardUserDefaults();
-        if (use == QLatin1String("-"))
-            d.removeObjectForKey(kUseBracketKey);
-        else
-            d.setBoolForKey(use == QLatin1String("yes"), kUseBracketKey);
-        d.setObjectForKey(marker == QLatin1String("-") ? plist::Value() : plist::Value(marker), kBracketKey);
-        QCOMPARE(bracketedPhoneNumber(QStringLiteral("call #555 1234# now"), bracketSetting()), number);
-        d.removeObjectForKey(kUseBracketKey);
-        d.removeObjectForKey(kBracketKey);
-    }
-
     void extensions_data()
     {
         QTest::addColumn<QString>("text");

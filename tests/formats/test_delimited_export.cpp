@@ -3,8 +3,8 @@
 // same values), the header line, the freeform text, the line ends and the
 // two encodings.
 
-#include "exchange/DelimitedExport.h"
-#include "exchange/DelimitedText.h"
+#include "formats/DelimitedExport.h"
+#include "formats/DelimitedText.h"
 
 #include "TestSupport.h"
 

@@ -26,10 +26,8 @@ inline const QString kBracketKey = QStringLiteral("PhoneNumberBracket");
 // is never part of one).
 QString defaultTemplates();
 
-// The templates in normalised form, one per line of the user default, empty
+// The templates in normalised form, one per line of the stored text, empty
 // lines kept (they match nothing).
-QStringList telephoneNumberFormatsList();
-// The same from a stored text.
 QStringList formatsFromText(const QString &templates);
 
 // Every ASCII digit replaced by "n".
@@ -68,12 +66,11 @@ QList<Hit> matchingNumbers(const QString &text, const QStringList &formats);
 // line feed (which would make it two templates).
 QString templateForExample(const QString &text);
 
-// Whether numbers stand between markers, and the marker, as the user defaults hold them.
+// Whether numbers stand between markers, and the marker.
 struct BracketSetting {
     bool use = false;
     QString marker;
 };
-BracketSetting bracketSetting();
 // The text between the first two markers of the text; "" when bracketing is
 // off or has no marker (see bracketedPhoneNumberInString).
 QString bracketedPhoneNumber(const QString &text, const BracketSetting &setting);

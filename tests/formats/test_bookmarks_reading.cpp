@@ -2,8 +2,8 @@
 // (nested folders, separators, character references decoded) and the two kinds
 // of property list, written by Python's plistlib in binary and XML form.
 
-#include "exchange/BookmarksReading.h"
-#include "exchange/HtmlEntities.h"
+#include "formats/BookmarksReading.h"
+#include "formats/HtmlEntities.h"
 #include "plist/PropertyList.h"
 
 #include "TestSupport.h"
