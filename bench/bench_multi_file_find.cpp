@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,8 @@ long settledMemoryKB()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+    // Closed datafiles' records are let go of on the pool's threads.
+    QThreadPool::globalInstance()->waitForDone();
     malloc_trim(0);
     return bench::statusKB("VmRSS");
 }
