@@ -249,6 +249,35 @@ inline double msSince(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// The goals this process found missed (see goal).
+inline int &missedGoals()
+{
+    static int missed = 0;
+    return missed;
+}
+
+// The verdict on one goal, for the line that shows its measure: "ok (what)" when
+// met, "MISSED (what)" when not, so that a grep for MISSED over any run finds
+// every miss. what names the goal, e.g. "goal < 1000 ms".
+inline std::string goal(bool met, const std::string &what)
+{
+    if (!met)
+        ++missedGoals();
+    return (met ? "ok (" : "MISSED (") + what + ")";
+}
+
+// The last line of a benchmark: every goal met, or how many were missed
+// (plus extra, the misses a child process reported).
+inline void printGoalsSummary(int extra = 0)
+{
+    const int missed = missedGoals() + extra;
+    if (missed)
+        std::printf("goals: %d MISSED\n", missed);
+    else
+        std::printf("goals: all met\n");
+    std::fflush(stdout);
+}
+
 // A desktop datafile read as opening reads it, before any window; the time that
 // took in *ms. Null, with a note, when it cannot be read.
 inline DatafileDocument *readDatafile(const QString &path, double *ms)

@@ -33,18 +33,14 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-// Starts the high-water mark (VmHWM) again from the resident size now.
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
+// A child's exit status when it ran but missed a goal.
+constexpr int kMissed = 3;
 
 // About mb megabytes of UTF-8: words, as one paragraph or as paragraphs of 40 to 120 words.
 QString bigText(int mb, bool oneParagraph)
@@ -139,7 +135,7 @@ int child(const QString &original)
 
     QApplication::processEvents();
     const long base = bench::statusKB("VmRSS");
-    resetPeak();
+    bench::resetPeakMemory();
     QElapsedTimer timer;
     timer.start();
     doc->makeWindowControllers();
@@ -191,13 +187,21 @@ int child(const QString &original)
     const double typeMs = timed([&] { sendKey(view, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); });
     const double leaveEditedMs = timed([&] { wc->goToNextRecord(nullptr); });
 
-    std::printf("%9.0f %9.0f %10.1f %6.0f%%%-3s %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %5s %9.0f\n", readMs, showMs,
-                showPeakMB, shownPercent, readOnly ? " ro" : "", layoutMs, leaveMs, againMs, endMs, saveMs, typeMs,
-                leaveEditedMs, kept, double(bench::peakMemoryKB()) / 1024.0);
+    // The goals are a 10 MB text's: a smaller one meets them too, in time and in memory
+    // (3x 10 MB); a larger one takes no more than 3x its own size. Every text is kept.
+    const double textMB = double(storedText.toUtf8().size()) / 1e6;
+    std::string verdict =
+        bench::goal(showPeakMB * 1.048576 <= 3.0 * std::max(textMB, 10.0), "show peak <= 3x the text, 3x 10 MB at least");
+    if (textMB <= 10.5)
+        verdict += ", " + bench::goal(showMs < 500.0, "show < 500 ms");
+    verdict += ", " + bench::goal(std::strcmp(kept, "NO") != 0, "kept");
+    std::printf("%9.0f %9.0f %10.1f %6.0f%%%-3s %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %5s %9.0f  %s\n", readMs,
+                showMs, showPeakMB, shownPercent, readOnly ? " ro" : "", layoutMs, leaveMs, againMs, endMs, saveMs, typeMs,
+                leaveEditedMs, kept, double(bench::peakMemoryKB()) / 1024.0, verdict.c_str());
     std::fflush(stdout);
     doc->close();
     delete doc;
-    return 0;
+    return bench::missedGoals() ? kMissed : 0;
 }
 
 QList<int> numbers(const char *list)
@@ -242,8 +246,9 @@ int main(int argc, char *argv[])
                 "showing it after another record; ctrl+end: right after that; save: unedited, kept: it stored\n"
                 "the same text and RTFD (text: the same text and RTFD written for it); type: a key at the end;\n"
                 "leave ed: leaving it edited\n\n");
-    std::printf("%-16s %9s %9s %10s %10s %9s %9s %9s %9s %9s %9s %9s %5s %9s\n", "case", "read", "show", "show peak",
-                "shown", "laid out", "leave", "again", "ctrl+end", "save", "type", "leave ed", "kept", "peak MB");
+    std::printf("%-16s %9s %9s %10s %10s %9s %9s %9s %9s %9s %9s %9s %5s %9s  %s\n", "case", "read", "show",
+                "show peak", "shown", "laid out", "leave", "again", "ctrl+end", "save", "type", "leave ed", "kept",
+                "peak MB", "goals");
     for (const QString &stored : std::as_const(storedKinds)) {
         for (const QString &shape : std::as_const(shapes)) {
             for (int mb : std::as_const(sizes)) {
@@ -275,14 +280,18 @@ int main(int argc, char *argv[])
                 if (!p.waitForFinished(timeoutS * 1000)) {
                     p.kill();
                     p.waitForFinished();
-                    std::printf("more than %d s\n", timeoutS);
+                    std::printf("more than %d s  %s\n", timeoutS, bench::goal(false, "no result").c_str());
+                } else if (p.exitCode() == kMissed) {
+                    ++bench::missedGoals();
                 } else if (p.exitCode() != 0) {
-                    std::printf("failed\n");
+                    std::printf("failed  %s\n", bench::goal(false, "no result").c_str());
                 }
                 std::fflush(stdout);
             }
         }
     }
-    std::printf("\ngoals: 10 MB shown in < 500 ms with a show peak < 3x 10 MB; kept: never NO\n");
+    std::printf("\ngoals: up to 10 MB shown in < 500 ms; a show peak (MB of 2^20 bytes) <= 3x the text's MB of 10^6 "
+                "UTF-8 bytes, 30 MB for a text up to 10 MB; kept: never NO\n");
+    bench::printGoalsSummary();
     return 0;
 }

@@ -92,8 +92,8 @@ struct Bench {
     void report(const char *what, double ms, double floorMs, double goal)
     {
         const double ratio = ms / floorMs;
-        std::printf("%-34s %9.1f ms   floor %9.1f ms   ratio %5.2f   goal %.1f  %s\n", what, ms, floorMs, ratio, goal,
-                    ratio <= goal ? "ok" : "MISSED");
+        std::printf("%-34s %9.1f ms   floor %9.1f ms   ratio %5.2f   %s\n", what, ms, floorMs, ratio,
+                    bench::goal(ratio <= goal, QStringLiteral("goal %1x").arg(goal, 0, 'f', 1).toStdString()).c_str());
         std::fflush(stdout);
     }
 
@@ -265,5 +265,6 @@ int main(int argc, char *argv[])
     bench.make();
     std::printf("%d records made in %.0f ms; best of %d runs each\n", bench.records, double(made.elapsed()), bench.runs);
     bench.run();
+    bench::printGoalsSummary();
     return 0;
 }

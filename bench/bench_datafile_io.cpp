@@ -276,7 +276,9 @@ int main(int argc, char **argv)
         std::printf("  %-12s read %.1fx, write %.1fx\n", tools[i].name, tools[i].read.seconds / ours.read.seconds,
                     tools[i].write.seconds / ours.write.seconds);
     std::printf("\nour read peak memory: %.2fx the file size\n", ours.read.peakMB / fileMB);
-    std::printf("goals: read < 1 s: %s; write < 0.5 s: %s; peak < 3x file: %s\n", ours.read.seconds < 1.0 ? "met" : "MISSED",
-                ours.write.seconds < 0.5 ? "met" : "MISSED", ours.read.peakMB < 3.0 * fileMB ? "met" : "MISSED");
+    std::printf("read: %s; write: %s; read peak: %s\n", bench::goal(ours.read.seconds < 1.0, "goal < 1 s").c_str(),
+                bench::goal(ours.write.seconds < 0.5, "goal < 0.5 s").c_str(),
+                bench::goal(ours.read.peakMB < 3.0 * fileMB, "goal < 3x the file").c_str());
+    bench::printGoalsSummary();
     return 0;
 }

@@ -66,7 +66,8 @@ int main(int argc, char *argv[])
     auto *wc = qobject_cast<EditorWindowController *>(doc->windowControllers().first());
     const double windowMs = bench::msSince(timer);
     std::printf("read:   %8.1f ms\n", readMs);
-    std::printf("window: %8.1f ms to the first shown record (goal < 1000 ms)\n", windowMs);
+    std::printf("window: %8.1f ms to the first shown record   %s\n", windowMs,
+                bench::goal(windowMs < 1000.0, "goal < 1000 ms").c_str());
 
     timer.restart();
     double worst = 0;
@@ -78,10 +79,12 @@ int main(int argc, char *argv[])
         worst = std::max(worst, bench::msSince(one));
     }
     const double moveMs = bench::msSince(timer) / std::max(1, moves);
-    std::printf("moves:  %8.3f ms per record over %d moves, worst %.3f ms (goal < 5 ms)\n", moveMs, moves, worst);
+    std::printf("moves:  %8.3f ms per record over %d moves, worst %.3f ms   %s\n", moveMs, moves, worst,
+                bench::goal(worst < 5.0, "goal: every move < 5 ms").c_str());
     std::printf("shown:  %s\n", qPrintable(wc->freeformTextView()->rawString().left(40)));
     std::printf("peak memory: %.1f MB\n", double(bench::peakMemoryKB()) / 1024.0);
     doc->close();
     delete doc;
+    bench::printGoalsSummary();
     return 0;
 }

@@ -202,7 +202,7 @@ int main(int argc, char **argv)
             const Result r = measure(self, command, datafile(folder, n, rich), runs);
             results.push_back(r);
             if (r.ms < 0)
-                std::printf(" %18s", "failed");
+                std::printf(" %18s", bench::goal(false, "failed").c_str());
             else
                 std::printf(" %14.0f %10.0f %8.0f", r.ms, r.beforeMB, r.peakMB);
             std::fflush(stdout);
@@ -210,10 +210,11 @@ int main(int argc, char **argv)
         if (sizes.size() == 2 && results[0].ms > 0 && results[1].ms > 0) {
             const double ratio = results[1].ms / results[0].ms;
             const bool fast = sizes[1] != 100000 || results[1].ms < 1000;
-            std::printf("   %5.2f  %s, %s", ratio, fast ? "under 1 s" : "OVER 1 s",
-                        ratio <= 2.5 ? "linear" : "NOT LINEAR");
+            std::printf("   %5.2f  %s, %s", ratio, bench::goal(fast, "under 1 s").c_str(),
+                        bench::goal(ratio <= 2.5, "linear").c_str());
         }
         std::printf("\n");
     }
+    bench::printGoalsSummary();
     return 0;
 }

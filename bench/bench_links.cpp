@@ -92,7 +92,8 @@ int main(int argc, char *argv[])
     std::printf("long text: %lld characters, %zu links\n", qlonglong(longText.size()), found.size());
     std::printf("  finding:  %8.1f ms\n", findMs);
     std::printf("  marking:  %8.1f ms on a document\n", markMs);
-    std::printf("  together: %8.1f ms (goal < 100 ms)\n", findMs + markMs);
+    std::printf("  together: %8.1f ms   %s\n", findMs + markMs,
+                bench::goal(findMs + markMs < 100.0, "goal < 100 ms").c_str());
 
     const QString longPath = dir.filePath(QStringLiteral("long.nv3"));
     bench::writeDatafile(longPath, 2, {3, QStringLiteral("Basic"), [&longText](std::mt19937_64 &) { return longText; }});
@@ -179,9 +180,10 @@ int main(int argc, char *argv[])
     std::printf("showing %d of %d records: %.3f ms each, worst %.3f ms (the %d. shown; without marking: %.3f ms, "
                 "worst %.3f ms)\n",
                 shows, records, totalShow / shows, worstShow, worstAt, plainTotal / shows, plainWorst);
-    std::printf("  marking a shown record's text: worst %.3f ms; a cell put into editing: worst %.3f ms (goal < 10 ms)\n",
-                worstText, worstField);
+    std::printf("  marking a shown record's text: worst %.3f ms; a cell put into editing: worst %.3f ms   %s\n",
+                worstText, worstField, bench::goal(worstText < 10.0 && worstField < 10.0, "goal < 10 ms").c_str());
     std::printf("peak memory: %.1f MB\n", double(bench::peakMemoryKB()) / 1024.0);
     closeWindow(wc);
+    bench::printGoalsSummary();
     return 0;
 }

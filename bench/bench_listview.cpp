@@ -148,17 +148,21 @@ int main(int argc, char *argv[])
     const double p99 = sorted.at(std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99)));
     const size_t slow = size_t(std::count_if(pages.begin(), pages.end(), [](double ms) { return ms >= 16.0; }));
     std::printf("scroll: %zu pages of %d rows in %.1f ms: mean %.3f ms, p99 %.3f ms, worst %.3f ms, %zu pages "
-                "at 16 ms or more (goal: none)\n",
-                pages.size(), step, scrollMs, mean, p99, sorted.back(), slow);
+                "at 16 ms or more   %s\n",
+                pages.size(), step, scrollMs, mean, p99, sorted.back(), slow,
+                bench::goal(slow == 0, "goal: no page at 16 ms or more").c_str());
 
     // ---- sort by a column from the right-click menu
     const double alphaMs = sortFromMenu(list, 0, QStringLiteral("sortAlpha:"));
-    std::printf("sort:   %8.1f ms, Name alphabetically (goal < 1000 ms); first row \"%s\"\n", alphaMs,
-                qPrintable(list->model()->index(0, 0).data().toString()));
+    std::printf("sort:   %8.1f ms, Name alphabetically; first row \"%s\"   %s\n", alphaMs,
+                qPrintable(list->model()->index(0, 0).data().toString()),
+                bench::goal(alphaMs < 1000.0, "goal < 1000 ms").c_str());
     const double reverseMs = sortFromMenu(list, 2, QStringLiteral("sortAlphaReverse:"));
-    std::printf("sort:   %8.1f ms, City descending (goal < 1000 ms)\n", reverseMs);
+    std::printf("sort:   %8.1f ms, City descending   %s\n", reverseMs,
+                bench::goal(reverseMs < 1000.0, "goal < 1000 ms").c_str());
     const double textMs = sortFromMenu(list, 5, QStringLiteral("sortAlpha:"));
-    std::printf("sort:   %8.1f ms, the freeform text (goal < 1000 ms)\n", textMs);
+    std::printf("sort:   %8.1f ms, the freeform text   %s\n", textMs,
+                bench::goal(textMs < 1000.0, "goal < 1000 ms").c_str());
 
     // ---- Option-click on a header: the column fitted to its widest cell
     timer.restart();
@@ -167,5 +171,6 @@ int main(int argc, char *argv[])
     std::printf("peak memory: %.1f MB\n", double(bench::peakMemoryKB()) / 1024.0);
     doc->close();
     delete doc;
+    bench::printGoalsSummary();
     return 0;
 }

@@ -252,22 +252,26 @@ int main(int argc, char *argv[])
         records = recordsInFront();
         bench::closeAll();
     }
-    std::printf("mailbox import: %.0f ms (goal: under 4000), %lld records; peak +%.1f MB, %.2fx the file "
-                "(goal: under 3x)\n",
-                best, static_cast<long long>(records), double(mostKB) / 1024.0, double(mostKB) * 1024.0 / double(boxBytes));
+    const double fileShare = double(mostKB) * 1024.0 / double(boxBytes);
+    std::printf("mailbox import: %.0f ms %s, %lld records; peak +%.1f MB, %.2fx the file %s\n", best,
+                bench::goal(best < 4000.0, "goal < 4000 ms").c_str(), static_cast<long long>(records),
+                double(mostKB) / 1024.0, fileShare, bench::goal(fileShare < 3.0, "goal < 3x").c_str());
 
     presenter.openPath = tree;
     const FolderRun whole = importFolder(controller, -1);
     bench::closeAll();
-    std::printf("folder import: %.0f ms, %lld records; the event loop held at most %.1f ms (goal: under 100)\n",
-                whole.totalMs, static_cast<long long>(whole.records), whole.longestHoldMs);
+    std::printf("folder import: %.0f ms, %lld records; the event loop held at most %.1f ms %s\n", whole.totalMs,
+                static_cast<long long>(whole.records), whole.longestHoldMs,
+                bench::goal(whole.longestHoldMs < 100.0, "goal < 100 ms").c_str());
     const FolderRun stopped = importFolder(controller, 1000);
     bench::closeAll();
-    std::printf("folder import, Escape after 1 s: ended %.1f ms after the key (goal: under 500), %lld records; "
+    std::printf("folder import, Escape after 1 s: ended %.1f ms after the key %s, %lld records; "
                 "the event loop held at most %.1f ms\n",
-                stopped.stopMs, static_cast<long long>(stopped.records), stopped.longestHoldMs);
+                stopped.stopMs, bench::goal(stopped.stopMs < 500.0, "goal < 500 ms").c_str(),
+                static_cast<long long>(stopped.records), stopped.longestHoldMs);
 
     QKSheetController::resetSharedSheetControllers();
     ModalPresenter::setCurrent(nullptr);
+    bench::printGoalsSummary();
     return 0;
 }

@@ -76,8 +76,10 @@ int main(int argc, char **argv)
         EditorWindowDatafileController::mergeFile(wc, incoming, 0);
     const double ms = bench::msSince(timer);
     std::printf("opening the datafile read it in %.0f ms\n", readMs);
-    std::printf("merge, duplicates removed: %.0f ms, %lld records after (%s)\n", ms,
-                static_cast<long long>(wc->catalog()->count()), qPrintable(result.message));
+    std::printf("merge, duplicates removed: %.0f ms, %lld records after (%s)   %s\n", ms,
+                static_cast<long long>(wc->catalog()->count()), qPrintable(result.message),
+                bench::goal(ms < 2000.0, "goal < 2000 ms").c_str());
     std::printf("memory: %ld MB before, peak %ld MB\n", before / 1024, bench::peakMemoryKB() / 1024);
+    bench::printGoalsSummary();
     return 0;
 }

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,8 @@ long settledMemoryKB()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+    // Closed datafiles' records are let go of on the pool's threads.
+    QThreadPool::globalInstance()->waitForDone();
     malloc_trim(0);
     return bench::statusKB("VmRSS");
 }
@@ -87,9 +90,11 @@ int main(int argc, char *argv[])
     const double missMs = findNext(panel, QStringLiteral("wombat"));
     const long after = settledMemoryKB();
     const bool back = after <= before + before / 10;
-    std::printf("no hit:      %8.0f ms  \"%s\"  memory %ld MB before, %ld MB after   %s%s\n", missMs,
+    std::printf("no hit:      %8.0f ms  \"%s\"  memory %ld MB before, %ld MB after (+%.1f%%)   %s, %s\n", missMs,
                 qPrintable(panel->findWhere()->text()), before / 1024, after / 1024,
-                missMs < 10000.0 ? "ok" : "MISSED (goal < 10 s)", back ? "" : ", MISSED (memory within 10%)");
+                100.0 * double(after - before) / double(std::max(1L, before)),
+                bench::goal(missMs < 10000.0, "goal < 10 s").c_str(),
+                bench::goal(back, "memory within 10%").c_str());
     std::printf("open datafiles after it: %lld\n",
                 qlonglong(DocumentController::sharedDocumentController().documents().size()));
     const double lastMs = findNext(panel, QStringLiteral("quokka"));
@@ -97,5 +102,6 @@ int main(int argc, char *argv[])
     std::printf("peak memory: %.1f MB\n", double(bench::peakMemoryKB()) / 1024.0);
     delete panel;
     bench::closeAll();
+    bench::printGoalsSummary();
     return 0;
 }

@@ -126,8 +126,9 @@ void report(const char *what, const QList<Job> &jobs, const QString &pdf)
         best = std::min(best, j.ms);
         most = std::max(most, j.peakKB);
     }
-    std::printf("%-44s %8.1f ms, peak +%.1f MB, %s pages, %.1f MB of PDF (goal: under 10 s)\n", what, best,
-                double(most) / 1024.0, qPrintable(pdfPages(pdf)), double(QFile(pdf).size()) / 1048576.0);
+    std::printf("%-44s %8.1f ms, peak +%.1f MB, %s pages, %.1f MB of PDF   %s\n", what, best, double(most) / 1024.0,
+                qPrintable(pdfPages(pdf)), double(QFile(pdf).size()) / 1048576.0,
+                bench::goal(best < 10000.0, "goal < 10 s").c_str());
 }
 
 }  // namespace
@@ -183,5 +184,6 @@ int main(int argc, char *argv[])
     bench::closeAll();
     QKSheetController::resetSharedSheetControllers();
     ModalPresenter::setCurrent(nullptr);
+    bench::printGoalsSummary();
     return 0;
 }

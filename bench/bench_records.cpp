@@ -54,6 +54,8 @@ int child(const std::string &command, const char *path)
         return 1;
 
     std::function<void()> run;
+    // The longest hold of the event loop while tel runs (the others do not measure it).
+    qint64 longest = 0;
     if (command == "duplicates") {
         // Every tenth record becomes a copy of the one before it (untimed).
         const QStringList identifiers = wc->catalog()->selectedIdentifiers();
@@ -79,12 +81,11 @@ int child(const std::string &command, const char *path)
             r->setTextRTFD(text::writeRtfd(text::AttributedString(text)));
             ++i;
         }
-        run = [wc] {
+        run = [wc, &longest] {
             EditorWindowLinksController::createLinksForAllTelephoneNumbers(wc);
             // Until the run ends its progress sheet, the window painting all along.
             QElapsedTimer gap;
             gap.start();
-            qint64 longest = 0;
             QTimer tick;
             QObject::connect(&tick, &QTimer::timeout, [&] {
                 longest = std::max(longest, gap.restart());
@@ -93,25 +94,27 @@ int child(const std::string &command, const char *path)
             while (wc->progressPanel() && wc->progressPanel()->isVisible())
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             longest = std::max(longest, gap.elapsed());
-            std::fprintf(stderr, "longest hold of the event loop: %lld ms\n", static_cast<long long>(longest));
         };
     } else {
         std::fprintf(stderr, "unknown command %s\n", command.c_str());
         return 2;
     }
     bench::printChildRun(run, [wc] { return static_cast<long long>(wc->catalog()->count()); });
+    std::printf("%lld\n", static_cast<long long>(longest));
+    std::fflush(stdout);
     std::_Exit(0);
 }
 
 struct Result {
     double ms = -1, beforeMB = 0, peakMB = 0;
     long long count = 0;
+    double holdMs = 0;
 };
 
 Result measure(const std::string &self, const std::string &command, const QString &path, int runs)
 {
-    const std::vector<double> n = bench::fastestChild(self, command, path, runs, 4);
-    return n.empty() ? Result{} : Result{n[0], n[1], n[2], static_cast<long long>(n[3])};
+    const std::vector<double> n = bench::fastestChild(self, command, path, runs, 5);
+    return n.empty() ? Result{} : Result{n[0], n[1], n[2], static_cast<long long>(n[3]), n[4]};
 }
 
 QString datafile(const QString &folder, int records)
@@ -151,11 +154,17 @@ int main(int argc, char **argv)
         const int n = command == "toc" ? 10000 : 100000;
         const Result r = measure(self, command, datafile(folder, n), runs);
         if (r.ms < 0)
-            std::printf("%-12s %8d %10s\n", command.c_str(), n, "failed");
+            std::printf("%-12s %8d %10s  %s\n", command.c_str(), n, "failed", bench::goal(false, "no result").c_str());
         else
             std::printf("%-12s %8d %10.0f %10.0f %8.0f %10lld  %s\n", command.c_str(), n, r.ms, r.beforeMB, r.peakMB,
-                        r.count, r.ms < (command == "tel" ? 3000 : 1000) ? "under the goal" : "OVER THE GOAL");
+                        r.count,
+                        bench::goal(r.ms < (command == "tel" ? 3000 : 1000), command == "tel" ? "< 3000 ms" : "< 1000 ms")
+                            .c_str());
+        if (r.ms >= 0 && command == "tel")
+            std::printf("%-12s the event loop held at most %.0f ms  %s\n", "", r.holdMs,
+                        bench::goal(r.holdMs <= 100.0, "goal <= 100 ms").c_str());
         std::fflush(stdout);
     }
+    bench::printGoalsSummary();
     return 0;
 }

@@ -70,7 +70,7 @@ void run(const QString &path, const char *what, int runs)
         forth = !forth;
     });
     std::printf("replace all, %-12s %8.1f ms   %llu changes in %lld records   %s\n", what, ms, qulonglong(changes),
-                qlonglong(wc->catalog()->count()), ms < 1000.0 ? "ok" : "MISSED (goal < 1000 ms)");
+                qlonglong(wc->catalog()->count()), bench::goal(ms < 1000.0, "goal < 1000 ms").c_str());
     wc->document()->close();
 }
 
@@ -110,5 +110,6 @@ int main(int argc, char *argv[])
     run(plain, "plain texts", runs);
     run(rich, "rich texts", runs);
     std::printf("peak memory: %.1f MB\n", double(bench::peakMemoryKB()) / 1024.0);
+    bench::printGoalsSummary();
     return 0;
 }

@@ -178,8 +178,10 @@ int main(int argc, char *argv[])
             if (!only.isEmpty() && !QLatin1String(row.name).contains(only))
                 continue;
             const double ms = bench::bestOf(repeats, row.work);
-            std::printf("%-52s %9.2f ms   %5.2fx the floor\n", row.name, ms, ms / floor);
+            std::printf("%-52s %9.2f ms   %5.2fx the floor   %s\n", row.name, ms, ms / floor,
+                        bench::goal(ms <= 3.0 * floor, "goal within 3x").c_str());
         }
     }
+    bench::printGoalsSummary();
     return 0;
 }

@@ -78,7 +78,7 @@ void report(const char *what, double ms, double floorMs)
 {
     const double ratio = ms / floorMs;
     std::printf("%-44s %8.2f ms   floor %8.2f ms   x%.2f   %s\n", what, ms, floorMs, ratio,
-                ms < 100.0 && ratio <= 2.0 ? "ok" : "MISSED (goal < 100 ms, within 2x)");
+                bench::goal(ms < 100.0 && ratio <= 2.0, "goal < 100 ms, within 2x").c_str());
 }
 
 }  // namespace
@@ -179,5 +179,6 @@ int main(int argc, char *argv[])
     std::printf("  (%lld candidates, none a whole word: %s)\n", qlonglong(candidates), found ? "FOUND ONE" : "right");
     std::printf("(check %lld)\n", qlonglong(sink));
     std::printf("peak memory: %.1f MB\n", double(bench::peakMemoryKB()) / 1024.0);
+    bench::printGoalsSummary();
     return 0;
 }

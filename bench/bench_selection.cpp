@@ -72,7 +72,7 @@ void repaintList(EditorWindowController *wc)
 void report(const char *what, double ms, qint64 selected)
 {
     std::printf("%-52s %8.1f ms   %7lld selected   %s\n", what, ms, qlonglong(selected),
-                ms < kGoalMs ? "ok" : "MISSED (goal < 300 ms)");
+                bench::goal(ms < kGoalMs, "goal < 300 ms").c_str());
 }
 
 // The Select Records sheet filled as a person fills it: City contains "garden",
@@ -202,5 +202,6 @@ int main(int argc, char *argv[])
     std::printf("first row: %s\n",
                 qPrintable(wc->editorTableController()->listTableView()->model()->index(0, 0).data().toString()));
     std::printf("peak memory: %.1f MB\n", double(bench::peakMemoryKB()) / 1024.0);
+    bench::printGoalsSummary();
     return 0;
 }

@@ -155,9 +155,10 @@ Run runUntil(const std::function<bool()> &done, const std::function<bool()> &fir
 // longest event of anything else (the view laying its text out, painting) are shown beside it.
 void report(const char *what, const Run &run, bool goal = true)
 {
+    const std::string verdict = goal ? " " + bench::goal(run.longestSliceMs <= kGoalMs, "goal <= 20 ms") : "";
     std::printf("  %-30s checker's longest hold %6.1f ms%s | loop's longest hold %6.1f ms, longest other %6.1f ms: %s\n",
-                what, run.longestSliceMs, goal && run.longestSliceMs > kGoalMs ? " MISSED" : "       ",
-                run.longestHoldMs, run.longestOtherMs, run.longestOther.constData());
+                what, run.longestSliceMs, verdict.c_str(), run.longestHoldMs, run.longestOtherMs,
+                run.longestOther.constData());
     std::printf("  %-30s ", "");
     if (run.firstMs >= 0)
         std::printf("in sight after %.1f ms, ", run.firstMs);
@@ -256,8 +257,9 @@ void benchShape(const QTemporaryDir &dir, qsizetype characters, bool oneParagrap
     defaults.setBoolForKey(false, QStringLiteral("GeneralSpellCheckerOff"));
     runUntil(upToDate);
     // Goal: what checking adds to a keystroke.
-    std::printf("  %-30s longest keystroke %6.1f ms checked, %6.1f ms not checked%s\n", "typing in the middle",
-                checkedKeyMs, uncheckedKeyMs, checkedKeyMs - uncheckedKeyMs > kGoalMs ? " MISSED" : "");
+    std::printf("  %-30s longest keystroke %6.1f ms checked, %6.1f ms not checked %s\n", "typing in the middle",
+                checkedKeyMs, uncheckedKeyMs,
+                bench::goal(checkedKeyMs - uncheckedKeyMs <= kGoalMs, "goal: checking adds <= 20 ms").c_str());
 
     defaults.setBoolForKey(true, QStringLiteral("GeneralSpellCheckerOff"));
     const Run cleared = runUntil(upToDate);
@@ -298,5 +300,6 @@ int main(int argc, char *argv[])
         SpellChecker::shared().waitUntilLoaded();
         benchShape(dir, characters, shape == "one");
     }
+    bench::printGoalsSummary();
     return 0;
 }

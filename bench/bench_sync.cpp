@@ -208,8 +208,9 @@ int main(int argc, char *argv[])
         return window && window->window()->isVisible();
     });
     const double toWindow = bench::msSince(timer);
-    std::printf("to the conflict window: %8.1f ms (goal < 1000 ms)%s, %lld conflicts listed\n", toWindow,
-                up ? "" : " NEVER SHOWN", qlonglong(window ? window->unresolvedRecordIDs().size() : 0));
+    std::printf("to the conflict window: %8.1f ms%s, %lld conflicts listed   %s\n", toWindow, up ? "" : " NEVER SHOWN",
+                qlonglong(window ? window->unresolvedRecordIDs().size() : 0),
+                bench::goal(up && toWindow < 1000.0, "goal < 1000 ms").c_str());
     if (!window)
         return 1;
 
@@ -223,5 +224,6 @@ int main(int argc, char *argv[])
                 fileContents(otherPath) == otherBefore ? "UNCHANGED" : "rewritten");
     std::printf("peak memory: %ld MB (%ld MB before Synchronize)\n", bench::peakMemoryKB() / 1024, before / 1024);
     ModalPresenter::setCurrent(nullptr);
+    bench::printGoalsSummary();
     return 0;
 }

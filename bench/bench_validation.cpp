@@ -135,9 +135,11 @@ int main(int argc, char *argv[])
     std::sort(times.begin(), times.end());
     std::printf("items:  %d menu items in %lld menus, %lld toolbar items; %d enabled\n", menuItems,
                 qlonglong(menus.size()), qlonglong(toolbarItems.size()), enabled);
-    std::printf("pass:   median %.3f ms, fastest %.3f ms, slowest %.3f ms over %d passes (goal < 2 ms)\n",
-                times[times.size() / 2], times.front(), times.back(), passes);
+    std::printf("pass:   median %.3f ms, fastest %.3f ms, slowest %.3f ms over %d passes   %s\n",
+                times[times.size() / 2], times.front(), times.back(), passes,
+                bench::goal(times[times.size() / 2] < 2.0, "goal: median < 2 ms").c_str());
     doc->close();
     QApplication::processEvents();
+    bench::printGoalsSummary();
     return 0;
 }

@@ -189,13 +189,14 @@ int main(int argc, char *argv[])
     Log::setSink({});
     for (const auto &[ms, line] : marks)
         std::printf("  %8.1f ms  %s\n", ms, qPrintable(line.left(60)));
-    std::printf("Synchronize until the datafile is open again: %8.1f ms (goal < 3000 ms)%s\n", total,
-                reopened ? "" : " NOT FINISHED");
+    std::printf("Synchronize until the datafile is open again: %8.1f ms%s   %s\n", total, reopened ? "" : " NOT FINISHED",
+                bench::goal(reopened && total < 3000.0, "goal < 3000 ms").c_str());
     std::printf("peak memory: %ld MB (%ld MB before Synchronize)\n", bench::peakMemoryKB() / 1024, before / 1024);
     std::printf("reads that used the parse made while their file was written: %llu\n",
                 static_cast<unsigned long long>(ParseAhead::offersUsed()));
     ModalPresenter::setCurrent(nullptr);
     peer.kill();
     peer.waitForFinished(2000);
+    bench::printGoalsSummary();
     return reopened ? 0 : 1;
 }

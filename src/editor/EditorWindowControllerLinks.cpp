@@ -44,7 +44,11 @@ void EditorWindowController::activateFreeformLinks()
     if (!m_freeformTextView)
         return;
     QTextDocument *doc = m_freeformTextView->document();
-    const QString string = text::TextStorage(doc).string();
+    // The record's own text where the view holds just that: a long text is then
+    // not copied once more beside the view's.
+    const text::TextStorage shown(doc);
+    const QString stored = g_currentRecord ? g_currentRecord->textString() : QString();
+    const QString string = !stored.isEmpty() && shown.hasString(stored) ? stored : shown.string();
     if (string.isEmpty())
         return;
     const std::vector<text::FoundLink> found = text::linksInString(string, text::URLCharacters::Freeform);

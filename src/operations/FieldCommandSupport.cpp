@@ -108,8 +108,10 @@ RecordFreeformText::RecordFreeformText(const RecordData &record, bool isMobile) 
 {
     if (!isMobile) {
         const QByteArray rtfd = record.textRTFD();
-        if (!rtfd.isEmpty())
-            m_rich = text::attributedStringFromRtfd(rtfd, &m_attributes);
+        // Read in place: a moved AttributedString costs a document of its own, and
+        // every document takes the application font's lock, which the workers share.
+        if (!rtfd.isEmpty() && !text::readRtfd(rtfd, m_rich.emplace().document(), &m_attributes))
+            m_rich.reset();
     }
     if (!m_rich && (m_plain.contains(u'\r') || m_plain.contains(QChar(0x2029)))) {
         m_plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -57,6 +57,8 @@ public:
 
     // The text, each paragraph separator as "\n".
     QString string() const;
+    // Whether string() equals text, found a piece at a time: a long text is never copied whole.
+    bool hasString(const QString &text) const;
     qsizetype length() const;
     QString substring(TextRange range) const;
     bool isEmpty() const { return length() == 0; }

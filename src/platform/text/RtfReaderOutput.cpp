@@ -352,9 +352,10 @@ bool readRtf(const QByteArray &data, QTextDocument *document, DocumentAttributes
 
 std::optional<AttributedString> attributedStringFromRtf(const QByteArray &data, DocumentAttributes *attributes)
 {
-    AttributedString s;
-    if (!readRtf(data, s.document(), attributes))
-        return std::nullopt;
+    // Read into the optional returned, not moved into it: a move costs a document.
+    std::optional<AttributedString> s(std::in_place);
+    if (!readRtf(data, s->document(), attributes))
+        s.reset();
     return s;
 }
 

@@ -53,9 +53,10 @@ bool readRtfd(const QByteArray &data, QTextDocument *document, DocumentAttribute
 
 std::optional<AttributedString> attributedStringFromRtfd(const QByteArray &data, DocumentAttributes *attributes)
 {
-    AttributedString s;
-    if (!readRtfd(data, s.document(), attributes))
-        return std::nullopt;
+    // Read into the optional returned, not moved into it: a move costs a document.
+    std::optional<AttributedString> s(std::in_place);
+    if (!readRtfd(data, s->document(), attributes))
+        s.reset();
     return s;
 }
 

@@ -92,6 +92,20 @@ QString TextStorage::string() const
     return readable(m_doc->toRawText(), m_doc, 0);
 }
 
+bool TextStorage::hasString(const QString &text) const
+{
+    const qsizetype n = length();
+    if (n != text.size())
+        return false;
+    constexpr qsizetype piece = qsizetype(1) << 20;
+    for (qsizetype at = 0; at < n; at += piece) {
+        const qsizetype count = std::min(piece, n - at);
+        if (QStringView(substring({at, count})) != QStringView(text).sliced(at, count))
+            return false;
+    }
+    return true;
+}
+
 qsizetype TextStorage::length() const
 {
     return m_doc->characterCount() - 1;

@@ -68,6 +68,35 @@ private Q_SLOTS:
         QCOMPARE(qsizetype(c.position()), s.length());
     }
 
+    // As string() == text, also for a text longer than the pieces it is read in.
+    void hasString_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("holds");
+        const QString longText = QString(2500000, QLatin1Char('a')) + QStringLiteral("\nend");
+        QTest::newRow("the same") << QStringLiteral("a\nb") << QStringLiteral("a\nb") << true;
+        QTest::newRow("a carriage return reads as a line feed") << QStringLiteral("a\rb") << QStringLiteral("a\nb") << true;
+        QTest::newRow("the stored carriage return is not held") << QStringLiteral("a\r\nb") << QStringLiteral("a\r\nb")
+                                                                << false;
+        QTest::newRow("a prefix") << QStringLiteral("abc") << QStringLiteral("ab") << false;
+        QTest::newRow("empty") << QString() << QString() << true;
+        QTest::newRow("long, the same") << longText << longText << true;
+        QTest::newRow("long, another last character") << longText << longText.chopped(1) + QLatin1Char('x') << false;
+        QTest::newRow("long, another character in the middle piece")
+            << longText << longText.first(1500000) + QLatin1Char('b') + longText.sliced(1500001) << false;
+    }
+
+    void hasString()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, text);
+        QFETCH(bool, holds);
+        const AttributedString s(input, fmt());
+        QCOMPARE(s.string() == text, holds);
+        QCOMPARE(s.hasString(text), holds);
+    }
+
     void attributesByRange()
     {
         AttributedString s(QStringLiteral("\U0001F600 one\ntwo"), fmt());

@@ -100,6 +100,7 @@ private Q_SLOTS:
         QCOMPARE(copied.document()->blockCount(), original.document()->blockCount());
         TEXT_COMPARE_SAME(copied, original);
         QCOMPARE(shown.substring({100, 9000}), original.substring({100, 9000}));
+        QVERIFY(shown.hasString(original.string()));
     }
 
     // A run of 70,000 characters without a space cannot be broken small enough:
