@@ -13,9 +13,9 @@
 //
 // Goals: the whole import, into a new datafile and appended, no slower than
 // Python's csv module reading the file; appending time linear in the lines
-// (a line of the whole file within 1.25 times a line of its quarter); peak
-// memory above what the application held before the import under 3 times the
-// file plus the datafile it ends with.
+// (a line of the whole file within 1.25 times a line of its quarter); the
+// memory the import needs on the way (its resident peak above what stays once
+// it is done) under 3 times the file.
 
 #include "BenchPresenter.h"
 #include "BenchSupport.h"
@@ -38,6 +38,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -123,9 +124,15 @@ long heapInUseKB()
 struct Run {
     double startMs = 0;   // open panel to options sheet: reading and parsing
     double totalMs = 0;   // to the records shown in the window
-    long baseKB = 0, peakKB = 0;         // resident memory before and at its highest
-    long heapBeforeKB = 0, heapAfterKB = 0;  // heap in use before and after: the difference is what the records take
+    // Resident memory before, at its highest, and after (what the heap freed given
+    // back): the records' share is what stays, the rest is what the import needed
+    // on the way. Both are resident sizes, so the rest is never below nothing.
+    long baseKB = 0, peakKB = 0, afterKB = 0;
+    long heapBeforeKB = 0, heapAfterKB = 0;  // heap in use before and after (it reuses memory held before)
     qint64 records = 0;
+
+    long staysKB() const { return afterKB - baseKB; }
+    long transientKB() const { return peakKB - afterKB; }
 };
 
 // One import through the menu action; the window the records went into is painted before the clock stops.
@@ -135,7 +142,9 @@ Run importFile(MainController &controller, ImportPresenter &presenter, const QSt
     presenter.openPath = file;
     presenter.append = append;
     QApplication::processEvents();
-    // What earlier runs freed goes back to the system, so the high-water mark starts from what is held.
+    // What earlier runs freed (on the workers that let go of closed datafiles) goes
+    // back to the system, so the high-water mark starts from what is held.
+    QThreadPool::globalInstance()->waitForDone();
     malloc_trim(0);
     run.heapBeforeKB = heapInUseKB();
     run.baseKB = bench::statusKB("VmRSS");
@@ -154,6 +163,9 @@ Run importFile(MainController &controller, ImportPresenter &presenter, const QSt
     loop.exec();
     QApplication::processEvents();
     run.peakKB = bench::peakMemoryKB();
+    QThreadPool::globalInstance()->waitForDone();
+    malloc_trim(0);
+    run.afterKB = bench::statusKB("VmRSS");
     run.heapAfterKB = heapInUseKB();
     auto *editor = qobject_cast<EditorWindowController *>(
         WindowController::controllerForWidget(WindowTracker::shared().mainWindow()));
@@ -185,12 +197,14 @@ void printRun(const char *what, const Run &run, qint64 fileBytes)
     const double mb = 1024.0;
     const double fileMB = double(fileBytes) / 1048576.0;
     const double peak = double(run.peakKB - run.baseKB) / mb;
-    const double records = double(run.heapAfterKB - run.heapBeforeKB) / mb;
+    const double stays = double(run.staysKB()) / mb;
+    const double rest = double(run.transientKB()) / mb;
     std::printf("%-36s %7.1f ms (reading and parsing %6.1f ms), %lld records\n", what, run.totalMs, run.startMs,
                 static_cast<long long>(run.records));
-    std::printf("%-36s peak +%.1f MB over the %.1f MB held before; the new records hold %.1f MB; the rest, %.1f MB, "
-                "is %.1fx the file (goal: under 3x)\n",
-                "", peak, double(run.baseKB) / mb, records, peak - records, (peak - records) / fileMB);
+    std::printf("%-36s peak +%.1f MB over the %.1f MB held before; %.1f MB stays with the new records (their heap "
+                "%.1f MB); the rest, %.1f MB, is %.1fx the file (goal: under 3x) %s\n",
+                "", peak, double(run.baseKB) / mb, stays, double(run.heapAfterKB - run.heapBeforeKB) / mb, rest,
+                rest / fileMB, rest < 3 * fileMB ? "ok" : "MISSED");
 }
 
 // Python's csv module reading the file, fastest of runs runs: milliseconds (negative when it could not run).
@@ -288,7 +302,7 @@ int main(int argc, char *argv[])
     // (on a busy machine single runs vary by half their time), the memory the most any run took.
     const auto fastest = [&](const std::function<void()> &prepare, const QString &file, bool append) {
         Run best, most;
-        const auto extra = [](const Run &r) { return (r.peakKB - r.baseKB) - (r.heapAfterKB - r.heapBeforeKB); };
+        const auto extra = [](const Run &r) { return r.transientKB(); };
         for (int i = 0; i < runs; ++i) {
             prepare();
             const Run run = importFile(controller, presenter, file, append);
