@@ -100,7 +100,7 @@ QString QKKeyedRecordData::fullUserName()
     static const QString name = readFullUserName();
     // Every record holds the name three times over: threads that make records
     // together share their own copies, so as not to fight over one count of references.
-    thread_local const QString own(name.constData(), name.size());
+    thread_local const QString own = name.isNull() ? QString() : QString(name.constData(), name.size());
     return own;
 }
 
