@@ -130,7 +130,10 @@ void ImportRecordBatch::addRecordsWithValues(const QList<QStringList> &rows, qsi
     // Told on this thread, as one record too many would tell it.
     if (outOfMemory)
         throw std::bad_alloc();
-    m_records->reserve(m_records->count() + qsizetype(count));
+    // Room made at once only for many records: a few into a large datafile fit the
+    // room its tables grew by themselves, which a reserve would make them move.
+    if (qsizetype(count) >= m_records->count())
+        m_records->reserve(m_records->count() + qsizetype(count));
     const plist::ArrayPtr catalogEntries = m_catalog->sortedArray();
     catalogEntries->reserve(catalogEntries->size() + qsizetype(count));
     for (auto &[record, entry] : made) {
