@@ -1,18 +1,21 @@
-// Imports a CSV file of 100,000 lines of 8 values (about 15 MB; 5% of the
-// values quoted, 1% of the lines with a value missing or one too many) through
-// File > Import > CSV File: into a new datafile, and appended to a datafile of
-// 50,000 records shown in List view (50,000 and 100,000 lines, to see that
-// appending grows linearly). Prints the times and the peak memory beside
-// Python's csv module reading the same file in the same run.
+// Imports a CSV file through File > Import > CSV File: into a new datafile,
+// and appended to a datafile of 50,000 records shown in List view (a quarter,
+// half and all of the file's lines, to see that appending grows linearly).
+// Prints the times and the peak memory beside Python's csv module reading the
+// same file in the same run. The file is one of 100,000 lines of 8 values
+// (about 15 MB; 5% of the values quoted, 1% of the lines with a value missing
+// or one too many) unless --csv names one (a peer's, such as Python's csv
+// writer's); its first lines make the quarter and the half.
 //
-//   bench_import [--rows N] [--keep FOLDER]
+//   bench_import [--rows N] [--csv FILE] [--base RECORDS] [--runs N] [--keep FOLDER]
 //
-// Each import is timed from the menu action to the painted window, fastest of three runs.
+// Each import is timed from the menu action to the painted window, fastest of --runs runs (3).
 //
-// Goals: the whole import into a new datafile under 2 s; appending 100,000
-// lines within 2.5 times the time of 50,000; peak memory above what the
-// application held before the import under 3 times the file plus the datafile
-// it ends with.
+// Goals: the whole import, into a new datafile and appended, no slower than
+// Python's csv module reading the file; appending time linear in the lines
+// (a line of the whole file within 1.25 times a line of its quarter); the
+// memory the import needs on the way (its resident peak above what stays once
+// it is done) under 3 times the file.
 
 #include "BenchPresenter.h"
 #include "BenchSupport.h"
@@ -35,6 +38,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -120,9 +124,15 @@ long heapInUseKB()
 struct Run {
     double startMs = 0;   // open panel to options sheet: reading and parsing
     double totalMs = 0;   // to the records shown in the window
-    long baseKB = 0, peakKB = 0;         // resident memory before and at its highest
-    long heapBeforeKB = 0, heapAfterKB = 0;  // heap in use before and after: the difference is what the records take
+    // Resident memory before, at its highest, and after (what the heap freed given
+    // back): the records' share is what stays, the rest is what the import needed
+    // on the way. Both are resident sizes, so the rest is never below nothing.
+    long baseKB = 0, peakKB = 0, afterKB = 0;
+    long heapBeforeKB = 0, heapAfterKB = 0;  // heap in use before and after (it reuses memory held before)
     qint64 records = 0;
+
+    long staysKB() const { return afterKB - baseKB; }
+    long transientKB() const { return peakKB - afterKB; }
 };
 
 // One import through the menu action; the window the records went into is painted before the clock stops.
@@ -132,7 +142,9 @@ Run importFile(MainController &controller, ImportPresenter &presenter, const QSt
     presenter.openPath = file;
     presenter.append = append;
     QApplication::processEvents();
-    // What earlier runs freed goes back to the system, so the high-water mark starts from what is held.
+    // What earlier runs freed (on the workers that let go of closed datafiles) goes
+    // back to the system, so the high-water mark starts from what is held.
+    QThreadPool::globalInstance()->waitForDone();
     malloc_trim(0);
     run.heapBeforeKB = heapInUseKB();
     run.baseKB = bench::statusKB("VmRSS");
@@ -151,6 +163,9 @@ Run importFile(MainController &controller, ImportPresenter &presenter, const QSt
     loop.exec();
     QApplication::processEvents();
     run.peakKB = bench::peakMemoryKB();
+    QThreadPool::globalInstance()->waitForDone();
+    malloc_trim(0);
+    run.afterKB = bench::statusKB("VmRSS");
     run.heapAfterKB = heapInUseKB();
     auto *editor = qobject_cast<EditorWindowController *>(
         WindowController::controllerForWidget(WindowTracker::shared().mainWindow()));
@@ -182,27 +197,71 @@ void printRun(const char *what, const Run &run, qint64 fileBytes)
     const double mb = 1024.0;
     const double fileMB = double(fileBytes) / 1048576.0;
     const double peak = double(run.peakKB - run.baseKB) / mb;
-    const double records = double(run.heapAfterKB - run.heapBeforeKB) / mb;
+    const double stays = double(run.staysKB()) / mb;
+    const double rest = double(run.transientKB()) / mb;
     std::printf("%-36s %7.1f ms (reading and parsing %6.1f ms), %lld records\n", what, run.totalMs, run.startMs,
                 static_cast<long long>(run.records));
-    std::printf("%-36s peak +%.1f MB over the %.1f MB held before; the new records hold %.1f MB; the rest, %.1f MB, "
-                "is %.1fx the file (goal: under 3x)\n",
-                "", peak, double(run.baseKB) / mb, records, peak - records, (peak - records) / fileMB);
+    std::printf("%-36s peak +%.1f MB over the %.1f MB held before; %.1f MB stays with the new records (their heap "
+                "%.1f MB); the rest, %.1f MB, is %.1fx the file (goal: under 3x) %s\n",
+                "", peak, double(run.baseKB) / mb, stays, double(run.heapAfterKB - run.heapBeforeKB) / mb, rest,
+                rest / fileMB, rest < 3 * fileMB ? "ok" : "MISSED");
 }
 
-void python(const QString &file)
+// Python's csv module reading the file, fastest of runs runs: milliseconds (negative when it could not run).
+double python(const QString &file, int runs)
 {
-    QProcess p;
-    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kPythonReader), file});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-        std::printf("python csv: could not run\n");
-        return;
+    double best = -1;
+    QByteArray rows, peak;
+    for (int i = 0; i < runs; ++i) {
+        QProcess p;
+        p.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kPythonReader), file});
+        if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+            std::printf("python csv: could not run\n");
+            return -1;
+        }
+        const QList<QByteArray> out = p.readAllStandardOutput().trimmed().split(' ');
+        if (out.size() < 3)
+            return -1;
+        const double ms = out[0].toDouble() * 1000.0;
+        if (best < 0 || ms < best)
+            best = ms;
+        rows = out[1];
+        peak = out[2];
     }
-    const QList<QByteArray> out = p.readAllStandardOutput().trimmed().split(' ');
-    if (out.size() < 3)
+    std::printf("%-36s %7.1f ms, %s rows; its peak memory +%.1f MB\n", "python csv.reader, same file", best,
+                rows.constData(), peak.toDouble() / 1024.0);
+    return best;
+}
+
+// The goal of an import's time: no slower than Python reading the file.
+void printAgainstPython(const char *what, double ms, double pythonMs)
+{
+    if (pythonMs <= 0)
         return;
-    std::printf("%-36s %7.1f ms, %s rows; its peak memory +%.1f MB\n", "python csv.reader, same file",
-                out[0].toDouble() * 1000.0, out[1].constData(), out[2].toDouble() / 1024.0);
+    std::printf("%-36s %.2fx the time of python csv (goal: at most 1x) %s\n", what, ms / pythonMs,
+                ms <= pythonMs ? "ok" : "MISSED");
+}
+
+// The file's first lines (a whole number of them, at most count) in a file of their own.
+void writeFirstLines(const QString &from, const QString &to, qint64 count)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray bytes = in.readAll();
+    qsizetype end = 0;
+    for (qint64 line = 0; line < count && end < bytes.size(); ++line) {
+        const qsizetype next = bytes.indexOf('\n', end);
+        end = next < 0 ? bytes.size() : next + 1;
+    }
+    out.write(bytes.constData(), end);
+}
+
+qint64 lineCount(const QString &path)
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? qint64(in.readAll().count('\n')) : 0;
 }
 
 }  // namespace
@@ -210,8 +269,11 @@ void python(const QString &file)
 int main(int argc, char *argv[])
 {
     int rows = 100000;
-    QString keep;
-    bench::readOptions(argc, argv, {{"--rows", &rows}}, {{"--keep", &keep}});
+    int baseRecords = 50000;
+    int runs = 3;
+    QString keep, csv;
+    bench::readOptions(argc, argv, {{"--rows", &rows}, {"--base", &baseRecords}, {"--runs", &runs}},
+                       {{"--keep", &keep}, {"--csv", &csv}});
     QTemporaryDir dir;
     const QString folder = bench::filesFolder(dir, keep);
     bench::prepareEnvironment(dir);
@@ -220,23 +282,28 @@ int main(int argc, char *argv[])
     bench::startCommands(presenter);
     MainController controller;
 
-    const QString full = folder + QStringLiteral("/import.csv");
-    const QString half = folder + QStringLiteral("/import-half.csv");
-    if (!QFile::exists(full) || !QFile::exists(half)) {
+    QString full = folder + QStringLiteral("/import.csv");
+    if (!csv.isEmpty()) {
+        full = csv;
+        rows = int(lineCount(csv));
+    } else if (!QFile::exists(full)) {
         bench::writeBytes(full, csvText(rows, 3));
-        bench::writeBytes(half, csvText(rows / 2, 3));
     }
+    // The quarter and the half are the file's first lines, so every part reads as the whole does.
+    const QString quarter = folder + QStringLiteral("/import-quarter.csv");
+    const QString half = folder + QStringLiteral("/import-half.csv");
+    writeFirstLines(full, quarter, rows / 4);
+    writeFirstLines(full, half, rows / 2);
     const qint64 fullBytes = QFile(full).size();
-    std::printf("file: %d lines of 8 values, %.1f MB\n", rows, double(fullBytes) / 1e6);
-    python(full);
+    std::printf("file: %d lines, %.1f MB; %d runs each, the fastest shown\n", rows, double(fullBytes) / 1e6, runs);
+    const double pythonMs = python(full, runs);
 
     // Each import runs a few times from the same start: the time shown is the fastest run's
     // (on a busy machine single runs vary by half their time), the memory the most any run took.
-    constexpr int kRuns = 3;
     const auto fastest = [&](const std::function<void()> &prepare, const QString &file, bool append) {
         Run best, most;
-        const auto extra = [](const Run &r) { return (r.peakKB - r.baseKB) - (r.heapAfterKB - r.heapBeforeKB); };
-        for (int i = 0; i < kRuns; ++i) {
+        const auto extra = [](const Run &r) { return r.transientKB(); };
+        for (int i = 0; i < runs; ++i) {
             prepare();
             const Run run = importFile(controller, presenter, file, append);
             bench::closeAll();
@@ -249,19 +316,35 @@ int main(int argc, char *argv[])
         most.totalMs = best.totalMs;
         return most;
     };
-    printRun("import into a new datafile", fastest([] {}, full, false), fullBytes);
+    const Run created = fastest([] {}, full, false);
+    printRun("import into a new datafile", created, fullBytes);
+    printAgainstPython("import into a new datafile", created.totalMs, pythonMs);
 
     QStringList fields;
     for (int f = 1; f <= 8; ++f)
         fields.append(QStringLiteral("Field %1").arg(f));
-    const QString base = folder + QStringLiteral("/base.nv3");
-    const auto openBase = [&] { openListDatafile(base, rows / 2, fields); };
+    const QString base = folder + QStringLiteral("/base-%1.nv3").arg(baseRecords);
+    const auto openBase = [&] { openListDatafile(base, baseRecords, fields); };
+    const QString into = QStringLiteral(" to %1 in List view").arg(baseRecords);
+    const Run appendedQuarter = fastest(openBase, quarter, true);
+    printRun(qPrintable(QStringLiteral("append a quarter") + into), appendedQuarter, QFile(quarter).size());
     const Run appendedHalf = fastest(openBase, half, true);
-    printRun("append half to 50,000 in List view", appendedHalf, QFile(half).size());
+    printRun(qPrintable(QStringLiteral("append half") + into), appendedHalf, QFile(half).size());
     const Run appendedFull = fastest(openBase, full, true);
-    printRun("append all to 50,000 in List view", appendedFull, fullBytes);
-    std::printf("appending %d lines took %.2fx the time of %d (goal: at most 2.5x)\n", rows,
-                appendedFull.totalMs / appendedHalf.totalMs, rows / 2);
+    printRun(qPrintable(QStringLiteral("append all") + into), appendedFull, fullBytes);
+    printAgainstPython("append all", appendedFull.totalMs, pythonMs);
+
+    std::printf("\n%-14s %10s %10s %12s\n", "lines appended", "ms", "us a line", "x a quarter");
+    const double quarterPerLine = appendedQuarter.totalMs / double(rows / 4);
+    const std::pair<const Run *, int> parts[] = {{&appendedQuarter, rows / 4}, {&appendedHalf, rows / 2},
+                                                 {&appendedFull, rows}};
+    for (const auto &[run, lines] : parts) {
+        const double perLine = run->totalMs / double(lines);
+        std::printf("%-14d %10.1f %10.2f %12.2f\n", lines, run->totalMs, perLine * 1000.0, perLine / quarterPerLine);
+    }
+    const double growth = (appendedFull.totalMs / double(rows)) / quarterPerLine;
+    std::printf("a line of the whole file took %.2fx a line of its quarter (goal: at most 1.25x) %s\n", growth,
+                growth <= 1.25 ? "ok" : "MISSED");
 
     QKSheetController::resetSharedSheetControllers();
     ModalPresenter::setCurrent(nullptr);

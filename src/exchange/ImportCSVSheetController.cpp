@@ -95,8 +95,7 @@ void ImportCSVSheetController::didEnd()
 
     target->goToLastRecord();
     ImportRecordBatch batch(target);
-    for (qsizetype i = namesFirst ? 1 : 0; i < _arrayOfRecords.size(); ++i)
-        batch.setFieldValues(batch.addRecord(), _arrayOfRecords.at(i));
+    batch.addRecordsWithValues(_arrayOfRecords, namesFirst ? 1 : 0);
     if (batch.recordCount() > 0) {
         batch.finish(mergeIntoCurrentIsOn(), true);
     } else {

@@ -15,6 +15,9 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <utility>
+#include <vector>
+
 class EditorWindowController;
 class SubsetSortedData;
 class DatafileRecordsData;
@@ -36,6 +39,9 @@ public:
     // characters XML cannot hold (text/ControlCharacters.h).
     void setFieldValue(const RecordDataPtr &record, qsizetype index, const QString &value);
     void setFieldValues(const RecordDataPtr &record, const QStringList &values);
+    // addRecord() and setFieldValues() for each row from the first given, in
+    // order: the records are made on a few threads and stored on this one.
+    void addRecordsWithValues(const QList<QStringList> &rows, qsizetype first = 0);
     // The record's plain freeform text.
     static void setTextString(const RecordDataPtr &record, const QString &text);
 
@@ -54,6 +60,9 @@ public:
     static void sortByDateNewestFirst(EditorWindowController *target);
 
 private:
+    // The records of rows from to to, with their catalog entries, into their slots of made.
+    void makeRecords(const QStringList *rows, size_t from, size_t to,
+                     std::vector<std::pair<RecordDataPtr, plist::Value>> &made) const;
     void selectAllRecords(bool merge);
     void markChanged();
     void reloadTables();
@@ -62,5 +71,6 @@ private:
     std::shared_ptr<DatafileRecordsData> m_records;
     std::shared_ptr<SubsetSortedData> m_catalog;
     QStringList m_fieldIdentifiers;
+    bool m_identifiersDistinct = true;  // no field identifier listed twice
     qint64 m_recordCount = 0;
 };

@@ -1,5 +1,10 @@
 #include "DelimitedText.h"
 
+#include "platform/ParallelPieces.h"
+
+#include <atomic>
+#include <new>
+
 namespace DelimitedText {
 
 namespace {
@@ -39,21 +44,63 @@ qsizetype closingQuote(QStringView line, qsizetype open)
     }
 }
 
+// The terminators of the pieces from to to (of piece units each) into their
+// slots of terminators: where each is, one or two units long.
+void findTerminators(const char16_t *s, qsizetype n, qsizetype piece, size_t from, size_t to,
+                     std::vector<std::vector<Range>> &terminators)
+{
+    for (size_t p = from; p < to; ++p) {
+        qsizetype i = qsizetype(p) * piece;
+        const qsizetype end = qMin(n, i + piece);
+        // An LF just after the CR that ended the piece before is that CR's.
+        if (i > 0 && s[i] == u'\n' && s[i - 1] == u'\r')
+            ++i;
+        std::vector<Range> &found = terminators[p];
+        for (; i < end; ++i) {
+            const char16_t c = s[i];
+            // Every terminator is below U+000E or from U+0085 on: most units are neither.
+            if ((c > u'\r' && c < 0x0085) || !isLineEnd(c))
+                continue;
+            const qsizetype length = c == u'\r' && i + 1 < n && s[i + 1] == u'\n' ? 2 : 1;
+            found.push_back({i, length});
+            i += length - 1;
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<Range> lineRanges(QStringView text)
 {
-    std::vector<Range> lines;
     const qsizetype n = text.size();
     const char16_t *s = text.utf16();
+    // The terminators (where, and one or two units long), found a piece of the
+    // text at a time: a large file's pieces on a few threads.
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    const size_t pieces = size_t((n + kPiece - 1) / kPiece);
+    std::vector<std::vector<Range>> terminators(pieces);
+    std::atomic<bool> outOfMemory = false;
+    parallel::forPieces(pieces, 4, [&](size_t from, size_t to) {
+        try {
+            findTerminators(s, n, kPiece, from, to, terminators);
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
+        }
+    });
+    // Told on the calling thread, as a short text tells it.
+    if (outOfMemory)
+        throw std::bad_alloc();
+    size_t count = 1;
+    for (const std::vector<Range> &found : terminators)
+        count += found.size();
+    std::vector<Range> lines;
+    lines.reserve(count);
     qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (!isLineEnd(s[i]))
-            continue;
-        lines.push_back({start, i - start});
-        if (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+    for (const std::vector<Range> &found : terminators) {
+        for (const Range &terminator : found) {
+            lines.push_back({start, terminator.location - start});
+            start = terminator.end();
+        }
     }
     if (start < n)
         lines.push_back({start, n - start});
@@ -68,9 +115,11 @@ QStringView firstLine(QStringView text)
     return text;
 }
 
-QStringList csvValuesOfLine(QStringView line, QChar separator)
+namespace {
+
+// csvValuesOfLine into values, which may have room reserved.
+void appendCsvValues(QStringView line, QChar separator, QStringList &values)
 {
-    QStringList values;
     const qsizetype n = line.size();
     qsizetype p = 0;
     for (;;) {
@@ -106,6 +155,37 @@ QStringList csvValuesOfLine(QStringView line, QChar separator)
             break;
         }
     }
+}
+
+// The line's values repaired to count; returns the malformed instances.
+quint64 repairedToCount(QStringList &values, qsizetype count)
+{
+    if (values.size() < count) {
+        const quint64 missing = quint64(count - values.size());
+        while (values.size() < count)
+            values.append(missingFieldText());
+        return missing;
+    }
+    if (values.size() > count) {
+        // Folding the last two values, again and again, joins the tail in order.
+        const qsizetype keep = count - 1;
+        const quint64 extra = quint64(values.size() - count);
+        QString joined = values.at(keep);
+        for (qsizetype i = keep + 1; i < values.size(); ++i)
+            joined += extraFieldSeparator() + values.at(i);
+        values.resize(keep);
+        values.append(joined);
+        return extra;
+    }
+    return 0;
+}
+
+}  // namespace
+
+QStringList csvValuesOfLine(QStringView line, QChar separator)
+{
+    QStringList values;
+    appendCsvValues(line, separator, values);
     return values;
 }
 
@@ -113,27 +193,36 @@ Records arrayOfRecords(QStringView text, QChar separator)
 {
     Records result;
     const std::vector<Range> lines = lineRanges(text);
-    result.records.reserve(qsizetype(lines.size()));
-    for (const Range &range : lines) {
-        QStringList values = csvValuesOfLine(text.sliced(range.location, range.length), separator);
-        if (result.records.isEmpty()) {
-            result.incomingFieldCount = values.size();
-        } else if (values.size() < result.incomingFieldCount) {
-            result.malformedCount += quint64(result.incomingFieldCount - values.size());
-            while (values.size() < result.incomingFieldCount)
-                values.append(missingFieldText());
-        } else if (values.size() > result.incomingFieldCount) {
-            // Folding the last two values, again and again, joins the tail in order.
-            const qsizetype keep = result.incomingFieldCount - 1;
-            result.malformedCount += quint64(values.size() - result.incomingFieldCount);
-            QString joined = values.at(keep);
-            for (qsizetype i = keep + 1; i < values.size(); ++i)
-                joined += extraFieldSeparator() + values.at(i);
-            values.resize(keep);
-            values.append(joined);
+    if (lines.empty())
+        return result;
+    const auto lineAt = [&](size_t i) { return text.sliced(lines[i].location, lines[i].length); };
+    QStringList first = csvValuesOfLine(lineAt(0), separator);
+    result.incomingFieldCount = first.size();
+    result.records.resize(qsizetype(lines.size()));
+    // Lines are read independently: a large file is shared out over a few threads,
+    // each writing only its own lines' records.
+    QStringList *records = result.records.data();
+    records[0] = std::move(first);
+    const qsizetype count = result.incomingFieldCount;
+    std::atomic<quint64> malformed = 0;
+    std::atomic<bool> outOfMemory = false;
+    parallel::forPieces(lines.size() - 1, 20000, [&](size_t from, size_t to) {
+        quint64 repaired = 0;
+        try {
+            for (size_t i = from + 1; i < to + 1; ++i) {
+                QStringList &values = records[i];
+                values.reserve(count);
+                appendCsvValues(lineAt(i), separator, values);
+                repaired += repairedToCount(values, count);
+            }
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
         }
-        result.records.append(std::move(values));
-    }
+        malformed += repaired;
+    });
+    if (outOfMemory)
+        throw std::bad_alloc();
+    result.malformedCount = malformed;
     return result;
 }
 

@@ -261,18 +261,23 @@ private:
 
     void store(const RecordPtr &record, const QString &identifier)
     {
-        auto found = m_index.find(identifier);
-        if (found != m_index.end()) {
-            auto position = found.value();
-            forgetIdentity(position);
-            position->second = record;
-            noteIdentity(position);
+        // One lookup finds the entry or makes its place: a large import stores every record here.
+        const qsizetype before = m_index.size();
+        Position &slot = m_index[identifier];
+        if (m_index.size() == before) {
+            forgetIdentity(slot);
+            slot->second = record;
+            noteIdentity(slot);
             return;
         }
-        m_entries.emplace_back(identifier, record);
-        auto position = std::prev(m_entries.end());
-        m_index.insert(identifier, position);
-        noteIdentity(position);
+        try {
+            m_entries.emplace_back(identifier, record);
+        } catch (...) {
+            m_index.remove(identifier);
+            throw;
+        }
+        slot = std::prev(m_entries.end());
+        noteIdentity(slot);
     }
 
     void erase(const QString &identifier)

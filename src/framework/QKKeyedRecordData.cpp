@@ -98,7 +98,10 @@ std::shared_ptr<QKKeyedRecordData> QKKeyedRecordData::recordWithDictionary(const
 QString QKKeyedRecordData::fullUserName()
 {
     static const QString name = readFullUserName();
-    return name;
+    // Every record holds the name three times over: threads that make records
+    // together share their own copies, so as not to fight over one count of references.
+    thread_local const QString own = name.isNull() ? QString() : QString(name.constData(), name.size());
+    return own;
 }
 
 bool QKKeyedRecordData::holdsIdentifier(const plist::Dictionary &dictionary)

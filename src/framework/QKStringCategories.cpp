@@ -2,9 +2,11 @@
 
 #include "Strings.h"
 
-#include <QUuid>
+#include <QRandomGenerator>
 
+#include <array>
 #include <limits>
+#include <random>
 
 namespace QKStringCategories {
 
@@ -27,7 +29,35 @@ bool isLineBreak(QChar c)
 
 QString universallyUniqueIdentifier()
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    // A random (version 4) UUID. The system's generator costs a microsecond or
+    // more a call on some machines, which an import of a million records feels:
+    // each thread draws from its own engine, seeded from the system's once.
+    thread_local std::mt19937_64 engine = [] {
+        std::array<quint32, 16> seed;
+        QRandomGenerator::system()->fillRange(seed.data(), seed.size());
+        std::seed_seq sequence(seed.begin(), seed.end());
+        return std::mt19937_64(sequence);
+    }();
+    const quint64 high = (engine() & ~quint64(0xF000)) | quint64(0x4000);  // the version
+    const quint64 low = (engine() & ~(quint64(0xC) << 60)) | (quint64(0x8) << 60);  // the variant
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    QString text(36, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    int at = 0;
+    const auto put = [&](quint64 bits, int from, int count) {
+        for (int i = 0; i < count; ++i)
+            out[at++] = digits[(bits >> (60 - 4 * (from + i))) & 0xF];
+    };
+    put(high, 0, 8);
+    out[at++] = u'-';
+    put(high, 8, 4);
+    out[at++] = u'-';
+    put(high, 12, 4);
+    out[at++] = u'-';
+    put(low, 0, 4);
+    out[at++] = u'-';
+    put(low, 4, 12);
+    return text;
 }
 
 QString stringWithIntValueZeroSingluarPlural(int value, const QString &zero, const QString &singular,

@@ -89,6 +89,15 @@ qint64 SubsetSortedData::indexOfSelectedIdentifier(const QString &identifier) co
 {
     if (identifier.isNull())
         return QKNotFound;
+    // The few questions between two changes (where the shown record is, after an
+    // import or a deletion) are answered by a walk through the list: building the
+    // index costs tens of walks. Many questions get the index.
+    constexpr int kWalksBeforeIndex = 8;
+    if (!m_selectedIndexBuilt && m_walksSinceChange < kWalksBeforeIndex) {
+        ++m_walksSinceChange;
+        const qsizetype found = m_selectedIdentifiers.indexOf(identifier);
+        return found < 0 ? QKNotFound : qint64(found);
+    }
     if (!m_selectedIndexBuilt) {
         m_selectedIndex.clear();
         m_selectedIndex.reserve(m_selectedIdentifiers.size());
@@ -115,6 +124,7 @@ void SubsetSortedData::setSelection(QStringList &&identifiers)
 void SubsetSortedData::selectionChanged()
 {
     m_selectedIndexBuilt = false;
+    m_walksSinceChange = 0;
     m_selectedIndex.clear();
 }
 

@@ -153,8 +153,9 @@ private:
     void setSelection(QStringList &&identifiers);
 
     QStringList m_selectedIdentifiers;
-    mutable QHash<QString, qint64> m_selectedIndex;  // built when first asked, after each change
+    mutable QHash<QString, qint64> m_selectedIndex;  // built after a few questions, after each change
     mutable bool m_selectedIndexBuilt = false;
+    mutable int m_walksSinceChange = 0;
 };
 
 using SubsetSortedDataPtr = std::shared_ptr<SubsetSortedData>;

@@ -7,6 +7,7 @@
 #include "exchange/ImportCSVSheetController.h"
 
 #include <QFile>
+#include <QSet>
 
 using namespace importtest;
 
@@ -247,6 +248,53 @@ private Q_SLOTS:
         // The new records carry the import's stamp.
         QVERIFY(front->recordAtIndex(2)->needsSync());
         QVERIFY(!front->recordAtIndex(0)->needsSync());
+    }
+
+    void appendOfManyLinesKeepsTheirOrderInListView()
+    {
+        // Enough lines that reading them and making their records is shared out
+        // over several threads: the rows still come in the file's order, each its own record.
+        EditorWindowController *front = openDatafile(pathFor(QStringLiteral("Many.nv3")),
+                                                     {QStringLiteral("Name"), QStringLiteral("Number")},
+                                                     {{"Dune", "1965"}, {"Emma", "1815"}}, QStringLiteral("List"));
+        QVERIFY(front);
+        constexpr int kLines = 45000;
+        QByteArray file;
+        QStringList expected{"Dune|1965|", "Emma|1815|"};
+        int malformed = 0;
+        for (int i = 0; i < kLines; ++i) {
+            // Now and then a line with a value missing, in different pieces of the file.
+            if (i % 4999 == 4998) {
+                file += "short " + QByteArray::number(i) + "\r\n";
+                expected.append(QStringLiteral("short %1|<MISSING FIELD>|").arg(i));
+                ++malformed;
+                continue;
+            }
+            file += "\"r," + QByteArray::number(i) + "\"," + QByteArray::number(i * 7) + "\n";
+            expected.append(QStringLiteral("r,%1|%2|").arg(i).arg(i * 7));
+        }
+        m_driver->answerAlert(Alert::FirstButtonReturn, QStringLiteral("malformed"));
+        import(QStringLiteral("importCSV:"), writeFile(QStringLiteral("many.csv"), file),
+               [](QWidget *dialog) { workSheet(dialog, Mode::Append); });
+        QCOMPARE(unexpected(), QString());
+
+        QCOMPARE(listRows(front), expected);
+        QCOMPARE(front->selectedRecordCount(), qint64(kLines + 2));
+        QCOMPARE(front->catalog()->count(), qsizetype(kLines + 2));
+        QCOMPARE(front->recordNumberButton()->text(), QStringLiteral("#1"));
+        QCOMPARE(m_driver->alerts().size(), 1);
+        QCOMPARE(m_driver->alerts().first().informative,
+                 QStringLiteral("There were %1 instances of extra or missing fields.\n\nSearch on \"<EXTRA FIELD>\" "
+                                "and \"<MISSING FIELD>\" to see them.")
+                     .arg(malformed));
+        QSet<QString> identifiers;
+        for (qint64 i = 0; i < front->selectedRecordCount(); ++i) {
+            const RecordDataPtr record = front->recordAtIndex(i);
+            identifiers.insert(record->identifier());
+            QCOMPARE(record->needsSync(), i >= 2);
+        }
+        QCOMPARE(identifiers.size(), qsizetype(kLines + 2));
+        QVERIFY(front->document()->isDocumentEdited());
     }
 
     void mergeRemovesDuplicatesOldAndNewInSortOrder()

@@ -128,6 +128,53 @@ private Q_SLOTS:
         QCOMPARE(DelimitedText::firstLine(text).toString(), lines.isEmpty() ? QString() : lines.first());
     }
 
+    void aLargeFileReadsAsItsLinesDo()
+    {
+        // Millions of characters are looked through in pieces (of 2^20 units) on
+        // several threads, and the lines read on several more: terminators that
+        // straddle a piece's edge, end a piece or begin one, and repairs spread
+        // over the file, read as a short file's do.
+        constexpr qsizetype kPiece = qsizetype(1) << 20;
+        // At the edges in turn: CR LF across, CR last, LF first, CR LF last.
+        const QString edgeTerminators[] = {QStringLiteral("\r\n"), QStringLiteral("\r"), QStringLiteral("\n"),
+                                           QStringLiteral("\r\n")};
+        const qsizetype edgeOffsets[] = {-1, -1, 0, -2};
+        QString text;
+        QList<QStringList> expected;
+        quint64 malformed = 0;
+        int edge = 0;
+        for (int i = 0; text.size() < 5 * kPiece; ++i) {
+            const bool isShort = i % 9973 == 9972;
+            QString first = QStringLiteral("v%1").arg(i);
+            const QString second = QStringLiteral(",\"a,\"\"%1\"\"\"").arg(i);
+            QString terminator = i % 3 == 0 ? QStringLiteral("\r\n") : (i % 3 == 1 ? QStringLiteral("\n") : QStringLiteral("\r"));
+            qsizetype at = -1;
+            const qsizetype length = first.size() + (isShort ? 0 : second.size());
+            if (edge < 4 && text.size() + length + 40 >= (edge + 1) * kPiece) {
+                at = (edge + 1) * kPiece + edgeOffsets[edge];
+                first += QString(at - text.size() - length, QLatin1Char('x'));
+                terminator = edgeTerminators[edge++];
+            }
+            text += first + (isShort ? QString() : second);
+            if (at >= 0)
+                QCOMPARE(text.size(), at);
+            text += terminator;
+            if (isShort) {
+                expected.append({first, QStringLiteral("<MISSING FIELD>")});
+                ++malformed;
+            } else {
+                expected.append({first, QStringLiteral("a,\"%1\"").arg(i)});
+            }
+        }
+        QCOMPARE(edge, 4);
+        const DelimitedText::Records parsed = DelimitedText::arrayOfRecords(text, QLatin1Char(','));
+        QCOMPARE(parsed.incomingFieldCount, qsizetype(2));
+        QCOMPARE(parsed.records.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QCOMPARE(parsed.records.at(i), expected.at(i));
+        QCOMPARE(parsed.malformedCount, malformed);
+    }
+
     void repairs_data()
     {
         QTest::addColumn<QString>("text");

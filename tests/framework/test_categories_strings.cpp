@@ -2,6 +2,12 @@
 
 #include "QKStringCategories.h"
 
+#include <QSet>
+#include <QUuid>
+
+#include <thread>
+#include <vector>
+
 using namespace QKStringCategories;
 
 namespace {
@@ -370,6 +376,32 @@ private Q_SLOTS:
         QCOMPARE(a, a.toUpper());
         QCOMPARE(a.split(QLatin1Char('-')).size(), 5);
         QCOMPARE_NE(a, universallyUniqueIdentifier());
+        // A random UUID as others read one: groups of 8-4-4-4-12, version 4, the standard variant.
+        const QUuid read = QUuid::fromString(a);
+        QVERIFY(!read.isNull());
+        QCOMPARE(read.version(), QUuid::Random);
+        QCOMPARE(read.variant(), QUuid::DCE);
+        QCOMPARE(read.toString(QUuid::WithoutBraces).toUpper(), a);
+    }
+
+    void uuidsOfSeveralThreadsDiffer()
+    {
+        // Each thread draws its own: none may repeat another's, nor its own.
+        constexpr int perThread = 2000;
+        std::vector<QStringList> made(4);
+        std::vector<std::thread> threads;
+        for (QStringList &list : made)
+            threads.emplace_back([&list] {
+                for (int i = 0; i < perThread; ++i)
+                    list.append(universallyUniqueIdentifier());
+            });
+        for (std::thread &thread : threads)
+            thread.join();
+        QSet<QString> all;
+        for (const QStringList &list : made)
+            for (const QString &identifier : list)
+                all.insert(identifier);
+        QCOMPARE(all.size(), qsizetype(made.size()) * perThread);
     }
 };
 
