@@ -104,7 +104,7 @@ bool EditorWindowController::openLink(const QString &link)
 
 void EditorWindowController::loadLinkedRecord(const RecordDataPtr &record)
 {
-    if (record && !record->identifier().isEmpty() && g_catalog && g_catalog->isSelectedIdentifier(record->identifier())) {
+    if (record && !record->identifier().isEmpty() && m_session->catalog() && m_session->catalog()->isSelectedIdentifier(record->identifier())) {
         _privateLoadValidatedRecord(record);
         return;
     }
@@ -129,8 +129,8 @@ void EditorWindowController::loadLinkedRecord(const RecordDataPtr &record)
 
 void EditorWindowController::loadLinkedRecordDidEnd(int returnCode, const RecordDataPtr &record)
 {
-    if (returnCode != Alert::FirstButtonReturn || !record || !g_catalog)
+    if (returnCode != Alert::FirstButtonReturn || !record || !m_session->catalog())
         return;
-    g_catalog->includeIdentifierRebuild(record->identifier(), true);
+    m_session->catalog()->includeIdentifierRebuild(record->identifier(), true);
     _privateLoadValidatedRecord(record);
 }

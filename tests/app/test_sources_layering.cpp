@@ -1,13 +1,16 @@
 // The folders of src/ depend downward only: platform <- framework <- model <-
-// editor <- command folders <- app. The editor is the hub the command folders
+// session <- editor <- command folders <- app. The session is the records side
+// of a window and holds no widget; the editor is the hub the command folders
 // reach the model through, so it never includes one of them; they join the
 // application through their registration functions, which app/ calls.
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -21,13 +24,15 @@ QHash<QString, QStringList> allowedFolders()
 {
     const QStringList platform{QStringLiteral("platform"), QStringLiteral("platform/plist")};
     const QStringList model = platform + QStringList{QStringLiteral("framework"), QStringLiteral("model")};
-    const QStringList editor = model + QStringList{QStringLiteral("platform/text"), QStringLiteral("editor")};
+    const QStringList session = model + QStringList{QStringLiteral("platform/text"), QStringLiteral("session")};
+    const QStringList editor = session + QStringList{QStringLiteral("editor")};
     return {
         {QStringLiteral("platform/plist"), {QStringLiteral("platform/plist")}},
         {QStringLiteral("platform/text"), {QStringLiteral("platform/text"), QStringLiteral("platform/plist")}},
         {QStringLiteral("platform"), platform},
         {QStringLiteral("framework"), platform + QStringList{QStringLiteral("framework")}},
         {QStringLiteral("model"), model},
+        {QStringLiteral("session"), session},
         {QStringLiteral("editor"), editor},
         {QStringLiteral("search"), editor + QStringList{QStringLiteral("search")}},
         {QStringLiteral("operations"), editor + QStringList{QStringLiteral("operations")}},
@@ -118,6 +123,32 @@ private Q_SLOTS:
                                           .arg(file)
                                           .arg(lineNumber)
                                           .arg(match.captured(1), target));
+            }
+        }
+        QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));
+    }
+
+    // The session runs without a window (a batch, a test): none of its files
+    // names a Qt Widgets header.
+    void sessionIncludesNoWidgetHeader()
+    {
+        const QString widgets = QLibraryInfo::path(QLibraryInfo::HeadersPath) + QLatin1String("/QtWidgets/");
+        QVERIFY2(QFile::exists(widgets + QLatin1String("QWidget")), qPrintable(QStringLiteral("no Qt Widgets headers at ") + widgets));
+        const QRegularExpression includeLine(QStringLiteral("^\\s*#\\s*include\\s*<(?:QtWidgets/)?([^>/]+)>"));
+        const QString folder = kSources + QLatin1String("/session");
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files);
+        QVERIFY2(!files.isEmpty(), qPrintable(QStringLiteral("no sources under ") + folder));
+        QStringList violations;
+        for (const QString &file : files) {
+            QFile f(folder + QLatin1Char('/') + file);
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+            int lineNumber = 0;
+            for (const QByteArray &line : f.readAll().split('\n')) {
+                ++lineNumber;
+                const auto match = includeLine.match(QString::fromUtf8(line));
+                if (match.hasMatch() && (match.captured(1) == QLatin1String("QtWidgets") ||
+                                         QFile::exists(widgets + match.captured(1))))
+                    violations.append(QStringLiteral("session/%1:%2 includes <%3>").arg(file).arg(lineNumber).arg(match.captured(1)));
             }
         }
         QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));
