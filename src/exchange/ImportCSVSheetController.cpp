@@ -94,7 +94,7 @@ void ImportCSVSheetController::didEnd()
         return;
 
     target->goToLastRecord();
-    ImportRecordBatch batch(target);
+    ImportRecordBatch batch(target->session());
     for (qsizetype i = namesFirst ? 1 : 0; i < _arrayOfRecords.size(); ++i)
         batch.setFieldValues(batch.addRecord(), _arrayOfRecords.at(i));
     if (batch.recordCount() > 0) {

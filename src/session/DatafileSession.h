@@ -15,6 +15,7 @@
 //   DatafileSessionNavigation.cpp   moving among and moving records, the viewed-record history
 //   DatafileSessionSelecting.cpp    omitting, reverting, switching, selecting and sorting by criteria
 //   DatafileSessionMaintenance.cpp  empty records, duplicates, deleted fields, removal notices
+// ImportRecordBatch adds an import's records to a session in one batch.
 
 #include "DatafileDocument.h"
 #include "RecordData.h"
@@ -156,6 +157,16 @@ public:
     // Sorts the catalog by the criteria (nothing: no sort), shows the first record, marks the datafile changed.
     void sortRecordsWithCriteria(const std::shared_ptr<SortCriteriaData> &criteria);
 
+    // What was typed into the shown record goes into it, every editing ended
+    // (the window's), before a command or a batch reads or reorders the records.
+    void writeBackShownRecord();
+    // Every record of the catalog selected, the settings' criteria following (a batch's last step).
+    void selectEveryRecordOfCatalog();
+    // After the catalog was reordered: its first record shown, the datafile marked changed.
+    void showFirstRecordAfterReordering();
+    // Records were added or changed by a batch: the lists of them follow.
+    void noteRecordsChanged() { Q_EMIT recordsChanged(); }
+
     // ---- navigation and moving records
     void goToFirstRecord();
     void goToLastRecord();
@@ -207,7 +218,6 @@ Q_SIGNALS:
 
 private:
     void leaveRecordFor(qint64 target);
-    void writeBackShownRecord();
     // Shows the record at the index; with none left to show, the lists still follow.
     void showFirstAfterReselecting(qint64 index);
     bool editsCanBeSaved() const;

@@ -96,6 +96,19 @@ void DatafileSession::sortRecordsWithCriteria(const SortCriteriaDataPtr &criteri
     // The name, word and postal code terms read the document's address blocks.
     m_catalog->setDocument(document());
     m_catalog->sort();
+    showFirstRecordAfterReordering();
+}
+
+void DatafileSession::selectEveryRecordOfCatalog()
+{
+    if (!m_catalog)
+        return;
+    m_catalog->selectAll();
+    settings()->setCriteria(m_catalog->subsetCriteria());
+}
+
+void DatafileSession::showFirstRecordAfterReordering()
+{
     showRecordAtIndex(0);
     if (m_view)
         m_view->didMoveToRecord();
