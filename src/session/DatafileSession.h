@@ -3,9 +3,10 @@
 // The records side of one editor window, without a widget: the catalog in use,
 // the shown record and its dirty state, the viewed-record history, the save
 // gate, the synchronising flag, deleted fields and the omitted-records mode;
-// moving among the selected records, deleting an empty record that is left and
-// removing duplicates. The window observes it through its signals and shows
-// what it holds; a batch (an import, a merge) or a test works on it alone.
+// moving among the selected records, selecting and sorting them, deleting an
+// empty record that is left and removing duplicates. The window observes it
+// through its signals and shows what it holds; a batch (an import) or a test
+// works on it alone.
 //
 // Positions are selection indexes (positions among the selected catalog
 // entries) unless a name says catalog index.
