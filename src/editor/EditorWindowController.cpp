@@ -112,9 +112,17 @@ void EditorWindowController::addWindowAction(const QString &action, Responder::H
     addAction(action, std::move(handler), std::move(validator));
 }
 
-EditorWindowController::EditorWindowController(DatafileDocument *document) : WindowController(static_cast<QObject *>(nullptr)),
-                                                                              m_document(document)
+EditorWindowController::EditorWindowController(DatafileDocument *document)
+    : WindowController(static_cast<QObject *>(nullptr)), m_session(std::make_unique<DatafileSession>(document)),
+      m_document(document)
 {
+    m_session->setView(this);
+    // Records added or removed, reselected or reordered by the session: the tables and the status line follow.
+    connect(m_session.get(), &DatafileSession::recordsChanged, this, [this] {
+        if (m_editorTableController)
+            m_editorTableController->reload();
+        reloadStatusBar();
+    });
     EditorImages::registerThemeIcons();
     registerActions();
     registerToolbarActions();
@@ -127,7 +135,7 @@ EditorWindowController::EditorWindowController(DatafileDocument *document) : Win
     if (document)
         connect(document, &Document::fileURLChanged, this, [this] {
             m_lockedByAnother = false;
-            showLockState(g_currentRecord);
+            showLockState(m_session->shownRecord());
         });
     connect(&WindowTracker::shared(), &WindowTracker::mainWindowChanged, this, [this](QWidget *main) {
         if (main && main == windowIfLoaded())
@@ -139,8 +147,8 @@ EditorWindowController::EditorWindowController(DatafileDocument *document) : Win
 EditorWindowController::~EditorWindowController()
 {
     m_editorSearchController.reset();
-    g_catalog.reset();
-    g_currentRecord.reset();
+    m_session->setCatalog(nullptr);
+    m_session->setShownRecord(nullptr);
 }
 
 void EditorWindowController::registerWithDocuments()
@@ -299,13 +307,13 @@ bool EditorWindowController::hasSyncID() const
 
 void EditorWindowController::setIsClone(bool clone)
 {
-    g_isClone = clone;
+    m_session->setIsClone(clone);
 }
 
 QString EditorWindowController::windowTitleForDocumentDisplayName(const QString &displayName) const
 {
     // A clone keeps its mark whenever the title follows the document's name.
-    return g_isClone ? displayName + localizedString(QStringLiteral("-CLONE")) : displayName;
+    return m_session->isClone() ? displayName + localizedString(QStringLiteral("-CLONE")) : displayName;
 }
 
 // ---- outlets
@@ -441,7 +449,7 @@ void EditorWindowController::freshenWindowContentSettings()
 {
     if (m_searchField)
         m_searchField->selectAll();
-    g_lastHitField = NoHitField;
+    m_session->setLastHitField(NoHitField);
 }
 
 void EditorWindowController::activateFindBox()

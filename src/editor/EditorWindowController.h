@@ -10,21 +10,27 @@
 // are selection indexes (positions among the selected catalog entries) unless a
 // name says catalog index.
 //
-// The logic lives in collaborators; this class keeps the API the rest of the
-// application calls. Its definitions are spread over files by concern:
+// The records side of the window (the catalog in use, the shown record and its
+// dirty state, the viewed-record history, the save gate, the synchronising
+// flag, moving among, selecting, sorting and cleaning up records) is its
+// DatafileSession (src/session/), which it owns and shows: the session asks it,
+// as its View, to write back what was typed and to show a record, and tells it
+// by signals when the records change. The rest of the logic lives in
+// collaborators; this class keeps the API the rest of the application calls.
+// Its definitions are spread over files by concern:
 //   EditorWindowController.cpp            construction, window, accessors
 //   EditorWindowControllerPrepare.cpp     preparation, first record, find box, sort tasks, size warning
 //   EditorWindowControllerLife.cpp        notifications, window delegate, closing, clone refresh
-//   EditorWindowControllerShownRecord.cpp loading, write-back, marks, status line
+//   EditorWindowControllerShownRecord.cpp showing a record in the window, writing back what was typed, status line
 //   EditorWindowControllerProtection.cpp  password gate, read-only state, lock file, refused changes
 //   EditorWindowControllerLinks.cpp       freeform links, following links, linked records
-//   EditorWindowControllerMaintenance.cpp empty records, duplicates, deleted fields
-//   EditorWindowControllerRecords.cpp     navigation and moving records, viewed-record history
+//   EditorWindowControllerMaintenance.cpp empty records, duplicates, deleted fields (the session's, the table's row)
+//   EditorWindowControllerRecords.cpp     navigation and moving commands, the session's view
 //   EditorWindowControllerRecordSheets.*  the Go To Record, Move Record and Combine Files sheets
 //   EditorWindowControllerSplitter.cpp    splitter, frames, progress sheet, record info
 //   EditorWindowControllerSync.cpp        synchronisation state
 //   EditorWindowControllerSearch.cpp      the search controller, highlighting the text's ends
-//   EditorWindowControllerSelecting.cpp   selecting and sorting: omit, revert, switch, select, sorts, sort tasks
+//   EditorWindowControllerSelecting.cpp   selecting and sorting commands (the session's), quick sorts, sort tasks
 //   EditorWindowControllerLineSort.cpp    the freeform line sort, Edit > Undo and Redo of the window
 //   EditorWindowControllerPrinting.cpp    the print commands
 //   EditorWindowControllerValidation.cpp  menu and toolbar validation, the toolbar
@@ -32,6 +38,7 @@
 //   EditorWindowControllerFieldKeys.cpp   field keys and focus commands
 //   EditorWindowControllerScale.cpp       the Freeform Text Area's scale, the default font commands
 
+#include "DatafileSession.h"
 #include "DatafileWindow.h"
 #include "RecordData.h"
 #include "WindowController.h"
@@ -77,13 +84,13 @@ class AttributedString;
 class StoredRtfd;
 }
 
-class EditorWindowController : public WindowController, public DatafileWindow {
+class EditorWindowController : public WindowController, public DatafileWindow, private DatafileSession::View {
     Q_OBJECT
 public:
     // Hit positions (lastHitField) that are no field index.
-    static constexpr quint64 NoHitField = ~quint64(0);               // -1: none
-    static constexpr quint64 FreeformTextHitField = ~quint64(0) - 1; // -2: the freeform text
-    static constexpr quint64 ReverseAllTermsHitField = ~quint64(0) - 2; // -3
+    static constexpr quint64 NoHitField = DatafileSession::NoHitField;
+    static constexpr quint64 FreeformTextHitField = DatafileSession::FreeformTextHitField;
+    static constexpr quint64 ReverseAllTermsHitField = DatafileSession::ReverseAllTermsHitField;
 
     explicit EditorWindowController(DatafileDocument *document = nullptr);
     ~EditorWindowController() override;
@@ -120,7 +127,7 @@ public:
 
     // ---- window life
     void setIsClone(bool clone) override;
-    bool isClone() const { return g_isClone; }
+    bool isClone() const { return m_session->isClone(); }
     // Prepares the window for its document, in the fixed order, and shows the first record.
     void prepare() override;
     // The selection index of the first record to show.
@@ -137,10 +144,8 @@ public:
     QString windowTitleForDocumentDisplayName(const QString &displayName) const override;
 
     // Notification handlers (each ignores notifications of other documents).
-    // A record added goes after "AfterIdentifier"; a batch of them names them in order in "NewIdentifiers".
+    // Records added or removed: the session's catalog and history follow; a clone shows them.
     void didAddRecord(const Notification &notification);
-    // Records removed: one under "Identifier", a batch in order under "Identifiers".
-    void willDeleteRecord(const Notification &notification);
     void didDeleteRecord(const Notification &notification);
     // Tell every window of the document of records removed, before and after:
     // one notice for all of them, so that each window updates once.
@@ -171,8 +176,10 @@ public:
     std::shared_ptr<DatafileSettingsData> settings() const;
     std::shared_ptr<DatafileSettingsData> datafileSettings() const { return settings(); }
     // The window's catalog (the document's, shared with a clone window).
-    std::shared_ptr<SubsetSortedData> catalog() const { return g_catalog; }
-    void setCatalog(const std::shared_ptr<SubsetSortedData> &catalog) { g_catalog = catalog; }
+    std::shared_ptr<SubsetSortedData> catalog() const { return m_session->catalog(); }
+    void setCatalog(const std::shared_ptr<SubsetSortedData> &catalog) { m_session->setCatalog(catalog); }
+    // The records side of the window: what it shows, where it is among the records.
+    DatafileSession &session() const { return *m_session; }
     // The document's own catalog.
     std::shared_ptr<SubsetSortedData> datafileCatalog() const;
     bool isMobile() const;
@@ -213,15 +220,15 @@ public:
     bool tableViewActive() const;
 
     // ---- the shown record
-    RecordDataPtr currentRecord() const { return g_currentRecord; }
+    RecordDataPtr currentRecord() const { return m_session->shownRecord(); }
     // Sets it without loading anything.
-    void setCurrentRecord(const RecordDataPtr &record) { g_currentRecord = record; }
-    bool currentRecordDirty() const { return g_currentRecordDirty; }
+    void setCurrentRecord(const RecordDataPtr &record) { m_session->setShownRecord(record); }
+    bool currentRecordDirty() const { return m_session->shownRecordDirty(); }
     void setCurrentRecordDirty(bool dirty) override;
-    quint64 lastHitField() const { return g_lastHitField; }
-    void setLastHitField(quint64 field) { g_lastHitField = field; }
-    bool fieldsDeleted() const { return g_fieldsDeleted; }
-    void setFieldsDeleted(bool deleted) { g_fieldsDeleted = deleted; }
+    quint64 lastHitField() const { return m_session->lastHitField(); }
+    void setLastHitField(quint64 field) { m_session->setLastHitField(field); }
+    bool fieldsDeleted() const { return m_session->fieldsDeleted(); }
+    void setFieldsDeleted(bool deleted) { m_session->setFieldsDeleted(deleted); }
 
     // ---- records (reads only)
     RecordDataPtr recordAtIndex(qint64 index) const override;
@@ -270,13 +277,13 @@ public:
     void autoSaveChanges(bool force);
     // While suspended, autoSaveChanges does nothing: a synchronisation holds it
     // from its merge to its end, so no half-merged datafile reaches the disk.
-    void setAutoSaveSuspended(bool suspended) { m_autoSaveSuspended = suspended; }
-    bool autoSaveSuspended() const { return m_autoSaveSuspended; }
+    void setAutoSaveSuspended(bool suspended) { m_session->setAutoSaveSuspended(suspended); }
+    bool autoSaveSuspended() const { return m_session->autoSaveSuspended(); }
 
     // ---- password gate, read-only state and lock file
     // The password gate's flag; never while another copy holds the datafile's lock
     // (nothing of this window's, not even its settings, is written over that file).
-    bool canSaveChanges() const override { return g_canSaveChanges && !m_lockedByAnother; }
+    bool canSaveChanges() const override { return m_session->saveGateOpen() && !m_lockedByAnother; }
     // The password sheet says the right password was entered (before it ends).
     void remoteSetCanSaveChanges(bool canSave);
     // The password gate: runs once per window, a moment after it first becomes main.
@@ -304,7 +311,7 @@ public:
     // once the password was given. Every editor of the window (cells and the
     // freeform text) refuses edits otherwise: an edit that can never be saved would
     // be lost without a word.
-    bool editsCanBeSaved() const;
+    bool editsCanBeSaved() const override;
     // Why edits are refused, as the status line says it; empty when they can be saved
     // (a clone window refuses edits for its own reason and says nothing).
     QString savingRefusedReason() const;
@@ -324,9 +331,9 @@ public:
     // record. Without a record only the window is asked.
     bool recordTakesEdits(const RecordData *record) const;
     bool recordTakesEdits(const RecordDataPtr &record) const { return recordTakesEdits(record.get()); }
-    bool shownRecordTakesEdits() const { return recordTakesEdits(g_currentRecord); }
+    bool shownRecordTakesEdits() const { return recordTakesEdits(m_session->shownRecord()); }
     // The lock button and the status line shown again for the shown record's lock.
-    void showShownRecordLockState() { showLockState(g_currentRecord); }
+    void showShownRecordLockState() { showLockState(m_session->shownRecord()); }
 
     // ---- links
     // Marks the links of the Freeform Text Area (web, e-mail, file, telephone and
@@ -380,7 +387,7 @@ public:
     bool haveCurrentSelection() const;
     // What was typed into the shown record goes into it (cells committed, the
     // Freeform Text Area copied), before a command reads or reorders the records.
-    void writeBackShownRecord();
+    void writeBackShownRecord() override;
     // Omits the shown record and shows the one that moved into its place (the
     // first when it was the last) ("deselectCurrentRecord:").
     void deselectCurrentRecord(QObject *sender = nullptr);
@@ -392,8 +399,8 @@ public:
     // record shown again ("selectAllRecords:").
     void selectAllRecords(QObject *sender = nullptr);
     // Whether the Select Records sheet selects from the omitted records.
-    bool fromOmitted() const { return g_fromOmitted; }
-    void setFromOmitted(bool fromOmitted) { g_fromOmitted = fromOmitted; }
+    bool fromOmitted() const { return m_session->fromOmitted(); }
+    void setFromOmitted(bool fromOmitted) { m_session->setFromOmitted(fromOmitted); }
     // The Select Records sheet's OK: the criteria stored in the settings (when
     // given) and selected with, from the selected records or, by fromOmitted(),
     // from the omitted ones; the first selected record shown.
@@ -554,7 +561,7 @@ public:
     void endIndeterminateProgressPanel();
 
     // ---- synchronisation state
-    bool nowSyncing() const override { return g_nowSyncing; }
+    bool nowSyncing() const override { return m_session->nowSyncing(); }
     // Turning it on paints the find box black.
     void setNowSyncing(bool syncing);
     bool remoteSyncFileClosing() const { return g_remoteSyncFileClosing; }
@@ -573,12 +580,16 @@ public:
     static void setNetServicesShutdown(std::function<void(EditorWindowController *controller)> shutdown);
 
     // ---- viewed-record history
-    void insertInViewedRecordList(const RecordDataPtr &record);
+    void insertInViewedRecordList(const RecordDataPtr &record) { m_session->insertInViewedRecordList(record); }
     // Removes every entry of the record (a deleted one).
-    void removeFromViewedRecordList(const RecordDataPtr &record);
-    QStringList viewedRecordList() const { return g_viewedRecordList; }
-    qint64 currentRecordInList() const { return g_currentRecordInList; }
-    void setMovingInViewedRecordList(bool moving) { g_movingInViewedRecordList = moving; }
+    void removeFromViewedRecordList(const RecordDataPtr &record)
+    {
+        if (record)
+            m_session->removeFromViewedRecordList({record->identifier()});
+    }
+    QStringList viewedRecordList() const { return m_session->viewedRecordList(); }
+    qint64 currentRecordInList() const { return m_session->currentRecordInList(); }
+    void setMovingInViewedRecordList(bool moving) { m_session->setMovingInViewedRecordList(moving); }
 
     // ---- record navigation and moving (actions "goToNextRecord:" ...)
     void goToFirstRecord(QObject *sender = nullptr);
@@ -649,9 +660,12 @@ private:
     // The Freeform Text Area written into the record (plain text and, unless mobile, RTFD).
     void copyFreeformTextIntoRecord(const RecordDataPtr &record);
     void showFreeformTextOfRecord(const RecordDataPtr &record);
-    void removeIdentifiersFromViewedRecordList(const QSet<QString> &identifiers);
-    // The common steps of the navigation commands around a load.
-    void leaveRecordFor(qint64 target);
+    // ---- what the session asks of its view
+    void writeBackTypedText() override;
+    void writeBackTypedTextInPlace() override;
+    void presentRecord(const RecordDataPtr &record) override;
+    void didMoveToRecord() override;
+    bool mayWriteDatafile() const override;
     void scheduleClose();
     // The lock button and the status line: the record shown locked, or edits refused.
     void showLockState(const RecordDataPtr &shown);
@@ -660,9 +674,6 @@ private:
     void settleReadOnlyStateAndLockFile();
     // Closing: the lock file this window made goes.
     void releaseLockFile();
-    // Shows the record at the index after the selection changed; with nothing to
-    // show, the tables and the status line still show the new selection.
-    void showFirstAfterReselecting(qint64 index);
     // A line sort's text, before or after it, shown in the Freeform Text Area.
     void showLineSortedText(const text::AttributedString &text);
     // A person's edit of the text ends what Edit > Redo could bring back.
@@ -673,29 +684,18 @@ private:
     void redoInWindow();
 
     // ---- state
-    std::shared_ptr<SubsetSortedData> g_catalog;
-    RecordDataPtr g_currentRecord;
-    quint64 g_lastHitField = NoHitField;
+    // The records side; made with the window, for its document.
+    std::unique_ptr<DatafileSession> m_session;
     quint64 g_sortColumn = 0;
     double g_totalIncrements = 0.0;
     bool g_lockedOnOpening = false;
-    bool g_fromOmitted = false;
     bool g_splitViewPrefsSet = false;
-    bool g_nowSyncing = false;
     bool g_remoteSyncFileClosing = false;
-    bool g_fieldsDeleted = false;
-    bool g_movingInViewedRecordList = false;
     bool g_windowWillResize = false;
-    bool g_currentRecordDirty = false;
-    bool g_isClone = false;
     bool g_preparing = false;
-    bool g_passwordChecked = false;
     QSize g_currentFrameSize;
     QSize g_proposedFrameSize;
     QString g_lockName;
-    QStringList g_viewedRecordList;
-    qint64 g_currentRecordInList = 0;
-    bool g_canSaveChanges = false;
     double g_currentScale = 1.0;
     QPointer<MenuItem> g_currentScaleMenuItem;
     quint64 g_currentScaleIndex = 4;
@@ -738,5 +738,4 @@ private:
     bool m_loadingRecord = false;
     // The palette was given the shown record's first freeform edit since it was loaded.
     bool m_recordInfoShowsEdit = false;
-    bool m_autoSaveSuspended = false;
 };

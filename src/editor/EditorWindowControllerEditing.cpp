@@ -72,7 +72,7 @@ void EditorWindowController::registerEditingActions()
 {
     const auto add = [this](const char *action, void (EditorWindowController::*run)(QObject *)) {
         addWindowAction(QString::fromLatin1(action), [this, run](QObject *sender) { (this->*run)(sender); },
-                        [this](ValidatedItem &) { return !g_nowSyncing; });
+                        [this](ValidatedItem &) { return !m_session->nowSyncing(); });
     };
     add("copyAddressBlock:", &EditorWindowController::copyAddressBlock);
     add("copyRecordIdentifierToPasteboard:", &EditorWindowController::copyRecordIdentifierToPasteboard);
@@ -169,7 +169,7 @@ void EditorWindowController::addEditingMenuItems()
 
 void EditorWindowController::copyAddressBlock(QObject *)
 {
-    if (!g_currentRecord)
+    if (!m_session->shownRecord())
         return;
     saveIfDifferentRecord(nullptr);
     QApplication::clipboard()->setText(addressBlockText());
@@ -177,9 +177,9 @@ void EditorWindowController::copyAddressBlock(QObject *)
 
 void EditorWindowController::copyRecordIdentifierToPasteboard(QObject *)
 {
-    if (!g_catalog || !g_currentRecord)
+    if (!m_session->catalog() || !m_session->shownRecord())
         return;
-    const QString identifier = g_catalog->selectedIdentifierAtIndex(indexOfCurrentRecord());
+    const QString identifier = m_session->catalog()->selectedIdentifierAtIndex(indexOfCurrentRecord());
     if (identifier.isEmpty())
         return;
     QApplication::clipboard()->setText(QStringLiteral("uuid://") + identifier);
@@ -195,7 +195,7 @@ void EditorWindowController::copySelectionToFindBox(QObject *)
     QString selected = view->textCursor().selectedText();
     selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     m_searchField->setText(selected);
-    g_lastHitField = NoHitField;
+    m_session->setLastHitField(NoHitField);
 }
 
 void EditorWindowController::toggleSearchOptionLock(QObject *)
@@ -350,7 +350,7 @@ void EditorWindowController::pasteFTARuler(QObject *)
 
 void EditorWindowController::removeBlankLines(QObject *)
 {
-    if (!g_catalog || g_isClone || !editsCanBeSaved())
+    if (!m_session->catalog() || m_session->isClone() || !editsCanBeSaved())
         return;
     // What was typed into the shown record is part of what is cleaned, and is not lost.
     updateCurrentRecord();

@@ -6,6 +6,7 @@
 
 #include "Alert.h"
 #include "DatafileDocument.h"
+#include "DatafileSession.h"
 #include "DatafileSettingsData.h"
 #include "EditorTableController.h"
 #include "EditorToolbarController.h"
@@ -27,36 +28,8 @@
 namespace {
 
 const QString kDidAdd = QStringLiteral("DidAddRecordNotification");
-const QString kWillDelete = QStringLiteral("WillDeleteRecordNotification");
-const QString kDidDelete = QStringLiteral("DidDeleteRecordNotification");
 const QString kFieldFormat = QStringLiteral("DatafileFieldFormatChangedNotification");
 const QString kReverted = QStringLiteral("RevertedDatafileWindow");
-
-QString userInfoString(const Notification &notification, const QString &key)
-{
-    return notification.userInfo ? notification.userInfo->value(key).toString() : QString();
-}
-
-plist::DictionaryPtr deletedInfo(const QStringList &identifiers)
-{
-    auto info = plist::Dictionary::make();
-    if (identifiers.size() == 1)
-        info->insert(QStringLiteral("Identifier"), plist::Value(identifiers.first()));
-    else
-        info->insert(QStringLiteral("Identifiers"), plist::Value(plist::Array::fromStrings(identifiers)));
-    return info;
-}
-
-// The identifiers a removal notice names: one, or the batch.
-QSet<QString> deletedIdentifiers(const Notification &notification)
-{
-    const plist::ArrayPtr batch =
-        notification.userInfo ? notification.userInfo->value(QStringLiteral("Identifiers")).toArray() : nullptr;
-    if (!batch)
-        return {userInfoString(notification, QStringLiteral("Identifier"))};
-    const QStringList identifiers = batch->strings();
-    return QSet<QString>(identifiers.cbegin(), identifiers.cend());
-}
 
 }  // namespace
 
@@ -64,9 +37,11 @@ QSet<QString> deletedIdentifiers(const Notification &notification)
 
 void EditorWindowController::registerActions()
 {
-    const auto notSyncing = [this](ValidatedItem &) { return !g_nowSyncing; };
+    const auto notSyncing = [this](ValidatedItem &) { return !m_session->nowSyncing(); };
     const auto everyRecordSelected = [this](ValidatedItem &) {
-        return !g_nowSyncing && !g_isClone && g_catalog && g_catalog->countSelected() == g_catalog->count();
+        const auto catalog = m_session->catalog();
+        return !m_session->nowSyncing() && !m_session->isClone() && catalog &&
+               catalog->countSelected() == catalog->count();
     };
     addWindowAction(QStringLiteral("goToNextRecord:"), [this](QObject *s) { goToNextRecord(s); }, notSyncing);
     addWindowAction(QStringLiteral("goToPreviousRecord:"), [this](QObject *s) { goToPreviousRecord(s); }, notSyncing);
@@ -74,12 +49,13 @@ void EditorWindowController::registerActions()
     addWindowAction(QStringLiteral("goToLastRecord:"), [this](QObject *s) { goToLastRecord(s); }, notSyncing);
     addWindowAction(QStringLiteral("goBackOneRecord:"), [this](QObject *s) { goBackOneRecord(s); },
               [this](ValidatedItem &) {
-                  return !g_nowSyncing && g_viewedRecordList.size() >= 2 && g_currentRecordInList > 0;
+                  return !m_session->nowSyncing() && m_session->viewedRecordList().size() >= 2 &&
+                         m_session->currentRecordInList() > 0;
               });
     addWindowAction(QStringLiteral("goForwardOneRecord:"), [this](QObject *s) { goForwardOneRecord(s); },
               [this](ValidatedItem &) {
-                  return !g_nowSyncing && g_viewedRecordList.size() >= 2 &&
-                         g_currentRecordInList < g_viewedRecordList.size() - 1;
+                  return !m_session->nowSyncing() && m_session->viewedRecordList().size() >= 2 &&
+                         m_session->currentRecordInList() < m_session->viewedRecordList().size() - 1;
               });
     addWindowAction(QStringLiteral("goToRecordNumber:"), [this](QObject *s) { goToRecordNumber(s); }, notSyncing);
     addWindowAction(QStringLiteral("makeThisTheFirstRecord:"), [this](QObject *s) { makeThisTheFirstRecord(s); },
@@ -90,7 +66,7 @@ void EditorWindowController::registerActions()
               everyRecordSelected);
     addWindowAction(QStringLiteral("switchView:"), [this](QObject *s) { switchView(s); }, [this](ValidatedItem &) {
         auto fields = settings() ? settings()->fields() : nullptr;
-        return !g_nowSyncing && fields && !fields->isEmpty();
+        return !m_session->nowSyncing() && fields && !fields->isEmpty();
     });
     registerSelectingActions();
     registerEditingActions();
@@ -101,10 +77,12 @@ void EditorWindowController::registerSelectingActions()
     const auto reorders = [this](ValidatedItem &) { return canReorderRecords(); };
     // These are refused in a clone window.
     const auto reselectsSubset = [this](ValidatedItem &) {
-        return !g_isClone && canReorderRecords() && haveCurrentSelection();
+        return !m_session->isClone() && canReorderRecords() && haveCurrentSelection();
     };
     addWindowAction(QStringLiteral("deselectCurrentRecord:"), [this](QObject *s) { deselectCurrentRecord(s); },
-              [this](ValidatedItem &) { return !g_isClone && canReorderRecords() && isValidRecord(g_currentRecord); });
+              [this](ValidatedItem &) {
+                  return !m_session->isClone() && canReorderRecords() && isValidRecord(m_session->shownRecord());
+              });
     addWindowAction(QStringLiteral("revertToPreviousSelection:"), [this](QObject *s) { revertToPreviousSelection(s); },
               reorders);
     addWindowAction(QStringLiteral("selectAllRecords:"), [this](QObject *s) { selectAllRecords(s); }, reselectsSubset);
@@ -142,8 +120,7 @@ void EditorWindowController::registerObservers()
     center.removeObserver(this);
     const void *doc = document();
     center.addObserver(this, kDidAdd, doc, [this](const Notification &n) { didAddRecord(n); });
-    center.addObserver(this, kWillDelete, doc, [this](const Notification &n) { willDeleteRecord(n); });
-    center.addObserver(this, kDidDelete, doc, [this](const Notification &n) { didDeleteRecord(n); });
+    center.addObserver(this, DatafileSession::didDeleteNotification(), doc, [this](const Notification &n) { didDeleteRecord(n); });
     center.addObserver(this, kFieldFormat, doc, [this](const Notification &n) { didChangeFieldFormat(n); });
     center.addObserver(this, kReverted, doc, [this](const Notification &n) { datafileReverted(n); });
     // The catalog may be replaced (a revert): the handler compares with the present one.
@@ -176,63 +153,33 @@ void EditorWindowController::refreshFromMainWindow()
     loadCurrentRecord();
 }
 
+// The session takes records that come in into its catalog, and takes records
+// that go out of it and its history; a clone shows what its main window shows.
 void EditorWindowController::didAddRecord(const Notification &notification)
 {
-    if (!isOwnDocument(notification))
-        return;
-    if (g_isClone) {
+    if (isOwnDocument(notification) && m_session->isClone())
         refreshFromMainWindow();
-        return;
-    }
-    if (!g_catalog)
-        return;
-    const QString after = userInfoString(notification, QStringLiteral("AfterIdentifier"));
-    // A batch of records names them in order under "NewIdentifiers".
-    const plist::ArrayPtr batch =
-        notification.userInfo ? notification.userInfo->value(QStringLiteral("NewIdentifiers")).toArray() : nullptr;
-    if (batch)
-        g_catalog->insertIdentifiersAfterIdentifier(batch->strings(), after);
-    else
-        g_catalog->insertIdentifierAfterIdentifier(userInfoString(notification, QStringLiteral("NewIdentifier")), after);
-}
-
-void EditorWindowController::willDeleteRecord(const Notification &notification)
-{
-    if (!isOwnDocument(notification))
-        return;
-    const QSet<QString> identifiers = deletedIdentifiers(notification);
-    // However a record goes (a command, an empty record left, a bulk deletion), the
-    // history forgets it.
-    removeIdentifiersFromViewedRecordList(identifiers);
-    if (!g_catalog)
-        return;
-    if (identifiers.size() == 1)
-        g_catalog->deleteIdentifier(*identifiers.cbegin());
-    else
-        g_catalog->deleteIdentifiers(identifiers);
 }
 
 void EditorWindowController::didDeleteRecord(const Notification &notification)
 {
-    if (isOwnDocument(notification) && g_isClone)
+    if (isOwnDocument(notification) && m_session->isClone())
         refreshFromMainWindow();
 }
 
 void EditorWindowController::postWillDeleteRecords(DatafileDocument *document, const QStringList &identifiers)
 {
-    if (!identifiers.isEmpty())
-        NotificationCenter::defaultCenter().post(kWillDelete, document, deletedInfo(identifiers));
+    DatafileSession::postWillDeleteRecords(document, identifiers);
 }
 
 void EditorWindowController::postDidDeleteRecords(DatafileDocument *document, const QStringList &identifiers)
 {
-    if (!identifiers.isEmpty())
-        NotificationCenter::defaultCenter().post(kDidDelete, document, deletedInfo(identifiers));
+    DatafileSession::postDidDeleteRecords(document, identifiers);
 }
 
 void EditorWindowController::didChangeFieldFormat(const Notification &notification)
 {
-    if (!isOwnDocument(notification) || g_isClone)
+    if (!isOwnDocument(notification) || m_session->isClone())
         return;
     setupTables();
     setDatafileChanged();
@@ -242,13 +189,13 @@ void EditorWindowController::datafileReverted(const Notification &notification)
 {
     if (!isOwnDocument(notification))
         return;
-    if (g_isClone) {
+    if (m_session->isClone()) {
         refreshFromMainWindow();
         return;
     }
     endEditing();
-    g_catalog = datafileCatalog();
-    g_currentRecord.reset();
+    m_session->setCatalog(datafileCatalog());
+    m_session->setShownRecord(nullptr);
     setupTables();
     reloadStatusBar();
     loadCurrentRecord();
@@ -256,7 +203,7 @@ void EditorWindowController::datafileReverted(const Notification &notification)
 
 void EditorWindowController::emptySelectionAlert(const Notification &notification)
 {
-    if (!g_catalog || notification.object != static_cast<const void *>(g_catalog.get()))
+    if (!m_session->catalog() || notification.object != static_cast<const void *>(m_session->catalog().get()))
         return;
     // A clone shares the catalog: the document's first window answers for both.
     if (mainWindowController() != this)
@@ -284,7 +231,7 @@ void EditorWindowController::windowDidBecomeMain()
     if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("GeneralHighlightFindField")) && m_searchField)
         m_searchField->selectAll();
     updateRecordInfoPalette();
-    if (g_isClone)
+    if (m_session->isClone())
         refreshFromMainWindow();
     else if (m_freeformTextView)
         m_freeformTextView->setReadOnly(false);
@@ -317,7 +264,7 @@ void EditorWindowController::windowDidResize()
         return;
     windowWillResizeToSize(w->size());
     g_windowWillResize = false;
-    if (g_isClone) {
+    if (m_session->isClone()) {
         refreshFromMainWindow();
         return;
     }
@@ -343,7 +290,7 @@ void EditorWindowController::windowDidEndSheet()
 
 bool EditorWindowController::windowShouldClose()
 {
-    if (g_isClone)
+    if (m_session->isClone())
         return true;
     if (m_closeHold && m_closeHold())
         return false;
@@ -383,15 +330,15 @@ void EditorWindowController::scheduleClose()
 bool EditorWindowController::noteMostRecentRecord()
 {
     auto s = settings();
-    if (!s || s->openToFirstRecord() || s->openToLastRecord() || !g_currentRecord)
+    if (!s || s->openToFirstRecord() || s->openToLastRecord() || !m_session->shownRecord())
         return false;
-    s->setMostRecentRecord(g_currentRecord->identifier());
+    s->setMostRecentRecord(m_session->shownRecord()->identifier());
     return true;
 }
 
 void EditorWindowController::windowWillClose()
 {
-    if (g_isClone || m_closeSteps)
+    if (m_session->isClone() || m_closeSteps)
         return;
     m_closeSteps = true;
     DatafileDocument *doc = document();

@@ -73,7 +73,7 @@ bool EditorWindowController::canSortFreeformTextByLine() const
     // The sort changes the text as typing would, so only where typing may: not
     // in a clone, on a locked record, while synchronising, where edits cannot be
     // saved, nor on a text shown only in part.
-    return g_currentRecord && m_freeformTextView && !g_isClone && !g_nowSyncing &&
+    return m_session->shownRecord() && m_freeformTextView && !m_session->isClone() && !m_session->nowSyncing() &&
            m_freeformTextView->editingAllowed() && !m_freeformTextView->isShownInPart();
 }
 
@@ -114,7 +114,7 @@ void EditorWindowController::sortFreeformTextByLine(QObject *sender)
     // The document counts as edited and the record as modified at once, not
     // through the text view's own change notice.
     doc->updateChangeCount(Document::ChangeType::Done);
-    g_currentRecord->modified();
+    m_session->shownRecord()->modified();
 }
 
 void EditorWindowController::showLineSortedText(const text::AttributedString &text)

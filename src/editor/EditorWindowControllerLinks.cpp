@@ -47,7 +47,8 @@ void EditorWindowController::activateFreeformLinks()
     // The record's own text where the view holds just that: a long text is then
     // not copied once more beside the view's.
     const text::TextStorage shown(doc);
-    const QString stored = g_currentRecord ? g_currentRecord->textString() : QString();
+    const RecordDataPtr record = currentRecord();
+    const QString stored = record ? record->textString() : QString();
     const QString string = !stored.isEmpty() && shown.hasString(stored) ? stored : shown.string();
     if (string.isEmpty())
         return;
@@ -108,7 +109,7 @@ bool EditorWindowController::openLink(const QString &link)
 
 void EditorWindowController::loadLinkedRecord(const RecordDataPtr &record)
 {
-    if (record && !record->identifier().isEmpty() && g_catalog && g_catalog->isSelectedIdentifier(record->identifier())) {
+    if (record && !record->identifier().isEmpty() && m_session->catalog() && m_session->catalog()->isSelectedIdentifier(record->identifier())) {
         _privateLoadValidatedRecord(record);
         return;
     }
@@ -133,8 +134,8 @@ void EditorWindowController::loadLinkedRecord(const RecordDataPtr &record)
 
 void EditorWindowController::loadLinkedRecordDidEnd(int returnCode, const RecordDataPtr &record)
 {
-    if (returnCode != Alert::FirstButtonReturn || !record || !g_catalog)
+    if (returnCode != Alert::FirstButtonReturn || !record || !m_session->catalog())
         return;
-    g_catalog->includeIdentifierRebuild(record->identifier(), true);
+    m_session->catalog()->includeIdentifierRebuild(record->identifier(), true);
     _privateLoadValidatedRecord(record);
 }

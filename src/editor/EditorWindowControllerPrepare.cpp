@@ -67,7 +67,7 @@ void EditorWindowController::prepare()
     applyDarkMode();
     // 2.
     g_preparing = true;
-    g_passwordChecked = false;
+    m_session->setPasswordChecked(false);
     // 3. Scale.
     g_currentScale = 1.0;
     g_currentScaleIndex = 4;
@@ -80,17 +80,16 @@ void EditorWindowController::prepare()
         }
     }
     // 4. Viewed-record history.
-    g_movingInViewedRecordList = true;
-    g_viewedRecordList.clear();
-    g_currentRecordInList = 0;
+    m_session->setMovingInViewedRecordList(true);
+    m_session->resetViewedRecordList(nullptr);
     g_windowWillResize = false;
     // 5.
     setupSortTasksMenu();
     setSearchOptionLock();
     adjustFindBox();
-    g_fieldsDeleted = false;
+    m_session->setFieldsDeleted(false);
     // 6.
-    g_catalog = doc->datafileCatalog();
+    m_session->setCatalog(doc->datafileCatalog());
     // 7. Tables.
     m_editorTableController->setupTables();
     m_editorTableController->changeMode(s->mode() == kList ? kList : kBasic);
@@ -111,12 +110,9 @@ void EditorWindowController::prepare()
     registerObservers();
     // 11. First record.
     const qint64 first = recordToOpen();
-    g_canSaveChanges = false;
+    m_session->setSaveGateOpen(false);
     loadRecordAtIndex(first);
-    g_viewedRecordList.clear();
-    if (g_currentRecord)
-        g_viewedRecordList.append(g_currentRecord->identifier());
-    g_currentRecordInList = 0;
+    m_session->resetViewedRecordList(m_session->shownRecord());
     // 12.
     freshenWindowContentSettings();
     // 13. A datafile without fields shows its records as a list.
@@ -143,19 +139,19 @@ void EditorWindowController::prepare()
     if (m_editorSearchController)
         m_editorSearchController->findBoxPrepared();
     // 16.
-    if (!g_isClone && !m_countedOpen) {
+    if (!m_session->isClone() && !m_countedOpen) {
         if (QKSharedController *app = QKSharedController::mainController())
             app->setOpenDatafileCount(app->openDatafileCount() + 1);
         m_countedOpen = true;
     }
     // 17.
     settleReadOnlyStateAndLockFile();
-    showLockState(g_currentRecord);
+    showLockState(m_session->shownRecord());
     // 18. The palette is made with the first window; from now on loads enter the viewed-record history.
     recordInfoPaletteController();
-    g_movingInViewedRecordList = false;
+    m_session->setMovingInViewedRecordList(false);
     // 20. The marks made while preparing do not leave the document edited.
-    if (!g_isClone)
+    if (!m_session->isClone())
         doc->updateChangeCount(Document::ChangeType::Cleared);
     // 22.
     if (s->warnWhenTooLarge())
@@ -307,8 +303,8 @@ void EditorWindowController::setTextFontToDefault()
 
 void EditorWindowController::rebuildCatalog()
 {
-    if (g_catalog)
-        g_catalog->rebuildCatalog(false);
+    if (m_session->catalog())
+        m_session->catalog()->rebuildCatalog(false);
 }
 
 // ---- dark mode

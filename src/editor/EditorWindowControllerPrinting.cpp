@@ -23,7 +23,7 @@ void EditorWindowController::setPrintingHook(std::shared_ptr<EditorPrintingHook>
 
 bool EditorWindowController::canPrint() const
 {
-    return printingHook() && !g_nowSyncing;
+    return printingHook() && !m_session->nowSyncing();
 }
 
 void EditorWindowController::printCurrentRecord(QObject *sender)

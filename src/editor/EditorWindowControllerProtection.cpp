@@ -55,25 +55,25 @@ QString EditorWindowController::userPassword() const
 
 void EditorWindowController::setCanSaveChanges()
 {
-    if (g_passwordChecked)
+    if (m_session->passwordChecked())
         return;
-    g_passwordChecked = true;
-    g_canSaveChanges = false;
-    if (!g_isClone) {
+    m_session->setPasswordChecked(true);
+    m_session->setSaveGateOpen(false);
+    if (!m_session->isClone()) {
         const QString password = userPassword();
         if (password.isEmpty())
-            g_canSaveChanges = true;
+            m_session->setSaveGateOpen(true);
         else if (const PasswordPrompt &prompt = passwordPrompt())
             prompt(this, password);
         // Without a prompt the password cannot be given: the window stays unable to save.
     }
-    showLockState(g_currentRecord);
+    showLockState(m_session->shownRecord());
 }
 
 void EditorWindowController::remoteSetCanSaveChanges(bool canSave)
 {
-    g_canSaveChanges = canSave && !g_isClone;
-    showLockState(g_currentRecord);
+    m_session->setSaveGateOpen(canSave && !m_session->isClone());
+    showLockState(m_session->shownRecord());
 }
 
 void EditorWindowController::enterPasswordSheetDidEnd(bool goodPasswordEntered, int returnCode)
@@ -82,14 +82,14 @@ void EditorWindowController::enterPasswordSheetDidEnd(bool goodPasswordEntered, 
     if (code == 0 || code == 1) {
         // The password decides whether this window may save, never whether the file
         // may be written: a read-only state from the settings or the lock stays.
-        g_canSaveChanges = goodPasswordEntered && !g_isClone;
+        m_session->setSaveGateOpen(goodPasswordEntered && !m_session->isClone());
         setGlobalLockFileName();
     } else {
-        g_canSaveChanges = false;
+        m_session->setSaveGateOpen(false);
         if (DatafileDocument *doc = document())
             doc->setOpenedReadOnly(true);
     }
-    showLockState(g_currentRecord);
+    showLockState(m_session->shownRecord());
 }
 
 // ---- may the window take edits
@@ -103,17 +103,17 @@ bool EditorWindowController::isReadOnlyState() const
 
 bool EditorWindowController::editsCanBeSaved() const
 {
-    if (g_isClone || isReadOnlyState())
+    if (m_session->isClone() || isReadOnlyState())
         return false;
-    if (g_canSaveChanges)
+    if (m_session->saveGateOpen())
         return true;
     // Until the gate has run no window may save; one without a password will.
-    return !g_passwordChecked && userPassword().isEmpty();
+    return !m_session->passwordChecked() && userPassword().isEmpty();
 }
 
 QString EditorWindowController::savingRefusedReason() const
 {
-    if (g_isClone || editsCanBeSaved())
+    if (m_session->isClone() || editsCanBeSaved())
         return QString();
     if (m_lockedByAnother)
         return localizedString(QStringLiteral("This datafile is locked: changes to it cannot be saved."));
@@ -152,7 +152,7 @@ bool EditorWindowController::refusesChange(const QString &action) const
 
 bool EditorWindowController::recordTakesEdits(const RecordData *record) const
 {
-    if (g_isClone || g_nowSyncing || !editsCanBeSaved())
+    if (m_session->isClone() || m_session->nowSyncing() || !editsCanBeSaved())
         return false;
     return !(record && record->recordLocked());
 }
@@ -182,7 +182,7 @@ void EditorWindowController::settleReadOnlyStateAndLockFile()
     g_lockedOnOpening = false;
     m_lockedByAnother = false;
     // A clone window shares its document's state and never touches the lock.
-    if (g_isClone)
+    if (m_session->isClone())
         return;
     if (s->readOnly()) {
         doc->setOpenedReadOnly(true);

@@ -146,7 +146,7 @@ void EditorWindowController::resetScaleMenu()
 
 void EditorWindowController::stripAnomalousBackgroundColors(QObject *)
 {
-    if (isMobile() || g_isClone || !editsCanBeSaved())
+    if (isMobile() || m_session->isClone() || !editsCanBeSaved())
         return;
     updateCurrentRecord();
     changeStoredRichText(this, [](text::AttributedString &rich) {
@@ -166,7 +166,7 @@ void EditorWindowController::stripAnomalousBackgroundColors(QObject *)
 
 void EditorWindowController::changeAllToDefaultFont(QObject *)
 {
-    if (isMobile() || g_isClone || !editsCanBeSaved())
+    if (isMobile() || m_session->isClone() || !editsCanBeSaved())
         return;
     updateCurrentRecord();
     const QFont font = settings()->textFont();

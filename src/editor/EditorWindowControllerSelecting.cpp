@@ -1,8 +1,7 @@
-// Which records are selected and in what order: omitting the shown record,
-// reverting to the previous selection, switching to the omitted records,
-// selecting all, the selection the Select Records sheet asks for, sorting by
-// criteria (the sort sheets, named sort tasks, the quick sorts) and storing a
-// named sort task.
+// Which records are selected and in what order, as the window's commands ask
+// the session for it (omit, revert, switch, select all, the Select Records
+// sheet, sorting by criteria: the sort sheets, named sort tasks, the quick
+// sorts), and storing a named sort task.
 
 #include "EditorWindowController.h"
 
@@ -26,116 +25,63 @@ bool EditorWindowController::canReorderRecords() const
 {
     // A key equivalent reaches the window behind its sheet: a sheet that reads
     // the records (a sort, a selection, an import) must not see them change.
-    return g_catalog && !g_nowSyncing && !Sheets::hasSheet(windowIfLoaded());
+    return m_session->catalog() && !m_session->nowSyncing() && !Sheets::hasSheet(windowIfLoaded());
 }
 
 bool EditorWindowController::haveCurrentSelection() const
 {
-    return g_catalog && g_catalog->countSelected() != g_catalog->count();
+    return m_session->catalog() && m_session->catalog()->countSelected() != m_session->catalog()->count();
 }
 
 void EditorWindowController::writeBackShownRecord()
 {
     endEditing();
     updateCurrentRecord();
-    saveIfDifferentRecord(g_currentRecord);
+    saveIfDifferentRecord(m_session->shownRecord());
 }
 
-void EditorWindowController::showFirstAfterReselecting(qint64 index)
-{
-    loadRecordAtIndex(index);
-    // Nothing left to show: the tables and the status line still show the new selection.
-    if (!isValidRecord(g_currentRecord)) {
-        if (m_editorTableController)
-            m_editorTableController->reload();
-        reloadStatusBar();
-    }
-}
-
-// ---- the selection
+// ---- the selection (the session's, once the window lets the records be reordered)
 
 void EditorWindowController::deselectCurrentRecord(QObject *sender)
 {
     Q_UNUSED(sender);
-    if (!canReorderRecords() || !g_currentRecord)
-        return;
-    endEditing();
-    updateCurrentRecord();
-    autoSaveChanges(false);
-    const qint64 index = indexOfCurrentRecord();
-    g_catalog->omitIdentifierRebuild(g_currentRecord->identifier(), true);
-    // The record that moved up into its place, or the first when it was the last.
-    showFirstAfterReselecting(index);
+    if (canReorderRecords())
+        m_session->omitShownRecord();
 }
 
 void EditorWindowController::revertToPreviousSelection(QObject *sender)
 {
     Q_UNUSED(sender);
-    if (!canReorderRecords())
-        return;
-    writeBackShownRecord();
-    g_catalog->revertToPrevious();
-    loadCurrentRecord();
-    if (!isValidRecord(g_currentRecord))
-        showFirstAfterReselecting(0);
+    if (canReorderRecords())
+        m_session->revertToPreviousSelection();
 }
 
 void EditorWindowController::switchToOmitted(QObject *sender)
 {
     Q_UNUSED(sender);
-    if (!canReorderRecords())
-        return;
-    writeBackShownRecord();
-    if (!g_catalog->switchToOmitted()) {
+    if (canReorderRecords() && !m_session->switchToOmitted())
         Workspace::beep();
-        return;
-    }
-    loadCurrentRecord();
 }
 
 void EditorWindowController::selectAllRecords(QObject *sender)
 {
     Q_UNUSED(sender);
-    if (!canReorderRecords())
-        return;
-    writeBackShownRecord();
-    auto s = settings();
-    SubsetSortCriteriaDataPtr criteria = s->criteria();
-    if (!criteria)
-        criteria = SubsetSortCriteriaData::criteria();
-    g_catalog->resetSubsetCriteria(criteria);
-    s->setCriteria(criteria);
-    g_catalog->selectWithCriteriaFromOmitted(criteria, false);
-    loadCurrentRecord();
+    if (canReorderRecords())
+        m_session->selectAllRecords();
 }
 
 void EditorWindowController::selectRecordsWithCriteria(const SubsetSortCriteriaDataPtr &criteria)
 {
-    if (!canReorderRecords())
-        return;
-    writeBackShownRecord();
-    if (criteria)
-        settings()->setCriteria(criteria);
-    g_catalog->selectWithCriteriaFromOmitted(criteria, g_fromOmitted);
-    autoSaveChanges(false);
-    showFirstAfterReselecting(0);
-    freshenWindowContentSettings();
+    if (canReorderRecords())
+        m_session->selectRecordsWithCriteria(criteria);
 }
 
 // ---- sorting
 
 void EditorWindowController::sortRecordsWithCriteria(const SortCriteriaDataPtr &criteria)
 {
-    if (!canReorderRecords() || !criteria)
-        return;
-    writeBackShownRecord();
-    g_catalog->setCriteria(criteria);
-    // The name, word and postal code terms read the document's address blocks.
-    g_catalog->setDocument(document());
-    g_catalog->sort();
-    loadRecordAtIndex(0);
-    freshenWindowContentSettings();
-    setDatafileChanged();
+    if (canReorderRecords())
+        m_session->sortRecordsWithCriteria(criteria);
 }
 
 void EditorWindowController::sortDatafileByCriterionDescending(qint64 kind, bool descending)

@@ -6,6 +6,7 @@
 #include "EditorWindowController.h"
 
 #include "DatafileDocument.h"
+#include "DatafileSession.h"
 #include "DatafileSettingsData.h"
 #include "EditorStatusBar.h"
 #include "EditorTableController.h"
@@ -27,28 +28,6 @@
 
 namespace {
 
-const QString kIdentifier = QStringLiteral("Identifier");
-const QString kName = QStringLiteral("Name");
-
-// Line feed, carriage return, tab, line separator and paragraph separator become
-// spaces, in that order (a carriage return and line feed become two spaces).
-QString cleanedFieldValue(const QString &value)
-{
-    QString cleaned = value;
-    cleaned.replace(QChar(u'\n'), QChar(u' '));
-    cleaned.replace(QChar(u'\r'), QChar(u' '));
-    cleaned.replace(QChar(u'\t'), QChar(u' '));
-    cleaned.replace(QChar(0x2028), QChar(u' '));
-    cleaned.replace(QChar(0x2029), QChar(u' '));
-    return cleaned;
-}
-
-QString fieldIdentifierOf(const plist::Value &definition)
-{
-    const plist::DictionaryPtr d = definition.toDictionary();
-    return d ? d->value(kIdentifier).toString() : QString();
-}
-
 // How much of a plain text the Freeform Text Area shows (never half a surrogate pair).
 qsizetype shownLength(const QString &text)
 {
@@ -60,143 +39,86 @@ qsizetype shownLength(const QString &text)
 
 }  // namespace
 
-// ---- record access
+// ---- record access (the session's)
 
 RecordDataPtr EditorWindowController::recordAtIndex(qint64 index) const
 {
-    if (!g_catalog)
-        return nullptr;
-    const QString identifier = g_catalog->selectedIdentifierAtIndex(index);
-    if (identifier.isNull())
-        return nullptr;
-    return recordForIdentifier(identifier);
+    return m_session->recordAtIndex(index);
 }
 
 RecordDataPtr EditorWindowController::recordAtCatalogIndex(qint64 index) const
 {
-    if (!g_catalog)
-        return nullptr;
-    const plist::DictionaryPtr entry = g_catalog->entryAtIndex(index);
-    return entry ? recordForIdentifier(entry->value(kIdentifier).toString()) : nullptr;
+    return m_session->recordAtCatalogIndex(index);
 }
 
 RecordDataPtr EditorWindowController::recordForIdentifier(const QString &identifier) const
 {
-    DatafileDocument *doc = document();
-    if (!doc || identifier.isEmpty() || !doc->datafileRecords())
-        return nullptr;
-    return doc->datafileRecords()->recordForIdentifier(identifier);
+    return m_session->recordForIdentifier(identifier);
 }
 
 QList<RecordDataPtr> EditorWindowController::recordsForIdentifiers(const QStringList &identifiers) const
 {
-    DatafileDocument *doc = document();
-    return doc ? doc->datafileRecords()->recordsForIdentifiers(identifiers) : QList<RecordDataPtr>();
+    return m_session->recordsForIdentifiers(identifiers);
 }
 
 QStringList EditorWindowController::identifiersForRecords(const QList<RecordDataPtr> &records) const
 {
-    DatafileDocument *doc = document();
-    return doc ? doc->datafileRecords()->identifiersForRecords(records) : QStringList();
+    return m_session->identifiersForRecords(records);
 }
 
 qint64 EditorWindowController::indexOfCurrentRecord() const
 {
-    if (!g_currentRecord || !g_catalog)
-        return 0;
-    const qint64 index = g_catalog->indexOfSelectedIdentifier(g_currentRecord->identifier());
-    return index == QKNotFound ? 0 : index;
+    return m_session->indexOfShownRecord();
 }
 
 qint64 EditorWindowController::indexOfRecordWithIdentifier(const QString &identifier) const
 {
-    return g_catalog ? g_catalog->indexOfSelectedIdentifier(identifier) : QKNotFound;
+    return m_session->indexOfRecordWithIdentifier(identifier);
 }
 
 qint64 EditorWindowController::lastIndex() const
 {
-    return selectedRecordCount() - 1;
+    return m_session->lastIndex();
 }
 
 qint64 EditorWindowController::selectedRecordCount() const
 {
-    return g_catalog ? g_catalog->countSelected() : 0;
+    return m_session->selectedRecordCount();
 }
 
 bool EditorWindowController::isValidRecord(const RecordDataPtr &record) const
 {
-    if (!record || !g_catalog)
-        return false;
-    const QString identifier = record->identifier();
-    return !identifier.isEmpty() && g_catalog->isSelectedIdentifier(identifier);
+    return m_session->isValidRecord(record);
 }
 
 bool EditorWindowController::isEmpty(const RecordDataPtr &record) const
 {
-    if (!record)
-        return false;
-    if (const plist::DictionaryPtr fields = record->fields()) {
-        for (const QString &key : fields->keys()) {
-            const plist::Value value = fields->value(key);
-            if (!value.isNull() && !(value.isString() && value.toString().isEmpty()))
-                return false;
-        }
-    }
-    return record->textString().isEmpty();
+    return DatafileSession::isEmpty(record);
 }
 
 qint64 EditorWindowController::currentRecordNumberOfFields() const
 {
-    return settings()->fields()->size();
+    return m_session->fieldCount();
 }
 
 plist::DictionaryPtr EditorWindowController::fieldInformationAtIndex(qint64 index) const
 {
-    const plist::ArrayPtr fields = settings()->fields();
-    if (index < 0 || index >= fields->size())
-        return nullptr;
-    return fields->value(index).toDictionary();
+    return m_session->fieldInformationAtIndex(index);
 }
 
 QString EditorWindowController::fieldNameForIdentifier(const QString &identifier) const
 {
-    const plist::ArrayPtr fields = settings()->fields();
-    for (qsizetype i = 0; i < fields->size(); ++i) {
-        const plist::DictionaryPtr d = fields->value(i).toDictionary();
-        if (d && d->value(kIdentifier).toString() == identifier)
-            return d->value(kName).toString(QStringLiteral(""));
-    }
-    return QStringLiteral("");
+    return m_session->fieldNameForIdentifier(identifier);
 }
 
 QStringList EditorWindowController::fieldNames() const
 {
-    QStringList names;
-    const plist::ArrayPtr fields = settings()->fields();
-    for (qsizetype i = 0; i < fields->size(); ++i) {
-        const plist::DictionaryPtr d = fields->value(i).toDictionary();
-        names.append(d ? d->value(kName).toString(QStringLiteral("")) : QStringLiteral(""));
-    }
-    return names;
+    return m_session->fieldNames();
 }
 
 QList<qint64> EditorWindowController::emptyFieldList() const
 {
-    const plist::ArrayPtr fields = settings()->fields();
-    QList<qint64> empty;
-    const qint64 selected = selectedRecordCount();
-    for (qsizetype f = 0; f < fields->size(); ++f) {
-        const QString identifier = fieldIdentifierOf(fields->value(f));
-        bool allEmpty = true;
-        for (qint64 i = 0; i < selected && allEmpty; ++i) {
-            const RecordDataPtr r = recordAtIndex(i);
-            const plist::Value value = r ? r->fields()->value(identifier) : plist::Value();
-            allEmpty = value.isNull() || (value.isString() && value.toString().isEmpty());
-        }
-        if (allEmpty)
-            empty.append(f);
-    }
-    return empty;
+    return m_session->emptyFieldList();
 }
 
 QString EditorWindowController::addressBlockText() const
@@ -209,37 +131,17 @@ QString EditorWindowController::addressBlockText() const
 
 void EditorWindowController::loadRecordAtIndex(qint64 index)
 {
-    RecordDataPtr record = recordAtIndex(index);
-    if (!record) {
-        if (index != 0)
-            loadRecordAtIndex(0);
-        return;
-    }
-    if (!isValidRecord(record)) {
-        // A first selected record that cannot be shown ends it: nothing is shown.
-        if (index == 0)
-            return;
-        loadRecordAtIndex(0);
-        record = recordAtIndex(0);
-    } else {
-        _privateLoadValidatedRecord(record);
-    }
-    // Only a record that is shown goes into the history.
-    if (record && record == g_currentRecord)
-        insertInViewedRecordList(record);
+    m_session->showRecordAtIndex(index);
 }
 
 void EditorWindowController::loadRecord(const RecordDataPtr &record)
 {
-    if (isValidRecord(record))
-        _privateLoadValidatedRecord(record);
-    else
-        loadRecordAtIndex(0);
+    m_session->showRecord(record);
 }
 
 void EditorWindowController::loadCurrentRecord()
 {
-    loadRecord(g_currentRecord);
+    loadRecord(m_session->shownRecord());
 }
 
 void EditorWindowController::_privateLoadValidatedRecord(const RecordDataPtr &record)
@@ -255,9 +157,9 @@ void EditorWindowController::_privateLoadValidatedRecord(const RecordDataPtr &re
     // 3. and 4.
     showFreeformTextOfRecord(record);
     // 5.
-    m_freeformTextView->setReadOnly(g_isClone);
+    m_freeformTextView->setReadOnly(m_session->isClone());
     // 6.
-    g_currentRecord = record;
+    m_session->setShownRecord(record);
     if (m_editorTableController) {
         m_editorTableController->reload();
         ZVTableView *list = m_editorTableController->listTableView();
@@ -351,35 +253,10 @@ void EditorWindowController::copyFreeformTextIntoRecord(const RecordDataPtr &rec
 
 void EditorWindowController::saveIfDifferentRecord(const RecordDataPtr &record)
 {
-    const RecordDataPtr current = g_currentRecord;
-    if (record != current && !g_isClone) {
-        // 2. Cleaning.
-        if (current) {
-            const plist::DictionaryPtr fields = current->fields();
-            plist::DictionaryPtr cleaned;
-            const plist::ArrayPtr definitions = settings()->fields();
-            for (qsizetype i = 0; i < definitions->size(); ++i) {
-                const QString identifier = fieldIdentifierOf(definitions->value(i));
-                const plist::Value value = fields->value(identifier);
-                if (!value.isString() || value.toString().isEmpty())
-                    continue;
-                const QString clean = cleanedFieldValue(value.toString());
-                if (clean == value.toString())
-                    continue;
-                if (!cleaned)
-                    cleaned = plist::Value(fields).shallowCopy().toDictionary();
-                cleaned->insert(identifier, plist::Value(clean));
-                setDatafileChanged();
-            }
-            if (cleaned)
-                current->setFields(cleaned);
-        }
-        // 3.
-        if (record) {
-            record->viewed();
-            if (DatafileDocument *doc = document())
-                doc->noteRecordViewed();
-        }
+    const RecordDataPtr current = m_session->shownRecord();
+    if (record != current && !m_session->isClone()) {
+        // 2. and 3. The field values cleaned, the record to show stamped viewed.
+        m_session->leaveShownRecordFor(record);
         // 4. A cell in editing is committed; only a cell that was in editing is
         // put back into editing afterwards (a table merely holding the focus is not).
         const bool tableWasActive = isEditingField();
@@ -404,18 +281,18 @@ void EditorWindowController::saveIfDifferentRecord(const RecordDataPtr &record)
     }
     // 6.
     if (record)
-        g_currentRecord = record;
+        m_session->setShownRecord(record);
 }
 
 void EditorWindowController::updateCurrentRecord()
 {
     // A clone window shows what the main window writes; it never writes itself.
-    if (g_isClone)
+    if (m_session->isClone())
         return;
     if (tableViewActive() || isEditingField())
         endEditing();
-    if (g_currentRecord) {
-        copyFreeformTextIntoRecord(g_currentRecord);
+    if (m_session->shownRecord()) {
+        copyFreeformTextIntoRecord(m_session->shownRecord());
         shownRecordEdited();
     }
 }
@@ -424,28 +301,17 @@ void EditorWindowController::updateCurrentRecord()
 
 void EditorWindowController::setDatafileChanged()
 {
-    if (g_isClone || g_nowSyncing)
-        return;
-    if (DatafileDocument *doc = document())
-        doc->updateChangeCount(Document::ChangeType::Done);
+    m_session->setDatafileChanged();
 }
 
 void EditorWindowController::setCurrentRecordDirty(bool dirty)
 {
-    if (g_isClone)
-        return;
-    g_currentRecordDirty = dirty;
+    m_session->setShownRecordDirty(dirty);
 }
 
 void EditorWindowController::autoSaveChanges(bool force)
 {
-    DatafileDocument *doc = document();
-    if (!doc || !settings()->autoSaveChanges() || !canSaveChanges() || !editsCanBeSaved() || g_nowSyncing ||
-        m_autoSaveSuspended)
-        return;
-    if (!(force || doc->isDocumentEdited() || g_currentRecordDirty))
-        return;
-    doc->saveDocument(nullptr);
+    m_session->autoSaveChanges(force);
 }
 
 // ---- status line
@@ -471,21 +337,21 @@ bool EditorWindowController::textShouldBeginEditing() const
 
 bool EditorWindowController::textViewShouldChangeText() const
 {
-    return !g_nowSyncing && !g_isClone && editsCanBeSaved();
+    return !m_session->nowSyncing() && !m_session->isClone() && editsCanBeSaved();
 }
 
 void EditorWindowController::textDidChange()
 {
-    if (g_isClone || m_loadingRecord)
+    if (m_session->isClone() || m_loadingRecord)
         return;
-    if (g_currentRecord)
-        g_currentRecord->modified();
+    if (m_session->shownRecord())
+        m_session->shownRecord()->modified();
     // The palette shows the new modifier once; the size follows when the text is written back.
     if (!m_recordInfoShowsEdit) {
         m_recordInfoShowsEdit = true;
         shownRecordEdited();
     }
-    g_currentRecordDirty = true;
+    m_session->setShownRecordDirty(true);
     setDatafileChanged();
     endRedoOfDocument();
 }

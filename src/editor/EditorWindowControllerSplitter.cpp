@@ -63,7 +63,7 @@ float EditorWindowController::currentSplitHeight() const
 
 void EditorWindowController::setCurrentSplitHeight(float height)
 {
-    if (g_isClone)
+    if (m_session->isClone())
         return;
     auto s = settings();
     if (isListMode(*s))
@@ -80,7 +80,7 @@ QString EditorWindowController::currentViewFrame() const
 
 void EditorWindowController::setCurrentViewFrame(const QString &frame)
 {
-    if (g_isClone)
+    if (m_session->isClone())
         return;
     auto s = settings();
     if (isListMode(*s))
@@ -218,7 +218,7 @@ QString EditorWindowController::recordSizeText(quint64 size)
 
 QStringList EditorWindowController::recordInfo() const
 {
-    const RecordDataPtr r = g_currentRecord;
+    const RecordDataPtr r = m_session->shownRecord();
     if (!r)
         return QStringList(7, QStringLiteral(""));
     const plist::DictionaryPtr stored = r->dictionary();

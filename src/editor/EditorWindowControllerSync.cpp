@@ -7,7 +7,7 @@
 
 void EditorWindowController::setNowSyncing(bool syncing)
 {
-    g_nowSyncing = syncing;
+    m_session->setNowSyncing(syncing);
     if (syncing && m_searchField) {
         // It stays black once the synchronisation is over.
         QPalette palette = m_searchField->palette();

@@ -26,8 +26,8 @@ const QString kToolbarFormat = QStringLiteral("GeneralToolbarFormat");
 EditorValidationState EditorWindowController::validationState() const
 {
     EditorValidationState s;
-    s.clone = g_isClone;
-    s.syncing = g_nowSyncing;
+    s.clone = m_session->isClone();
+    s.syncing = m_session->nowSyncing();
     s.editsCanBeSaved = editsCanBeSaved();
     s.maySave = canSaveChanges();
     s.findBoxActive = searchFieldAreaActive();
@@ -41,12 +41,12 @@ EditorValidationState EditorWindowController::validationState() const
     s.basicMode = st->mode() != kList;
     s.findEntryMode = st->findEntryMode();
     s.fieldCount = currentRecordNumberOfFields();
-    s.catalogCount = g_catalog ? g_catalog->count() : 0;
-    s.selectedCount = g_catalog ? g_catalog->countSelected() : 0;
-    s.shownRecord = g_currentRecord != nullptr;
-    s.shownRecordLocked = g_currentRecord && g_currentRecord->recordLocked();
-    s.historyCount = g_viewedRecordList.size();
-    s.historyIndex = g_currentRecordInList;
+    s.catalogCount = m_session->catalog() ? m_session->catalog()->count() : 0;
+    s.selectedCount = m_session->catalog() ? m_session->catalog()->countSelected() : 0;
+    s.shownRecord = m_session->shownRecord() != nullptr;
+    s.shownRecordLocked = m_session->shownRecord() && m_session->shownRecord()->recordLocked();
+    s.historyCount = m_session->viewedRecordList().size();
+    s.historyIndex = m_session->currentRecordInList();
     const DatafileDocument *doc = document();
     s.windowControllerCount = doc ? doc->windowControllers().size() : 1;
     return s;

@@ -32,7 +32,7 @@ bool fieldIsShown(const plist::Value &definition)
 
 void EditorWindowController::markViewSettingChanged()
 {
-    if (!g_isClone && !settings()->noUpdateForViewChanges())
+    if (!m_session->isClone() && !settings()->noUpdateForViewChanges())
         settings()->setDatafileSettingsDidChange(true);
 }
 

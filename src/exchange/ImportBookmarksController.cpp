@@ -97,7 +97,7 @@ void ImportBookmarksController::importBookmarksFileDidEnd()
 bool ImportBookmarksController::addEntries(EditorWindowController *target,
                                            const std::vector<BookmarksReading::Entry> &entries)
 {
-    ImportRecordBatch batch(target);
+    ImportRecordBatch batch(target->session());
     for (const BookmarksReading::Entry &entry : entries) {
         const RecordDataPtr record = batch.addRecord();
         if (!record)

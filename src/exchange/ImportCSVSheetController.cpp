@@ -94,7 +94,7 @@ void ImportCSVSheetController::didEnd()
         return;
 
     target->goToLastRecord();
-    ImportRecordBatch batch(target);
+    ImportRecordBatch batch(target->session());
     batch.addRecordsWithValues(_arrayOfRecords, namesFirst ? 1 : 0);
     if (batch.recordCount() > 0) {
         batch.finish(mergeIntoCurrentIsOn(), true);

@@ -144,7 +144,7 @@ void ImportCustomDelimitedController::importCustomDelimitedFileDidEnd()
 
 qint64 ImportCustomDelimitedController::importPieces(EditorWindowController *target, const QString &delimiter)
 {
-    ImportRecordBatch batch(target);
+    ImportRecordBatch batch(target->session());
     if (!m_plainTextFileContent.isEmpty()) {
         for (const DelimitedText::Range &piece : DelimitedText::delimitedPieces(m_plainTextFileContent, delimiter))
             ImportRecordBatch::setTextString(batch.addRecord(),

@@ -134,7 +134,8 @@ void ImportEmailSheetController::importEmailFileDidEnd()
             target->goToNextRecord();
             target->goToFirstRecord();
         } else {
-            ImportRecordBatch::sortByDateNewestFirst(target);
+            target->setSortColumn(1);
+            ImportRecordBatch::sortByDateNewestFirst(target->session());
         }
         if (createNew)
             bringNewDatafileToFront(target, true);

@@ -177,7 +177,7 @@ qint64 ImportEmailSheetController::convertEmailFile(qint32 client, const QString
     // A file the split does not know makes no record that hides its messages: the alert says so.
     if (!isMailboxOf(text, messages, client))
         messages.clear();
-    ImportRecordBatch batch(target);
+    ImportRecordBatch batch(target->session());
     StopKeys stopKeys(target ? target->window() : nullptr);
     const bool textOnly = g_importTextOnly;
     QElapsedTimer sinceRedraw;

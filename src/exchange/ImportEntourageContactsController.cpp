@@ -56,7 +56,7 @@ void ImportEntourageContactsController::importEntourageContactsFileDidEnd()
 qint64 ImportEntourageContactsController::convertEntourageContactsFile(EditorWindowController *target)
 {
     target->goToLastRecord();
-    ImportRecordBatch batch(target);
+    ImportRecordBatch batch(target->session());
     const qsizetype textColumn = qsizetype(g_incomingFieldCount) - 1;
     const QStringView content(_entourageContactsFileContent);
     const std::vector<DelimitedText::Range> lines = DelimitedText::lineRanges(content);

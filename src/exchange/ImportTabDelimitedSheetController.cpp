@@ -64,7 +64,7 @@ qint64 ImportTabDelimitedSheetController::convertTabDelimitedFile(EditorWindowCo
 {
     *moreThanFields = false;
     target->goToLastRecord();
-    ImportRecordBatch batch(target);
+    ImportRecordBatch batch(target->session());
     const qsizetype fieldCount = batch.fieldCount();
     const bool skipFirst = namesInFirstRecordIsOn();
     const QStringView content(_tabDelimitedFileContent);

@@ -90,7 +90,7 @@ void ImportTextFilesController::didEnd(bool withFileNames)
                      false, withFileNames);
     if (!target)
         return;
-    ImportRecordBatch batch(target);
+    ImportRecordBatch batch(target->session());
     QString reason;
     if (!ImportTextReading::canListFolder(_folderURL, &reason)) {
         showNoRecordsAlert(mainWindow(), unreadableReason(_folderURL, reason));

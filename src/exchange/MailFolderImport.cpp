@@ -74,8 +74,9 @@ quint64 MailFolderImport::messageSize(const QByteArray &text)
 void MailFolderImport::start()
 {
     s_running = this;
-    m_batch = std::make_unique<ImportRecordBatch>(m_target);
-    if (!m_target || !m_batch->isValid()) {
+    if (m_target)
+        m_batch = std::make_unique<ImportRecordBatch>(m_target->session());
+    if (!m_batch || !m_batch->isValid()) {
         end();
         return;
     }
@@ -179,6 +180,8 @@ void MailFolderImport::updateEditorWindow()
     joinWorker();
     m_stopKeys.reset();
     if (m_target && m_batch && m_batch->isValid()) {
+        // The quick sort's column is the date the batch sorts on.
+        m_target->setSortColumn(1);
         m_batch->finishMail(m_options.merge && m_addedRecords > 0, true);
         m_target->endIndeterminateProgressPanel();
         reportUnreadable();

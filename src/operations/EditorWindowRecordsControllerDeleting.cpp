@@ -264,9 +264,6 @@ QString EditorWindowRecordsController::fullDateTime()
 
 void EditorWindowRecordsController::selectAllRecordsOfCatalog(EditorWindowController *windowController)
 {
-    auto catalog = windowController ? windowController->catalog() : nullptr;
-    if (!catalog)
-        return;
-    catalog->selectAll();
-    windowController->settings()->setCriteria(catalog->subsetCriteria());
+    if (windowController)
+        windowController->session().selectEveryRecordOfCatalog();
 }

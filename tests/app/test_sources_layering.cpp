@@ -1,5 +1,6 @@
 // The folders of src/ depend downward only: platform <- framework <- model <-
-// editor <- command folders <- app. The editor is the hub the command folders
+// session <- editor <- command folders <- app. The session is the records side
+// of a window and holds no widget; the editor is the hub the command folders
 // reach the model through, so it never includes one of them; they join the
 // application through their registration functions, which app/ calls. The
 // formats stand on the property lists alone, beside the rest, so that the
@@ -7,9 +8,11 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -23,8 +26,10 @@ QHash<QString, QStringList> allowedFolders()
 {
     const QStringList platform{QStringLiteral("platform"), QStringLiteral("platform/plist")};
     const QStringList model = platform + QStringList{QStringLiteral("framework"), QStringLiteral("model")};
-    const QStringList editor = model + QStringList{QStringLiteral("platform/text"), QStringLiteral("editor")};
-    const QStringList commands = editor + QStringList{QStringLiteral("formats")};
+    const QStringList session = model + QStringList{QStringLiteral("platform/text"), QStringLiteral("formats"),
+                                                    QStringLiteral("session")};
+    const QStringList editor = session + QStringList{QStringLiteral("editor")};
+    const QStringList commands = editor;
     return {
         {QStringLiteral("platform/plist"), {QStringLiteral("platform/plist")}},
         {QStringLiteral("platform/text"), {QStringLiteral("platform/text"), QStringLiteral("platform/plist")}},
@@ -32,6 +37,7 @@ QHash<QString, QStringList> allowedFolders()
         {QStringLiteral("framework"), platform + QStringList{QStringLiteral("framework")}},
         {QStringLiteral("model"), model},
         {QStringLiteral("formats"), {QStringLiteral("platform/plist"), QStringLiteral("formats")}},
+        {QStringLiteral("session"), session},
         {QStringLiteral("editor"), editor},
         {QStringLiteral("search"), commands + QStringList{QStringLiteral("search")}},
         {QStringLiteral("operations"), commands + QStringList{QStringLiteral("operations")}},
@@ -141,6 +147,32 @@ private Q_SLOTS:
                                           .arg(file)
                                           .arg(lineNumber)
                                           .arg(match.captured(1), target));
+            }
+        }
+        QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));
+    }
+
+    // The session runs without a window (a batch, a test): none of its files
+    // names a Qt Widgets header.
+    void sessionIncludesNoWidgetHeader()
+    {
+        const QString widgets = QLibraryInfo::path(QLibraryInfo::HeadersPath) + QLatin1String("/QtWidgets/");
+        QVERIFY2(QFile::exists(widgets + QLatin1String("QWidget")), qPrintable(QStringLiteral("no Qt Widgets headers at ") + widgets));
+        const QRegularExpression includeLine(QStringLiteral("^\\s*#\\s*include\\s*<(?:QtWidgets/)?([^>/]+)>"));
+        const QString folder = kSources + QLatin1String("/session");
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files);
+        QVERIFY2(!files.isEmpty(), qPrintable(QStringLiteral("no sources under ") + folder));
+        QStringList violations;
+        for (const QString &file : files) {
+            QFile f(folder + QLatin1Char('/') + file);
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+            int lineNumber = 0;
+            for (const QByteArray &line : f.readAll().split('\n')) {
+                ++lineNumber;
+                const auto match = includeLine.match(QString::fromUtf8(line));
+                if (match.hasMatch() && (match.captured(1) == QLatin1String("QtWidgets") ||
+                                         QFile::exists(widgets + match.captured(1))))
+                    violations.append(QStringLiteral("session/%1:%2 includes <%3>").arg(file).arg(lineNumber).arg(match.captured(1)));
             }
         }
         QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));

@@ -1,10 +1,8 @@
 #include "ImportRecordBatch.h"
 
 #include "DatafileDocument.h"
+#include "DatafileSession.h"
 #include "DatafileSettingsData.h"
-#include "EditorTableController.h"
-#include "EditorWindowController.h"
-#include "EditorWindowRecordsController.h"
 #include "SortCriteriaData.h"
 #include "SubsetSortedData.h"
 
@@ -16,14 +14,14 @@
 #include <atomic>
 #include <new>
 
-ImportRecordBatch::ImportRecordBatch(EditorWindowController *target) : m_target(target)
+ImportRecordBatch::ImportRecordBatch(DatafileSession &target) : m_target(&target)
 {
-    DatafileDocument *document = target ? target->document() : nullptr;
+    DatafileDocument *document = target.document();
     if (!document)
         return;
     m_records = document->datafileRecords();
-    m_catalog = target->catalog();
-    const plist::ArrayPtr fields = target->settings()->fields();
+    m_catalog = target.catalog();
+    const plist::ArrayPtr fields = target.settings()->fields();
     for (qsizetype i = 0; i < fields->size(); ++i) {
         const plist::DictionaryPtr field = fields->value(i).toDictionary();
         m_fieldIdentifiers.append(field ? field->value(QStringLiteral("Identifier")).toString() : QString());
@@ -145,28 +143,18 @@ void ImportRecordBatch::addRecordsWithValues(const QList<QStringList> &rows, qsi
 
 void ImportRecordBatch::selectAllRecords(bool merge)
 {
-    EditorWindowController *target = m_target;
     m_catalog->rebuildSelectedIdentifiers();
     // Selecting every record writes the shown record back first.
-    target->endEditing();
-    target->updateCurrentRecord();
-    EditorWindowRecordsController::selectAllRecordsOfCatalog(target);
+    m_target->writeBackShownRecord();
+    m_target->selectEveryRecordOfCatalog();
     if (merge)
-        target->stripDuplicateRecords(false);
+        m_target->stripDuplicateRecords(false);
 }
 
 void ImportRecordBatch::markChanged()
 {
     m_target->setDatafileChanged();
-    m_target->setLastHitField(EditorWindowController::NoHitField);
-}
-
-void ImportRecordBatch::reloadTables()
-{
-    // The navigation shows the records again only when it moved; the tables list them all the same.
-    if (EditorTableController *tables = m_target->editorTableController())
-        tables->reload();
-    m_target->reloadStatusBar();
+    m_target->setLastHitField(DatafileSession::NoHitField);
 }
 
 void ImportRecordBatch::finish(bool merge, bool markChangedFirst)
@@ -181,7 +169,8 @@ void ImportRecordBatch::finish(bool merge, bool markChangedFirst)
     m_target->goToFirstRecord();
     if (!markChangedFirst)
         markChanged();
-    reloadTables();
+    // The navigation shows the records again only when it moved; the lists follow all the same.
+    m_target->noteRecordsChanged();
 }
 
 void ImportRecordBatch::finishMail(bool merge, bool sortNewestFirst)
@@ -190,28 +179,23 @@ void ImportRecordBatch::finishMail(bool merge, bool sortNewestFirst)
         return;
     selectAllRecords(merge);
     if (sortNewestFirst)
-        sortByDateNewestFirst(m_target);
+        sortByDateNewestFirst(*m_target);
     m_target->goToFirstRecord();
     m_target->goToNextRecord();
     m_target->goToLastRecord();
     m_target->goToFirstRecord();
     markChanged();
-    reloadTables();
+    m_target->noteRecordsChanged();
 }
 
-void ImportRecordBatch::sortByDateNewestFirst(EditorWindowController *target)
+void ImportRecordBatch::sortByDateNewestFirst(DatafileSession &target)
 {
-    if (!target)
-        return;
-    target->setSortColumn(1);
     // Sorted here, not through the window's quick sort, which waits while a sheet is up:
     // a folder import finishes under its progress sheet.
-    if (target->nowSyncing() || !target->catalog())
+    if (target.nowSyncing() || !target.catalog())
         return;
-    target->endEditing();
-    target->updateCurrentRecord();
-    target->saveIfDifferentRecord(target->currentRecord());
-    const plist::ArrayPtr fields = target->settings()->fields();
+    target.writeBackShownRecord();
+    const plist::ArrayPtr fields = target.settings()->fields();
     const plist::DictionaryPtr dateField = fields && fields->size() > 1 ? fields->value(1).toDictionary() : nullptr;
     const SortCriteriaDataPtr criteria = SortCriteriaData::criteria();
     criteria->setCompareSelector(SortCriteriaData::EmailDateKind);
@@ -220,9 +204,7 @@ void ImportRecordBatch::sortByDateNewestFirst(EditorWindowController *target)
                                                   : QStringLiteral("Text"));
     criteria->setSecondaryFieldIdentifier(QString());
     criteria->setCaseSensitive(false);
-    target->catalog()->setCriteria(criteria);
-    target->catalog()->sort();
-    target->loadRecordAtIndex(0);
-    target->freshenWindowContentSettings();
-    target->setDatafileChanged();
+    target.catalog()->setCriteria(criteria);
+    target.catalog()->sort();
+    target.showFirstRecordAfterReordering();
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-// The incoming records of an import, added to the datafile of an editor window
-// in one batch: each new record goes into the records and at the end of the
-// catalog (selected), and the selection list, the tables and the shown record
-// follow once, when the import finishes. Nothing is reloaded or shown per
-// record, so an import takes time in proportion to the file and the datafile,
-// never to their product.
+// The incoming records of an import, added to the datafile of a session in one
+// batch: each new record goes into the records and at the end of the catalog
+// (selected), and the selection list, the lists of records and the shown
+// record follow once, when the import finishes. Nothing is reloaded or shown
+// per record, so an import takes time in proportion to the file and the
+// datafile, never to their product. A window showing the session follows by
+// its signals.
 
 #include "RecordData.h"
 
@@ -18,16 +19,16 @@
 #include <utility>
 #include <vector>
 
-class EditorWindowController;
+class DatafileSession;
 class SubsetSortedData;
 class DatafileRecordsData;
 
 class ImportRecordBatch {
 public:
-    // The window's datafile as it stands: its field identifiers in list order.
-    explicit ImportRecordBatch(EditorWindowController *target);
+    // The session's datafile as it stands: its field identifiers in list order.
+    explicit ImportRecordBatch(DatafileSession &target);
 
-    // Whether the window (and its datafile) are still there.
+    // Whether the session (its window) and its datafile are still there.
     bool isValid() const;
     qsizetype fieldCount() const { return m_fieldIdentifiers.size(); }
     qint64 recordCount() const { return m_recordCount; }
@@ -54,10 +55,11 @@ public:
     // The same for mail: with sortNewestFirst the datafile is sorted on its
     // second field (a mail datafile's "Date") as e-mail dates, newest first,
     // before the first record is shown; the empty record a new datafile started
-    // with goes wherever the sort put it.
+    // with goes wherever the sort put it. (The window's sort column is the
+    // caller's: it names that field.)
     void finishMail(bool merge, bool sortNewestFirst);
-    // The window's datafile sorted on its second field as e-mail dates, newest first.
-    static void sortByDateNewestFirst(EditorWindowController *target);
+    // The session's datafile sorted on its second field as e-mail dates, newest first.
+    static void sortByDateNewestFirst(DatafileSession &target);
 
 private:
     // The records of rows from to to, with their catalog entries, into their slots of made.
@@ -65,9 +67,8 @@ private:
                      std::vector<std::pair<RecordDataPtr, plist::Value>> &made) const;
     void selectAllRecords(bool merge);
     void markChanged();
-    void reloadTables();
 
-    QPointer<EditorWindowController> m_target;
+    QPointer<DatafileSession> m_target;
     std::shared_ptr<DatafileRecordsData> m_records;
     std::shared_ptr<SubsetSortedData> m_catalog;
     QStringList m_fieldIdentifiers;

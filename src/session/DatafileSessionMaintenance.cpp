@@ -1,0 +1,314 @@
+// Record maintenance: deleting an empty record that is left, the whole-record
+// sort, removing duplicate records and the values of deleted fields, and the
+// notices that tell every window of a document of records removed.
+
+#include "DatafileSession.h"
+
+#include "DatafileDocument.h"
+#include "DatafileSettingsData.h"
+#include "SortCriteriaData.h"
+#include "SubsetSortedData.h"
+#include "text/AttributedString.h"
+#include "text/Rtfd.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/ParallelPieces.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+
+const QString &emptyString()
+{
+    static const QString empty = QStringLiteral("");
+    return empty;
+}
+
+// A field's text read in place; empty when it holds none.
+QStringView fieldText(const plist::Dictionary *fields, const QString &identifier)
+{
+    const plist::Value *value = fields ? fields->find_ptr(identifier) : nullptr;
+    const QString *text = value ? value->stringIf() : nullptr;
+    return text ? QStringView(*text) : QStringView(emptyString());
+}
+
+// The plain string of RTFD data, or nothing when it cannot be read.
+std::optional<QString> rtfdString(const QByteArray &data)
+{
+    if (auto text = text::attributedStringFromRtfd(data))
+        return text->string();
+    return std::nullopt;
+}
+
+// Whether two records are duplicates: the same field values and text. Only
+// reads the records, so threads may share it; reading RTFD builds text
+// documents, which is left to the thread that asks with readsRtfd.
+struct DuplicateTest {
+    enum Outcome { Different, Same, NeedsRtfd };
+
+    const QStringList &fieldIdentifiers;
+    bool compareRTFD;
+
+    // Equal records have equal keys; the comparison settles it.
+    size_t key(const RecordData &record) const
+    {
+        size_t key = qHash(record.textString());
+        const plist::Dictionary *values = record.existingFields();
+        for (const QString &identifier : fieldIdentifiers) {
+            const plist::Value *value = values ? values->find_ptr(identifier) : nullptr;
+            const QString *text = value ? value->stringIf() : nullptr;
+            key = qHash(text ? QStringView(*text) : QStringView(), key);
+        }
+        return key;
+    }
+
+    Outcome compare(const RecordData &a, const RecordData &b, bool readsRtfd) const
+    {
+        const plist::Dictionary *fa = a.existingFields();
+        const plist::Dictionary *fb = b.existingFields();
+        for (const QString &identifier : fieldIdentifiers)
+            if (fieldText(fa, identifier) != fieldText(fb, identifier))
+                return Different;
+        if (!compareRTFD)
+            return a.textString() == b.textString() ? Same : Different;
+        const QByteArray ra = a.textRTFD();
+        const QByteArray rb = b.textRTFD();
+        if (ra.isEmpty() || rb.isEmpty())
+            return a.textString() == b.textString() ? Same : Different;
+        if (ra == rb)
+            return Same;
+        if (!readsRtfd)
+            return NeedsRtfd;
+        const auto sa = rtfdString(ra);
+        const auto sb = rtfdString(rb);
+        return sa && sb && *sa == *sb ? Same : Different;
+    }
+};
+
+const QString kWillDelete = QStringLiteral("WillDeleteRecordNotification");
+const QString kDidDelete = QStringLiteral("DidDeleteRecordNotification");
+
+plist::DictionaryPtr deletedInfo(const QStringList &identifiers)
+{
+    auto info = plist::Dictionary::make();
+    if (identifiers.size() == 1)
+        info->insert(QStringLiteral("Identifier"), plist::Value(identifiers.first()));
+    else
+        info->insert(QStringLiteral("Identifiers"), plist::Value(plist::Array::fromStrings(identifiers)));
+    return info;
+}
+
+}  // namespace
+
+// ---- removal notices
+
+const QString &DatafileSession::willDeleteNotification()
+{
+    return kWillDelete;
+}
+
+const QString &DatafileSession::didDeleteNotification()
+{
+    return kDidDelete;
+}
+
+void DatafileSession::postWillDeleteRecords(DatafileDocument *document, const QStringList &identifiers)
+{
+    if (!identifiers.isEmpty())
+        NotificationCenter::defaultCenter().post(kWillDelete, document, deletedInfo(identifiers));
+}
+
+void DatafileSession::postDidDeleteRecords(DatafileDocument *document, const QStringList &identifiers)
+{
+    if (!identifiers.isEmpty())
+        NotificationCenter::defaultCenter().post(kDidDelete, document, deletedInfo(identifiers));
+}
+
+QSet<QString> DatafileSession::deletedIdentifiers(const plist::DictionaryPtr &userInfo)
+{
+    const plist::ArrayPtr batch = userInfo ? userInfo->value(QStringLiteral("Identifiers")).toArray() : nullptr;
+    if (!batch)
+        return {userInfo ? userInfo->value(QStringLiteral("Identifier")).toString() : QString()};
+    const QStringList identifiers = batch->strings();
+    return QSet<QString>(identifiers.cbegin(), identifiers.cend());
+}
+
+// ---- maintenance
+
+void DatafileSession::deleteIfEmptyRecordAtIndex(qint64 index)
+{
+    DatafileDocument *doc = document();
+    // A deletion this window could not save is not made.
+    if (!doc || m_isClone || !editsCanBeSaved() || selectedRecordCount() < 2)
+        return;
+    const RecordDataPtr record = recordAtIndex(index);
+    if (!record || !isEmpty(record))
+        return;
+    const RecordDataPtr shown = m_shownRecord;
+    const QString identifier = record->identifier();
+    postWillDeleteRecords(doc, {identifier});
+    doc->datafileRecords()->removeRecord(record);
+    m_shownRecord.reset();
+    Q_EMIT recordsChanged();
+    setDatafileChanged();
+    autoSaveChanges(true);
+    if (shown && shown != record) {
+        showRecordAtIndex(indexOfRecordWithIdentifier(shown->identifier()));
+    } else {
+        // The record now at that position, or the first when the last one went.
+        showRecordAtIndex(index < selectedRecordCount() ? index : 0);
+    }
+    m_lastHitField = NoHitField;
+    postDidDeleteRecords(doc, {identifier});
+}
+
+void DatafileSession::sortDatafileByWholeRecord()
+{
+    if (!m_catalog)
+        return;
+    auto criteria = SortCriteriaData::criteria();
+    criteria->setCompareSelector(SortCriteriaData::AllFieldsKind);
+    m_catalog->setCriteria(criteria);
+    m_catalog->sort();
+}
+
+qint64 DatafileSession::stripDuplicateRecords(bool compareRTFD)
+{
+    DatafileDocument *doc = document();
+    if (!doc || !m_catalog)
+        return 0;
+    const plist::ArrayPtr saved = m_catalog->pushCatalog();
+    sortDatafileByWholeRecord();
+
+    const QStringList identifiers = fieldIdentifiers();
+    const DuplicateTest test{identifiers, compareRTFD};
+
+    // Every record's key is worked out side by side; the records are read, never changed.
+    const QStringList &order = m_catalog->selectedIdentifiers();
+    const DatafileRecordsDataPtr collection = doc->datafileRecords();
+    const size_t selected = size_t(order.size());
+    std::vector<const RecordData *> records(selected);
+    std::vector<std::pair<size_t, size_t>> keys(selected);  // (key, position)
+    parallel::forPieces(selected, 4096, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const QString &identifier = order.at(qsizetype(i));
+            records[i] = identifier.isEmpty() || !collection ? nullptr
+                                                             : collection->borrowedRecordForIdentifier(identifier);
+            keys[i] = {records[i] ? test.key(*records[i]) : 0, i};
+        }
+    });
+    // Records of one key, in catalog order, make a group: each is compared with
+    // every one kept before it, not only with its neighbour, as the sort that
+    // orders them may put a near duplicate ("ann" beside "Ann") between two equal
+    // ones. Groups are settled side by side, each by the piece it starts in;
+    // a group whose records need their RTFD read is left to this thread.
+    parallel::sort(keys, std::less<>());
+    std::vector<char> removedAt(selected, 0);
+    std::vector<char> leftForThisThread(selected, 0);  // at the start of such a group
+    const auto groupEnd = [&](size_t start) {
+        size_t end = start + 1;
+        while (end < selected && keys[end].first == keys[start].first)
+            ++end;
+        return end;
+    };
+    const auto settleGroup = [&](size_t start, size_t end, bool readsRtfd, std::vector<const RecordData *> &kept) {
+        kept.clear();
+        for (size_t at = start; at < end; ++at) {
+            const size_t i = keys[at].second;
+            const RecordData *record = records[i];
+            if (!record)
+                continue;
+            bool duplicate = false;
+            for (const RecordData *k : kept) {
+                const DuplicateTest::Outcome outcome = test.compare(*k, *record, readsRtfd);
+                if (outcome == DuplicateTest::NeedsRtfd)
+                    return false;
+                if ((duplicate = outcome == DuplicateTest::Same))
+                    break;
+            }
+            removedAt[i] = duplicate;
+            if (!duplicate)
+                kept.push_back(record);
+        }
+        return true;
+    };
+    parallel::forPieces(selected, 4096, [&](size_t from, size_t to) {
+        std::vector<const RecordData *> kept;
+        size_t start = from;
+        while (start > 0 && start < to && keys[start - 1].first == keys[start].first)
+            ++start;
+        for (size_t end; start < to; start = end) {
+            end = groupEnd(start);
+            if (!settleGroup(start, end, false, kept))
+                leftForThisThread[start] = 1;
+        }
+    });
+    std::vector<const RecordData *> kept;
+    for (size_t start = 0; start < selected; ++start)
+        if (leftForThisThread[start])
+            settleGroup(start, groupEnd(start), true, kept);
+
+    QStringList removed;
+    parallel::pickInOrder(
+        removed, selected, 4096, [&](size_t i) { return removedAt[i] != 0; },
+        [&](size_t i) { return records[i]->identifier(); });
+    // Every window (this one too) takes them from the catalog it shares and from its history.
+    postWillDeleteRecords(doc, removed);
+    // The records are found side by side, taken out here, and let go of side by
+    // side once they are out of the datafile.
+    std::vector<RecordDataPtr> gone(size_t(removed.size()));
+    parallel::forPieces(gone.size(), 4096, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            gone[i] = collection->recordForIdentifier(removed.at(qsizetype(i)));
+    });
+    if (m_shownRecord && std::find(gone.cbegin(), gone.cend(), m_shownRecord) != gone.cend())
+        m_shownRecord.reset();
+    if (collection)
+        collection->removeRecords(gone);
+    parallel::forPieces(gone.size(), 4096, [&gone](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            gone[i].reset();
+    });
+    const qsizetype removedCount = removed.size();
+    if (removedCount > 0) {
+        goToLastRecord();
+        goToFirstRecord();
+        postDidDeleteRecords(doc, removed);
+        // Neither the catalog as it was before the sort nor the list is wanted.
+        parallel::release(saved->items());
+        parallel::release(removed);
+    } else {
+        m_catalog->popCatalog(saved);
+        m_catalog->rebuildSelectedIdentifiers();
+    }
+    return qint64(removedCount);
+}
+
+void DatafileSession::removeDeletedFieldValues()
+{
+    if (!document() || !m_catalog)
+        return;
+    auto s = settings();
+    QSet<QString> identifiers;
+    const plist::ArrayPtr definitions = s->fields();
+    for (qsizetype i = 0; i < definitions->size(); ++i)
+        if (const plist::DictionaryPtr d = definitions->value(i).toDictionary())
+            identifiers.insert(d->value(QStringLiteral("Identifier")).toString());
+    const QString autoAddField = s->autoAddContentFieldID();
+    for (qsizetype i = 0; i < m_catalog->count(); ++i) {
+        const RecordDataPtr record = recordAtCatalogIndex(i);
+        if (!record)
+            continue;
+        const plist::DictionaryPtr fields = record->fields();
+        for (const QString &key : fields->keys()) {
+            if (identifiers.contains(key))
+                continue;
+            fields->remove(key);
+            if (!autoAddField.isEmpty() && key == autoAddField)
+                s->setAutoAddContentFieldID(QStringLiteral(""));
+        }
+    }
+}
