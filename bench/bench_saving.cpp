@@ -13,12 +13,16 @@
 // "written" the time until the file was durably written, "stall" the longest
 // the event loop was held up while the write ran.
 //
-//   bench_saving [--records N[,N...]] [--runs R] [--keep FOLDER]
+//   bench_saving [--records N[,N...]] [--runs R] [--keep FOLDER] [--ops open,save,...] [--modes sync,async]
+//
+// Alerts are answered with their first button (the size warning of a datafile
+// over 1 GB among them), as a person who reads them goes on.
 //
 // Goals at 100,000 records (async): move < 150 ms main, Save < 200 ms main and
 // written < 1 s, close < 200 ms, quit within the write time, peak memory during
 // a save < 1.5x the memory before it, open to the first record < 1 s.
 
+#include "BenchPresenter.h"
 #include "BenchSupport.h"
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
@@ -40,6 +44,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -171,6 +176,10 @@ int child(const std::string &op, const std::string &mode, const char *file)
     char name[] = "bench_saving";
     char *argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    bench::QuietPresenter presenter;
+    ModalPresenter::setCurrent(&presenter);
+    const std::unique_ptr<bench::QuietPresenter, void (*)(bench::QuietPresenter *)> uninstall(
+        &presenter, [](bench::QuietPresenter *) { ModalPresenter::setCurrent(nullptr); });
     UserDefaults::standardUserDefaults().setObjectForKey(
         plist::Value(QUrl::fromLocalFile(c.dir.path() + QLatin1Char('/')).toString()), QStringLiteral("DatafilesFolderURL"));
     UserDefaults::standardUserDefaults().setObjectForKey(plist::Value(QStringLiteral("Seen")), QStringLiteral("TransitionGuideSeen"));
@@ -311,7 +320,9 @@ std::vector<double> measure(const std::vector<std::string> &argv, int runs)
 std::string ms(const std::vector<double> &v, size_t k)
 {
     char buf[32];
-    if (k >= v.size())
+    if (v.size() == 1 && std::isnan(v[0]))
+        std::snprintf(buf, sizeof buf, "%10s", "-");
+    else if (k >= v.size())
         std::snprintf(buf, sizeof buf, "%10s", "failed");
     else
         std::snprintf(buf, sizeof buf, "%7.0f ms", v[k]);
@@ -333,6 +344,13 @@ int main(int argc, char **argv)
     std::vector<int> sizes{100000, 300000};
     int runs = 3;
     QString keep;
+    std::vector<std::string> onlyOps, onlyModes;
+    auto words = [](const char *list) {
+        std::vector<std::string> out;
+        for (const QByteArray &w : QByteArray(list).split(','))
+            out.push_back(w.toStdString());
+        return out;
+    };
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--records") == 0 && i + 1 < argc) {
             sizes.clear();
@@ -340,6 +358,10 @@ int main(int argc, char **argv)
                 sizes.push_back(n.toInt());
         } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--ops") == 0 && i + 1 < argc) {
+            onlyOps = words(argv[++i]);
+        } else if (std::strcmp(argv[i], "--modes") == 0 && i + 1 < argc) {
+            onlyModes = words(argv[++i]);
         } else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
             keep = QString::fromLocal8Bit(argv[++i]);
         }
@@ -362,9 +384,14 @@ int main(int argc, char **argv)
         std::vector<double> result[5][2];
         const char *ops[] = {"open", "move", "save", "close", "quit"};
         const char *modes[] = {"sync", "async"};
+        auto chosen = [](const std::vector<std::string> &only, const char *name) {
+            return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+        };
         for (int o = 0; o < 5; ++o)
             for (int m = 0; m < 2; ++m)
-                result[o][m] = measure({self, "--child", ops[o], modes[m], path.toStdString()}, runs);
+                result[o][m] = chosen(onlyOps, ops[o]) && chosen(onlyModes, modes[m])
+                                   ? measure({self, "--child", ops[o], modes[m], path.toStdString()}, runs)
+                                   : std::vector<double>{std::nan("")};
         auto row = [&](const char *label, int o, size_t k) {
             std::printf("%-28s %12s %12s\n", label, ms(result[o][0], k).c_str(), ms(result[o][1], k).c_str());
         };
@@ -381,6 +408,14 @@ int main(int argc, char **argv)
         row("quit: main", 4, 0);
         row("quit: until it may end", 4, 1);
         row("quit: stall", 4, 2);
+        for (int m = 0; m < 2; ++m) {
+            const auto &save = result[2][m];
+            if (save.size() >= 2)
+                std::printf("Save written a record, %-5s %.2f us\n", modes[m], save[1] * 1000.0 / records);
+        }
+        QFile loadavg(QStringLiteral("/proc/loadavg"));
+        if (loadavg.open(QIODevice::ReadOnly))
+            std::printf("load afterwards: %s", loadavg.readAll().constData());
         for (int m = 0; m < 2; ++m) {
             const auto &save = result[2][m];
             if (save.size() >= 5 && save[4] > 0)
