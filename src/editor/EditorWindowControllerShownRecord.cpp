@@ -378,7 +378,7 @@ void EditorWindowController::saveIfDifferentRecord(const RecordDataPtr &record)
         if (record) {
             record->viewed();
             if (DatafileDocument *doc = document())
-                doc->noteRecordViewed();
+                doc->noteRecordViewed(record);
         }
         // 4. A cell in editing is committed; only a cell that was in editing is
         // put back into editing afterwards (a table merely holding the focus is not).
