@@ -20,7 +20,12 @@
 //
 // Goals at 100,000 records (async): move < 150 ms main, Save < 200 ms main and
 // written < 1 s, close < 200 ms, quit within the write time, peak memory during
-// a save < 1.5x the memory before it, open to the first record < 1 s.
+// a save < 1.5x the memory before it, open to the first record < 1 s; the
+// settings-only write of close and quit through within 300 ms.
+// At 1,000,000: Save < 200 ms main and written < 4 s, close and quit through
+// within 1 s. From the smallest size to the largest, Save written costs a record
+// no more than 1.5x its least (the cost a record flat).
+// A goal missed, or a measure that failed, prints MISSED.
 
 #include "BenchPresenter.h"
 #include "BenchSupport.h"
@@ -372,6 +377,12 @@ int main(int argc, char **argv)
     QDir().mkpath(folder);
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
 
+    std::vector<std::pair<int, double>> savePerRecord;
+    bool anyMissed = false;
+    auto judge = [&anyMissed](bool met) {
+        anyMissed = anyMissed || !met;
+        return verdict(met);
+    };
     for (int records : sizes) {
         const QString path = folder + QStringLiteral("/saving-%1.nv3").arg(records);
         if (!QFile::exists(path))
@@ -410,8 +421,11 @@ int main(int argc, char **argv)
         row("quit: stall", 4, 2);
         for (int m = 0; m < 2; ++m) {
             const auto &save = result[2][m];
-            if (save.size() >= 2)
+            if (save.size() >= 2) {
                 std::printf("Save written a record, %-5s %.2f us\n", modes[m], save[1] * 1000.0 / records);
+                if (m == 1)
+                    savePerRecord.emplace_back(records, save[1] * 1000.0 / records);
+            }
         }
         QFile loadavg(QStringLiteral("/proc/loadavg"));
         if (loadavg.open(QIODevice::ReadOnly))
@@ -422,19 +436,57 @@ int main(int argc, char **argv)
                 std::printf("Save peak memory, %-5s      %.0f MB before, %.0f MB peak: %.2fx\n", modes[m], save[3],
                             save[4], save[4] / save[3]);
         }
-        if (records == 100000) {
-            const auto &open = result[0][1], &move = result[1][1], &save = result[2][1], &close = result[3][1],
-                       &quit = result[4][1];
-            if (open.size() < 2 || move.size() < 3 || save.size() < 5 || close.size() < 3 || quit.size() < 3) {
-                std::printf("goals: a measure failed\n");
-                continue;
+        // A goal of a measure that was left out (--ops, --modes) is not judged.
+        auto measured = [](const std::vector<double> &v) { return !(v.size() == 1 && std::isnan(v[0])); };
+        auto failed = [&](const std::vector<double> &v, size_t n) { return measured(v) && v.size() < n; };
+        const auto &open = result[0][1], &move = result[1][1], &save = result[2][1], &close = result[3][1],
+                   &quit = result[4][1];
+        if (records == 100000 || records == 1000000) {
+            if (failed(open, 2) || failed(move, 3) || failed(save, 5) || failed(close, 3) || failed(quit, 3)) {
+                std::printf("goals: MISSED, a measure failed\n");
+                anyMissed = true;
             }
-            std::printf("goals (async): move < 150 ms: %s; Save < 200 ms: %s, written < 1 s: %s; close < 200 ms: %s;\n"
-                        "  quit within the write time (%.0f ms): %s; Save peak < 1.5x: %s; open < 1 s: %s\n",
-                        verdict(move[0] < 150), verdict(save[0] < 200), verdict(save[1] < 1000), verdict(close[0] < 200),
-                        close[1], verdict(quit[1] < close[1] * 1.25 + 100), verdict(save[4] < 1.5 * save[3]),
-                        verdict(open[0] < 1000));
+        }
+        if (records == 100000) {
+            std::printf("goals (async):");
+            if (measured(move) && move.size() >= 3)
+                std::printf(" move < 150 ms: %s;", judge(move[0] < 150));
+            if (measured(save) && save.size() >= 5)
+                std::printf(" Save < 200 ms: %s, written < 1 s: %s; Save peak < 1.5x: %s;", judge(save[0] < 200),
+                            judge(save[1] < 1000), judge(save[4] < 1.5 * save[3]));
+            if (measured(close) && close.size() >= 3)
+                std::printf(" close < 200 ms: %s, written < 300 ms: %s;", judge(close[0] < 200), judge(close[1] < 300));
+            if (measured(quit) && quit.size() >= 3)
+                std::printf(" quit through < 300 ms: %s;", judge(quit[1] < 300));
+            if (measured(quit) && measured(close) && quit.size() >= 3 && close.size() >= 3)
+                std::printf(" quit within the write time (%.0f ms): %s;", close[1], judge(quit[1] < close[1] * 1.25 + 100));
+            if (measured(open) && open.size() >= 2)
+                std::printf(" open < 1 s: %s", judge(open[0] < 1000));
+            std::printf("\n");
+        }
+        if (records == 1000000) {
+            std::printf("goals (async):");
+            if (measured(save) && save.size() >= 2)
+                std::printf(" Save < 200 ms: %s, written < 4 s: %s;", judge(save[0] < 200), judge(save[1] < 4000));
+            if (measured(close) && close.size() >= 3)
+                std::printf(" close written < 1 s: %s;", judge(close[1] < 1000));
+            if (measured(quit) && quit.size() >= 3)
+                std::printf(" quit through < 1 s: %s", judge(quit[1] < 1000));
+            std::printf("\n");
         }
     }
+    if (savePerRecord.size() >= 2) {
+        const auto least = std::min_element(savePerRecord.begin(), savePerRecord.end(),
+                                            [](const auto &a, const auto &b) { return a.second < b.second; });
+        std::printf("\nSave written a record (async):");
+        double most = 0;
+        for (const auto &[records, us] : savePerRecord) {
+            std::printf(" %d: %.2f us;", records, us);
+            most = std::max(most, us);
+        }
+        std::printf(" most %.2fx the least: %s\n", most / least->second, judge(most <= 1.5 * least->second));
+    }
+    if (anyMissed)
+        std::printf("\nMISSED: at least one goal above\n");
     return 0;
 }
