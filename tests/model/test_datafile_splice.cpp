@@ -15,10 +15,16 @@
 #include "plist/PropertyList.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -93,6 +99,30 @@ void view(DatafileDocument &doc, const RecordDataPtr &record)
     doc.noteRecordViewed(record);
 }
 
+// The child of killedWhileSplicingLeavesTheOldFileOrTheNew (this test file run
+// with NORVANE_SPLICE_IN_TURNS set to a datafile's path): shows a record, changes
+// the settings and writes them, in turn, until it is killed.
+const char *const kSpliceInTurns = "NORVANE_SPLICE_IN_TURNS";
+
+[[noreturn]] void spliceInTurnsUntilKilled()
+{
+    const auto doc = readDatafile(qEnvironmentVariable(kSpliceInTurns));
+    if (!doc)
+        std::_Exit(2);
+    const std::vector<RecordDataPtr> order = recordsInFileOrder(*doc);
+    for (size_t round = 0;; ++round) {
+        view(*doc, order.at(round * 7919 % order.size()));
+        doc->datafileSettings()->setMode(round % 2 ? QStringLiteral("List") : QStringLiteral("Basic"));
+        doc->datafileSettings()->setDatafileSettingsDidChange(true);
+        doc->updateSettingsOnly();
+        WriteQueue::waitForAll();
+        if (round == 1) {
+            std::puts("saving");
+            std::fflush(stdout);
+        }
+    }
+}
+
 QString text(const QByteArray &bytes)
 {
     return QString::fromUtf8(bytes.left(200)) + QStringLiteral("... (%1 bytes)").arg(bytes.size());
@@ -107,6 +137,11 @@ class TestDatafileSplice : public QObject {
     QString m_path;
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsSet(kSpliceInTurns))
+            spliceInTurnsUntilKilled();
+    }
     void init()
     {
         m_path = m_dir.filePath(QStringLiteral("%1.nv3").arg(QTest::currentTestFunction()));
@@ -303,6 +338,42 @@ private Q_SLOTS:
         doc->updateSettingsOnly();
         QVERIFY(WriteQueue::waitForAll(10000));
         QVERIFY(testsupport::fileContents(m_path) == plist::writeXml(plist::Value(doc->datafileDictionary())));
+    }
+
+    // A process killed at any moment of its settings-only writes leaves a whole
+    // file: the records all there, the settings of one write or the next.
+    void killedWhileSplicingLeavesTheOldFileOrTheNew()
+    {
+        QVERIFY(writtenDatafile(m_path, 5000));
+        const QByteArray original = testsupport::fileContents(m_path);
+        const QString childTemp = m_dir.filePath(QStringLiteral("child-temp"));
+        QVERIFY(QDir().mkpath(childTemp));
+        QRandomGenerator random(20261224);
+        for (int round = 0; round < 6; ++round) {
+            QFile file(m_path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(original), original.size());
+            file.close();
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QString::fromLatin1(kSpliceInTurns), m_path);
+            environment.insert(QStringLiteral("TMPDIR"), childTemp);
+            child.setProcessEnvironment(environment);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("test_datafile_splice")});
+            QByteArray said;
+            while (!said.contains("saving\n") && child.waitForReadyRead(30000))
+                said += child.readAllStandardOutput();
+            QVERIFY2(said.contains("saving\n"), said.constData());
+            QTest::qWait(int(random.bounded(1, 150)));
+            ::kill(pid_t(child.processId()), SIGKILL);
+            QVERIFY(child.waitForFinished(10000));
+            const auto root = plist::readFile(m_path);
+            QVERIFY2(root, qPrintable(QStringLiteral("round %1: a file of %2 bytes").arg(round).arg(QFileInfo(m_path).size())));
+            QCOMPARE(root->toDictionary()->dictionary(kRecords)->size(), qsizetype(5000));
+            const QString mode = root->toDictionary()->dictionary(kSettings)->string(QStringLiteral("Mode"));
+            QVERIFY2(mode == QLatin1String("Basic") || mode == QLatin1String("List"), qPrintable(mode));
+        }
     }
 
     // Edits thrown away: the settings go beside the file's records and catalog, copied as they stand.
