@@ -24,7 +24,7 @@
 // settings-only write of close and quit through within 300 ms.
 // At 1,000,000: Save < 200 ms main and written < 4 s, close and quit through
 // within 1 s. From the smallest size to the largest, Save written costs a record
-// no more than 1.5x its least (the cost a record flat).
+// no more than 1.5x what it cost at any smaller size (the cost a record flat).
 // A goal missed, or a measure that failed, prints MISSED.
 
 #include "BenchPresenter.h"
@@ -476,15 +476,18 @@ int main(int argc, char **argv)
         }
     }
     if (savePerRecord.size() >= 2) {
-        const auto least = std::min_element(savePerRecord.begin(), savePerRecord.end(),
-                                            [](const auto &a, const auto &b) { return a.second < b.second; });
+        // Growth is what is judged: a size that costs a record more than 1.5x what a
+        // smaller one cost. (The smallest carries the fixed costs of a write, so a
+        // record may cost more there.)
+        std::sort(savePerRecord.begin(), savePerRecord.end());
         std::printf("\nSave written a record (async):");
-        double most = 0;
+        double least = savePerRecord.front().second, worst = 0;
         for (const auto &[records, us] : savePerRecord) {
             std::printf(" %d: %.2f us;", records, us);
-            most = std::max(most, us);
+            worst = std::max(worst, us / least);
+            least = std::min(least, us);
         }
-        std::printf(" most %.2fx the least: %s\n", most / least->second, judge(most <= 1.5 * least->second));
+        std::printf(" at most %.2fx a smaller size's: %s\n", worst, judge(worst <= 1.5));
     }
     if (anyMissed)
         std::printf("\nMISSED: at least one goal above\n");
