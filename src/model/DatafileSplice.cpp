@@ -71,6 +71,25 @@ qint64 findLast(const char *bytes, qint64 from, qint64 to, const char (&text)[N]
     return -1;
 }
 
+// Whether a comment, a character data section or a processing instruction
+// starts in [from, to); looked for by their second character, which is rarer
+// than "<" (the whole file is gone through).
+bool markupIn(const char *bytes, qint64 from, qint64 to)
+{
+    for (const char second : {'!', '?'}) {
+        for (qint64 at = from + 1; at < to;) {
+            const void *found = std::memchr(bytes + at, second, size_t(to - at));
+            if (!found)
+                break;
+            at = qint64(static_cast<const char *>(found) - bytes);
+            if (bytes[at - 1] == '<')
+                return true;
+            ++at;
+        }
+    }
+    return false;
+}
+
 // The key a record line holds, as the writer escapes it: nothing when it is
 // escaped otherwise (a character reference), which the caller takes for a file
 // of another writer.
@@ -174,6 +193,11 @@ bool DatafileSplice::scan(bool freshCatalog)
     // The opening, the catalog first, the records next, the settings last, then the end.
     if (!holdsAt(b, size, 0, header) || !holdsAt(b, size, size - length(footer), footer))
         return false;
+    // Comments, character data sections and processing instructions, which
+    // this writer never writes, may hold text that looks like the lines that
+    // the parts are found by.
+    if (markupIn(b, length(header), size))
+        return false;
     m_catalogStart = length(header);
     if (holdsAt(b, size, m_catalogStart - 1, recordsKey)) {
         // No catalog: the records come first.
@@ -185,11 +209,23 @@ bool DatafileSplice::scan(bool freshCatalog)
         if (records < 0 || !holdsAt(b, size, records, recordsKey))
             return false;
         m_recordsStart = records + 1;
+        // The catalog's array, its first and last lines at the level of the root's entries.
+        const qint64 array = m_catalogStart + length(catalogKey);
+        if (!(holdsAt(b, size, array, "\t<array/>\n") && array + length("\t<array/>\n") == m_recordsStart) &&
+            !(holdsAt(b, size, array, "\t<array>\n") && holdsAt(b, size, m_recordsStart - length("\t</array>\n"), "\t</array>\n")))
+            return false;
     }
     const qint64 settings = findLast(b, m_recordsStart, size, settingsKey);
     if (settings < 0 || find(b, settings + 1, size, rootKey) >= 0)
         return false;
     m_settingsStart = settings + 1;
+    // The settings' dictionary alone up to the end.
+    const qint64 settingsValue = m_settingsStart + length(settingsKey) - 1;
+    const qint64 end = size - length(footer);
+    if (!(holdsAt(b, size, settingsValue, recordsEmpty) && settingsValue + length(recordsEmpty) == end) &&
+        !(holdsAt(b, size, settingsValue, recordsOpen) && holdsAt(b, size, end - length(recordsClose), recordsClose) &&
+          find(b, settingsValue + length(recordsOpen) - 1, end - length(recordsClose) - 1, "\n\t<") < 0))
+        return false;
     const qint64 value = m_recordsStart + length(recordsKey) - 1;
     if (holdsAt(b, size, value, recordsEmpty) && value + length(recordsEmpty) == m_settingsStart) {
         m_recordsFrom = m_recordsTo = value + length(recordsEmpty);
@@ -205,7 +241,7 @@ bool DatafileSplice::scan(bool freshCatalog)
         m_catalogStart = -1;
     for (const Record &record : m_records) {
         std::optional<Span> span = findRecord(record.key);
-        if (!span)
+        if (!span || !wholeRecord(*span, record.key))
             return false;
         span->record = &record;
         m_spans.push_back(*span);
@@ -258,6 +294,37 @@ std::optional<DatafileSplice::Span> DatafileSplice::findRecord(const QString &ke
             return Span{at, next(at + 1)};
     }
     return std::nullopt;
+}
+
+// Whether span is one record's entry as the writer lays it out, its value a
+// dictionary whose lines are all deeper, and the only entry of its key: a key
+// line found in a value indented otherwise, or a key written twice (of which
+// the reader keeps the last), is not replaced.
+bool DatafileSplice::wholeRecord(const Span &span, const QString &key) const
+{
+    const char *b = m_bytes;
+    const qint64 keyEnd = find(b, span.from, span.to, "</key>\n");
+    if (keyEnd < 0)
+        return false;
+    const qint64 value = keyEnd + length("</key>\n");
+    const bool empty = holdsAt(b, span.to, value, "\t\t<dict/>\n") && value + length("\t\t<dict/>\n") == span.to;
+    if (!empty && !(holdsAt(b, span.to, value, "\t\t<dict>\n") &&
+                    holdsAt(b, span.to, span.to - length("\t\t</dict>\n"), "\t\t</dict>\n") &&
+                    find(b, value + length("\t\t<dict>\n") - 1, span.to - length("\t\t</dict>\n") - 1, "\n\t\t<") < 0))
+        return false;
+    // What comes before is the records' opening or the end of a record's value.
+    if (span.from > m_recordsFrom && !holdsAt(b, span.from, span.from - length("\t\t</dict>\n"), "\t\t</dict>\n") &&
+        !holdsAt(b, span.from, span.from - length("\t\t<dict/>\n"), "\t\t<dict/>\n"))
+        return false;
+    const qint64 keyLength = length("\t\t<key>");
+    if (span.to < m_recordsTo && keyText(b, span.to + keyLength, m_recordsTo) == std::optional<QString>(key))
+        return false;
+    if (span.from > m_recordsFrom) {
+        const qint64 before = findLast(b, m_recordsFrom - 1, span.from, recordKey);
+        if (before < 0 || keyText(b, before + 1 + keyLength, m_recordsTo) == std::optional<QString>(key))
+            return false;
+    }
+    return true;
 }
 
 bool DatafileSplice::fileHoldsRecord(const QString &key) const

@@ -83,6 +83,7 @@ private:
     DatafileSplice() = default;
     bool scan(bool freshCatalog);
     std::optional<Span> findRecord(const QString &key) const;
+    bool wholeRecord(const Span &span, const QString &key) const;
 
     int m_fd = -1;
     DiskIdentity m_identity;

@@ -261,6 +261,12 @@ private Q_SLOTS:
         QTest::newRow("a viewed record missing") << "missing" << "no";
         QTest::newRow("keys out of order: found only by its own key") << "order" << "either";
         QTest::newRow("another identity") << "identity" << "no";
+        // A reader takes these for the same records; the text around the key lines says otherwise.
+        QTest::newRow("the viewed record's key written twice") << "twice" << "no";
+        QTest::newRow("a comment among the records holding a record's lines") << "comment" << "no";
+        QTest::newRow("the viewed record's value indented less") << "shallow" << "no";
+        QTest::newRow("a record's lines in a root entry after the records") << "between" << "no";
+        QTest::newRow("a character data section in the settings") << "cdata" << "no";
     }
     void aFileLaidOutOtherwiseIsNotSpliced()
     {
@@ -271,6 +277,12 @@ private Q_SLOTS:
         QByteArray bytes = testsupport::fileContents(m_path);
         const std::vector<RecordDataPtr> order = recordsInFileOrder(*doc);
         QString key = doc->datafileRecords()->identifierForRecord(order.at(150));
+        const auto keyLine = [](const QString &text) {
+            return "\t\t<key>" + text.toUtf8().replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;") + "</key>\n";
+        };
+        const QByteArray viewedLine = keyLine(key);
+        const QByteArray nextLine = keyLine(doc->datafileRecords()->identifierForRecord(order.at(151)));
+        QVERIFY(bytes.contains(viewedLine) && bytes.contains(nextLine));
         if (change == QLatin1String("spaces"))
             bytes.replace("\n\t\t<key>", "\n    <key>");
         else if (change == QLatin1String("end"))
@@ -280,8 +292,25 @@ private Q_SLOTS:
         else if (change == QLatin1String("order"))
             bytes.replace("<key>" + doc->datafileRecords()->identifierForRecord(order.at(0)).toUtf8() + "</key>",
                           "<key>~~~~</key>");
+        else if (change == QLatin1String("twice"))
+            bytes.replace(nextLine, viewedLine);
+        else if (change == QLatin1String("comment"))
+            bytes.replace(nextLine, "\t\t<!-- an older copy\n" + keyLine(key + QLatin1Char('x')) + "\t\t<dict/>\n\t\t-->\n" + nextLine);
+        else if (change == QLatin1String("shallow")) {
+            const qsizetype from = bytes.indexOf(viewedLine) + viewedLine.size(), to = bytes.indexOf(nextLine);
+            bytes.replace(from, to - from, bytes.mid(from, to - from).replace("\n\t\t\t", "\n\t\t"));
+        } else if (change == QLatin1String("between")) {
+            // The key sorts after every record's: where the last one would be.
+            bytes.replace("\t</dict>\n\t<key>Settings</key>\n",
+                          "\t</dict>\n\t<key>Other</key>\n\t<dict>\n\t\t<key>~x</key>\n\t\t<dict/>\n\t</dict>\n\t<key>Settings</key>\n");
+            key = QStringLiteral("~x");
+        } else if (change == QLatin1String("cdata"))
+            bytes.replace("\t<key>Settings</key>\n\t<dict>\n",
+                          "\t<key>Settings</key>\n\t<dict>\n\t\t<key>A</key>\n\t\t<string><![CDATA[\n\t<key>Settings</key>\n]]></string>\n");
         else if (!change.isEmpty() && change != QLatin1String("identity"))
             QFAIL("unknown change");
+        // Each file still reads: only its layout is another.
+        QVERIFY(plist::readXml(bytes).has_value());
         if (change != QLatin1String("missing") && !change.isEmpty()) {
             QFile file(m_path);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
