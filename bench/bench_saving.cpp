@@ -13,12 +13,21 @@
 // "written" the time until the file was durably written, "stall" the longest
 // the event loop was held up while the write ran.
 //
-//   bench_saving [--records N[,N...]] [--runs R] [--keep FOLDER]
+//   bench_saving [--records N[,N...]] [--runs R] [--keep FOLDER] [--ops open,save,...] [--modes sync,async]
+//
+// Alerts are answered with their first button (the size warning of a datafile
+// over 1 GB among them), as a person who reads them goes on.
 //
 // Goals at 100,000 records (async): move < 150 ms main, Save < 200 ms main and
 // written < 1 s, close < 200 ms, quit within the write time, peak memory during
-// a save < 1.5x the memory before it, open to the first record < 1 s.
+// a save < 1.5x the memory before it, open to the first record < 1 s; the
+// settings-only write of close and quit through within 300 ms.
+// At 1,000,000: Save < 200 ms main and written < 4 s, close and quit through
+// within 1 s. From the smallest size to the largest, Save written costs a record
+// no more than 1.5x what it cost at any smaller size (the cost a record flat).
+// A goal missed, or a measure that failed, prints MISSED.
 
+#include "BenchPresenter.h"
 #include "BenchSupport.h"
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
@@ -40,6 +49,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -171,6 +181,10 @@ int child(const std::string &op, const std::string &mode, const char *file)
     char name[] = "bench_saving";
     char *argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    bench::QuietPresenter presenter;
+    ModalPresenter::setCurrent(&presenter);
+    const std::unique_ptr<bench::QuietPresenter, void (*)(bench::QuietPresenter *)> uninstall(
+        &presenter, [](bench::QuietPresenter *) { ModalPresenter::setCurrent(nullptr); });
     UserDefaults::standardUserDefaults().setObjectForKey(
         plist::Value(QUrl::fromLocalFile(c.dir.path() + QLatin1Char('/')).toString()), QStringLiteral("DatafilesFolderURL"));
     UserDefaults::standardUserDefaults().setObjectForKey(plist::Value(QStringLiteral("Seen")), QStringLiteral("TransitionGuideSeen"));
@@ -311,7 +325,9 @@ std::vector<double> measure(const std::vector<std::string> &argv, int runs)
 std::string ms(const std::vector<double> &v, size_t k)
 {
     char buf[32];
-    if (k >= v.size())
+    if (v.size() == 1 && std::isnan(v[0]))
+        std::snprintf(buf, sizeof buf, "%10s", "-");
+    else if (k >= v.size())
         std::snprintf(buf, sizeof buf, "%10s", "failed");
     else
         std::snprintf(buf, sizeof buf, "%7.0f ms", v[k]);
@@ -333,6 +349,13 @@ int main(int argc, char **argv)
     std::vector<int> sizes{100000, 300000};
     int runs = 3;
     QString keep;
+    std::vector<std::string> onlyOps, onlyModes;
+    auto words = [](const char *list) {
+        std::vector<std::string> out;
+        for (const QByteArray &w : QByteArray(list).split(','))
+            out.push_back(w.toStdString());
+        return out;
+    };
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--records") == 0 && i + 1 < argc) {
             sizes.clear();
@@ -340,6 +363,10 @@ int main(int argc, char **argv)
                 sizes.push_back(n.toInt());
         } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--ops") == 0 && i + 1 < argc) {
+            onlyOps = words(argv[++i]);
+        } else if (std::strcmp(argv[i], "--modes") == 0 && i + 1 < argc) {
+            onlyModes = words(argv[++i]);
         } else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
             keep = QString::fromLocal8Bit(argv[++i]);
         }
@@ -350,6 +377,12 @@ int main(int argc, char **argv)
     QDir().mkpath(folder);
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
 
+    std::vector<std::pair<int, double>> savePerRecord;
+    bool anyMissed = false;
+    auto judge = [&anyMissed](bool met) {
+        anyMissed = anyMissed || !met;
+        return verdict(met);
+    };
     for (int records : sizes) {
         const QString path = folder + QStringLiteral("/saving-%1.nv3").arg(records);
         if (!QFile::exists(path))
@@ -362,9 +395,14 @@ int main(int argc, char **argv)
         std::vector<double> result[5][2];
         const char *ops[] = {"open", "move", "save", "close", "quit"};
         const char *modes[] = {"sync", "async"};
+        auto chosen = [](const std::vector<std::string> &only, const char *name) {
+            return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+        };
         for (int o = 0; o < 5; ++o)
             for (int m = 0; m < 2; ++m)
-                result[o][m] = measure({self, "--child", ops[o], modes[m], path.toStdString()}, runs);
+                result[o][m] = chosen(onlyOps, ops[o]) && chosen(onlyModes, modes[m])
+                                   ? measure({self, "--child", ops[o], modes[m], path.toStdString()}, runs)
+                                   : std::vector<double>{std::nan("")};
         auto row = [&](const char *label, int o, size_t k) {
             std::printf("%-28s %12s %12s\n", label, ms(result[o][0], k).c_str(), ms(result[o][1], k).c_str());
         };
@@ -383,23 +421,75 @@ int main(int argc, char **argv)
         row("quit: stall", 4, 2);
         for (int m = 0; m < 2; ++m) {
             const auto &save = result[2][m];
+            if (save.size() >= 2) {
+                std::printf("Save written a record, %-5s %.2f us\n", modes[m], save[1] * 1000.0 / records);
+                if (m == 1)
+                    savePerRecord.emplace_back(records, save[1] * 1000.0 / records);
+            }
+        }
+        QFile loadavg(QStringLiteral("/proc/loadavg"));
+        if (loadavg.open(QIODevice::ReadOnly))
+            std::printf("load afterwards: %s", loadavg.readAll().constData());
+        for (int m = 0; m < 2; ++m) {
+            const auto &save = result[2][m];
             if (save.size() >= 5 && save[4] > 0)
                 std::printf("Save peak memory, %-5s      %.0f MB before, %.0f MB peak: %.2fx\n", modes[m], save[3],
                             save[4], save[4] / save[3]);
         }
-        if (records == 100000) {
-            const auto &open = result[0][1], &move = result[1][1], &save = result[2][1], &close = result[3][1],
-                       &quit = result[4][1];
-            if (open.size() < 2 || move.size() < 3 || save.size() < 5 || close.size() < 3 || quit.size() < 3) {
-                std::printf("goals: a measure failed\n");
-                continue;
+        // A goal of a measure that was left out (--ops, --modes) is not judged.
+        auto measured = [](const std::vector<double> &v) { return !(v.size() == 1 && std::isnan(v[0])); };
+        auto failed = [&](const std::vector<double> &v, size_t n) { return measured(v) && v.size() < n; };
+        const auto &open = result[0][1], &move = result[1][1], &save = result[2][1], &close = result[3][1],
+                   &quit = result[4][1];
+        if (records == 100000 || records == 1000000) {
+            if (failed(open, 2) || failed(move, 3) || failed(save, 5) || failed(close, 3) || failed(quit, 3)) {
+                std::printf("goals: MISSED, a measure failed\n");
+                anyMissed = true;
             }
-            std::printf("goals (async): move < 150 ms: %s; Save < 200 ms: %s, written < 1 s: %s; close < 200 ms: %s;\n"
-                        "  quit within the write time (%.0f ms): %s; Save peak < 1.5x: %s; open < 1 s: %s\n",
-                        verdict(move[0] < 150), verdict(save[0] < 200), verdict(save[1] < 1000), verdict(close[0] < 200),
-                        close[1], verdict(quit[1] < close[1] * 1.25 + 100), verdict(save[4] < 1.5 * save[3]),
-                        verdict(open[0] < 1000));
+        }
+        if (records == 100000) {
+            std::printf("goals (async):");
+            if (measured(move) && move.size() >= 3)
+                std::printf(" move < 150 ms: %s;", judge(move[0] < 150));
+            if (measured(save) && save.size() >= 5)
+                std::printf(" Save < 200 ms: %s, written < 1 s: %s; Save peak < 1.5x: %s;", judge(save[0] < 200),
+                            judge(save[1] < 1000), judge(save[4] < 1.5 * save[3]));
+            if (measured(close) && close.size() >= 3)
+                std::printf(" close < 200 ms: %s, written < 300 ms: %s;", judge(close[0] < 200), judge(close[1] < 300));
+            if (measured(quit) && quit.size() >= 3)
+                std::printf(" quit through < 300 ms: %s;", judge(quit[1] < 300));
+            if (measured(quit) && measured(close) && quit.size() >= 3 && close.size() >= 3)
+                std::printf(" quit within the write time (%.0f ms): %s;", close[1], judge(quit[1] < close[1] * 1.25 + 100));
+            if (measured(open) && open.size() >= 2)
+                std::printf(" open < 1 s: %s", judge(open[0] < 1000));
+            std::printf("\n");
+        }
+        if (records == 1000000) {
+            std::printf("goals (async):");
+            if (measured(save) && save.size() >= 2)
+                std::printf(" Save < 200 ms: %s, written < 4 s: %s;", judge(save[0] < 200), judge(save[1] < 4000));
+            if (measured(close) && close.size() >= 3)
+                std::printf(" close written < 1 s: %s;", judge(close[1] < 1000));
+            if (measured(quit) && quit.size() >= 3)
+                std::printf(" quit through < 1 s: %s", judge(quit[1] < 1000));
+            std::printf("\n");
         }
     }
+    if (savePerRecord.size() >= 2) {
+        // Growth is what is judged: a size that costs a record more than 1.5x what a
+        // smaller one cost. (The smallest carries the fixed costs of a write, so a
+        // record may cost more there.)
+        std::sort(savePerRecord.begin(), savePerRecord.end());
+        std::printf("\nSave written a record (async):");
+        double least = savePerRecord.front().second, worst = 0;
+        for (const auto &[records, us] : savePerRecord) {
+            std::printf(" %d: %.2f us;", records, us);
+            worst = std::max(worst, us / least);
+            least = std::min(least, us);
+        }
+        std::printf(" at most %.2fx a smaller size's: %s\n", worst, judge(worst <= 1.5));
+    }
+    if (anyMissed)
+        std::printf("\nMISSED: at least one goal above\n");
     return 0;
 }

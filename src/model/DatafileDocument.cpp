@@ -7,6 +7,7 @@
 #include "DatafileAddressBlocks.h"
 #include "DatafileSettingsData.h"
 #include "DatafileSnapshot.h"
+#include "DatafileSplice.h"
 #include "DatafileWindow.h"
 #include "DocumentController.h"
 #include "FilePanel.h"
@@ -24,8 +25,10 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 const QString DatafileDocument::desktopTypeName = QStringLiteral("Norvane Pro Datafile");
@@ -54,6 +57,9 @@ const QString kSettings = QStringLiteral("Settings");
 const QString kRecords = QStringLiteral("Records");
 const QString kCatalog = QStringLiteral("Catalog");
 
+// More records shown than this between two writes are written with the whole file.
+constexpr size_t maximumViewedRecords = 4096;
+
 // The records the collection loads: every value that is a dictionary.
 qsizetype loadableRecordCount(const plist::Dictionary &records)
 {
@@ -65,6 +71,23 @@ qsizetype loadableRecordCount(const plist::Dictionary &records)
 }
 
 }  // namespace
+
+// Set on the worker when a write of the file is through, read on the main thread.
+struct DatafileDocument::DiskImage {
+    std::mutex mutex;
+    std::optional<DiskIdentity> identity;
+
+    void set(const std::optional<DiskIdentity> &known)
+    {
+        std::lock_guard lock(mutex);
+        identity = known;
+    }
+    std::optional<DiskIdentity> get()
+    {
+        std::lock_guard lock(mutex);
+        return identity;
+    }
+};
 
 DatafileDocument::DatafileDocument(QObject *parent)
     : Document(parent),
@@ -152,6 +175,7 @@ bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString
 
     QString reason;
     plist::ReadNotes notes;
+    const std::optional<DiskIdentity> before = DiskIdentity::ofFile(path);
     auto root = ParseAhead::readFile(path, &reason, &notes);
     if (!root || !root->isDictionary()) {
         Log::system(QStringLiteral("Unable to read %1: %2").arg(path, reason.isEmpty() ? QStringLiteral("not a datafile") : reason));
@@ -180,6 +204,10 @@ bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString
         return false;
 
     auto records = DatafileRecordsData::collectionWithDictionaryForClass<RecordData>(recordsDictionary);
+    // The file's records can be copied into a later write only when the document
+    // holds each of them, and the root nothing a write would leave out.
+    const bool plain = rootDictionary->size() == (rootDictionary->contains(kCatalog) ? 3 : 2) &&
+                       records->count() == recordsDictionary->size();
     if (!CatalogCheck::check(*catalog, records->count(), CatalogCheck::lookupIn(*records)).isSound()) {
         const QString fileName = QFileInfo(path).fileName();
         catalog = rebuildCatalogFromRecordsCatalogFileName(recordsDictionary, catalog, fileName);
@@ -191,6 +219,7 @@ bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString
     installCatalogFieldList();
     m_datafileSettings->setDatafileSettingsDidChange(false);
     m_readReplacedCharacters = notes.replacedCharacters;
+    knowFileAsRead(path, before, plain);
     // The records hold what they need of the file's tree; the rest goes on a worker.
     settingsDictionary.reset();
     recordsDictionary.reset();
@@ -235,6 +264,29 @@ plist::ArrayPtr DatafileDocument::rebuildCatalogFromRecordsCatalogFileName(const
     }
     m_correctedCatalog = true;
     return rebuilt;
+}
+
+void DatafileDocument::knowFileAsRead(const QString &path, const std::optional<DiskIdentity> &before, bool plain)
+{
+    m_viewedRecords.clear();
+    m_viewedManyRecords = false;
+    m_diskImage = std::make_shared<DiskImage>();
+    // Only when nothing wrote the file while it was read are the bytes read the file's.
+    if (plain && before && DiskIdentity::ofFile(path) == before)
+        m_diskImage->set(before);
+}
+
+void DatafileDocument::noteRecordViewed(const RecordDataPtr &record)
+{
+    m_viewedSinceWrite = true;
+    if (!record || m_viewedManyRecords)
+        return;
+    if (m_viewedRecords.size() >= maximumViewedRecords) {
+        m_viewedRecords.clear();
+        m_viewedManyRecords = true;
+        return;
+    }
+    m_viewedRecords.push_back(record);
 }
 
 // ---- windows
@@ -308,16 +360,21 @@ WriteQueue::Work DatafileDocument::prepareWriteToURLOfType(const QString &path, 
         return {};
     m_datafileSettings->setDatafileSettingsDidChange(false);
     std::shared_ptr<AtomicFile::Kept> checked;
+    std::shared_ptr<DiskImage> image;
     if (path == fileURL()) {
         m_viewedSinceWrite = false;
         m_writtenSettings = m_datafileSettings->dictionary()->deepCopy();
         if (auto offered = std::exchange(m_checkedCopy, nullptr))
             checked = offered->takeFor(path, typeName, *snapshot);
+        m_viewedRecords.clear();
+        m_viewedManyRecords = false;
+        image = m_diskImage = std::make_shared<DiskImage>();
     }
-    return [path, snapshot = std::move(snapshot), checked](QString *reason) {
-        if (checked && checked->install(reason))
-            return true;
-        return snapshot->writeXmlFile(path, reason);
+    return [path, snapshot = std::move(snapshot), checked, image](QString *reason) {
+        const bool written = (checked && checked->install(reason)) || snapshot->writeXmlFile(path, reason);
+        if (written && image)
+            image->set(DiskIdentity::ofFile(path));
+        return written;
     };
 }
 
@@ -570,6 +627,8 @@ void DatafileDocument::updateSettingsOnly()
             [self, path, type]() -> WriteQueue::Plan {
                 if (!self)
                     return WriteQueue::Plan::refusal();
+                if (WriteQueue::Work splice = self->prepareSettingsSplice(path))
+                    return WriteQueue::Plan::write(std::move(splice));
                 // The read-only refusal of the writer does not apply.
                 self->m_updatingSettingsOnly = true;
                 QString reason;
@@ -587,6 +646,53 @@ void DatafileDocument::updateSettingsOnly()
     m_datafileSettings->setDatafileSettingsDidChange(false);
 }
 
+WriteQueue::Work DatafileDocument::prepareSettingsSplice(const QString &path)
+{
+    if (isDocumentEdited() || m_checkedCopy || m_viewedManyRecords || path != fileURL() || !m_diskImage)
+        return {};
+    const std::optional<DiskIdentity> known = m_diskImage->get();
+    if (!known)
+        return {};
+    // The records shown since the file was written, written afresh with their stamps.
+    std::vector<DatafileSplice::Record> shown;
+    QSet<QString> keys;
+    for (const auto &weak : m_viewedRecords) {
+        const RecordDataPtr record = weak.lock();
+        const QString key = record ? m_datafileRecords->identifierForRecord(record) : QString();
+        if (key.isEmpty())
+            return {};
+        if (keys.contains(key))
+            continue;
+        keys.insert(key);
+        plist::BorrowedEntries borrowed;
+        record->borrowStoredEntries(borrowed);
+        std::vector<plist::Dictionary::Entry> entries;
+        entries.reserve(borrowed.size());
+        for (const auto &[entryKey, value] : borrowed)
+            entries.emplace_back(*entryKey, value->deepCopy());
+        shown.push_back({key, plist::Dictionary::fromEntries(std::move(entries))});
+    }
+    // The catalog and settings as a write takes them (no records: those are the file's).
+    auto picture = std::make_shared<const DatafileSnapshot>(
+        m_datafileSettings->dictionary(), m_datafileCatalog ? m_datafileCatalog->sortedArray() : nullptr,
+        DatafileRecordsData());
+    std::shared_ptr<const DatafileSplice> splice =
+        DatafileSplice::plan(path, *known, picture->catalog(), picture->settings(), std::move(shown));
+    if (!splice)
+        return {};
+    m_datafileSettings->setDatafileSettingsDidChange(false);
+    m_viewedSinceWrite = false;
+    m_writtenSettings = m_datafileSettings->dictionary()->deepCopy();
+    m_viewedRecords.clear();
+    auto image = m_diskImage = std::make_shared<DiskImage>();
+    return [path, splice, picture, image](QString *reason) {
+        const bool written = splice->write(path, reason);
+        if (written)
+            image->set(DiskIdentity::ofFile(path));
+        return written;
+    };
+}
+
 // The record edits are discarded: the settings go beside the records and the
 // catalog of the file on disk, read when the write's turn comes (after the
 // writes before it) on the worker.
@@ -596,9 +702,28 @@ void DatafileDocument::queueSettingsBesideDiskRecords(const QString &path)
     QPointer<DatafileDocument> self = this;
     // Set when the file on disk may not be overwritten; the settings then stay marked changed.
     auto keptDisk = std::make_shared<std::atomic<bool>>(false);
+    // The file as the document read or last wrote it is copied with the settings
+    // put in; any other is read whole.
+    const std::optional<DiskIdentity> known = m_diskImage ? m_diskImage->get() : std::nullopt;
+    m_diskImage = std::make_shared<DiskImage>();
     writeQueue().enqueue(
-        [path, settings, keptDisk] {
-            return WriteQueue::Plan::write([path, settings, keptDisk](QString *error) {
+        [path, settings, keptDisk, known] {
+            return WriteQueue::Plan::write([path, settings, keptDisk, known](QString *error) {
+                if (std::unique_ptr<DatafileSplice> splice =
+                        known ? DatafileSplice::planSettings(path, *known, nullptr) : nullptr) {
+                    const plist::DictionaryPtr diskSettings = splice->fileSettings();
+                    if (diskSettings && diskSettings->value(QStringLiteral("DataFormat")).int32Reading().value_or(1) <= 1) {
+                        if (auto deleted = settings->array(QStringLiteral("DeletedRecords"))) {
+                            auto kept = plist::Array::make();
+                            for (const auto &identifier : *deleted)
+                                if (!identifier.isString() || !splice->fileHoldsRecord(identifier.toString()))
+                                    kept->append(identifier);
+                            settings->insert(QStringLiteral("DeletedRecords"), plist::Value(kept));
+                        }
+                        splice->setSettings(settings);
+                        return splice->write(path, error);
+                    }
+                }
                 plist::ReadNotes notes;
                 auto disk = plist::readFile(path, nullptr, &notes);
                 auto diskRoot = disk ? disk->toDictionary() : nullptr;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <memory>
+#include <vector>
 
 class DatafileCheckedCopy;
 class DatafileSettingsData;
@@ -75,7 +76,7 @@ public:
     bool validateMenuItem(ValidatedItem &item) override;
     void updateSettingsOnly();
     // Showing a record stamps it; only a write of the file stores the stamp.
-    void noteRecordViewed() { m_viewedSinceWrite = true; }
+    void noteRecordViewed(const RecordDataPtr &record = nullptr);
     // True when writing the file now would store again what its last write
     // stored: no edits, no record shown since, the same settings.
     bool holdsOnlyWhatWasLastWritten() const;
@@ -136,6 +137,13 @@ private:
     bool mayWrite() const;
     bool mayWriteSettings() const;
     void queueSettingsBesideDiskRecords(const QString &path);
+    // The settings-only write of an unedited document as a splice of its file
+    // (see DatafileSplice); nothing when the file is not known to hold the
+    // document's records as they stand.
+    WriteQueue::Work prepareSettingsSplice(const QString &path);
+    // What is known of the file on disk: filled once a read or write of it is through.
+    struct DiskImage;
+    void knowFileAsRead(const QString &path, const std::optional<struct DiskIdentity> &before, bool plain);
     void scheduleDatafilesMenuRebuild();
     void installCatalogFieldList();
 
@@ -146,6 +154,11 @@ private:
     bool m_readReplacedCharacters = false;
     bool m_viewedSinceWrite = true;
     plist::DictionaryPtr m_writtenSettings;
+    // The records shown since the file was last read or written (their stamps
+    // are all that the file lacks of them); beyond a limit only that there were many.
+    std::vector<std::weak_ptr<RecordData>> m_viewedRecords;
+    bool m_viewedManyRecords = false;
+    std::shared_ptr<DiskImage> m_diskImage;
     std::shared_ptr<DatafileCheckedCopy> m_checkedCopy;
     std::shared_ptr<DatafileSettingsData> m_datafileSettings;
     DatafileRecordsDataPtr m_datafileRecords;

@@ -28,6 +28,10 @@ public:
     DatafileSnapshot(const DatafileSnapshot &) = delete;
     DatafileSnapshot &operator=(const DatafileSnapshot &) = delete;
 
+    // The copies of the settings and the catalog.
+    const plist::DictionaryPtr &settings() const { return m_settings; }
+    const plist::ArrayPtr &catalog() const { return m_catalog; }
+
     // The text of the datafile's dictionary as it was, byte for byte what
     // plist::writeXml writes; nothing when it nests too deeply.
     QList<QByteArray> xmlPieces() const;

@@ -304,7 +304,7 @@ void DatafileSession::leaveShownRecordFor(const RecordDataPtr &record)
     if (record) {
         record->viewed();
         if (DatafileDocument *doc = document())
-            doc->noteRecordViewed();
+            doc->noteRecordViewed(record);
     }
 }
 

@@ -176,6 +176,38 @@ private Q_SLOTS:
         QVERIFY(driver.unexpected().isEmpty());
     }
 
+    // A record shown and left unedited before the window closes has its viewed
+    // stamp in the file, however the close writes it.
+    void closingKeepsTheViewedStampOfARecordShown()
+    {
+        TestDriver driver;
+        QString path;
+        DatafileSpec spec = threeRecords(false);
+        spec.settings->insert(QStringLiteral("MostRecentRecord"), plist::Value(recordId(1)));
+        EditorWindowController *wc = open(spec, QStringLiteral("Stamp.nv3"), &path);
+        QVERIFY(wc);
+        passGate(driver);
+        QVERIFY(send(wc, "goToNextRecord:"));
+        QVERIFY(send(wc, "goToNextRecord:"));
+        QVERIFY(driver.waitForIdle());
+        const plist::Value viewed =
+            wc->recordForIdentifier(recordId(2))->dictionary()->value(QStringLiteral("RecordViewedDate"));
+        QVERIFY(viewed.isDate());
+
+        wc->window()->close();
+        QVERIFY(driver.waitForIdle());
+        driver.processDeferredDeletes();
+        const auto records = plist::readFile(path)->toDictionary()->dictionary(QStringLiteral("Records"));
+        QVERIFY(records);
+        const auto second = records->dictionary(recordId(2));
+        QVERIFY(second);
+        // Written to the second, as the file keeps dates.
+        const plist::Value written = second->value(QStringLiteral("RecordViewedDate"));
+        QVERIFY(written.isDate());
+        QCOMPARE(qint64(written.toDate().secondsSinceReference), qint64(viewed.toDate().secondsSinceReference));
+        QVERIFY(driver.unexpected().isEmpty());
+    }
+
     // Closing writes the file again unless that would store just what the last
     // write stored: a record shown since (its viewed stamp), a setting changed
     // quietly or another shown record all reach the disk.

@@ -122,6 +122,27 @@ many = [record(i, "Person %d" % i, "Town %d" % (i % 7), "line %d\n" % i * 3) for
 write(d, "thirty-records.nv3", xml(datafile(many)))
 
 
+
+# ---- fuzz_datafile_splice: files laid out as a writer with one tab a level lays
+# them out, and a few that only look so, where a settings-only write that copies
+# the records' text must find the same parts as a reader
+d = os.path.join(CORPUS, "fuzz_datafile_splice")
+plain = xml(datafile(people()))
+write(d, "plain.nv3", plain)
+write(d, "thirty-records.nv3", xml(datafile(many)))
+write(d, "no-catalog.nv3", xml({k: v for k, v in datafile(people()).items() if k != "Catalog"}))
+key = lambda i: ("\t\t<key>%s</key>\n" % rid(i)).encode()
+write(d, "twice-the-same-key.nv3", plain.replace(key(2), key(1)))
+write(d, "comment-among-records.nv3", plain.replace(
+    key(2), b"\t\t<!-- once\n" + key(1).replace(b"</key>", b"x</key>") + b"\t\t<string>gone</string>\n\t\t-->\n" + key(2)))
+start = plain.index(key(2))
+end = plain.index(key(3))
+write(d, "record-indented-less.nv3", plain[:start + len(key(2))] + plain[start + len(key(2)):end].replace(b"\n\t\t\t", b"\n\t\t")
+      + plain[end:])
+write(d, "cdata-in-settings.nv3", plain.replace(b"<key>Mode</key>\n\t\t<string>Basic</string>",
+                                                b"<key>Mode</key>\n\t\t<string><![CDATA[\n\t<key>Settings</key>\n]]></string>"))
+write(d, "bytes", bytes(range(256)))
+
 # ---- fuzz_merge_datafile: other datafiles merged in; their fields are matched by position
 d = os.path.join(CORPUS, "fuzz_merge_datafile")
 OTHER_NAME, OTHER_CITY = "11111111-2222-4333-8444-000000000001", "11111111-2222-4333-8444-000000000002"

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <vector>
 #include <system_error>
 #include <thread>
 #include <dirent.h>
@@ -145,6 +146,88 @@ bool writeAll(int fd, const char *data, size_t size, qint64 &total, int &err)
     return true;
 }
 
+// Copies length bytes of from at offset to the end of fd, in the kernel where it
+// can; the test seam's full disk applies as to writeAll.
+bool copyAll(int from, qint64 offset, qint64 length, int fd, qint64 &total, int &err)
+{
+    const qint64 limit = g_diskFullAfter.load();
+    off64_t in = offset;
+    bool kernel = true;
+    std::vector<char> buffer;
+    while (length > 0) {
+        size_t chunk = size_t(std::min<qint64>(length, qint64(1) << 30));
+        if (limit >= 0) {
+            if (total >= limit) {
+                err = ENOSPC;
+                return false;
+            }
+            chunk = std::min<size_t>(chunk, size_t(limit - total));
+        }
+        ssize_t n;
+        if (kernel) {
+            n = ::copy_file_range(from, &in, fd, nullptr, chunk, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                // Not between these two files: through a buffer of our own.
+                kernel = false;
+                continue;
+            }
+        } else {
+            buffer.resize(size_t(1) << 20);
+            n = ::pread(from, buffer.data(), std::min(chunk, buffer.size()), in);
+            if (n > 0) {
+                qint64 before = total;
+                if (!writeAll(fd, buffer.data(), size_t(n), total, err))
+                    return false;
+                total = before;
+                in += n;
+            }
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            err = errno;
+            return false;
+        }
+        if (n == 0) {
+            // The file to copy from ended before the run did.
+            err = EIO;
+            return false;
+        }
+        length -= n;
+        total += n;
+    }
+    return true;
+}
+
+// Sends what a long write has written to the disk as it goes, a window at a
+// time, rather than all of it at the end: the disk works while the rest is
+// made, the final flush has little left to do, and the file's dirty pages never
+// pile up to where the system holds every write back to make room for them.
+class FlushBehind {
+public:
+    static constexpr qint64 window = qint64(32) << 20;
+
+    explicit FlushBehind(bool enabled) : m_enabled(enabled) {}
+
+    void wrote(int fd, qint64 total)
+    {
+        if (!m_enabled || total - m_started < window)
+            return;
+        // The window before the one now started has had its time: wait for it.
+        if (m_started > m_waited)
+            ::sync_file_range(fd, m_waited, m_started - m_waited,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        m_waited = m_started;
+        ::sync_file_range(fd, m_started, total - m_started, SYNC_FILE_RANGE_WRITE);
+        m_started = total;
+    }
+
+private:
+    bool m_enabled;
+    qint64 m_started = 0;
+    qint64 m_waited = 0;
+};
+
 // Hands over contents given in pieces, in order.
 Producer producerOf(const QList<QByteArray> &pieces)
 {
@@ -231,7 +314,7 @@ void closeAside(int fd)
 
 // Writes the temporary file of a write of path; false (and why in *error) when
 // it could not be, with nothing left of it.
-bool writeTemporary(const QString &path, const Producer &produce, QString *error, Flush flush, Written &out)
+bool writeTemporary(const QString &path, const SplicingProducer &produce, QString *error, Flush flush, Written &out)
 {
     // A symbolic link stays a link: the file it points to is the one replaced.
     QString target = path;
@@ -302,11 +385,24 @@ bool writeTemporary(const QString &path, const Producer &produce, QString *error
     qint64 written = 0;
     bool putFailed = false;
     QString reason;
+    FlushBehind behind(flush == Flush::ToDisk);
     const Put put = [&](const QByteArray &piece) {
         putFailed = !writeAll(fd, piece.constData(), size_t(piece.size()), written, err);
+        behind.wrote(fd, written);
         return !putFailed;
     };
-    if (!produce(put, &reason)) {
+    const Copy copy = [&](int from, qint64 offset, qint64 length) {
+        // In windows, so that the disk has each while the next is copied.
+        while (length > 0 && !putFailed) {
+            const qint64 run = std::min(length, FlushBehind::window);
+            putFailed = !copyAll(from, offset, run, fd, written, err);
+            behind.wrote(fd, written);
+            offset += run;
+            length -= run;
+        }
+        return !putFailed;
+    };
+    if (!produce(put, copy, &reason)) {
         if (putFailed || reason.isEmpty())
             return abandon(putFailed ? err : EIO);
         ::unlink(temp.constData());
@@ -381,7 +477,16 @@ bool putInPlace(const QString &path, Written &file, QString *error, Flush flush)
 bool writeProduced(const QString &path, const Producer &produce, QString *error, Flush flush)
 {
     Written file;
-    return writeTemporary(path, produce, error, flush, file) && putInPlace(path, file, error, flush);
+    const SplicingProducer produceAll = [&produce](const Put &put, const Copy &, QString *reason) {
+        return produce(put, reason);
+    };
+    return writeTemporary(path, produceAll, error, flush, file) && putInPlace(path, file, error, flush);
+}
+
+bool writeSpliced(const QString &path, const SplicingProducer &produce, QString *error)
+{
+    Written file;
+    return writeTemporary(path, produce, error, Flush::ToDisk, file) && putInPlace(path, file, error, Flush::ToDisk);
 }
 
 struct Kept::Parts {
@@ -416,7 +521,11 @@ std::unique_ptr<Kept> keep(const QString &path, const QList<QByteArray> &pieces,
 {
     auto parts = std::make_unique<Kept::Parts>();
     parts->path = path;
-    if (!writeTemporary(path, producerOf(pieces), error, Flush::ToDisk, parts->file))
+    const Producer produce = producerOf(pieces);
+    const SplicingProducer produceAll = [&produce](const Put &put, const Copy &, QString *reason) {
+        return produce(put, reason);
+    };
+    if (!writeTemporary(path, produceAll, error, Flush::ToDisk, parts->file))
         return nullptr;
     return std::make_unique<Kept>(std::move(parts));
 }

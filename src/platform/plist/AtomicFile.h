@@ -30,6 +30,12 @@ bool write(const QString &path, const QList<QByteArray> &pieces, QString *error 
 using Put = std::function<bool(const QByteArray &piece)>;
 using Producer = std::function<bool(const Put &put, QString *reason)>;
 bool writeProduced(const QString &path, const Producer &produce, QString *error = nullptr, Flush flush = Flush::ToDisk);
+// The same for contents that are partly runs of another file's bytes: produce
+// also hands copy those runs (length bytes of the open file from at offset),
+// which the system copies without their passing through this process.
+using Copy = std::function<bool(int from, qint64 offset, qint64 length)>;
+using SplicingProducer = std::function<bool(const Put &put, const Copy &copy, QString *reason)>;
+bool writeSpliced(const QString &path, const SplicingProducer &produce, QString *error = nullptr);
 
 // A file written as write() writes it (flushed to disk), kept under its
 // temporary name beside path, held, until install() puts it in path's place

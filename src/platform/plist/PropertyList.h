@@ -44,6 +44,11 @@ QByteArray writeXml(const Value &root);
 // several threads); nothing when writeXml would be empty.
 QList<QByteArray> writeXmlPieces(const Value &root);
 
+// The lines of one entry (key and value) of a dictionary that lies depth levels
+// below the root, byte for byte those writeXml writes for it there: for putting
+// a changed entry among the unchanged text of a file. Nothing when too deep.
+QList<QByteArray> writeXmlEntryPieces(const QString &key, const Value &value, int depth);
+
 // Entries of a dictionary that the writer reads where they are stored.
 using BorrowedEntries = std::vector<std::pair<const QString *, const Value *>>;
 

@@ -53,6 +53,12 @@ public:
         return true;
     }
 
+    // One entry of a dictionary at depth, as the dictionary's writing writes it there.
+    bool writeEntry(const QString &key, const Value &v, int depth)
+    {
+        return depth >= 0 && depth < maxNestingDepth && entry(key, v, depth);
+    }
+
     // The text in pieces, in order: the buffer in use plus what workers wrote.
     QList<QByteArray> takePieces()
     {
@@ -469,6 +475,14 @@ QList<QByteArray> writeXmlPieces(const Value &root, const DeferredDictionary &de
 {
     XmlWriter writer(deferred.placeholder ? &deferred : nullptr);
     if (!writer.write(root))
+        return {};
+    return writer.takePieces();
+}
+
+QList<QByteArray> writeXmlEntryPieces(const QString &key, const Value &value, int depth)
+{
+    XmlWriter writer;
+    if (!writer.writeEntry(key, value, depth))
         return {};
     return writer.takePieces();
 }
