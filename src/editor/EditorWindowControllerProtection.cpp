@@ -211,7 +211,7 @@ void EditorWindowController::settleReadOnlyStateAndLockFile()
         break;
     case LockFile::Result::Failed:
         // Nobody else holds it: the datafile opens as usual, without a lock of this window's.
-        Log::system(QStringLiteral("Unable to create the lock file %1: %2").arg(g_lockName, error));
+        Log::warning(QStringLiteral("Unable to create the lock file %1: %2").arg(g_lockName, error));
         doc->setOpenedReadOnly(false);
         break;
     }

@@ -6,11 +6,18 @@
 #include <stdexcept>
 
 // The system log, standard-error traces and the framework's assertions.
+//
+// The system log is the desktop's (syslog, so the journal): a terminal the
+// application runs from shows only warnings, the lines a user can act on.
+// QT_LOGGING_RULES="norvane.system.info=true;norvane.trace.info=true" shows the
+// rest there too.
 class Log {
 public:
     // A line of the system log.
     static void system(const QString &message);
-    // A trace line on standard error.
+    // A line of the system log that the user can act on, also on standard error.
+    static void warning(const QString &message);
+    // A trace line for developers.
     static void trace(const QString &message);
 
     // Tests see every log line through this hook (nothing: lines go to the real outputs only).

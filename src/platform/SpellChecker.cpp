@@ -261,7 +261,7 @@ void SpellChecker::adoptLoaded()
     m_known.clear();
     if (!loaded->hunspell) {
         m_state = State::NoDictionary;
-        Log::system(QStringLiteral("Spell checking is off: no dictionary for %1 in %2")
+        Log::warning(QStringLiteral("Spell checking is off: no dictionary for %1 in %2")
                         .arg(requestedLanguage(), m_folders.join(QLatin1String(", "))));
         return;
     }
@@ -431,7 +431,8 @@ bool SpellChecker::learnWord(const QString &word)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write((words.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) < 0 ||
         !file.commit()) {
-        Log::system(QStringLiteral("Could not store the learned words in %1: %2").arg(path, file.errorString()));
+        Log::warning(
+            QStringLiteral("Could not store the learned words in %1: %2").arg(path, file.errorString()));
         return false;
     }
     return true;

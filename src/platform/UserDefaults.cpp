@@ -139,7 +139,7 @@ void UserDefaults::load()
     const QString keep = m_path + QStringLiteral(".corrupt");
     QFile::remove(keep);
     QFile::copy(m_path, keep);
-    Log::system(QStringLiteral("Unreadable defaults file %1 (%2); kept as %3").arg(m_path, error, keep));
+    Log::warning(QStringLiteral("Unreadable defaults file %1 (%2); kept as %3").arg(m_path, error, keep));
 }
 
 void UserDefaults::registerDefaults(const plist::DictionaryPtr &defaults)
@@ -335,7 +335,7 @@ bool UserDefaults::synchronize()
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QString error;
     if (!plist::writeXmlFile(m_path, plist::Value(m_persistent), &error)) {
-        Log::system(QStringLiteral("Could not write the defaults file %1: %2").arg(m_path, error));
+        Log::warning(QStringLiteral("Could not write the defaults file %1: %2").arg(m_path, error));
         return false;
     }
     m_dirty = false;

@@ -51,7 +51,7 @@ void PhoneServiceFinder::beginWiFiConnection()
             m_owner.trace(QStringLiteral("\nNetService will search\n"));
     });
     connect(g_browser, &ServiceDiscovery::didNotSearch, this, [this](const QString &reason) {
-        Log::system(QStringLiteral("The search for phone servers failed: ") + reason);
+        Log::warning(QStringLiteral("The search for phone servers failed: ") + reason);
         if (m_owner.trace)
             m_owner.trace(QStringLiteral("\nNetService will search\n"));
         giveUp();
