@@ -156,6 +156,8 @@ void EditorWindowController::registerWithDocuments()
     addEditingMenuItems();
     DatafileDocument::setWindowControllerFactory(
         [](DatafileDocument *document) -> WindowController * { return new EditorWindowController(document); });
+    // What a datafile's reading asks shows as an alert, before its window exists.
+    DatafileDocument::setQuestionAsker([](Alert question) { return question.runModal(); });
     static bool menuAdded = false;
     if (!menuAdded) {
         menuAdded = true;

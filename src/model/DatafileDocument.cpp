@@ -1,6 +1,5 @@
 #include "DatafileDocument.h"
 
-#include "Alert.h"
 #include "BackgroundRelease.h"
 #include "CatalogCheck.h"
 #include "DatafileCheckedCopy.h"
@@ -46,6 +45,18 @@ std::function<void()> &datafilesMenuRebuilder()
 {
     static std::function<void()> rebuild;
     return rebuild;
+}
+
+DatafileDocument::QuestionAsker &questionAsker()
+{
+    static DatafileDocument::QuestionAsker ask;
+    return ask;
+}
+
+int ask(const Alert &question)
+{
+    const auto &asker = questionAsker();
+    return asker ? asker(question) : 0;
 }
 
 bool isDatafileType(const QString &typeName)
@@ -121,6 +132,11 @@ void DatafileDocument::setWindowControllerFactory(WindowControllerFactory factor
 void DatafileDocument::setDatafilesMenuRebuilder(std::function<void()> rebuild)
 {
     datafilesMenuRebuilder() = std::move(rebuild);
+}
+
+void DatafileDocument::setQuestionAsker(QuestionAsker ask)
+{
+    questionAsker() = std::move(ask);
 }
 
 void DatafileDocument::setDatafileSettings(std::shared_ptr<DatafileSettingsData> settings)
@@ -248,7 +264,7 @@ plist::ArrayPtr DatafileDocument::rebuildCatalogFromRecordsCatalogFileName(const
     // Kept as it is, the catalog still shows no record twice and no empty row
     // (typing there would be lost, and a twin becomes one when its record is
     // deleted); the records it leaves out stay in the file.
-    if (alert.runModal() != Alert::FirstButtonReturn)
+    if (ask(alert) != Alert::FirstButtonReturn)
         return CatalogCheck::showableEntries(*catalog, lookup);
 
     auto rebuilt = plist::Array::make();
