@@ -24,7 +24,7 @@ class DatafileSettingsData;
 class DatafileSnapshot;
 class SubsetSortedData;
 class DatafileWindow;
-class WindowController;
+class DocumentWindow;
 
 class DatafileDocument : public Document {
     Q_OBJECT
@@ -38,7 +38,7 @@ public:
     // Registers the two datafile types with the shared document controller.
     static void registerDocumentTypes();
     // Makes the editor window of a document; the editor registers it.
-    using WindowControllerFactory = std::function<WindowController *(DatafileDocument *)>;
+    using WindowControllerFactory = std::function<DocumentWindow *(DatafileDocument *)>;
     static void setWindowControllerFactory(WindowControllerFactory factory);
     // Asked 0.1 s after every write that was not refused (the Datafiles menu).
     static void setDatafilesMenuRebuilder(std::function<void()> rebuild);

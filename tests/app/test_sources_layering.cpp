@@ -1,10 +1,12 @@
 // The folders of src/ depend downward only: platform <- framework <- model <-
-// session <- editor <- command folders <- app. The session is the records side
-// of a window and holds no widget; the editor is the hub the command folders
-// reach the model through, so it never includes one of them; they join the
-// application through their registration functions, which app/ calls. The
-// formats stand on the property lists alone, beside the rest, so that the
-// command folders read and write outside files without a window.
+// session <- editor <- command folders <- app. Beneath the windows nothing
+// holds a widget: the window halves of the platform and of the framework
+// (platform/widgets, framework/widgets) stand above the session, beside the
+// editor's own. The session is the records side of a window; the editor is the
+// hub the command folders reach the model through, so it never includes one of
+// them; they join the application through their registration functions, which
+// app/ calls. The formats stand on the property lists alone, beside the rest,
+// so that the command folders read and write outside files without a window.
 
 #include "TestSupport.h"
 
@@ -25,16 +27,22 @@ const QString kSources = QStringLiteral(NORVANE_SOURCE_DIR);
 QHash<QString, QStringList> allowedFolders()
 {
     const QStringList platform{QStringLiteral("platform"), QStringLiteral("platform/plist")};
+    const QStringList platformWidgets =
+        platform + QStringList{QStringLiteral("platform/text"), QStringLiteral("platform/widgets")};
     const QStringList model = platform + QStringList{QStringLiteral("framework"), QStringLiteral("model")};
     const QStringList session = model + QStringList{QStringLiteral("platform/text"), QStringLiteral("formats"),
                                                     QStringLiteral("session")};
-    const QStringList editor = session + QStringList{QStringLiteral("editor")};
+    const QStringList editor = session + QStringList{QStringLiteral("platform/widgets"),
+                                                     QStringLiteral("framework/widgets"), QStringLiteral("editor")};
     const QStringList commands = editor;
     return {
         {QStringLiteral("platform/plist"), {QStringLiteral("platform/plist")}},
         {QStringLiteral("platform/text"), {QStringLiteral("platform/text"), QStringLiteral("platform/plist")}},
         {QStringLiteral("platform"), platform},
+        {QStringLiteral("platform/widgets"), platformWidgets},
         {QStringLiteral("framework"), platform + QStringList{QStringLiteral("framework")}},
+        {QStringLiteral("framework/widgets"),
+         platformWidgets + QStringList{QStringLiteral("framework"), QStringLiteral("framework/widgets")}},
         {QStringLiteral("model"), model},
         {QStringLiteral("formats"), {QStringLiteral("platform/plist"), QStringLiteral("formats")}},
         {QStringLiteral("session"), session},
