@@ -12,8 +12,8 @@
 #include "EditorWindowController.h"
 #include "app/CommandFolders.h"
 #include "app/MainController.h"
-#include "platform/MenuItem.h"
-#include "platform/Toolbar.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/Toolbar.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>

@@ -12,13 +12,16 @@ else()
 endif()
 option(NORVANE_PCH "Precompile Qt's headers" ${norvane_pch_default})
 
-set(NORVANE_PCH_HEADERS
+# The libraries free of widgets take Qt Core's and Qt Gui's headers alone: a
+# widget header there would let a widget in unseen.
+set(NORVANE_CORE_PCH_HEADERS
   <memory> <functional> <optional> <vector> <algorithm>
   <QtCore/QByteArray> <QtCore/QDateTime> <QtCore/QDir> <QtCore/QFile> <QtCore/QFileInfo>
   <QtCore/QHash> <QtCore/QList> <QtCore/QObject> <QtCore/QPointer> <QtCore/QRegularExpression>
   <QtCore/QSet> <QtCore/QString> <QtCore/QStringList> <QtCore/QTimer> <QtCore/QUrl> <QtCore/QVariant>
   <QtGui/QAction> <QtGui/QColor> <QtGui/QFont> <QtGui/QKeyEvent> <QtGui/QTextCursor>
-  <QtGui/QTextDocument>
+  <QtGui/QTextDocument>)
+set(NORVANE_PCH_HEADERS ${NORVANE_CORE_PCH_HEADERS}
   <QtWidgets/QApplication> <QtWidgets/QHeaderView> <QtWidgets/QLabel> <QtWidgets/QLineEdit>
   <QtWidgets/QMainWindow> <QtWidgets/QMenu> <QtWidgets/QPushButton> <QtWidgets/QTableView>
   <QtWidgets/QTextEdit> <QtWidgets/QBoxLayout> <QtWidgets/QWidget>)
@@ -26,7 +29,8 @@ set(NORVANE_TEST_PCH_HEADERS ${NORVANE_PCH_HEADERS}
   <QtCore/QTemporaryDir> <QtTest/QSignalSpy> <QtTest/QTest>)
 
 # The first target given a kind of header makes it; the others reuse that one.
-# kind: "app" (Qt Widgets and the other modules) or "test" (the same and Qt Test).
+# kind: "core" (Qt Core and Qt Gui, for the libraries free of widgets), "app"
+# (Qt Widgets and the other modules) or "test" (the same and Qt Test).
 function(norvane_precompile target kind)
   if(NOT NORVANE_PCH)
     return()
@@ -41,6 +45,8 @@ function(norvane_precompile target kind)
   endif()
   if(kind STREQUAL "test")
     set(headers ${NORVANE_TEST_PCH_HEADERS})
+  elseif(kind STREQUAL "core")
+    set(headers ${NORVANE_CORE_PCH_HEADERS})
   else()
     set(headers ${NORVANE_PCH_HEADERS})
   endif()

@@ -1,6 +1,7 @@
-# The libraries that must build and link without Qt Widgets (the formats, read
-# and written by code that has no window) are checked twice, so that a widget
-# cannot creep back in unnoticed:
+# The libraries that must build and link without Qt Widgets (the platform's and
+# the framework's halves beneath the windows, the text layer, the model, the
+# formats and the session, which code without a window uses) are checked twice,
+# so that a widget cannot creep back in unnoticed:
 #  - at configure time, everything they link, followed through the libraries
 #    they link in turn, must be one of the allowed targets;
 #  - at build time, a probe program links the whole library (every object of

@@ -1,6 +1,6 @@
 #include "ApplicationIdentity.h"
 
-#include "framework/HelpGuide.h"
+#include "framework/widgets/HelpGuide.h"
 #include "platform/Alert.h"
 #include "platform/Strings.h"
 

@@ -3,7 +3,7 @@
 #include "DatafilesFolder.h"
 
 #include "framework/QKFilePathStringCategories.h"
-#include "framework/QKMenuCategories.h"
+#include "framework/widgets/QKMenuCategories.h"
 #include "platform/DocumentController.h"
 
 #include <QDir>

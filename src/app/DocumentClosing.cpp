@@ -1,9 +1,9 @@
 #include "DocumentClosing.h"
 
 #include "platform/Document.h"
-#include "platform/Sheets.h"
-#include "platform/WindowController.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/Sheets.h"
+#include "platform/widgets/WindowController.h"
+#include "platform/widgets/WindowTracker.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -14,7 +14,7 @@
 // The pooled controller keeps no secret: the typed text and the password to
 // compare with are cleared when the sheet ends.
 
-#include "framework/QKSheetController.h"
+#include "framework/widgets/QKSheetController.h"
 
 #include <QPointer>
 

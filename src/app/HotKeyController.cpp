@@ -2,11 +2,11 @@
 
 #include "DatafilesFolder.h"
 
-#include "framework/HelpGuide.h"
+#include "framework/widgets/HelpGuide.h"
 #include "framework/QKFilePathStringCategories.h"
-#include "framework/QKSharedController.h"
+#include "framework/widgets/QKSharedController.h"
 #include "platform/FilePanel.h"
-#include "platform/MenuItem.h"
+#include "platform/widgets/MenuItem.h"
 #include "platform/UserDefaults.h"
 
 #include <QDialogButtonBox>

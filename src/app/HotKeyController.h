@@ -10,7 +10,7 @@
 // clears it, so a cancelled choice leaves the digit empty; Cancel drops only
 // the datafiles chosen since the window opened.
 
-#include "platform/WindowController.h"
+#include "platform/widgets/WindowController.h"
 #include "platform/plist/Value.h"
 
 #include <QString>

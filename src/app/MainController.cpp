@@ -10,21 +10,21 @@
 
 #include "editor/EditorToolbarController.h"
 #include "editor/EditorWindowController.h"
-#include "framework/HelpGuide.h"
+#include "framework/widgets/HelpGuide.h"
 #include "framework/QKFilePathStringCategories.h"
 #include "search/FindAndReplaceController.h"
 #include "search/MultiFileFindController.h"
 #include "sync/WiFiListRequestController.h"
 #include "model/DatafileDocument.h"
-#include "platform/ActionRouter.h"
+#include "platform/widgets/ActionRouter.h"
 #include "platform/Alert.h"
 #include "platform/DocumentController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/Timer.h"
 #include "platform/UserDefaults.h"
-#include "platform/WindowController.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/WindowController.h"
+#include "platform/widgets/WindowTracker.h"
 
 #include <QApplication>
 

@@ -12,7 +12,7 @@
 // Code below the application shell reaches it through
 // QKSharedController::mainController() and the virtual operations declared there.
 
-#include "framework/QKSharedController.h"
+#include "framework/widgets/QKSharedController.h"
 #include "platform/plist/Value.h"
 
 #include <QPointer>

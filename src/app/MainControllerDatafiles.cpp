@@ -11,11 +11,11 @@
 #include "platform/DocumentController.h"
 #include "platform/FilePanel.h"
 #include "platform/Log.h"
-#include "platform/MenuItem.h"
+#include "platform/widgets/MenuItem.h"
 #include "platform/ModalPresenter.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/WindowTracker.h"
 
 #include <QDir>
 #include <QFileInfo>

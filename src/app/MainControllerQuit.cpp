@@ -19,7 +19,7 @@
 #include "platform/Strings.h"
 #include "platform/Timer.h"
 #include "platform/UserDefaults.h"
-#include "platform/WindowController.h"
+#include "platform/widgets/WindowController.h"
 #include "platform/WriteQueue.h"
 
 #include <QApplication>

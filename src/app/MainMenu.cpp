@@ -1,8 +1,8 @@
 #include "MainMenu.h"
 
-#include "platform/MenuItem.h"
-#include "platform/TextFormatting.h"
-#include "platform/WindowMenu.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/TextFormatting.h"
+#include "platform/widgets/WindowMenu.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -9,7 +9,7 @@
 // Every item sends its action along the responder chain and is validated by
 // the responder that would perform it.
 
-#include "platform/MenuBuilder.h"
+#include "platform/widgets/MenuBuilder.h"
 #include "platform/Responder.h"
 
 #include <QList>

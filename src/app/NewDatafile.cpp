@@ -19,7 +19,7 @@
 #include "operations/EditorWindowRecordsController.h"
 #include "platform/DocumentController.h"
 #include "platform/NotificationCenter.h"
-#include "platform/WindowController.h"
+#include "platform/widgets/WindowController.h"
 
 #include <QPointer>
 #include <QTextCursor>

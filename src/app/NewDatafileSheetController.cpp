@@ -3,7 +3,7 @@
 #include "MainController.h"
 
 #include "platform/Strings.h"
-#include "platform/WindowPlacement.h"
+#include "platform/widgets/WindowPlacement.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -3,17 +3,17 @@
 #include "PreferencesToolbarController.h"
 #include "TelephoneTemplatesPane.h"
 
-#include "framework/HelpGuide.h"
+#include "framework/widgets/HelpGuide.h"
 #include "framework/QKUserDefaultsCategories.h"
 #include "operations/BrowserQuery.h"
-#include "platform/ColorWell.h"
+#include "platform/widgets/ColorWell.h"
 #include "platform/DateStyles.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
-#include "platform/Toolbar.h"
+#include "platform/widgets/Toolbar.h"
 #include "platform/UserDefaults.h"
-#include "platform/WindowPlacement.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/WindowPlacement.h"
+#include "platform/widgets/WindowTracker.h"
 #include "platform/plist/KeyedArchive.h"
 
 #include <QButtonGroup>

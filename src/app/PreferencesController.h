@@ -14,7 +14,7 @@
 // The Telephone pane is a class of its own (TelephoneTemplatesPane.h).
 // The controls are named as the outlets below (objectName), for tests.
 
-#include "platform/WindowController.h"
+#include "platform/widgets/WindowController.h"
 
 #include <QPointer>
 #include <QRect>

@@ -7,11 +7,11 @@
 #include "PreferencesToolbarController.h"
 #include "TelephoneTemplatesPane.h"
 
-#include "platform/ColorWell.h"
+#include "platform/widgets/ColorWell.h"
 #include "platform/Responder.h"
-#include "platform/ScrollingPane.h"
+#include "platform/widgets/ScrollingPane.h"
 #include "platform/Strings.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/WindowTracker.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "PreferencesToolbarController.h"
 
-#include "framework/QKToolbarCategories.h"
-#include "platform/ToolbarItem.h"
+#include "framework/widgets/QKToolbarCategories.h"
+#include "platform/widgets/ToolbarItem.h"
 
 namespace {
 

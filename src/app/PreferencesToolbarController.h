@@ -3,7 +3,7 @@
 // The Preferences window's toolbar: one item per pane ("General", "Special",
 // "Telephone"), icons with labels, not customisable and not saved.
 
-#include "framework/QKToolbarController.h"
+#include "framework/widgets/QKToolbarController.h"
 
 class PreferencesToolbarController : public QKToolbarController {
     Q_OBJECT

@@ -18,7 +18,7 @@
 #include "platform/Log.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
-#include "platform/WindowController.h"
+#include "platform/widgets/WindowController.h"
 
 #include <QFileInfo>
 #include <QUrl>

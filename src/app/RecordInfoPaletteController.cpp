@@ -3,10 +3,10 @@
 #include "MainController.h"
 
 #include "editor/EditorWindowController.h"
-#include "framework/QKSharedController.h"
-#include "platform/MenuBuilder.h"
+#include "framework/widgets/QKSharedController.h"
+#include "platform/widgets/MenuBuilder.h"
 #include "platform/Strings.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/WindowTracker.h"
 
 #include <QFormLayout>
 #include <QLabel>

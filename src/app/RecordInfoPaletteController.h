@@ -9,7 +9,7 @@
 // application controller goes.
 
 #include "editor/RecordInfoPalette.h"
-#include "platform/WindowController.h"
+#include "platform/widgets/WindowController.h"
 
 #include <QString>
 

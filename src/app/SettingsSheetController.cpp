@@ -2,15 +2,15 @@
 
 #include "editor/EditorWindowController.h"
 #include "editor/FreeformTextView.h"
-#include "framework/QKSharedController.h"
+#include "framework/widgets/QKSharedController.h"
 #include "model/DatafileDocument.h"
 #include "model/DatafileSettingsData.h"
-#include "platform/ColorWell.h"
-#include "platform/MenuBuilder.h"
+#include "platform/widgets/ColorWell.h"
+#include "platform/widgets/MenuBuilder.h"
 #include "platform/ModalPresenter.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/WindowTracker.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

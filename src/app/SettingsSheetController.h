@@ -16,7 +16,7 @@
 //   SettingsSheetController.cpp         the controls, loading, OK and Cancel, password, fonts, Title and URL fields
 //   SettingsSheetControllerAddress.cpp  the address block pane and its field chips
 
-#include "framework/QKSheetController.h"
+#include "framework/widgets/QKSheetController.h"
 
 #include <QFont>
 #include <QPointer>

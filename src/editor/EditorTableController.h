@@ -28,7 +28,7 @@
 #include "FieldEditor.h"
 #include "RecordData.h"
 #include "TableContextMenu.h"
-#include "framework/QKTableViewCategories.h"
+#include "framework/widgets/QKTableViewCategories.h"
 #include "text/TextAttributes.h"
 
 #include <QColor>

@@ -11,7 +11,7 @@
 #include "text/LinkDetection.h"
 #include "UserDefaults.h"
 #include "WindowTracker.h"
-#include "text/TextViewSupport.h"
+#include "platform/widgets/TextViewSupport.h"
 
 #include <QScopedValueRollback>
 #include <QTextCursor>

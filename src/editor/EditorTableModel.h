@@ -3,7 +3,7 @@
 // The model behind each editor table: its columns (QKTableColumns) and the
 // editor's table controller as the source of rows, values and edits.
 
-#include "framework/QKTableViewCategories.h"
+#include "framework/widgets/QKTableViewCategories.h"
 
 #include <QFont>
 #include <QPointer>

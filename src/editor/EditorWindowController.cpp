@@ -129,7 +129,7 @@ EditorWindowController::EditorWindowController(DatafileDocument *document)
     for (const ActionInstaller &install : std::as_const(actionInstallers()))
         install(this);
     // The closing steps run before the document lets go of this controller.
-    connect(this, &WindowController::windowWillClose, this, [this](WindowController *) { windowWillClose(); });
+    connect(this, &WindowController::windowWillClose, this, [this] { windowWillClose(); });
     // A copy saved under a new name is no longer read-only, nor held by another's
     // lock: the status line says so.
     if (document)
@@ -156,6 +156,8 @@ void EditorWindowController::registerWithDocuments()
     addEditingMenuItems();
     DatafileDocument::setWindowControllerFactory(
         [](DatafileDocument *document) -> WindowController * { return new EditorWindowController(document); });
+    // What a datafile's reading asks shows as an alert, before its window exists.
+    DatafileDocument::setQuestionAsker([](Alert question) { return question.runModal(); });
     static bool menuAdded = false;
     if (!menuAdded) {
         menuAdded = true;

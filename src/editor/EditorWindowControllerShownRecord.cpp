@@ -16,7 +16,7 @@
 #include "SubsetSortedData.h"
 #include "text/AttributedString.h"
 #include "text/Rtfd.h"
-#include "text/TextViewSupport.h"
+#include "platform/widgets/TextViewSupport.h"
 
 #include <QMainWindow>
 #include <QTextBlock>

@@ -5,7 +5,7 @@
 #include "text/AttributedString.h"
 #include "text/DisplayBreaks.h"
 #include "text/PasteboardText.h"
-#include "text/TextViewSupport.h"
+#include "platform/widgets/TextViewSupport.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "GatedTextEdit.h"
 
-#include "text/TextViewSupport.h"
+#include "platform/widgets/TextViewSupport.h"
 
 #include <QApplication>
 #include <QDropEvent>

@@ -7,7 +7,7 @@
 
 #include "platform/Alert.h"
 #include "platform/Strings.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/WindowTracker.h"
 
 #include <QListWidget>
 #include <QTabWidget>

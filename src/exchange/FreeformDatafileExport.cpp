@@ -12,7 +12,7 @@
 #include "formats/TextExport.h"
 
 #include "framework/QKFilePathStringCategories.h"
-#include "framework/QKSharedController.h"
+#include "framework/widgets/QKSharedController.h"
 #include "platform/Alert.h"
 #include "platform/DocumentController.h"
 #include "platform/FilePanel.h"

@@ -14,7 +14,7 @@
 #include "formats/MailText.h"
 
 #include "platform/ParallelPieces.h"
-#include "platform/StopKeys.h"
+#include "platform/widgets/StopKeys.h"
 #include "platform/Strings.h"
 
 #include <QElapsedTimer>

@@ -10,7 +10,7 @@
 #include "platform/FilePanel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/WindowTracker.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "ImportRecordBatch.h"
 #include "formats/ImportTextReading.h"
 
-#include "platform/StopKeys.h"
+#include "platform/widgets/StopKeys.h"
 #include "platform/Strings.h"
 
 #include <QCoreApplication>

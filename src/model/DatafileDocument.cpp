@@ -1,6 +1,5 @@
 #include "DatafileDocument.h"
 
-#include "Alert.h"
 #include "BackgroundRelease.h"
 #include "CatalogCheck.h"
 #include "DatafileCheckedCopy.h"
@@ -10,6 +9,7 @@
 #include "DatafileSplice.h"
 #include "DatafileWindow.h"
 #include "DocumentController.h"
+#include "DocumentWindow.h"
 #include "FilePanel.h"
 #include "Log.h"
 #include "QKFilePathStringCategories.h"
@@ -19,7 +19,6 @@
 #include "SubsetSortedData.h"
 #include "Timer.h"
 #include "UserDefaults.h"
-#include "WindowController.h"
 #include "plist/AtomicFile.h"
 #include "plist/PropertyList.h"
 
@@ -59,16 +58,6 @@ const QString kCatalog = QStringLiteral("Catalog");
 
 // More records shown than this between two writes are written with the whole file.
 constexpr size_t maximumViewedRecords = 4096;
-
-// The records the collection loads: every value that is a dictionary.
-qsizetype loadableRecordCount(const plist::Dictionary &records)
-{
-    qsizetype count = 0;
-    for (const auto &[key, value] : records)
-        if (value.isDictionary())
-            ++count;
-    return count;
-}
 
 }  // namespace
 
@@ -150,7 +139,7 @@ void DatafileDocument::installCatalogFieldList()
 
 DatafileWindow *DatafileDocument::datafileWindow() const
 {
-    const auto controllers = windowControllers();
+    const auto controllers = documentWindows();
     if (controllers.isEmpty())
         return nullptr;
     return dynamic_cast<DatafileWindow *>(controllers.first());
@@ -229,43 +218,6 @@ bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString
     return true;
 }
 
-plist::ArrayPtr DatafileDocument::rebuildCatalogFromRecordsCatalogFileName(const plist::DictionaryPtr &records,
-                                                                          const plist::ArrayPtr &catalog,
-                                                                          const QString &fileName)
-{
-    const CatalogCheck::Lookup lookup = CatalogCheck::lookupIn(*records);
-    const CatalogCheck::Result found = CatalogCheck::check(*catalog, loadableRecordCount(*records), lookup);
-    const qsizetype recordCount = found.records;
-
-    Alert alert;
-    alert.setMessageText(Strings::localizedFormat(QStringLiteral("%@ shows %U records, but actually contains %U."),
-                                                  QStringLiteral("Localizable"), fileName, quint64(found.shown()),
-                                                  quint64(recordCount)));
-    alert.setInformativeText(Strings::localizedString(QStringLiteral(
-        "Norvane can correct this, but the record order will be changed in the process.\n\nDo you want to correct the problem?")));
-    alert.addButtonWithTitle(Strings::localizedString(QStringLiteral("Correct the Problem")));
-    alert.addButtonWithTitle(Strings::localizedString(QStringLiteral("Don't Correct")));
-    // Kept as it is, the catalog still shows no record twice and no empty row
-    // (typing there would be lost, and a twin becomes one when its record is
-    // deleted); the records it leaves out stay in the file.
-    if (alert.runModal() != Alert::FirstButtonReturn)
-        return CatalogCheck::showableEntries(*catalog, lookup);
-
-    auto rebuilt = plist::Array::make();
-    rebuilt->reserve(recordCount);
-    for (const auto &[key, value] : *records) {
-        if (!value.isDictionary())
-            continue;
-        auto entry = plist::Dictionary::make();
-        entry->insert(QStringLiteral("Identifier"), plist::Value(key));
-        entry->insert(QStringLiteral("CurrentlySelected"), plist::Value(QStringLiteral("YES")));
-        entry->insert(QStringLiteral("PreviouslySelected"), plist::Value(QStringLiteral("YES")));
-        rebuilt->append(plist::Value(entry));
-    }
-    m_correctedCatalog = true;
-    return rebuilt;
-}
-
 void DatafileDocument::knowFileAsRead(const QString &path, const std::optional<DiskIdentity> &before, bool plain)
 {
     m_viewedRecords.clear();
@@ -295,7 +247,7 @@ void DatafileDocument::makeWindowControllers()
 {
     m_isMobile = fileType() == mobileTypeName;
     auto &factory = windowControllerFactory();
-    WindowController *controller = factory ? factory(this) : nullptr;
+    DocumentWindow *controller = factory ? factory(this) : nullptr;
     if (!controller)
         return;
     addWindowController(controller);

@@ -9,6 +9,7 @@
 // makes its text and writes it atomically as it goes. Everything that follows a write (the Datafiles menu, the record
 // marked clean) follows its end.
 
+#include "Alert.h"
 #include "DatafileRecordsData.h"
 #include "Document.h"
 #include "plist/Value.h"
@@ -23,7 +24,7 @@ class DatafileSettingsData;
 class DatafileSnapshot;
 class SubsetSortedData;
 class DatafileWindow;
-class WindowController;
+class DocumentWindow;
 
 class DatafileDocument : public Document {
     Q_OBJECT
@@ -37,10 +38,16 @@ public:
     // Registers the two datafile types with the shared document controller.
     static void registerDocumentTypes();
     // Makes the editor window of a document; the editor registers it.
-    using WindowControllerFactory = std::function<WindowController *(DatafileDocument *)>;
+    using WindowControllerFactory = std::function<DocumentWindow *(DatafileDocument *)>;
     static void setWindowControllerFactory(WindowControllerFactory factory);
     // Asked 0.1 s after every write that was not refused (the Datafiles menu).
     static void setDatafilesMenuRebuilder(std::function<void()> rebuild);
+    // What reading a file asks the user (whether to repair its catalog): the
+    // model shows nothing, the asker shows the alert and answers the code of
+    // the button chosen. Unasked (no asker: a batch, a program without
+    // windows), the question counts as declined.
+    using QuestionAsker = std::function<int(Alert)>;
+    static void setQuestionAsker(QuestionAsker ask);
 
     // ---- the document machinery
     bool readFromURLOfTypeError(const QString &path, const QString &typeName, QString *error) override;
@@ -82,7 +89,7 @@ public:
     bool holdsOnlyWhatWasLastWritten() const;
 
     // The catalog array to use when the catalog does not list each record once
-    // (the repair question): rebuilt from the records, or, declined, the
+    // (the repair question, put to the asker): rebuilt from the records, or, declined, the
     // stored one without the entries that show no record of their own.
     plist::ArrayPtr rebuildCatalogFromRecordsCatalogFileName(const plist::DictionaryPtr &records,
                                                             const plist::ArrayPtr &catalog, const QString &fileName);

@@ -1,9 +1,6 @@
 #include "Alert.h"
 
 #include "ModalPresenter.h"
-#include "Sheets.h"
-
-#include <QWidget>
 
 struct Alert::State {
     QString message;
@@ -60,8 +57,8 @@ int Alert::runModal()
 void Alert::beginSheetModalForWindow(QWidget *window, std::function<void(int)> completion)
 {
     Alert self = *this;
-    QWidget *top = window ? window->window() : nullptr;
-    Sheets::enqueue(
-        top, [self, top](std::function<void(int)> finish) { ModalPresenter::current()->beginAlertSheet(self, top, finish); },
+    ModalPresenter::beginSheet(
+        window,
+        [self](QWidget *top, std::function<void(int)> finish) { ModalPresenter::current()->beginAlertSheet(self, top, finish); },
         std::move(completion));
 }

@@ -4,12 +4,10 @@
 #include "DocumentController.h"
 #include "FilePanel.h"
 #include "Strings.h"
-#include "WindowController.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QUndoStack>
-#include <QWidget>
 
 namespace {
 
@@ -90,8 +88,8 @@ void Document::setFileURL(const QString &path)
     m_fileURL = clean;
     Q_EMIT fileURLChanged(m_fileURL);
     for (const auto &wc : std::as_const(m_windowControllers)) {
-        if (wc && wc->isWindowLoaded())
-            wc->synchronizeWindowTitleWithDocumentName();
+        if (wc)
+            wc->documentDisplayNameChanged();
     }
 }
 
@@ -454,7 +452,7 @@ void Document::saveForClosing(std::function<void(bool)> done)
         saveToURL(m_fileURL, m_fileType, SaveOperation::Save, done);
 }
 
-void Document::shouldCloseWindowController(WindowController *controller, std::function<void(bool)> shouldClose)
+void Document::shouldCloseWindowController(DocumentWindow *controller, std::function<void(bool)> shouldClose)
 {
     int open = 0;
     for (const auto &wc : std::as_const(m_windowControllers))
@@ -499,7 +497,7 @@ void Document::close()
     for (const auto &wc : controllers) {
         if (!wc)
             continue;
-        wc->close();
+        wc->closeForDocument();
         removeWindowController(wc);
     }
     m_windowControllers.clear();
@@ -508,7 +506,7 @@ void Document::close()
     DocumentController::sharedDocumentController().removeDocument(this);
 }
 
-void Document::windowControllerWillClose(WindowController *controller)
+void Document::windowControllerWillClose(DocumentWindow *controller)
 {
     if (m_closed)
         return;
@@ -598,9 +596,9 @@ bool Document::isDocumentEdited() const
 
 // ---- windows
 
-QList<WindowController *> Document::windowControllers() const
+QList<DocumentWindow *> Document::documentWindows() const
 {
-    QList<WindowController *> r;
+    QList<DocumentWindow *> r;
     for (const auto &wc : m_windowControllers) {
         if (wc)
             r.append(wc);
@@ -608,20 +606,20 @@ QList<WindowController *> Document::windowControllers() const
     return r;
 }
 
-void Document::addWindowController(WindowController *controller)
+void Document::addWindowController(DocumentWindow *controller)
 {
-    if (!controller || windowControllers().contains(controller))
+    if (!controller || documentWindows().contains(controller))
         return;
-    m_windowControllers.removeIf([](const QPointer<WindowController> &p) { return p.isNull(); });
+    m_windowControllers.removeIf([](const QPointer<DocumentWindow> &p) { return p.isNull(); });
     m_windowControllers.append(controller);
     if (!controller->parent())
         controller->setParent(this);
     controller->setDocument(this);
-    connect(controller, &WindowController::windowWillClose, this,
-            [this](WindowController *wc) { windowControllerWillClose(wc); });
+    connect(controller, &DocumentWindow::windowWillClose, this,
+            [this](DocumentWindow *wc) { windowControllerWillClose(wc); });
 }
 
-void Document::removeWindowController(WindowController *controller)
+void Document::removeWindowController(DocumentWindow *controller)
 {
     if (!controller)
         return;
@@ -641,16 +639,13 @@ QWidget *Document::windowForSheet() const
     for (const auto &wc : m_windowControllers) {
         if (!wc)
             continue;
-        if (!wc->isWindowLoaded())
-            return nullptr;
-        QWidget *w = wc->window();
-        return (w && w->isVisible()) ? w : nullptr;
+        return wc->sheetWindow();
     }
     return nullptr;
 }
 
 void Document::showWindows()
 {
-    for (WindowController *wc : windowControllers())
-        wc->showWindow();
+    for (DocumentWindow *wc : documentWindows())
+        wc->showForDocument();
 }

@@ -22,6 +22,7 @@
 // QObject parent that is added becomes the document's and is deleted when it is
 // removed or the document closes. When the last one closes, the document closes.
 
+#include "DocumentWindow.h"
 #include "Responder.h"
 #include "WriteQueue.h"
 
@@ -129,7 +130,7 @@ public:
     // For window controllers whose window is asked to close: the document's
     // question (after its writes, canCloseWhenWritesFinish) when that window is
     // the document's last one (or closes the document), else true at once.
-    void shouldCloseWindowController(WindowController *controller, std::function<void(bool)> shouldClose);
+    void shouldCloseWindowController(DocumentWindow *controller, std::function<void(bool)> shouldClose);
     // Closes every window and leaves the document controller (no question).
     // A second call does nothing.
     virtual void close();
@@ -141,9 +142,12 @@ public:
     bool isDocumentEdited() const;
 
     // ---- windows
+    QList<DocumentWindow *> documentWindows() const;
+    // The same as the window layer's controllers; defined there (WindowController.cpp),
+    // so only code that links the windows calls it.
     QList<WindowController *> windowControllers() const;
-    void addWindowController(WindowController *controller);
-    void removeWindowController(WindowController *controller);
+    void addWindowController(DocumentWindow *controller);
+    void removeWindowController(DocumentWindow *controller);
     // The first window controller's window when it is shown, else nothing.
     QWidget *windowForSheet() const;
     void showWindows();
@@ -182,7 +186,7 @@ private:
 
     void changeEditedState(std::function<void()> change);
     void stackChanged();
-    void windowControllerWillClose(WindowController *controller);
+    void windowControllerWillClose(DocumentWindow *controller);
     void saveForClosing(std::function<void(bool)> done);
 
     QString m_fileURL;
@@ -200,6 +204,6 @@ private:
     quint64 m_lastWriteGeneration = 0;
     std::shared_ptr<SaveRequest> m_waitingSave;
     WriteQueue m_writes;
-    QList<QPointer<WindowController>> m_windowControllers;
+    QList<QPointer<DocumentWindow>> m_windowControllers;
     mutable int m_untitledNumber = 0;
 };

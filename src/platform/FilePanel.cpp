@@ -1,11 +1,9 @@
 #include "FilePanel.h"
 
 #include "ModalPresenter.h"
-#include "Sheets.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QWidget>
 
 struct SavePanel::State {
     Kind kind = Kind::Save;
@@ -92,9 +90,9 @@ void SavePanel::beginSheetModalForWindow(QWidget *window, std::function<void(int
 {
     d->chosen.clear();
     SavePanel self = *this;
-    QWidget *top = window ? window->window() : nullptr;
-    Sheets::enqueue(
-        top, [self, top](std::function<void(int)> finish) { ModalPresenter::current()->beginPanelSheet(self, top, finish); },
+    ModalPresenter::beginSheet(
+        window,
+        [self](QWidget *top, std::function<void(int)> finish) { ModalPresenter::current()->beginPanelSheet(self, top, finish); },
         [self, completion = std::move(completion)](int code) {
             const int r = code == OK && !self.d->chosen.isEmpty() ? OK : Cancel;
             if (r != OK)

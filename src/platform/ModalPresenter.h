@@ -59,10 +59,26 @@ public:
     // Shows the folder holding path in the file manager (the item selected where it can).
     virtual bool revealFile(const QString &path) = 0;
 
-    // The presenter in use: the one installed, else the Qt presenter.
+    // The presenter in use: the one installed, else the window layer's (the Qt presenter).
     static ModalPresenter *current();
-    // nullptr puts the Qt presenter back.
+    // nullptr puts the window layer's presenter back.
     static void setCurrent(ModalPresenter *presenter);
+
+    // How a sheet is begun once it is the turn of window (the top-level window of
+    // the widget asked for): start(window, finish); completion(code) follows finish(code).
+    using SheetStart = std::function<void(QWidget *window, std::function<void(int)> finish)>;
+    static void beginSheet(QWidget *widget, SheetStart start, std::function<void(int)> completion);
+
+    // The window layer's part, which it registers as a program that links it
+    // starts (QtModalPresenter.cpp): the presenter used while none is installed,
+    // and the queue in which a sheet waits for its window (Sheets). A program
+    // without windows has neither: each modal is answered as cancelled and told
+    // on standard error, and a sheet begins at once.
+    struct WindowLayer {
+        ModalPresenter *(*standardPresenter)() = nullptr;
+        void (*beginSheet)(QWidget *widget, SheetStart start, std::function<void(int)> completion) = nullptr;
+    };
+    static void setWindowLayer(const WindowLayer &layer);
 };
 
 // The colour chooser, through the presenter.

@@ -1,10 +1,23 @@
 #include "Responder.h"
 
-#include "ActionRouter.h"
+namespace {
+Responder *g_applicationResponder = nullptr;
+}
 
 Responder::~Responder()
 {
-    ActionRouter::responderDestroyed(this);
+    if (g_applicationResponder == this)
+        g_applicationResponder = nullptr;
+}
+
+Responder *Responder::applicationResponder()
+{
+    return g_applicationResponder;
+}
+
+void Responder::setApplicationResponder(Responder *responder)
+{
+    g_applicationResponder = responder;
 }
 
 bool Responder::respondsToAction(const QString &action) const

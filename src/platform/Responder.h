@@ -44,6 +44,11 @@ public:
     // the item's action. Without a validator the item is enabled.
     virtual bool validateUserInterfaceItem(ValidatedItem &item);
 
+    // The responder at the end of every chain (the application's controller),
+    // kept here so that it goes when it dies; ActionRouter walks the chains.
+    static Responder *applicationResponder();
+    static void setApplicationResponder(Responder *responder);
+
 protected:
     // In a QWidget subclass write Responder::addAction: QWidget has an addAction of its own.
     void addAction(const QString &action, Handler handler, Validator validator = {});

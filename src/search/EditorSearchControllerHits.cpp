@@ -14,7 +14,7 @@
 #include "SubsetSortedData.h"
 #include "UserDefaults.h"
 #include "text/AttributedString.h"
-#include "text/TextViewSupport.h"
+#include "platform/widgets/TextViewSupport.h"
 
 #include <QLineEdit>
 #include <QTextCursor>

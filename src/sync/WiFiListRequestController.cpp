@@ -4,7 +4,7 @@
 
 #include "EditorProgressSheet.h"
 #include "framework/QKFilePathStringCategories.h"
-#include "framework/QKSharedController.h"
+#include "framework/widgets/QKSharedController.h"
 #include "platform/Alert.h"
 #include "platform/DocumentController.h"
 #include "platform/Log.h"

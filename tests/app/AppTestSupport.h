@@ -12,7 +12,7 @@
 #include "platform/DocumentController.h"
 #include "platform/Timer.h"
 #include "platform/UserDefaults.h"
-#include "platform/WindowController.h"
+#include "platform/widgets/WindowController.h"
 
 #include <QDir>
 #include <QFile>

@@ -17,8 +17,8 @@
 #include "exchange/ImportSheetController.h"
 #include "model/DatafileSettingsData.h"
 #include "model/SubsetSortedData.h"
-#include "platform/MenuItem.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/WindowTracker.h"
 #include "plist/PropertyList.h"
 
 #include <QAbstractButton>

@@ -12,7 +12,7 @@
 #include "exchange/DatafilePrinting.h"
 #include "exchange/PrintGeometry.h"
 #include "exchange/PrintMarginsSheetController.h"
-#include "platform/MenuBuilder.h"
+#include "platform/widgets/MenuBuilder.h"
 
 #include <QLineEdit>
 #include <QPrinter>

@@ -10,8 +10,8 @@
 #include "app/CommandLine.h"
 #include "app/MainController.h"
 #include "app/MainMenu.h"
-#include "framework/HelpGuide.h"
-#include "platform/MenuItem.h"
+#include "framework/widgets/HelpGuide.h"
+#include "platform/widgets/MenuItem.h"
 
 #include <QProcess>
 #include <QRegularExpression>

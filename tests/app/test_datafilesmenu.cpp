@@ -9,8 +9,8 @@
 #include "app/DatafilesMenu.h"
 #include "app/MainController.h"
 #include "app/MainMenu.h"
-#include "platform/MenuItem.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/WindowTracker.h"
 
 #include <QMainWindow>
 #include <QMenu>

@@ -9,7 +9,7 @@
 #include "editor/EditorTableController.h"
 #include "editor/EditorToolbarController.h"
 #include "editor/FieldEditor.h"
-#include "platform/Toolbar.h"
+#include "platform/widgets/Toolbar.h"
 
 #include <QAbstractButton>
 #include <QApplication>

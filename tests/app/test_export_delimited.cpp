@@ -7,7 +7,7 @@
 #include "ImportTestSupport.h"
 
 #include "exchange/ExportDelimitedSheetController.h"
-#include "platform/Sheets.h"
+#include "platform/widgets/Sheets.h"
 #include "platform/plist/AtomicFile.h"
 
 #include <QCheckBox>

@@ -9,8 +9,8 @@
 
 #include "exchange/ExportAsFreeformSheetController.h"
 #include "exchange/FreeformDatafileExport.h"
-#include "platform/Sheets.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/Sheets.h"
+#include "platform/widgets/WindowTracker.h"
 #include "platform/plist/PropertyList.h"
 #include "text/AttributedString.h"
 #include "text/Rtfd.h"

@@ -6,10 +6,10 @@
 
 #include "EditingTestSupport.h"
 
-#include "platform/TextFormatting.h"
-#include "platform/TextRuler.h"
-#include "platform/WindowMenu.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/TextFormatting.h"
+#include "platform/widgets/TextRuler.h"
+#include "platform/widgets/WindowMenu.h"
+#include "platform/widgets/WindowTracker.h"
 #include "text/TextAttributes.h"
 
 #include "app/MainMenu.h"

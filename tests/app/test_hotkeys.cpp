@@ -8,8 +8,8 @@
 #include "app/HotKeyController.h"
 #include "app/MainController.h"
 #include "app/MainMenu.h"
-#include "platform/MenuItem.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/WindowTracker.h"
 
 #include <QLineEdit>
 #include <QMenu>

@@ -7,7 +7,7 @@
 #include "ImportTestSupport.h"
 
 #include "exchange/ImportEmailSheetController.h"
-#include "platform/Sheets.h"
+#include "platform/widgets/Sheets.h"
 #include "text/Rtfd.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 
 #include "ImportTestSupport.h"
 
-#include "platform/Sheets.h"
+#include "platform/widgets/Sheets.h"
 
 #include <QFile>
 

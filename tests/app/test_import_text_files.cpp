@@ -6,7 +6,7 @@
 
 #include "ImportTestSupport.h"
 
-#include "platform/Sheets.h"
+#include "platform/widgets/Sheets.h"
 #include "text/Rtfd.h"
 
 #include <QDir>

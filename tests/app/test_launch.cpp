@@ -9,8 +9,8 @@
 #include "app/MainController.h"
 #include "app/MainMenu.h"
 #include "framework/QKFilePathStringCategories.h"
-#include "framework/QKSharedController.h"
-#include "platform/MenuItem.h"
+#include "framework/widgets/QKSharedController.h"
+#include "platform/widgets/MenuItem.h"
 
 #include <QMenu>
 #include <QMenuBar>

@@ -11,9 +11,9 @@
 #include "editor/EditorTableView.h"
 #include "editor/EditorToolbarController.h"
 #include "editor/FieldEditor.h"
-#include "platform/LinkPanel.h"
-#include "platform/Toolbar.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/LinkPanel.h"
+#include "platform/widgets/Toolbar.h"
+#include "platform/widgets/WindowTracker.h"
 #include "text/AttributedString.h"
 
 #include <QLineEdit>

@@ -13,10 +13,10 @@
 #include "editor/EditorWindowController.h"
 #include "editor/FreeformTextView.h"
 #include "model/SubsetSortedData.h"
-#include "platform/ActionRouter.h"
-#include "platform/MenuBuilder.h"
-#include "platform/MenuItem.h"
-#include "platform/Toolbar.h"
+#include "platform/widgets/ActionRouter.h"
+#include "platform/widgets/MenuBuilder.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/Toolbar.h"
 #include "platform/WriteQueue.h"
 
 #include <QLineEdit>

@@ -4,8 +4,8 @@
 
 #include "EditingTestSupport.h"
 
-#include "framework/QKSheetController.h"
-#include "platform/WindowController.h"
+#include "framework/widgets/QKSheetController.h"
+#include "platform/widgets/WindowController.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

@@ -16,8 +16,8 @@
 #include "model/DatafileSettingsData.h"
 #include "model/SubsetSortedData.h"
 #include "operations/ModifyFieldsTableModel.h"
-#include "platform/MenuItem.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/WindowTracker.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>

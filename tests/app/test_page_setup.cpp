@@ -11,8 +11,8 @@
 #include "../operations/sheet_controls_test_support.h"
 
 #include "editor/FreeformTextView.h"
-#include "platform/Sheets.h"
-#include "platform/WindowFrame.h"
+#include "platform/widgets/Sheets.h"
+#include "platform/widgets/WindowFrame.h"
 #include "plist/PropertyList.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -13,12 +13,12 @@
 #include "app/PreferencesController.h"
 #include "app/PreferencesToolbarController.h"
 #include "editor/EditorTableController.h"
-#include "platform/ActionRouter.h"
-#include "platform/ColorWell.h"
-#include "platform/MenuItem.h"
+#include "platform/widgets/ActionRouter.h"
+#include "platform/widgets/ColorWell.h"
+#include "platform/widgets/MenuItem.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Toolbar.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/Toolbar.h"
+#include "platform/widgets/WindowTracker.h"
 #include "platform/plist/KeyedArchive.h"
 
 #include <QButtonGroup>

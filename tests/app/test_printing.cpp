@@ -9,7 +9,7 @@
 
 #include "editor/EditorProgressSheet.h"
 #include "editor/FreeformTextView.h"
-#include "platform/ActionRouter.h"
+#include "platform/widgets/ActionRouter.h"
 #include "text/Rtfd.h"
 
 #include <QFile>

@@ -12,10 +12,10 @@
 #include "app/MainController.h"
 #include "app/MainMenu.h"
 #include "editor/FreeformTextView.h"
-#include "platform/MenuBuilder.h"
-#include "platform/MenuItem.h"
+#include "platform/widgets/MenuBuilder.h"
+#include "platform/widgets/MenuItem.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Sheets.h"
+#include "platform/widgets/Sheets.h"
 #include "platform/WriteQueue.h"
 #include "platform/plist/AtomicFile.h"
 

@@ -15,8 +15,8 @@
 #include "editor/FieldEditor.h"
 #include "editor/FreeformTextView.h"
 #include "framework/QKKeyedRecordData.h"
-#include "platform/MenuItem.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/WindowTracker.h"
 
 #include <QAbstractItemView>
 #include <QLabel>

@@ -12,7 +12,7 @@
 #include "editor/EditorStatusBar.h"
 #include "editor/EditorTableController.h"
 #include "editor/EditorWindowController.h"
-#include "platform/MenuItem.h"
+#include "platform/widgets/MenuItem.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

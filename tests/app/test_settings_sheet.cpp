@@ -11,7 +11,7 @@
 #include "editor/EditorWindowController.h"
 #include "model/AddressLayout.h"
 #include "model/DatafileSettingsData.h"
-#include "platform/ActionRouter.h"
+#include "platform/widgets/ActionRouter.h"
 #include "platform/UserDefaults.h"
 #include "platform/WriteQueue.h"
 

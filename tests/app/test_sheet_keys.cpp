@@ -5,8 +5,8 @@
 
 #include "EditingTestSupport.h"
 
-#include "platform/Sheets.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/Sheets.h"
+#include "platform/widgets/WindowTracker.h"
 
 #include <QApplication>
 

@@ -1,10 +1,12 @@
 // The folders of src/ depend downward only: platform <- framework <- model <-
-// session <- editor <- command folders <- app. The session is the records side
-// of a window and holds no widget; the editor is the hub the command folders
-// reach the model through, so it never includes one of them; they join the
-// application through their registration functions, which app/ calls. The
-// formats stand on the property lists alone, beside the rest, so that the
-// command folders read and write outside files without a window.
+// session <- editor <- command folders <- app. Beneath the windows nothing
+// holds a widget: the window halves of the platform and of the framework
+// (platform/widgets, framework/widgets) stand above the session, beside the
+// editor's own. The session is the records side of a window; the editor is the
+// hub the command folders reach the model through, so it never includes one of
+// them; they join the application through their registration functions, which
+// app/ calls. The formats stand on the property lists alone, beside the rest,
+// so that the command folders read and write outside files without a window.
 
 #include "TestSupport.h"
 
@@ -25,16 +27,22 @@ const QString kSources = QStringLiteral(NORVANE_SOURCE_DIR);
 QHash<QString, QStringList> allowedFolders()
 {
     const QStringList platform{QStringLiteral("platform"), QStringLiteral("platform/plist")};
+    const QStringList platformWidgets =
+        platform + QStringList{QStringLiteral("platform/text"), QStringLiteral("platform/widgets")};
     const QStringList model = platform + QStringList{QStringLiteral("framework"), QStringLiteral("model")};
     const QStringList session = model + QStringList{QStringLiteral("platform/text"), QStringLiteral("formats"),
                                                     QStringLiteral("session")};
-    const QStringList editor = session + QStringList{QStringLiteral("editor")};
+    const QStringList editor = session + QStringList{QStringLiteral("platform/widgets"),
+                                                     QStringLiteral("framework/widgets"), QStringLiteral("editor")};
     const QStringList commands = editor;
     return {
         {QStringLiteral("platform/plist"), {QStringLiteral("platform/plist")}},
         {QStringLiteral("platform/text"), {QStringLiteral("platform/text"), QStringLiteral("platform/plist")}},
         {QStringLiteral("platform"), platform},
+        {QStringLiteral("platform/widgets"), platformWidgets},
         {QStringLiteral("framework"), platform + QStringList{QStringLiteral("framework")}},
+        {QStringLiteral("framework/widgets"),
+         platformWidgets + QStringList{QStringLiteral("framework"), QStringLiteral("framework/widgets")}},
         {QStringLiteral("model"), model},
         {QStringLiteral("formats"), {QStringLiteral("platform/plist"), QStringLiteral("formats")}},
         {QStringLiteral("session"), session},
@@ -152,19 +160,27 @@ private Q_SLOTS:
         QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));
     }
 
-    // The session runs without a window (a batch, a test): none of its files
-    // names a Qt Widgets header.
-    void sessionIncludesNoWidgetHeader()
+    // The folders beneath the windows run without one (a batch, a test): none
+    // of their files names a Qt Widgets header. Their libraries' links are
+    // checked by the build (cmake/WidgetFree.cmake).
+    void foldersBeneathTheWindowsIncludeNoWidgetHeader_data()
     {
+        QTest::addColumn<QString>("folder");
+        for (const char *folder : {"platform/plist", "platform/text", "platform", "framework", "model", "formats", "session"})
+            QTest::newRow(folder) << QString::fromLatin1(folder);
+    }
+    void foldersBeneathTheWindowsIncludeNoWidgetHeader()
+    {
+        QFETCH(QString, folder);
         const QString widgets = QLibraryInfo::path(QLibraryInfo::HeadersPath) + QLatin1String("/QtWidgets/");
         QVERIFY2(QFile::exists(widgets + QLatin1String("QWidget")), qPrintable(QStringLiteral("no Qt Widgets headers at ") + widgets));
         const QRegularExpression includeLine(QStringLiteral("^\\s*#\\s*include\\s*<(?:QtWidgets/)?([^>/]+)>"));
-        const QString folder = kSources + QLatin1String("/session");
-        const QStringList files = QDir(folder).entryList({QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files);
-        QVERIFY2(!files.isEmpty(), qPrintable(QStringLiteral("no sources under ") + folder));
+        const QString path = kSources + QLatin1Char('/') + folder;
+        const QStringList files = QDir(path).entryList({QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files);
+        QVERIFY2(!files.isEmpty(), qPrintable(QStringLiteral("no sources under ") + path));
         QStringList violations;
         for (const QString &file : files) {
-            QFile f(folder + QLatin1Char('/') + file);
+            QFile f(path + QLatin1Char('/') + file);
             QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
             int lineNumber = 0;
             for (const QByteArray &line : f.readAll().split('\n')) {
@@ -172,7 +188,7 @@ private Q_SLOTS:
                 const auto match = includeLine.match(QString::fromUtf8(line));
                 if (match.hasMatch() && (match.captured(1) == QLatin1String("QtWidgets") ||
                                          QFile::exists(widgets + match.captured(1))))
-                    violations.append(QStringLiteral("session/%1:%2 includes <%3>").arg(file).arg(lineNumber).arg(match.captured(1)));
+                    violations.append(QStringLiteral("%1/%2:%3 includes <%4>").arg(folder, file).arg(lineNumber).arg(match.captured(1)));
             }
         }
         QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));

@@ -12,11 +12,11 @@
 #include "app/PreferencesController.h"
 #include "editor/EditorTableController.h"
 #include "editor/EditorToolbarController.h"
-#include "platform/SpellCheckedLineEdit.h"
+#include "platform/widgets/SpellCheckedLineEdit.h"
 #include "platform/SpellChecker.h"
-#include "platform/SpellingPanel.h"
-#include "platform/TextSpellChecking.h"
-#include "platform/Toolbar.h"
+#include "platform/widgets/SpellingPanel.h"
+#include "platform/widgets/TextSpellChecking.h"
+#include "platform/widgets/Toolbar.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>

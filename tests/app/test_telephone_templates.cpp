@@ -14,7 +14,7 @@
 #include "app/TelephoneTemplatesPane.h"
 #include "operations/MoveTextElementsSheetController.h"
 #include "operations/TelephoneDefaults.h"
-#include "platform/Toolbar.h"
+#include "platform/widgets/Toolbar.h"
 #include "text/TextAttributes.h"
 
 #include <QButtonGroup>

@@ -9,7 +9,7 @@
 #include "app/MainController.h"
 #include "app/MainMenu.h"
 #include "framework/QKUpdateController.h"
-#include "platform/MenuItem.h"
+#include "platform/widgets/MenuItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/plist/PropertyList.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/MainMenu.h"
 #include "app/PreferencesController.h"
-#include "platform/Toolbar.h"
+#include "platform/widgets/Toolbar.h"
 
 #include <QSpinBox>
 #include <QToolBar>

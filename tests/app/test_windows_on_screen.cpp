@@ -9,8 +9,8 @@
 #include "FakeScreen.h"
 
 #include "app/PreferencesController.h"
-#include "platform/Sheets.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/Sheets.h"
+#include "platform/widgets/WindowTracker.h"
 
 #include <QApplication>
 #include <QMainWindow>

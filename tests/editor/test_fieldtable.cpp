@@ -8,7 +8,7 @@
 #include "QKStringMeasuringCategories.h"
 #include "SubsetSortedData.h"
 #include "UserDefaults.h"
-#include "text/TextViewSupport.h"
+#include "platform/widgets/TextViewSupport.h"
 
 #include <QClipboard>
 #include <QLineEdit>

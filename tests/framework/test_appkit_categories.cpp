@@ -14,9 +14,9 @@
 #include "QKUserDefaultsColorCategories.h"
 #include "QKWindowCategories.h"
 
-#include "platform/ActionRouter.h"
+#include "platform/widgets/ActionRouter.h"
 #include "platform/UserDefaults.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/WindowTracker.h"
 
 #include "TestSupport.h"
 

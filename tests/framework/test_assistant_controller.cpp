@@ -6,9 +6,9 @@
 #include "QKEditableBrowserCell.h"
 
 #include "platform/NotificationCenter.h"
-#include "platform/Sheets.h"
+#include "platform/widgets/Sheets.h"
 #include "platform/UserDefaults.h"
-#include "platform/WindowController.h"
+#include "platform/widgets/WindowController.h"
 
 #include "TestDriver.h"
 #include "TestSupport.h"

@@ -6,10 +6,10 @@
 
 #include "platform/Alert.h"
 #include "platform/Log.h"
-#include "platform/Sheets.h"
+#include "platform/widgets/Sheets.h"
 #include "platform/UserDefaults.h"
-#include "platform/WindowController.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/WindowController.h"
+#include "platform/widgets/WindowTracker.h"
 
 #include "ButtonOrder.h"
 #include "TestDriver.h"

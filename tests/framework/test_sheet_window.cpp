@@ -6,12 +6,12 @@
 #include "QKToolbarCategories.h"
 #include "QKToolbarController.h"
 
-#include "platform/ActionRouter.h"
-#include "platform/MenuBuilder.h"
-#include "platform/Sheets.h"
-#include "platform/Toolbar.h"
+#include "platform/widgets/ActionRouter.h"
+#include "platform/widgets/MenuBuilder.h"
+#include "platform/widgets/Sheets.h"
+#include "platform/widgets/Toolbar.h"
 #include "platform/UserDefaults.h"
-#include "platform/WindowController.h"
+#include "platform/widgets/WindowController.h"
 
 #include "TestDriver.h"
 #include "TestSupport.h"

@@ -5,13 +5,13 @@
 #include "QKToolbarCategories.h"
 #include "QKToolbarController.h"
 
-#include "platform/ActionRouter.h"
+#include "platform/widgets/ActionRouter.h"
 #include "platform/Log.h"
-#include "platform/MenuItem.h"
-#include "platform/Sheets.h"
-#include "platform/ToolbarCustomizationPalette.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/Sheets.h"
+#include "platform/widgets/ToolbarCustomizationPalette.h"
 #include "platform/UserDefaults.h"
-#include "platform/WindowController.h"
+#include "platform/widgets/WindowController.h"
 
 #include "TestDriver.h"
 #include "TestSupport.h"

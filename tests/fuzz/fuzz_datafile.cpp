@@ -122,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     fuzz::ensureApplication();
     fuzz::Presenter &presenter = fuzz::presenter();
+    // Reading asks as the editor has it asked: an alert, of the presenter above.
+    DatafileDocument::setQuestionAsker([](Alert question) { return question.runModal(); });
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
     // Threads take their share of any container of a few hundred bytes.

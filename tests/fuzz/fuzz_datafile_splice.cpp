@@ -338,6 +338,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     fuzz::ensureApplication();
     fuzz::presenter().answer = Alert::SecondButtonReturn;
+    // Reading asks as the editor has it asked: an alert, of the presenter above.
+    DatafileDocument::setQuestionAsker([](Alert question) { return question.runModal(); });
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     Input in(bytes);
     spliceDescribedDatafile(in);

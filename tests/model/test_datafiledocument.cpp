@@ -104,6 +104,8 @@ private Q_SLOTS:
             m_lastWindow = new FakeWindow;
             return m_lastWindow;
         });
+        // Reading asks as the editor has it asked: an alert, here answered by the test driver.
+        DatafileDocument::setQuestionAsker([](Alert question) { return question.runModal(); });
     }
 
     void readsAForeignDatafile()

@@ -127,6 +127,8 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         DatafileDocument::registerDocumentTypes();
+        // Reading asks as the editor has it asked: an alert, here answered by the test driver.
+        DatafileDocument::setQuestionAsker([](Alert question) { return question.runModal(); });
     }
 
     void recordUnderTheEmptyKeyIsKept_data()

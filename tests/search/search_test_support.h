@@ -17,7 +17,7 @@
 #include "TestSupport.h"
 #include "UserDefaults.h"
 #include "WindowTracker.h"
-#include "text/TextViewSupport.h"
+#include "platform/widgets/TextViewSupport.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

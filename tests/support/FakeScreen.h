@@ -4,7 +4,7 @@
 // given margins (title bar, borders) around every window, for as long as the
 // object lives: window placement sees these instead of the real ones.
 
-#include "platform/WindowPlacement.h"
+#include "platform/widgets/WindowPlacement.h"
 
 #include <QMargins>
 #include <QRect>

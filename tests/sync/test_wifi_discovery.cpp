@@ -7,7 +7,7 @@
 #include "TestDriver.h"
 #include "TestSupport.h"
 
-#include "platform/Sheets.h"
+#include "platform/widgets/Sheets.h"
 #include "platform/UserDefaults.h"
 #include "sync/PhoneServiceFinder.h"
 

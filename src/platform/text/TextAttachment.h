@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QSizeF>
 #include <QTextCharFormat>
-#include <QTextObjectInterface>
 
 #include <memory>
 #include <mutex>
@@ -60,21 +59,6 @@ AttachmentPtr attachmentOf(const QTextCharFormat &format);
 AttachmentPtr attachmentFromImageFormat(const QTextDocument *document, const QTextImageFormat &format);
 // The format of an attachment character: the base's attributes without a link, and the attachment.
 QTextCharFormat attachmentFormat(const AttachmentPtr &attachment, const QTextCharFormat &base = {});
-
-// Draws attachments in a document's layout: images as themselves, other files
-// as an icon with their name. Install it on every document a view shows.
-class AttachmentRenderer : public QObject, public QTextObjectInterface {
-    Q_OBJECT
-    Q_INTERFACES(QTextObjectInterface)
-public:
-    explicit AttachmentRenderer(QObject *parent = nullptr);
-    QSizeF intrinsicSize(QTextDocument *doc, int posInDocument, const QTextFormat &format) override;
-    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int posInDocument,
-                    const QTextFormat &format) override;
-
-    // Registers a renderer with the document's layout (once per document).
-    static void install(QTextDocument *document);
-};
 
 }  // namespace text
 

@@ -5,7 +5,7 @@
 #include "TextTestHelpers.h"
 
 #include "platform/text/AttributedString.h"
-#include "platform/text/TextViewSupport.h"
+#include "platform/widgets/TextViewSupport.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>

@@ -1,6 +1,6 @@
 #include "QKObjectAppKitCategories.h"
 
-#include "platform/WindowTracker.h"
+#include "platform/widgets/WindowTracker.h"
 
 namespace {
 bool held(Qt::KeyboardModifier modifier)

@@ -20,7 +20,7 @@ QString frameKey(const QString &name)
 }
 }  // namespace
 
-WindowController::WindowController(QObject *parent) : QObject(parent)
+WindowController::WindowController(QObject *parent) : DocumentWindow(parent)
 {
     WindowTracker::shared();
 }
@@ -111,18 +111,13 @@ WindowController *WindowController::controllerForWidget(const QWidget *widget)
     return qobject_cast<WindowController *>(widget->window()->property(kControllerProperty).value<QObject *>());
 }
 
-Document *WindowController::document() const
-{
-    return qobject_cast<Document *>(m_document.data());
-}
-
 void WindowController::setDocument(Document *document)
 {
-    if (m_document.data() == document)
+    if (documentObject() == document)
         return;
-    if (m_document)
-        disconnect(m_document.data(), nullptr, this, nullptr);
-    m_document = document;
+    if (QObject *previous = documentObject())
+        disconnect(previous, nullptr, this, nullptr);
+    DocumentWindow::setDocument(document);
     if (document) {
         connect(document, &Document::documentEditedChanged, this, [this](bool edited) {
             if (m_window)
@@ -145,6 +140,22 @@ void WindowController::synchronizeWindowTitleWithDocumentName()
     // "[*]" is where Qt shows the edited mark.
     m_window->setWindowTitle(windowTitleForDocumentDisplayName(doc->displayName()) + QStringLiteral("[*]"));
     m_window->setWindowModified(doc->isDocumentEdited());
+}
+
+QWidget *WindowController::sheetWindow()
+{
+    if (!isWindowLoaded())
+        return nullptr;
+    QWidget *w = window();
+    return (w && w->isVisible()) ? w : nullptr;
+}
+
+QList<WindowController *> Document::windowControllers() const
+{
+    QList<WindowController *> controllers;
+    for (DocumentWindow *controller : documentWindows())
+        controllers.append(static_cast<WindowController *>(controller));
+    return controllers;
 }
 
 void WindowController::showWindow()

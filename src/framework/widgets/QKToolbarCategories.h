@@ -3,7 +3,7 @@
 // Builders of toolbar items: each makes one item and appends it to the list
 // (the toolbar controller's toolbarItems), plus lookups in such a list.
 
-#include "platform/ToolbarItem.h"
+#include "platform/widgets/ToolbarItem.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 // Building menus item by item.
 
-#include "platform/MenuItem.h"
+#include "platform/widgets/MenuItem.h"
 
 #include <QIcon>
 #include <QString>

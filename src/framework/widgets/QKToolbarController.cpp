@@ -4,7 +4,7 @@
 
 #include "platform/Log.h"
 #include "platform/Strings.h"
-#include "platform/WindowController.h"
+#include "platform/widgets/WindowController.h"
 
 QKToolbarController::QKToolbarController(QObject *parent) : QObject(parent)
 {

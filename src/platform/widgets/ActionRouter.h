@@ -84,9 +84,6 @@ public:
     // revalidate on the next turn of the event loop.
     static void setNeedsValidation(QWidget *window = nullptr);
 
-    // Called by ~Responder.
-    static void responderDestroyed(Responder *responder);
-
 Q_SIGNALS:
     void validationNeeded(QWidget *window);
 

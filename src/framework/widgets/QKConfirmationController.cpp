@@ -1,6 +1,6 @@
 #include "QKConfirmationController.h"
 
-#include "platform/Sheets.h"
+#include "platform/widgets/Sheets.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 

@@ -7,7 +7,7 @@
 // window: customisable, its configuration saved under its identifier.
 
 #include "platform/Responder.h"
-#include "platform/Toolbar.h"
+#include "platform/widgets/Toolbar.h"
 
 #include <QObject>
 #include <QPointer>

@@ -4,7 +4,7 @@
 // whose state is kept in a user default: the number 1 there means "ask",
 // 0 means "do not ask". Made directly, not through the sheet registry.
 
-#include "platform/WindowController.h"
+#include "platform/widgets/WindowController.h"
 
 #include <functional>
 

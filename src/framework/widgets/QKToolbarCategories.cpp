@@ -2,8 +2,8 @@
 
 #include "QKImageCategories.h"
 
-#include "platform/MenuItem.h"
-#include "platform/Toolbar.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/Toolbar.h"
 
 #include <QMenu>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Responder.h"
+#include "DocumentWindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,7 +12,7 @@ class Document;
 // Owns one top-level window and ties it to its document. The window widget is
 // built on demand (loadWindow), the controller takes part in the responder
 // chain between the window and the document.
-class WindowController : public QObject, public Responder {
+class WindowController : public DocumentWindow {
     Q_OBJECT
 
 public:
@@ -29,15 +29,16 @@ public:
     // The window when it is loaded, without loading it.
     QWidget *windowIfLoaded() const { return m_window.data(); }
 
-    Document *document() const;
-    // The document as a QObject (for code that does not know the Document class).
-    QObject *documentObject() const { return m_document.data(); }
-    // Called by the document when the controller is added to or removed from it.
-    void setDocument(Document *document);
-
-    // Whether closing this window closes the document too.
-    bool shouldCloseDocument() const { return m_shouldCloseDocument; }
-    void setShouldCloseDocument(bool flag) { m_shouldCloseDocument = flag; }
+    // Keeps the title and the edited mark with the document's.
+    void setDocument(Document *document) override;
+    void showForDocument() override { showWindow(); }
+    void closeForDocument() override { close(); }
+    QWidget *sheetWindow() override;
+    void documentDisplayNameChanged() override
+    {
+        if (isWindowLoaded())
+            synchronizeWindowTitleWithDocumentName();
+    }
 
     // Loads the window if needed, restores its frame, shows it and makes it key.
     void showWindow();
@@ -69,9 +70,6 @@ public:
     // before the performer's own validation; every item enabled by default.
     virtual bool allowsAction(ValidatedItem &item);
 
-Q_SIGNALS:
-    void windowWillClose(WindowController *controller);
-
 protected:
     // Builds the window; the default builds nothing (setWindow must be used).
     virtual void loadWindow();
@@ -95,9 +93,7 @@ private:
     void restoreFrame();
 
     QPointer<QWidget> m_window;
-    QPointer<QObject> m_document;  // a Document
     QString m_frameAutosaveName;
-    bool m_shouldCloseDocument = false;
     bool m_frameSizeOnly = false;
     bool m_loading = false;
     bool m_closing = false;

@@ -7,10 +7,10 @@
 
 #include "platform/Log.h"
 #include "platform/ModalPresenter.h"
-#include "platform/ScrollingPane.h"
-#include "platform/Sheets.h"
+#include "platform/widgets/ScrollingPane.h"
+#include "platform/widgets/Sheets.h"
 #include "platform/UserDefaults.h"
-#include "platform/WindowTracker.h"
+#include "platform/widgets/WindowTracker.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -18,8 +18,6 @@
 
 namespace {
 
-Responder *g_applicationResponder = nullptr;
-
 // The standard editing actions of Qt's text widgets.
 class TextWidgetResponder : public Responder {
 public:
@@ -223,9 +221,9 @@ ResponderChain::ResponderChain(QWidget *window)
     // A sheet's chain goes on in the window it is attached to.
     if (start && window && start->parentWidget() && start->windowType() != Qt::Window)
         addWindow(start->parentWidget()->window());
-    if (g_applicationResponder) {
-        add(g_applicationResponder);
-        if (!m_windowOf.isEmpty() && m_responders.last() == g_applicationResponder)
+    if (Responder *application = Responder::applicationResponder()) {
+        add(application);
+        if (!m_windowOf.isEmpty() && m_responders.last() == application)
             m_windowOf.last() = m_windowControllers.size();
     }
 }
@@ -304,18 +302,12 @@ ActionRouter &ActionRouter::shared()
 
 void ActionRouter::setApplicationResponder(Responder *responder)
 {
-    g_applicationResponder = responder;
+    Responder::setApplicationResponder(responder);
 }
 
 Responder *ActionRouter::applicationResponder()
 {
-    return g_applicationResponder;
-}
-
-void ActionRouter::responderDestroyed(Responder *responder)
-{
-    if (g_applicationResponder == responder)
-        g_applicationResponder = nullptr;
+    return Responder::applicationResponder();
 }
 
 Responder *ActionRouter::targetForAction(const QString &action, QWidget *window, QObject *target)

@@ -1,7 +1,7 @@
 #include "TextViewSupport.h"
 
 #include "DisplayBreaks.h"
-#include "TextAttachment.h"
+#include "AttachmentRenderer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>

@@ -13,7 +13,7 @@
 // operations; the base answers them as if nothing were open and no menu
 // existed.
 
-#include "platform/MenuBuilder.h"
+#include "platform/widgets/MenuBuilder.h"
 #include "platform/Responder.h"
 #include "platform/plist/Value.h"
 

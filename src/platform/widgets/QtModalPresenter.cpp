@@ -1,5 +1,6 @@
 #include "QtModalPresenter.h"
 
+#include "Sheets.h"
 #include "Strings.h"
 
 #include <QApplication>
@@ -373,4 +374,33 @@ void QtModalPresenter::beginPageLayoutPanel(QPrinter *printer, QWidget *window, 
         done(result == QDialog::Accepted);
     });
     dlg->open();
+}
+
+namespace {
+
+bool registerWindowLayer()
+{
+    ModalPresenter::WindowLayer layer;
+    layer.standardPresenter = []() -> ModalPresenter * {
+        static QtModalPresenter qtPresenter;
+        return &qtPresenter;
+    };
+    layer.beginSheet = [](QWidget *widget, ModalPresenter::SheetStart start, std::function<void(int)> completion) {
+        QWidget *top = widget ? widget->window() : nullptr;
+        Sheets::enqueue(
+            top, [top, start = std::move(start)](std::function<void(int)> finish) { start(top, std::move(finish)); },
+            std::move(completion));
+    };
+    ModalPresenter::setWindowLayer(layer);
+    return true;
+}
+
+}  // namespace
+
+// The window layer takes its part of the modal layer (ModalPresenter::WindowLayer)
+// as the program starts. The link of every program with windows pulls this file
+// in by this symbol (CMakeLists.txt names it to the linker), however little of
+// the rest of it that program calls.
+extern "C" {
+bool norvane_window_layer = registerWindowLayer();
 }

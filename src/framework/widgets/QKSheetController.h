@@ -12,7 +12,7 @@
 // writes "NSModalResponseOK" or "NSModalResponseCancel" to the system log and
 // calls the did-end on OK only, with the controller that ended.
 
-#include "platform/WindowController.h"
+#include "platform/widgets/WindowController.h"
 
 #include "platform/plist/Value.h"
 
