@@ -17,6 +17,14 @@ namespace {
 
 using QKFilePathStringCategories::pathForFileURL;
 
+bool holdsSupplementaryNoncharacter(const QString &text)
+{
+    for (const char32_t c : text.toUcs4())
+        if (c > 0xFFFF && (c & 0xFFFE) == 0xFFFE)
+            return true;
+    return false;
+}
+
 void check(const QString &url)
 {
     const QString path = pathForFileURL(url);
@@ -35,7 +43,9 @@ void check(const QString &url)
     if (pathForFileURL(stored) != path)
         std::abort();
     // Qt's own form; a path that starts with "//" is another machine's share to it.
-    if (!path.startsWith(QLatin1String("//")) &&
+    // Qt 6.4 writes a noncharacter beyond the first plane (U+1FFFE, U+FFFFF...)
+    // as half a surrogate pair, which is no UTF-8: that form names no path.
+    if (!path.startsWith(QLatin1String("//")) && !holdsSupplementaryNoncharacter(path) &&
         pathForFileURL(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)) != path)
         std::abort();
 }
