@@ -93,6 +93,8 @@ private Q_SLOTS:
         QVERIFY(document->fileURL().isEmpty());
         QVERIFY(document->isDocumentEdited());
         QCOMPARE(document->defaultDraftName(), QStringLiteral("people"));
+        // No other datafile was made for the options sheet: this is the first untitled one.
+        QCOMPARE(document->displayName(), QStringLiteral("Untitled"));
         QCOMPARE(m_controller->openDatafileCount(), 1);
 
         if (!malformed) {
