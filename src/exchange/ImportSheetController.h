@@ -36,6 +36,9 @@ class QVBoxLayout;
 class ImportSheetController : public QKSheetController {
     Q_OBJECT
 public:
+    // Cancel (the button or Escape) lets go of what the start kept, as OK does after its did-end.
+    void cancel() override;
+
     bool appendToCurrentIsOn() const;
     bool createNewIsOn() const;
     bool mergeIntoCurrentIsOn() const;
@@ -84,8 +87,6 @@ protected:
     // Lets go of what the start kept for the did-end, once the sheet has ended
     // (the content of a large file is not held until the next import).
     virtual void releaseImportState() {}
-    // Cancel (the button or Escape) lets go of it too.
-    void cancel() override;
 
     // ---- the start, step by step
     // Keeps the sender and forgets the previous import of this kind.

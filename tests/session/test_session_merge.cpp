@@ -124,6 +124,54 @@ private Q_SLOTS:
         QVERIFY(!f.remote->isDocumentEdited());
     }
 
+    // What the pass asks when the other copy deleted a record: the session's own
+    // Delete Record, without the question.
+    void theShownRecordIsDeletedAsDeleteRecordDoes_data()
+    {
+        QTest::addColumn<QString>("records");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<bool>("withSyncID");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("the record after it is shown, its deletion kept for the other copy")
+            << "A B C" << 1 << true << "" << "deleted" << "A C -B" << "C";
+        QTest::newRow("after the last one, the first") << "A B C" << 2 << true << "" << "deleted" << "A B -C" << "A";
+        QTest::newRow("without a Sync ID nothing is kept") << "A B C" << 0 << false << "" << "deleted" << "B C" << "B";
+        QTest::newRow("the last record left is refused") << "A" << 0 << true << "" << "refused" << "A" << "A";
+        QTest::newRow("a clone is refused") << "A B" << 0 << true << "clone" << "refused" << "A B" << "A";
+        QTest::newRow("while synchronising it is ignored") << "A B" << 0 << true << "syncing" << "ignored" << "A B"
+                                                           << "A";
+    }
+    void theShownRecordIsDeletedAsDeleteRecordDoes()
+    {
+        QFETCH(QString, records);
+        QFETCH(int, start);
+        QFETCH(bool, withSyncID);
+        QFETCH(QString, state);
+        Side side;
+        if (!withSyncID)
+            side.syncID.clear();
+        MergeFixture f;
+        QVERIFY(f.open(records, QStringLiteral("A"), side));
+        f.session->showRecordAtIndex(start);
+        f.session->setIsClone(state == QLatin1String("clone"));
+        f.session->setNowSyncing(state == QLatin1String("syncing"));
+        const DatafileSession::Deletion deletion = f.session->deleteShownRecord();
+        const QString outcome = deletion == DatafileSession::Deletion::Deleted   ? QStringLiteral("deleted")
+                                : deletion == DatafileSession::Deletion::Refused ? QStringLiteral("refused")
+                                                                                  : QStringLiteral("ignored");
+        QTEST(outcome, "outcome");
+        QTEST(f.describe(), "left");
+        QTEST(f.shown(), "shown");
+        QCOMPARE(f.local->datafileRecords()->count(), f.session->catalog()->count());
+        QVERIFY(!f.session->viewedRecordList().contains(deletion == DatafileSession::Deletion::Deleted
+                                                            ? letterId(records.at(start * 2))
+                                                            : QString()));
+    }
+
     // The records the pass changes are what a window showing the session shows.
     void theShownRecordIsShownAgainAsItCameOver()
     {
