@@ -178,12 +178,12 @@ int main(int argc, char *argv[])
         QStringList found;
         QElapsedTimer timer;
         timer.start();
-        SyncMerge::selectAllRecords(wc);
+        SyncMerge::selectAllRecords(wc->session());
         std::printf("selecting all:     %8.1f ms\n", bench::msSince(timer));
         timer.restart();
         const bool match = SyncMerge::goodMatchBetweenLocalDatafile(wc->document(), qobject_cast<DatafileDocument *>(otherDoc));
         const SyncMergeCounts counts =
-            SyncMerge::mergePass(wc, qobject_cast<DatafileDocument *>(otherDoc), found, wc->settings()->fields());
+            SyncMerge::mergePass(wc->session(), qobject_cast<DatafileDocument *>(otherDoc), found, wc->settings()->fields());
         std::printf("merge pass:        %8.1f ms (%s; %d overwritten, %lld conflicts)\n", bench::msSince(timer),
                     match ? "fields match" : "FIELDS DIFFER", counts.overwritten, qlonglong(found.size()));
         localDoc->close();

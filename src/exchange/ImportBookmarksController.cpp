@@ -60,8 +60,6 @@ void ImportBookmarksController::importBookmarksFile(QKSharedController *sender, 
         if (_bookmarksFileContent.isEmpty())
             return;
     }
-    if (!makeImportHost())
-        return;
     beginOptionsSheet(suitableMainWindow(3), [this] { importBookmarksFileDidEnd(); });
 }
 

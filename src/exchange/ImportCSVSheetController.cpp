@@ -54,13 +54,12 @@ void ImportCSVSheetController::start(QKSharedController *sender)
         return;
     _newFilename = QKFilePathStringCategories::lastPathComponentWithoutExtension(path);
     _CSVFileContent = readTextOrAlert(path, true);
-    if (_CSVFileContent.isEmpty() || !makeImportHost())
+    if (_CSVFileContent.isEmpty())
         return;
     try {
         convertToArrayOfRecords();
     } catch (const std::bad_alloc &) {
         releaseImportState();
-        closeImportHost();
         showTooLargeAlert(mainWindow());
         return;
     }
@@ -93,7 +92,6 @@ void ImportCSVSheetController::didEnd()
     if (!target)
         return;
 
-    target->goToLastRecord();
     ImportRecordBatch batch(target->session());
     batch.addRecordsWithValues(_arrayOfRecords, namesFirst ? 1 : 0);
     if (batch.recordCount() > 0) {

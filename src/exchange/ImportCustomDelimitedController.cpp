@@ -96,7 +96,7 @@ void ImportCustomDelimitedController::importCustomDelimitedFile(QKSharedControll
     const QString path =
         runOpenPanel(QStringLiteral("Select a Custom-delimited File to Import"),
                      {QStringLiteral("text"), QStringLiteral("txt"), QStringLiteral("rtfd"), QStringLiteral("rtf")});
-    if (path.isEmpty() || !makeImportHost())
+    if (path.isEmpty())
         return;
     const QString extension = QFileInfo(path).suffix();
     bool readable = false;
@@ -120,7 +120,6 @@ void ImportCustomDelimitedController::importCustomDelimitedFile(QKSharedControll
     }
     if (!readable) {
         releaseImportState();
-        closeImportHost();
         return;
     }
     beginOptionsSheet(suitableMainWindow(-1), [this] { importCustomDelimitedFileDidEnd(); });

@@ -90,12 +90,7 @@ void ImportEmailSheetController::releaseImportState()
 
 EditorWindowController *ImportEmailSheetController::mailTarget(const QString &draftName)
 {
-    const bool createNew = createNewIsOn();
-    EditorWindowController *target =
-        importTarget(mailFieldNames(), draftName, true, true, localizedString(QStringLiteral("Message")));
-    if (target && !createNew)
-        target->goToLastRecord();
-    return target;
+    return importTarget(mailFieldNames(), draftName, true, true, localizedString(QStringLiteral("Message")));
 }
 
 // ---- the mailbox file
@@ -107,7 +102,7 @@ void ImportEmailSheetController::importEmailFile(qint32 client, QKSharedControll
     startImport(sender);
     g_emailFilePath.clear();
     const QString path = runOpenPanel(QStringLiteral("Select a message File to Import"), {}, PanelChoice::FileOrFolder);
-    if (path.isEmpty() || !makeImportHost())
+    if (path.isEmpty())
         return;
     setEmailClient(client);
     g_emailFilePath = path;
@@ -129,11 +124,8 @@ void ImportEmailSheetController::importEmailFileDidEnd()
         return;
     target->endIndeterminateProgressPanel();
     if (target->catalog() && target->catalog()->count() > 0) {
-        target->goToFirstRecord();
-        if (append) {
-            target->goToNextRecord();
-            target->goToFirstRecord();
-        } else {
+        // The batch showed the first record; an import that is not appended shows the newest mail first.
+        if (!append) {
             target->setSortColumn(1);
             ImportRecordBatch::sortByDateNewestFirst(target->session());
         }
@@ -156,7 +148,7 @@ void ImportEmailSheetController::importEmailFolder(qint32 client, QKSharedContro
     g_emailFolderURL.clear();
     Log::system(QStringLiteral("operatingSystemVersionString => %1").arg(QSysInfo::prettyProductName()));
     const QString folder = runOpenPanel(QStringLiteral("Select a Messages Folder to Import"), {}, PanelChoice::Folder);
-    if (folder.isEmpty() || !makeImportHost())
+    if (folder.isEmpty())
         return;
     setEmailClient(client);
     g_emailFolderURL = folder;

@@ -136,7 +136,7 @@ protected:
 private:
     // The sheet, after the start has read its file or folder.
     void beginMailSheet(const std::function<void()> &didEnd);
-    // Create new: the new datafile; append and merge: the offered window, at its last record.
+    // Create new: the new datafile; append and merge: the offered window.
     EditorWindowController *mailTarget(const QString &draftName);
 
     QString g_emailFilePath;

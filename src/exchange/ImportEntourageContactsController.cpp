@@ -26,13 +26,11 @@ void ImportEntourageContactsController::importEntourageContactsFile(QKSharedCont
     g_incomingFieldCount = 0;
 
     const QString path = runOpenPanel(QStringLiteral("Select a Contacts File to Import"), {});
-    if (path.isEmpty() || !makeImportHost())
+    if (path.isEmpty())
         return;
     _entourageContactsFileContent = readTextOrAlert(path, true);
-    if (_entourageContactsFileContent.isEmpty()) {
-        closeImportHost();
+    if (_entourageContactsFileContent.isEmpty())
         return;
-    }
     g_incomingFieldCount = firstLinePieceCount(_entourageContactsFileContent);
     beginOptionsSheet(suitableMainWindow(g_incomingFieldCount), [this] { importEntourageContactsFileDidEnd(); });
 }
@@ -55,7 +53,6 @@ void ImportEntourageContactsController::importEntourageContactsFileDidEnd()
 
 qint64 ImportEntourageContactsController::convertEntourageContactsFile(EditorWindowController *target)
 {
-    target->goToLastRecord();
     ImportRecordBatch batch(target->session());
     const qsizetype textColumn = qsizetype(g_incomingFieldCount) - 1;
     const QStringView content(_entourageContactsFileContent);

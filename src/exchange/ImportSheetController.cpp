@@ -8,7 +8,6 @@
 
 #include "platform/Alert.h"
 #include "platform/FilePanel.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/widgets/WindowTracker.h"
 
@@ -20,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include <limits>
-#include <memory>
 
 namespace {
 
@@ -128,21 +126,6 @@ QString ImportSheetController::readTextOrAlert(const QString &path, bool alertAs
     return text;
 }
 
-bool ImportSheetController::makeImportHost()
-{
-    closeImportHost();
-    if (g_sender)
-        m_host = g_sender->makeSheetHostDatafile();
-    return m_host && !m_host->windowControllers().isEmpty();
-}
-
-void ImportSheetController::closeImportHost()
-{
-    if (m_host && g_sender)
-        g_sender->closeSheetHostDatafile(m_host);
-    m_host = nullptr;
-}
-
 QWidget *ImportSheetController::mainWindow()
 {
     return WindowTracker::shared().mainWindow();
@@ -174,13 +157,8 @@ EditorWindowController *ImportSheetController::suitableMainWindow(qint64 incomin
 
 void ImportSheetController::beginOptionsSheet(EditorWindowController *offered, std::function<void()> didEnd)
 {
-    QWidget *hostWindow =
-        m_host && !m_host->windowControllers().isEmpty() ? m_host->windowControllers().first()->window() : nullptr;
-    if (!hostWindow) {
-        closeImportHost();
+    if (!window())
         return;
-    }
-    window();
     m_offeredWindow = offered;
     m_offeredFieldCount = offered ? offered->currentRecordNumberOfFields() : -1;
     setPrompt(Strings::localizedFormat(QStringLiteral("Import the records of \u201c%@\u201d into:"),
@@ -195,24 +173,23 @@ void ImportSheetController::beginOptionsSheet(EditorWindowController *offered, s
                                            : localizedString(QStringLiteral("<No suitable datafile open>")));
     prepare();
     maintainButtons();
+    // On its own, modal for the application: no datafile window carries it, so
+    // a new datafile's window is made only once the sheet has ended with OK.
     QPointer<ImportSheetController> self(this);
-    auto observer = std::make_shared<NotificationCenter::ObserverId>(0);
-    *observer = NotificationCenter::defaultCenter().addObserver(
-        this, QStringLiteral("NSWindowDidEndSheetNotification"), hostWindow, [self, observer](const Notification &) {
-            NotificationCenter::defaultCenter().removeObserver(*observer);
-            if (self)
-                self->releaseImportState();
-        });
-    beginSheetForWindow(hostWindow, [didEnd](QKSheetController *) {
+    beginSheetForWindow(nullptr, [self, didEnd](QKSheetController *) {
         if (didEnd)
             didEnd();
+        if (self)
+            self->releaseImportState();
     });
-    // The host closes itself when the sheet ends; a sheet that did not begin leaves it to us.
-    if (!isInUse()) {
-        NotificationCenter::defaultCenter().removeObserver(*observer);
+    if (!isInUse())
         releaseImportState();
-        closeImportHost();
-    }
+}
+
+void ImportSheetController::cancel()
+{
+    QKSheetController::cancel();
+    releaseImportState();
 }
 
 // ---- the did-end

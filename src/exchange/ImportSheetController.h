@@ -3,10 +3,11 @@
 // The frame every import runs, as the base of the importers' options sheets.
 //
 // A start operation keeps the application controller that started it, runs the
-// open panel, reads the file, makes the unshown datafile whose window carries
-// the sheet (the import host, closed again when the sheet ends) and begins the
-// sheet with its import mode: a new datafile (the default at every start), or
-// appending to or merging into the datafile that was the main window then.
+// open panel, reads the file and begins the options sheet, on its own (no
+// datafile window carries it), with its import mode: a new datafile (the
+// default at every start), or appending to or merging into the datafile that
+// was the main window then. The new datafile and its window are made only
+// after OK, and the records go in through its session.
 // Append and merge are offered only for a datafile window that can take new
 // records (no clone, not synchronising, its edits can be saved) and, for the
 // importers that test it, whose field count equals the incoming one.
@@ -26,7 +27,6 @@
 
 #include <functional>
 
-class Document;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
@@ -36,6 +36,9 @@ class QVBoxLayout;
 class ImportSheetController : public QKSheetController {
     Q_OBJECT
 public:
+    // Cancel (the button or Escape) lets go of what the start kept, as OK does after its did-end.
+    void cancel() override;
+
     bool appendToCurrentIsOn() const;
     bool createNewIsOn() const;
     bool mergeIntoCurrentIsOn() const;
@@ -98,9 +101,6 @@ protected:
     static QString readTextOrAlert(const QString &path, bool alertAsSheet);
     // The alert for a file larger than the reading limit (mailbox: the mailbox limit).
     static void showTooLargeAlert(QWidget *sheetWindow, bool mailbox = false);
-    // The import host; false (and nothing more happens) when none could be made.
-    bool makeImportHost();
-    void closeImportHost();
     // The main window when it is a datafile window that can take new records and,
     // when incomingFieldCount is given (0 or more), has that many fields.
     static EditorWindowController *suitableMainWindow(qint64 incomingFieldCount);
@@ -108,9 +108,8 @@ protected:
     // The incoming field count of tab-delimited text: the pieces of its first line.
     static qint32 firstLinePieceCount(const QString &content);
     // Resets the cells (create new on, the names box off), offers append and merge
-    // for offered (when not null), and begins the sheet on the import host's
-    // window; didEnd runs after OK. The host goes when the sheet ends, or at once
-    // when it cannot begin.
+    // for offered (when not null), and begins the sheet on its own; didEnd runs
+    // after OK. What the start kept goes once the sheet has ended.
     void beginOptionsSheet(EditorWindowController *offered, std::function<void()> didEnd);
 
     // ---- the did-end
@@ -129,7 +128,6 @@ protected:
 private:
     QPointer<QKSharedController> g_sender;
     QString m_fileName;  // the chosen file's, for the sheet's prompt
-    QPointer<Document> m_host;
     QPointer<EditorWindowController> m_offeredWindow;
     qint64 m_offeredFieldCount = -1;
 

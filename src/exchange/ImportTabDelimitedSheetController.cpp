@@ -31,7 +31,7 @@ void ImportTabDelimitedSheetController::importTabDelimitedFile(QKSharedControlle
         return;
     _newFilename = QKFilePathStringCategories::lastPathComponentWithoutExtension(path);
     _tabDelimitedFileContent = readTextOrAlert(path, true);
-    if (_tabDelimitedFileContent.isEmpty() || !makeImportHost())
+    if (_tabDelimitedFileContent.isEmpty())
         return;
     g_incomingFieldCount = firstLinePieceCount(_tabDelimitedFileContent);
     beginOptionsSheet(suitableMainWindow(g_incomingFieldCount), [this] { importTabDelimitedFileDidEnd(); });
@@ -63,7 +63,6 @@ void ImportTabDelimitedSheetController::importTabDelimitedFileDidEnd()
 qint64 ImportTabDelimitedSheetController::convertTabDelimitedFile(EditorWindowController *target, bool *moreThanFields)
 {
     *moreThanFields = false;
-    target->goToLastRecord();
     ImportRecordBatch batch(target->session());
     const qsizetype fieldCount = batch.fieldCount();
     const bool skipFirst = namesInFirstRecordIsOn();
@@ -88,8 +87,6 @@ qint64 ImportTabDelimitedSheetController::convertTabDelimitedFile(EditorWindowCo
         EditorWindowRecordsController::addRecord(target);
         return 0;
     }
-    // The selection is rebuilt before the closing navigation, as the other importers
-    // do: the new datafile then ends with exactly the incoming records.
     batch.finish(mergeIntoCurrentIsOn(), true);
     return batch.recordCount();
 }

@@ -71,7 +71,7 @@ void ImportTextFilesController::start(QKSharedController *sender, bool withFileN
     _folderURL.clear();
     const QString folder =
         runOpenPanel(QStringLiteral("Select a Folder of Text Files to Import"), {}, PanelChoice::Folder);
-    if (folder.isEmpty() || !makeImportHost())
+    if (folder.isEmpty())
         return;
     _folderURL = folder;
     EditorWindowController *offered = suitableMainWindow(-1);

@@ -253,8 +253,12 @@ void EditorWindowRecordsController::deleteRecordsWithIdentifiers(EditorWindowCon
 void EditorWindowRecordsController::saveCurrentDatafileToBackups(
     EditorWindowController *windowController, std::function<void(const QString &, const QString &)> done)
 {
+    if (!windowController) {
+        done(QString(), localizedString(QStringLiteral("The datafile has no document.")));
+        return;
+    }
     DatafileBackup::saveCurrentDatafileToBackups(
-        windowController, [done](const DatafileBackup::Result &result) { done(result.path, result.error); });
+        windowController->session(), [done](const DatafileBackup::Result &result) { done(result.path, result.error); });
 }
 
 QString EditorWindowRecordsController::fullDateTime()

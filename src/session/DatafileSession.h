@@ -16,7 +16,9 @@
 //   DatafileSessionNavigation.cpp   moving among and moving records, the viewed-record history
 //   DatafileSessionSelecting.cpp    omitting, reverting, switching, selecting and sorting by criteria
 //   DatafileSessionMaintenance.cpp  empty records, duplicates, deleted fields, removal notices
-// ImportRecordBatch adds an import's records to a session in one batch.
+// Beside it, working on a session alone: ImportRecordBatch adds an import's
+// records in one batch, SyncMerge merges the datafile's other copy into it,
+// DatafileBackup writes its datafile to the Backups folder.
 
 #include "DatafileDocument.h"
 #include "RecordData.h"
@@ -29,6 +31,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class DatafileSettingsData;
@@ -165,6 +168,13 @@ public:
     void selectEveryRecordOfCatalog();
     // After the catalog was reordered: its first record shown, the datafile marked changed.
     void showFirstRecordAfterReordering();
+    // The last step of a batch that added records to the catalog (an import):
+    // the selection list rebuilt, every record selected, with removeDuplicates the
+    // selected records that repeat another removed; then the record shown when the
+    // batch began is left, and deleted when it is empty as leaving an empty record
+    // deletes it (the one a new datafile starts with); the first selected record
+    // is shown and entered in the history, and the lists follow.
+    void selectAllAndShowFirst(const RecordDataPtr &shownBefore, bool removeDuplicates);
     // Records were added or changed by a batch: the lists of them follow.
     void noteRecordsChanged() { Q_EMIT recordsChanged(); }
 
@@ -195,6 +205,13 @@ public:
     // ---- maintenance
     // Deletes the record at the index when it is empty (never the last one left).
     void deleteIfEmptyRecordAtIndex(qint64 index);
+    // Deletes the shown record without a question, as Delete Record does once
+    // it is answered: its identifier remembered for the other sync copy when
+    // the datafile has a Sync ID, the record that followed shown (after the
+    // last one, the first). Refused for the last record left, a clone, or none
+    // shown (what a window tells with a beep); ignored while synchronising.
+    enum class Deletion { Deleted, Refused, Ignored };
+    Deletion deleteShownRecord();
     void sortDatafileByWholeRecord();
     // Removes the selected records that repeat another (with compareRTFD, their styled
     // texts compared as text); answers how many went.
@@ -219,6 +236,9 @@ Q_SIGNALS:
 
 private:
     void leaveRecordFor(qint64 target);
+    // Deletes the record when it is selected and empty, and the catalog has another;
+    // showNext then shows a record in its place. False when nothing was deleted.
+    bool deleteIfEmpty(const RecordDataPtr &record, const std::function<void()> &showNext);
     // Shows the record at the index; with none left to show, the lists still follow.
     void showFirstAfterReselecting(qint64 index);
     bool editsCanBeSaved() const;

@@ -140,14 +140,26 @@ QSet<QString> DatafileSession::deletedIdentifiers(const plist::DictionaryPtr &us
 
 void DatafileSession::deleteIfEmptyRecordAtIndex(qint64 index)
 {
+    const RecordDataPtr record = recordAtIndex(index);
+    const RecordDataPtr shown = m_shownRecord;
+    deleteIfEmpty(record, [this, &record, &shown, index] {
+        if (shown && shown != record) {
+            showRecordAtIndex(indexOfRecordWithIdentifier(shown->identifier()));
+        } else {
+            // The record now at that position, or the first when the last one went.
+            showRecordAtIndex(index < selectedRecordCount() ? index : 0);
+        }
+    });
+}
+
+bool DatafileSession::deleteIfEmpty(const RecordDataPtr &record, const std::function<void()> &showNext)
+{
     DatafileDocument *doc = document();
     // A deletion this window could not save is not made.
     if (!doc || m_isClone || !editsCanBeSaved() || selectedRecordCount() < 2)
-        return;
-    const RecordDataPtr record = recordAtIndex(index);
-    if (!record || !isEmpty(record))
-        return;
-    const RecordDataPtr shown = m_shownRecord;
+        return false;
+    if (!record || !isEmpty(record) || !isValidRecord(record))
+        return false;
     const QString identifier = record->identifier();
     postWillDeleteRecords(doc, {identifier});
     doc->datafileRecords()->removeRecord(record);
@@ -155,14 +167,49 @@ void DatafileSession::deleteIfEmptyRecordAtIndex(qint64 index)
     Q_EMIT recordsChanged();
     setDatafileChanged();
     autoSaveChanges(true);
-    if (shown && shown != record) {
-        showRecordAtIndex(indexOfRecordWithIdentifier(shown->identifier()));
-    } else {
-        // The record now at that position, or the first when the last one went.
-        showRecordAtIndex(index < selectedRecordCount() ? index : 0);
-    }
+    showNext();
     m_lastHitField = NoHitField;
     postDidDeleteRecords(doc, {identifier});
+    return true;
+}
+
+DatafileSession::Deletion DatafileSession::deleteShownRecord()
+{
+    const qint64 count = m_catalog ? m_catalog->count() : 0;
+    if (count == 1)
+        return Deletion::Refused;
+    if (m_nowSyncing)
+        return Deletion::Ignored;
+    if (count == 0 || m_isClone || !m_shownRecord)
+        return Deletion::Refused;
+    DatafileDocument *doc = document();
+    if (!doc)
+        return Deletion::Ignored;
+    const RecordDataPtr record = m_shownRecord;
+    const QString identifier = record->identifier();
+
+    if (m_view)
+        m_view->writeBackTypedText();
+    removeFromViewedRecordList({identifier});
+    const std::shared_ptr<DatafileSettingsData> s = settings();
+    if (!s->syncID().isEmpty())
+        s->addDeletedIdentifier(identifier);
+    const qint64 index = indexOfShownRecord();
+    const qint64 last = lastIndex();
+
+    postWillDeleteRecords(doc, {identifier});
+    doc->datafileRecords()->removeRecord(record);
+    m_shownRecord.reset();
+    if (m_catalog->countSelected() == 0)
+        selectEveryRecordOfCatalog();
+
+    // The record that followed takes the place; after the last one, the first.
+    setDatafileChanged();
+    autoSaveChanges(true);
+    showRecordAtIndex(index == last ? 0 : index);
+    m_lastHitField = NoHitField;
+    postDidDeleteRecords(doc, {identifier});
+    return Deletion::Deleted;
 }
 
 void DatafileSession::sortDatafileByWholeRecord()

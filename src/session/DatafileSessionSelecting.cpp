@@ -114,3 +114,24 @@ void DatafileSession::showFirstRecordAfterReordering()
         m_view->didMoveToRecord();
     setDatafileChanged();
 }
+
+void DatafileSession::selectAllAndShowFirst(const RecordDataPtr &shownBefore, bool removeDuplicates)
+{
+    if (!m_catalog)
+        return;
+    // A batch appends its entries to the catalog as they are stored, past the selection list.
+    m_catalog->rebuildSelectedIdentifiers();
+    writeBackShownRecord();
+    selectEveryRecordOfCatalog();
+    if (removeDuplicates)
+        stripDuplicateRecords(false);
+    // Leaving the record it showed, as moving to the first record does.
+    autoSaveChanges(false);
+    const auto showFirst = [this] { showRecordAtIndex(0); };
+    if (!deleteIfEmpty(shownBefore, showFirst))
+        showFirst();
+    if (m_view)
+        m_view->didMoveToRecord();
+    // Shown again or not, the lists follow the records added.
+    Q_EMIT recordsChanged();
+}

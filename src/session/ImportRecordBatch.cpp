@@ -21,6 +21,7 @@ ImportRecordBatch::ImportRecordBatch(DatafileSession &target) : m_target(&target
         return;
     m_records = document->datafileRecords();
     m_catalog = target.catalog();
+    m_shownBefore = target.shownRecord();
     const plist::ArrayPtr fields = target.settings()->fields();
     for (qsizetype i = 0; i < fields->size(); ++i) {
         const plist::DictionaryPtr field = fields->value(i).toDictionary();
@@ -141,16 +142,6 @@ void ImportRecordBatch::addRecordsWithValues(const QList<QStringList> &rows, qsi
     }
 }
 
-void ImportRecordBatch::selectAllRecords(bool merge)
-{
-    m_catalog->rebuildSelectedIdentifiers();
-    // Selecting every record writes the shown record back first.
-    m_target->writeBackShownRecord();
-    m_target->selectEveryRecordOfCatalog();
-    if (merge)
-        m_target->stripDuplicateRecords(false);
-}
-
 void ImportRecordBatch::markChanged()
 {
     m_target->setDatafileChanged();
@@ -163,29 +154,19 @@ void ImportRecordBatch::finish(bool merge, bool markChangedFirst)
         return;
     if (markChangedFirst)
         markChanged();
-    selectAllRecords(merge);
-    m_target->goToFirstRecord();
-    m_target->goToNextRecord();
-    m_target->goToFirstRecord();
+    m_target->selectAllAndShowFirst(m_shownBefore, merge);
     if (!markChangedFirst)
         markChanged();
-    // The navigation shows the records again only when it moved; the lists follow all the same.
-    m_target->noteRecordsChanged();
 }
 
 void ImportRecordBatch::finishMail(bool merge, bool sortNewestFirst)
 {
     if (!isValid())
         return;
-    selectAllRecords(merge);
+    m_target->selectAllAndShowFirst(m_shownBefore, merge);
     if (sortNewestFirst)
         sortByDateNewestFirst(*m_target);
-    m_target->goToFirstRecord();
-    m_target->goToNextRecord();
-    m_target->goToLastRecord();
-    m_target->goToFirstRecord();
     markChanged();
-    m_target->noteRecordsChanged();
 }
 
 void ImportRecordBatch::sortByDateNewestFirst(DatafileSession &target)

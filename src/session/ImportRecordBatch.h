@@ -46,17 +46,18 @@ public:
     // The record's plain freeform text.
     static void setTextString(const RecordDataPtr &record, const QString &text);
 
-    // The finishing steps, once the records are in: the selection list rebuilt,
-    // every record selected, duplicates removed in merge mode, the first record
-    // shown (leaving an empty record that a new datafile started with deletes
-    // it), the datafile marked changed, no hit position. markChangedFirst: the
-    // datafile is marked before the rest, as the CSV and tab imports do.
+    // The finishing steps, once the records are in: the session's
+    // selectAllAndShowFirst (the selection list rebuilt, every record selected,
+    // duplicates removed in merge mode, the record shown when the batch was made
+    // left, deleted when it is empty as the one a new datafile starts with, the
+    // first record shown), the datafile marked changed, no hit position.
+    // markChangedFirst: the datafile is marked before the rest, as the CSV and
+    // tab imports do (an auto-save on leaving the shown record then writes it).
     void finish(bool merge, bool markChangedFirst);
-    // The same for mail: with sortNewestFirst the datafile is sorted on its
+    // The same for mail: with sortNewestFirst the datafile is then sorted on its
     // second field (a mail datafile's "Date") as e-mail dates, newest first,
-    // before the first record is shown; the empty record a new datafile started
-    // with goes wherever the sort put it. (The window's sort column is the
-    // caller's: it names that field.)
+    // and its first record shown. (The window's sort column is the caller's: it
+    // names that field.)
     void finishMail(bool merge, bool sortNewestFirst);
     // The session's datafile sorted on its second field as e-mail dates, newest first.
     static void sortByDateNewestFirst(DatafileSession &target);
@@ -65,12 +66,12 @@ private:
     // The records of rows from to to, with their catalog entries, into their slots of made.
     void makeRecords(const QStringList *rows, size_t from, size_t to,
                      std::vector<std::pair<RecordDataPtr, plist::Value>> &made) const;
-    void selectAllRecords(bool merge);
     void markChanged();
 
     QPointer<DatafileSession> m_target;
     std::shared_ptr<DatafileRecordsData> m_records;
     std::shared_ptr<SubsetSortedData> m_catalog;
+    RecordDataPtr m_shownBefore;  // left when the batch finishes (deleted when empty)
     QStringList m_fieldIdentifiers;
     bool m_identifiersDistinct = true;  // no field identifier listed twice
     qint64 m_recordCount = 0;

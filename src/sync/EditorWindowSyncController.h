@@ -31,6 +31,7 @@
 #include "EditorWindowRecordsController.h"
 #include "HttpExchange.h"
 #include "MenuBuilder.h"
+#include "SyncMerge.h"
 
 #include <QByteArray>
 #include <QList>
@@ -96,6 +97,11 @@ public:
     void syncDatafileLocally2();
     // Closes the window controller and opens the starting datafile again.
     void toggleOriginalDatafile2(EditorWindowController *controller);
+    // The merge pass on the window's session (SyncMerge::mergePass, which the
+    // window follows); each deletion the datafile refused, its last record, is
+    // told with a beep, as Delete Record tells it.
+    static SyncMergeCounts mergeIntoWindow(EditorWindowController *window, DatafileDocument *remote,
+                                           QStringList &conflicts, const plist::ArrayPtr &localFields);
 
     // ---- WiFi
     // The largest datafile file that goes to the phone without a warning: 400 MB.

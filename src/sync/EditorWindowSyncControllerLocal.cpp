@@ -11,6 +11,7 @@
 #include "EditorWindowController.h"
 #include "EditorWindowRecordsController.h"
 #include "FilePanel.h"
+#include "ModalPresenter.h"
 #include "QKFilePathStringCategories.h"
 #include "QKStringCategories.h"
 #include "Strings.h"
@@ -103,7 +104,7 @@ void EditorWindowSyncController::createLocalSyncFile()
     const SyncBookkeeping before = SyncBookkeeping::of(document);
     if (madeSyncID) {
         settings->setSyncID(QKStringCategories::universallyUniqueIdentifier());
-        SyncMerge::resetSyncFlags(window);
+        SyncMerge::resetSyncFlags(window->session());
     }
     // A failure leaves the datafile unpaired and the chosen file as it was.
     const std::optional<QByteArray> earlier = SyncWriter::bytesAt(path);
@@ -201,7 +202,7 @@ void EditorWindowSyncController::syncDatafileLocally2()
     }
     // 2.
     window->endEditing();
-    SyncMerge::selectAllRecords(window);
+    SyncMerge::selectAllRecords(window->session());
     auto session = std::make_shared<SyncSession>();
     session->local = window;
     session->method = LocalSyncMethod;
@@ -269,7 +270,7 @@ void EditorWindowSyncController::mergeWithOpenedSyncFile(DatafileDocument *remot
     session->remotePath = remote->fileURL();
     for (const plist::Value &value : *document->datafileSettings()->deletedIdentifiers())
         session->deletedBefore.append(value.toString());
-    const SyncMergeCounts counts = SyncMerge::mergePass(window, remote, session->conflicts, session->localFields);
+    const SyncMergeCounts counts = mergeIntoWindow(window, remote, session->conflicts, session->localFields);
     if (counts.overwritten + counts.created + counts.deleted > 0 || !session->deletedBefore.isEmpty())
         window->setDatafileChanged();
     // 7. and 8.
@@ -277,6 +278,17 @@ void EditorWindowSyncController::mergeWithOpenedSyncFile(DatafileDocument *remot
         finishWithoutConflicts(remote);
     else
         handOverConflicts(remote);
+}
+
+SyncMergeCounts EditorWindowSyncController::mergeIntoWindow(EditorWindowController *window, DatafileDocument *remote,
+                                                            QStringList &conflicts, const plist::ArrayPtr &localFields)
+{
+    if (!window)
+        return {};
+    const SyncMergeCounts counts = SyncMerge::mergePass(window->session(), remote, conflicts, localFields);
+    for (int i = 0; i < counts.refused; ++i)
+        Workspace::beep();
+    return counts;
 }
 
 void EditorWindowSyncController::finishWithoutConflicts(DatafileDocument *remote)

@@ -128,7 +128,7 @@ void EditorWindowSyncController::uploadNewSyncFile()
     if (madeSyncID) {
         window->updateCurrentRecord();
         settings->setSyncID(QKStringCategories::universallyUniqueIdentifier());
-        SyncMerge::resetSyncFlags(window);
+        SyncMerge::resetSyncFlags(window->session());
     }
     // What the window's close would write goes into what is sent, so the save after it writes the same.
     window->noteMostRecentRecord();
@@ -197,7 +197,7 @@ void EditorWindowSyncController::uploadMerged()
     // What the window shows is what goes up; the flags are cleared only in what is sent.
     window->updateCurrentRecord();
     const SyncBookkeeping before = SyncBookkeeping::of(document, session->deletedBefore);
-    SyncMerge::resetSyncFlags(window);
+    SyncMerge::resetSyncFlags(window->session());
     document->datafileSettings()->setDeletedIdentifiers(plist::Array::make());
     // The window closes and opens again once this is saved: what its close
     // would write goes into what is sent, so the save after it writes the same.
@@ -242,7 +242,7 @@ void EditorWindowSyncController::uploadMerged()
             fail(message, reason);
             return;
         }
-        SyncMerge::resetSyncFlags(guard);
+        SyncMerge::resetSyncFlags(guard->session());
         doc->datafileSettings()->setDeletedIdentifiers(plist::Array::make());
         guard->setDatafileChanged();
         doc->offerCheckedCopy(copy);

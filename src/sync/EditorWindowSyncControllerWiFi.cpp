@@ -266,7 +266,7 @@ void EditorWindowSyncController::syncDatafileOnWiFi()
     window->incrementProgressPanel(localizedString(QStringLiteral("Synchronizing...")));
     // 3.3.
     window->endEditing();
-    SyncMerge::selectAllRecords(window);
+    SyncMerge::selectAllRecords(window->session());
     session->localFields = window->settings()->fields();
     // 3.4. Opened without a window; the merge runs from the event loop.
     DocumentController::sharedDocumentController().openDocumentWithContentsOfURLDisplay(
@@ -332,7 +332,7 @@ void EditorWindowSyncController::mergeWithPhoneCopy(DatafileDocument *remote, co
     session->remotePath = session->downloadedCopy;
     for (const plist::Value &value : *document->datafileSettings()->deletedIdentifiers())
         session->deletedBefore.append(value.toString());
-    const SyncMergeCounts counts = SyncMerge::mergePass(window, remote, session->conflicts, session->localFields);
+    const SyncMergeCounts counts = mergeIntoWindow(window, remote, session->conflicts, session->localFields);
     if (counts.overwritten + counts.created + counts.deleted > 0 || !session->deletedBefore.isEmpty())
         window->setDatafileChanged();
     if (session->conflicts.isEmpty()) {

@@ -305,7 +305,7 @@ void SyncCommit::commit(EditorWindowController *local, const QString &otherPath,
     // What the window shows is what gets written.
     local->updateCurrentRecord();
     const SyncBookkeeping before = SyncBookkeeping::of(document, deletedBefore);
-    SyncMerge::resetSyncFlags(local);
+    SyncMerge::resetSyncFlags(local->session());
     document->datafileSettings()->setDeletedIdentifiers(plist::Array::make());
     local->setDatafileChanged();
 

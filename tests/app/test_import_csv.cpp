@@ -93,6 +93,8 @@ private Q_SLOTS:
         QVERIFY(document->fileURL().isEmpty());
         QVERIFY(document->isDocumentEdited());
         QCOMPARE(document->defaultDraftName(), QStringLiteral("people"));
+        // No other datafile was made for the options sheet: this is the first untitled one.
+        QCOMPARE(document->displayName(), QStringLiteral("Untitled"));
         QCOMPARE(m_controller->openDatafileCount(), 1);
 
         if (!malformed) {
@@ -165,10 +167,17 @@ private Q_SLOTS:
 
     void cancelInTheSheetLeavesNothingOpen()
     {
-        import(QStringLiteral("importCSV:"), writeFile(QStringLiteral("a.csv"), "a,b\n"), [](QWidget *dialog) {
+        qsizetype openWhileAsked = -1;
+        bool menuWindowWhileAsked = false;
+        import(QStringLiteral("importCSV:"), writeFile(QStringLiteral("a.csv"), "a,b\n"), [&](QWidget *dialog) {
+            openWhileAsked = datafiles().size();
+            menuWindowWhileAsked = m_controller->menuHostWindow()->isVisible();
             QTest::mouseClick(sheetOf(dialog)->cancelButton(), Qt::LeftButton);
         });
         QCOMPARE(unexpected(), QString());
+        // The sheet is shown on its own: no datafile, shown or not, carries it.
+        QCOMPARE(openWhileAsked, 0);
+        QVERIFY(menuWindowWhileAsked);
         QVERIFY(m_driver->logLines().contains(QStringLiteral("NSModalResponseCancel")));
         QVERIFY(datafiles().isEmpty());
         QCOMPARE(m_controller->openDatafileCount(), 0);

@@ -386,6 +386,8 @@ private Q_SLOTS:
         QCOMPARE(m_driver->panels().at(0).prompt, QStringLiteral("Select"));
         EditorWindowController *editor = editorOf(datafiles().first());
         QCOMPARE(datafiles().first()->defaultDraftName(), QStringLiteral("Inbox Email"));
+        // No other datafile was made for the options sheet: this is the first untitled one.
+        QCOMPARE(datafiles().first()->displayName(), QStringLiteral("Untitled"));
         QCOMPARE(fieldNames(editor), kMailFields);
         // Newest first; the byte count ends the message, and a count past the file is clamped.
         const QStringList records = recordTexts(editor);

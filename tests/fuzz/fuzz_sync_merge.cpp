@@ -53,14 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::OpenDatafile local(QStringLiteral(NORVANE_FUZZ_FIXTURES "/local.nv3"));
     EditorWindowController *w = local.window();
     DatafileDocument *document = local.document();
-    SyncMerge::selectAllRecords(w);
+    SyncMerge::selectAllRecords(w->session());
     if (!SyncMerge::syncIDsMatch(document, &remote) || !SyncMerge::goodMatchBetweenLocalDatafile(document, &remote))
         return 0;
 
     const qint64 before = w->catalog()->count();
     const QSet<QString> flaggedHere = SyncMerge::flaggedIdentifiers(document);
     QStringList conflicts;
-    const SyncMergeCounts counts = SyncMerge::mergePass(w, &remote, conflicts, w->settings()->fields());
+    const SyncMergeCounts counts = SyncMerge::mergePass(w->session(), &remote, conflicts, w->settings()->fields());
     const qint64 after = w->catalog()->count();
 
     check(counts.created >= 0 && counts.overwritten >= 0 && counts.deleted >= 0);

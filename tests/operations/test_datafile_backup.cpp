@@ -32,7 +32,7 @@ std::shared_ptr<Backup> startBackup(EditorWindowController *wc)
 {
     auto backup = std::make_shared<Backup>();
     DatafileBackup::saveCurrentDatafileToBackups(
-        wc, [backup](const DatafileBackup::Result &result) { backup->result = result; }, kMoment);
+        wc->session(), [backup](const DatafileBackup::Result &result) { backup->result = result; }, kMoment);
     return backup;
 }
 DatafileBackup::Result finished(const std::shared_ptr<Backup> &backup)

@@ -1,6 +1,8 @@
 // An import into an open datafile without a window: the records added in one
 // batch, then every record selected, duplicates removed in merge mode, the
-// first record shown and the datafile marked changed.
+// record shown before the import left (deleted when empty), the first record
+// shown and the datafile marked changed; and a file read with the formats
+// library, added through the session and saved, as it lands on disk.
 
 #include "SessionFixture.h"
 #include "TestSupport.h"
@@ -10,6 +12,8 @@
 #include "ImportRecordBatch.h"
 #include "RecordData.h"
 #include "SubsetSortedData.h"
+#include "formats/DelimitedText.h"
+#include "plist/PropertyList.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -22,7 +26,7 @@ using sessionfixture::SessionFixture;
 
 namespace {
 
-// Adds a record per name, "a,b"; or one record "name|date" in a datafile with a date field.
+// Adds a record per name, "a,b" ("_" an empty one); or one record "name|date" in a datafile with a date field.
 void addRecords(ImportRecordBatch &batch, const QString &names)
 {
     if (names.contains(QLatin1Char('|'))) {
@@ -30,7 +34,7 @@ void addRecords(ImportRecordBatch &batch, const QString &names)
         return;
     }
     for (const QString &name : names.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        batch.setFieldValues(batch.addRecord(), {name});
+        batch.setFieldValues(batch.addRecord(), {name == QLatin1String("_") ? QString() : name});
 }
 
 }  // namespace
@@ -60,6 +64,13 @@ private Q_SLOTS:
         QTest::newRow("duplicates twice over are kept without merging") << "a,b" << 0 << "" << "a" << false
                                                                         << "a b a" << "a";
         QTest::newRow("merging removes duplicates") << "a,b" << 0 << "" << "a,c,c" << true << "a b c" << "a";
+        QTest::newRow("an empty record shown when appending is left, and goes")
+            << "a,,b" << 1 << "" << "c" << false << "a b c" << "a";
+        QTest::newRow("an empty record not shown stays where it is")
+            << "a,,b" << 2 << "" << "c" << false << "a _ b c" << "a";
+        QTest::newRow("the record shown last before appending is left for the first")
+            << "a,b" << 1 << "" << "c" << false << "a b c" << "a";
+        QTest::newRow("an empty record imported first is shown") << "" << 0 << "" << "_,x" << false << "_ x" << "_";
     }
 
     void finish()
@@ -89,6 +100,67 @@ private Q_SLOTS:
         QVERIFY(f.document->isDocumentEdited());
         QCOMPARE(f.session->lastHitField(), DatafileSession::NoHitField);
         QVERIFY(!listsFollow.isEmpty());
+    }
+
+    // The history gains the first record once, as a person moving to it would add it.
+    void theHistoryEndsAtTheFirstRecord()
+    {
+        SessionFixture f;
+        QVERIFY(f.open({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, 0));
+        f.run(QStringLiteral("next next"));
+        QCOMPARE(f.history(), QStringLiteral("a b [c]"));
+        ImportRecordBatch batch(*f.session);
+        addRecords(batch, QStringLiteral("d,e"));
+        batch.finish(false, true);
+        QCOMPARE(f.history(), QStringLiteral("a b c [a]"));
+        f.run(QStringLiteral("back"));
+        QCOMPARE(f.shown(), QStringLiteral("c"));
+    }
+
+    // A CSV file read with the formats library and added through the session of an
+    // open datafile, then saved: the file holds the records in catalog order.
+    void delimitedTextReachesTheDisk_data()
+    {
+        QTest::addColumn<QString>("records");
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<bool>("merge");
+        QTest::addColumn<QStringList>("stored");
+
+        QTest::newRow("appended") << "a|1" << QByteArray("b,2\nc,3\n") << false << QStringList{"a|1", "b|2", "c|3"};
+        QTest::newRow("quoted commas and doubled quotes")
+            << "a|1" << QByteArray("\"x, y\",\"say \"\"hi\"\"\"\n") << false
+            << QStringList{"a|1", "x, y|say \"hi\""};
+        QTest::newRow("merged: the duplicates of old and new records go")
+            << "a|1" << QByteArray("a,1\nb,2\nb,2\n") << true << QStringList{"a|1", "b|2"};
+        QTest::newRow("a line with a value missing is repaired")
+            << "a|1" << QByteArray("b,2\nc\n") << false << QStringList{"a|1", "b|2", "c|<MISSING FIELD>"};
+    }
+    void delimitedTextReachesTheDisk()
+    {
+        QFETCH(QString, records);
+        QFETCH(QByteArray, csv);
+        QFETCH(bool, merge);
+        SessionFixture f;
+        QVERIFY(f.open(records.split(QLatin1Char(',')), 0, true));
+        const DelimitedText::Records parsed = DelimitedText::arrayOfRecords(QString::fromUtf8(csv), QLatin1Char(','));
+        ImportRecordBatch batch(*f.session);
+        batch.addRecordsWithValues(parsed.records);
+        batch.finish(merge, true);
+
+        const QString path = f.dir.filePath(QStringLiteral("saved.nv3"));
+        QString error;
+        QVERIFY2(f.document->writeToURLOfTypeError(path, DatafileDocument::desktopTypeName, &error), qPrintable(error));
+        const std::optional<plist::Value> root = plist::readFile(path);
+        QVERIFY(root);
+        const plist::DictionaryPtr top = root->toDictionary();
+        const plist::DictionaryPtr stored = top->dictionary(QStringLiteral("Records"));
+        QStringList lines;
+        for (const plist::Value &entry : *top->array(QStringLiteral("Catalog"))) {
+            const QString identifier = entry.toDictionary()->value(QStringLiteral("Identifier")).toString();
+            const plist::DictionaryPtr values = stored->dictionary(identifier)->dictionary(QStringLiteral("Fields"));
+            lines.append(values->value(kNameField).toString() + QLatin1Char('|') + values->value(kDateField).toString());
+        }
+        QTEST(lines, "stored");
     }
 
     // Values go under the fields in list order; values past the fields are not stored.

@@ -56,12 +56,12 @@ class TestSyncMerge : public QObject {
     {
         if (!local || !remote)
             return QStringLiteral("(not opened)");
-        SyncMerge::selectAllRecords(local);
+        SyncMerge::selectAllRecords(local->session());
         if (!SyncMerge::syncIDsMatch(local->document(), remote))
             return QStringLiteral("not a pair");
         if (!SyncMerge::goodMatchBetweenLocalDatafile(local->document(), remote))
             return QStringLiteral("field structure differs");
-        SyncMerge::mergePass(local, remote, conflicts, local->settings()->fields());
+        EditorWindowSyncController::mergeIntoWindow(local, remote, conflicts, local->settings()->fields());
         return describe(local);
     }
 
@@ -293,7 +293,7 @@ private Q_SLOTS:
         wc->document()->datafileRecords()->removeRecordForIdentifier(letterId(u'B'));
         DatafileDocument *other = openRemote(QStringLiteral("A B=n*"));
         QStringList conflicts;
-        SyncMerge::mergePass(wc, other, conflicts, wc->settings()->fields());
+        SyncMerge::mergePass(wc->session(), other, conflicts, wc->settings()->fields());
         QCOMPARE(describe(wc), QStringLiteral("A new=n ?B"));
     }
 };

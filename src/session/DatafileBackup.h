@@ -15,7 +15,7 @@
 
 #include <functional>
 
-class EditorWindowController;
+class DatafileSession;
 
 class DatafileBackup {
 public:
@@ -25,9 +25,10 @@ public:
         bool ok() const { return !path.isEmpty(); }
     };
 
-    // Writes the window's datafile, as it is when the write starts, to the
-    // Backups folder; done runs on the main thread once it is written or failed.
-    static void saveCurrentDatafileToBackups(EditorWindowController *windowController, std::function<void(const Result &)> done,
+    // Writes the session's datafile, as it is when the write starts, to the
+    // Backups folder, named for the title its window shows; done runs on the
+    // main thread once it is written or failed.
+    static void saveCurrentDatafileToBackups(DatafileSession &session, std::function<void(const Result &)> done,
                                              const QDateTime &now = QDateTime::currentDateTime());
 
     // The date and time in the user's locale (short date, time with seconds),

@@ -1,11 +1,12 @@
 #include "DatafileBackup.h"
 
 #include "DatafileDocument.h"
+#include "DatafileSession.h"
 #include "DatafileSettingsData.h"
-#include "EditorWindowController.h"
 #include "QKFilePathStringCategories.h"
-#include "Strings.h"
-#include "UserDefaults.h"
+
+#include "platform/Strings.h"
+#include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +31,13 @@ QString timeFormatWithSeconds(const QLocale &locale)
         format.append(c);
     }
     return format.simplified();
+}
+
+// The title the datafile's window shows: a clone's is marked.
+QString windowTitleOf(const DatafileSession &session, const DatafileDocument &document)
+{
+    const QString name = document.displayName();
+    return session.isClone() ? name + localizedString(QStringLiteral("-CLONE")) : name;
 }
 
 // Nothing in a title may lead out of the Backups folder.
@@ -94,10 +102,10 @@ QString DatafileBackup::backupsFolderPath()
     return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + kBackups;
 }
 
-void DatafileBackup::saveCurrentDatafileToBackups(EditorWindowController *windowController,
-                                                  std::function<void(const Result &)> done, const QDateTime &now)
+void DatafileBackup::saveCurrentDatafileToBackups(DatafileSession &session, std::function<void(const Result &)> done,
+                                                  const QDateTime &now)
 {
-    DatafileDocument *document = windowController ? windowController->document() : nullptr;
+    DatafileDocument *document = session.document();
     if (!document) {
         Result result;
         result.error = localizedString(QStringLiteral("The datafile has no document."));
@@ -106,7 +114,7 @@ void DatafileBackup::saveCurrentDatafileToBackups(EditorWindowController *window
     }
     const bool mobile = document->isMobile();
     const QString extension = mobile ? QStringLiteral(".nvm") : QStringLiteral(".nv3");
-    const QString title = safeTitle(windowController->windowTitleForDocumentDisplayName(document->displayName()));
+    const QString title = safeTitle(windowTitleOf(session, *document));
     const QString name = backupFileName(title, extension, fullDateTime(now));
 
     auto target = [name, extension](QString *error) -> QString {

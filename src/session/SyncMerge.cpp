@@ -1,14 +1,15 @@
 #include "SyncMerge.h"
 
 #include "DatafileDocument.h"
+#include "DatafileSession.h"
 #include "DatafileSettingsData.h"
-#include "EditorWindowController.h"
-#include "EditorWindowRecordsController.h"
-#include "Log.h"
-#include "ParallelPieces.h"
-#include "QKStringCategories.h"
 #include "SubsetSortedData.h"
 #include "text/ControlCharacters.h"
+
+#include "platform/Log.h"
+#include "platform/ParallelPieces.h"
+
+#include <QHash>
 
 #include <vector>
 
@@ -49,16 +50,16 @@ plist::ArrayPtr fieldsOf(const DatafileDocument *document)
 // Identifiers the local datafile already uses, in its records or its catalog.
 class LocalIdentifiers {
 public:
-    explicit LocalIdentifiers(EditorWindowController *local) : m_local(local) {}
+    explicit LocalIdentifiers(const DatafileSession &local) : m_local(local) {}
 
     bool isUsed(const QString &identifier)
     {
-        if (m_local->recordForIdentifier(identifier))
+        if (m_local.recordForIdentifier(identifier))
             return true;
         if (!m_catalogBuilt) {
             // Built once, when the first new record asks: most merges make none.
             m_catalogBuilt = true;
-            if (const auto catalog = m_local->catalog()) {
+            if (const auto catalog = m_local.catalog()) {
                 const qint64 count = catalog->count();
                 m_catalog.reserve(count);
                 for (qint64 i = 0; i < count; ++i)
@@ -70,7 +71,7 @@ public:
     void add(const QString &identifier) { m_catalog.insert(identifier); }
 
 private:
-    EditorWindowController *m_local;
+    const DatafileSession &m_local;
     QSet<QString> m_catalog;
     bool m_catalogBuilt = false;
 };
@@ -127,10 +128,10 @@ void SyncMerge::overwriteRecord(RecordData &local, const plist::ArrayPtr &localF
 
 // ---- the flags
 
-void SyncMerge::resetSyncFlags(EditorWindowController *local)
+void SyncMerge::resetSyncFlags(DatafileSession &local)
 {
-    const auto catalog = local ? local->catalog() : nullptr;
-    DatafileDocument *document = local ? local->document() : nullptr;
+    const auto catalog = local.catalog();
+    DatafileDocument *document = local.document();
     if (!catalog || !document || !document->datafileRecords())
         return;
     // Few records are flagged: one pass over the records finds them, and only
@@ -170,18 +171,18 @@ void SyncMerge::flagAgain(const DatafileDocument *local, const QSet<QString> &id
 
 // ---- the merge pass
 
-SyncMergeCounts SyncMerge::mergePass(EditorWindowController *local, DatafileDocument *remote, QStringList &conflicts,
+SyncMergeCounts SyncMerge::mergePass(DatafileSession &local, DatafileDocument *remote, QStringList &conflicts,
                                      const plist::ArrayPtr &localFields)
 {
     SyncMergeCounts counts;
-    DatafileDocument *localDocument = local->document();
-    const auto catalog = local->catalog();
+    DatafileDocument *localDocument = local.document();
+    const auto catalog = local.catalog();
     const auto remoteCatalog = remote->datafileCatalog();
     const auto remoteRecords = remote->datafileRecords();
     if (!localDocument || !catalog || !remoteCatalog || !remoteRecords)
         return counts;
     const bool desktop = !localDocument->isMobile();
-    const bool newRecordsFirst = local->settings()->newRecordLocation() == 1;
+    const bool newRecordsFirst = local.settings()->newRecordLocation() == 1;
     LocalIdentifiers used(local);
 
     // 1. The other copy's records, in its catalog order. Few of them are flagged:
@@ -204,12 +205,12 @@ SyncMergeCounts SyncMerge::mergePass(EditorWindowController *local, DatafileDocu
         const QString anchor = i == 0 ? QStringLiteral("") : identifierOf(entries->at(i - 1));
         const QString identifier = identifierOf(entries->at(i));
         if (const RecordDataPtr remoteRecord = remoteRecords->recordForIdentifier(identifier)) {
-            if (const RecordDataPtr localRecord = local->recordForIdentifier(identifier)) {
+            if (const RecordDataPtr localRecord = local.recordForIdentifier(identifier)) {
                 if (localRecord->needsSync()) {
                     conflicts.append(identifier);
                 } else {
                     overwriteRecord(*localRecord, localFields, *remoteRecord, desktop);
-                    currentChanged = currentChanged || localRecord == local->currentRecord();
+                    currentChanged = currentChanged || localRecord == local.shownRecord();
                     ++counts.overwritten;
                 }
             } else {
@@ -234,45 +235,44 @@ SyncMergeCounts SyncMerge::mergePass(EditorWindowController *local, DatafileDocu
     // record is shown again as it now is. It is not written back first: the
     // window still shows what it held before the pass.
     if (counts.created > 0 || counts.overwritten > 0) {
-        EditorWindowRecordsController::selectAllRecordsOfCatalog(local);
+        local.selectEveryRecordOfCatalog();
         if (currentChanged || counts.created > 0)
-            local->loadRecord(local->currentRecord());
+            local.showRecord(local.shownRecord());
     }
 
     // 2. The other copy's deletions, of records not changed here.
     const plist::ArrayPtr deletions = remote->datafileSettings()->deletedIdentifiers();
     for (const plist::Value &value : *deletions) {
         const QString identifier = value.toString();
-        const RecordDataPtr record = local->recordForIdentifier(identifier);
+        const RecordDataPtr record = local.recordForIdentifier(identifier);
         if (!record || record->needsSync())
             continue;
-        local->loadRecord(record);
+        local.showRecord(record);
         // Only the record asked for is deleted: one missing from the catalog cannot
-        // be shown, and the window would show (and delete) another.
-        if (local->currentRecord() != record) {
+        // be shown, and the session would show (and delete) another.
+        if (local.shownRecord() != record) {
             Log::system(QStringLiteral("Synchronization: record %1 is not in the catalog and was not deleted").arg(identifier));
             continue;
         }
         const qint64 before = catalog->count();
-        EditorWindowRecordsController::deleteRecordWithoutWarning(local);
+        if (local.deleteShownRecord() == DatafileSession::Deletion::Refused)
+            ++counts.refused;
         if (catalog->count() < before)
             ++counts.deleted;
     }
 
     // 3.
-    const auto settings = local->settings();
+    const auto settings = local.settings();
     if (!settings->deletedIdentifiers()->isEmpty())
         settings->setDeletedIdentifiers(plist::Array::make());
     return counts;
 }
 
-// ---- the window
+// ---- before the merge
 
-void SyncMerge::selectAllRecords(EditorWindowController *window)
+void SyncMerge::selectAllRecords(DatafileSession &session)
 {
-    window->endEditing();
-    window->updateCurrentRecord();
-    window->saveIfDifferentRecord(window->currentRecord());
-    EditorWindowRecordsController::selectAllRecordsOfCatalog(window);
-    window->loadRecord(window->currentRecord());
+    session.writeBackShownRecord();
+    session.selectEveryRecordOfCatalog();
+    session.showRecord(session.shownRecord());
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-// The record-level merge of an open datafile (the local window) with its other
-// copy (the remote document): the pairing and field structure tests, the pass
-// over the other copy's catalog, the deletions it asks for, and the change
-// flags. Dates never decide anything; only "NeedsSync" and "DeletedRecords" do.
+// The record-level merge of an open datafile (the local session, no window
+// needed) with its other copy (the remote document): the pairing and field
+// structure tests, the pass over the other copy's catalog, the deletions it
+// asks for, and the change flags. Dates never decide anything; only
+// "NeedsSync" and "DeletedRecords" do. A window showing the session follows by
+// its signals.
 //
 // A record new in the other copy keeps its identifier unless the local datafile
 // uses it already: a merge that is run again after an interruption then finds
@@ -22,13 +24,15 @@
 #include <QStringList>
 
 class DatafileDocument;
-class EditorWindowController;
+class DatafileSession;
 
 // What a merge changed, for the flow and its tests.
 struct SyncMergeCounts {
     int overwritten = 0;
     int created = 0;
     int deleted = 0;
+    // Deletions the datafile refused (its last record stays): a window beeps for each.
+    int refused = 0;
 };
 
 class SyncMerge {
@@ -49,8 +53,8 @@ public:
                                 bool desktop);
 
     // ---- the flags
-    // "NeedsSync" NO on every record of the local window's whole catalog.
-    static void resetSyncFlags(EditorWindowController *local);
+    // "NeedsSync" NO on every record of the local session's whole catalog.
+    static void resetSyncFlags(DatafileSession &local);
     // The identifiers of the local records flagged "NeedsSync", and the flags
     // set again on those still there (what a failed synchronisation puts back).
     static QSet<QString> flaggedIdentifiers(const DatafileDocument *local);
@@ -61,13 +65,14 @@ public:
     // overwrites an unflagged local one, is made locally when missing, and is a
     // conflict (appended to conflicts) when flagged on both sides. Then the
     // other copy's deletions remove unflagged local records (never the last
-    // one), and the local "DeletedRecords" is emptied. The local window shows
-    // its current record again when the pass changed it.
-    static SyncMergeCounts mergePass(EditorWindowController *local, DatafileDocument *remote, QStringList &conflicts,
+    // one), and the local "DeletedRecords" is emptied. The local session shows
+    // its shown record again when the pass changed it.
+    static SyncMergeCounts mergePass(DatafileSession &local, DatafileDocument *remote, QStringList &conflicts,
                                      const plist::ArrayPtr &localFields);
 
-    // ---- the window
-    // "selectAllRecords:": editing ended, the shown record written back, every
-    // record selected (the selection criteria reset) and the shown record shown again.
-    static void selectAllRecords(EditorWindowController *window);
+    // ---- before the merge
+    // "selectAllRecords:": editing ended and the shown record written back (by
+    // the window that shows it), every record selected (the selection criteria
+    // following) and the shown record shown again.
+    static void selectAllRecords(DatafileSession &session);
 };
