@@ -4,10 +4,9 @@
 
 #include "SettingsSheetController.h"
 
+#include "exchange/FreeformTokens.h"
 #include "model/AddressLayout.h"
-#include "model/DatafileSettingsData.h"
 #include "platform/Strings.h"
-#include "platform/UserDefaults.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QButtonGroup>
@@ -77,18 +76,7 @@ void SettingsTextAttachmentCell::installOn(QTextEdit *view)
 
 QFont SettingsTextAttachmentCell::chipFont()
 {
-    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    QString name = defaults.stringForKey(QStringLiteral("DefaultFieldsFontName"));
-    if (name.isEmpty())
-        name = QStringLiteral("Helvetica");
-    qint64 size = defaults.integerForKey(QStringLiteral("DefaultFieldsFontSize"));
-    if (size <= 0)
-        size = 12;
-    QFont font(name);
-    font.setPointSizeF(double(size));
-    if (!QFontInfo(font).exactMatch() && QFontInfo(font).family() != name)
-        return DatafileSettingsData::userFontOfSize(double(size));
-    return font;
+    return defaultFieldsFont();
 }
 
 QTextCharFormat SettingsTextAttachmentCell::chipFormat(const QString &name, const QString &identifier)

@@ -151,16 +151,7 @@ std::unique_ptr<DatafileSplice> DatafileSplice::plan(const QString &path, const 
     splice->m_catalog = std::move(catalog);
     splice->m_settings = std::move(settings);
     splice->m_records = std::move(records);
-    splice->m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (splice->m_fd < 0)
-        return nullptr;
-    const auto identity = DiskIdentity::ofDescriptor(splice->m_fd);
-    if (!identity || *identity != expected)
-        return nullptr;
-    splice->m_identity = *identity;
-    if (!splice->scan(true))
-        return nullptr;
-    return splice;
+    return splice->openKnown(path, expected, true) ? std::move(splice) : nullptr;
 }
 
 std::unique_ptr<DatafileSplice> DatafileSplice::planSettings(const QString &path, const DiskIdentity &expected,
@@ -168,16 +159,19 @@ std::unique_ptr<DatafileSplice> DatafileSplice::planSettings(const QString &path
 {
     std::unique_ptr<DatafileSplice> splice(new DatafileSplice);
     splice->m_settings = std::move(settings);
-    splice->m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (splice->m_fd < 0)
-        return nullptr;
-    const auto identity = DiskIdentity::ofDescriptor(splice->m_fd);
+    return splice->openKnown(path, expected, false) ? std::move(splice) : nullptr;
+}
+
+bool DatafileSplice::openKnown(const QString &path, const DiskIdentity &expected, bool freshCatalog)
+{
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (m_fd < 0)
+        return false;
+    const auto identity = DiskIdentity::ofDescriptor(m_fd);
     if (!identity || *identity != expected)
-        return nullptr;
-    splice->m_identity = *identity;
-    if (!splice->scan(false))
-        return nullptr;
-    return splice;
+        return false;
+    m_identity = *identity;
+    return scan(freshCatalog);
 }
 
 bool DatafileSplice::scan(bool freshCatalog)

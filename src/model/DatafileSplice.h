@@ -81,6 +81,8 @@ private:
         const Record *record = nullptr;
     };
     DatafileSplice() = default;
+    // Opens the file when it is still the one expected, and scans it.
+    bool openKnown(const QString &path, const DiskIdentity &expected, bool freshCatalog);
     bool scan(bool freshCatalog);
     std::optional<Span> findRecord(const QString &key) const;
     bool wholeRecord(const Span &span, const QString &key) const;
