@@ -158,8 +158,8 @@ int child(const QString &original)
         QApplication::processEvents();
         return bench::msSince(t);
     };
-    const double leaveMs = timed([&] { wc->goToNextRecord(nullptr); });
-    const double againMs = timed([&] { wc->goToPreviousRecord(nullptr); });
+    const double leaveMs = timed([&] { wc->session().goToNextRecord(); });
+    const double againMs = timed([&] { wc->session().goToPreviousRecord(); });
     // At once, before the background layout has got far.
     view->setFocus();
     const double endMs = timed([&] { sendKey(view, Qt::Key_End, Qt::ControlModifier); });
@@ -167,7 +167,7 @@ int child(const QString &original)
     // An unedited save (the document is made edited elsewhere: a new record's field).
     const QString out = dir.filePath(QStringLiteral("saved.nv3"));
     timer.restart();
-    wc->setDatafileChanged();
+    wc->session().setDatafileChanged();
     QString error;
     const bool saved = doc->writeToURLOfTypeError(out, DatafileDocument::desktopTypeName, &error);
     const double saveMs = bench::msSince(timer);
@@ -185,7 +185,7 @@ int child(const QString &original)
     }
 
     const double typeMs = timed([&] { sendKey(view, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); });
-    const double leaveEditedMs = timed([&] { wc->goToNextRecord(nullptr); });
+    const double leaveEditedMs = timed([&] { wc->session().goToNextRecord(); });
 
     // The goals are a 10 MB text's: a smaller one meets them too, in time and in memory
     // (3x 10 MB); a larger one takes no more than 3x its own size. Every text is kept.

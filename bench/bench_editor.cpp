@@ -74,7 +74,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < moves; ++i) {
         QElapsedTimer one;
         one.start();
-        wc->goToNextRecord(nullptr);
+        wc->session().goToNextRecord();
         QApplication::processEvents();
         worst = std::max(worst, bench::msSince(one));
     }

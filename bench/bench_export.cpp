@@ -128,12 +128,12 @@ int main(int argc, char *argv[])
     long kb = 0;
     timed(editor, &ExportCommands::exportAsCSV, folder + QStringLiteral("/export.csv"), &ms, &kb);
     std::printf("CSV export of %lld records: %.0f ms, %.1f MB written; peak +%.1f MB   %s\n",
-                static_cast<long long>(editor->selectedRecordCount()), ms,
+                static_cast<long long>(editor->session().selectedRecordCount()), ms,
                 double(QFile(folder + QStringLiteral("/export.csv")).size()) / 1e6, double(kb) / 1024.0,
                 bench::goal(ms < 1000.0, "goal < 1000 ms").c_str());
     timed(styledEditor, &ExportCommands::exportAsRTFD, folder + QStringLiteral("/export.rtfd"), &ms, &kb);
     std::printf("RTFD export of %lld records with styled text: %.0f ms; peak +%.1f MB   %s\n",
-                static_cast<long long>(styledEditor->selectedRecordCount()), ms, double(kb) / 1024.0,
+                static_cast<long long>(styledEditor->session().selectedRecordCount()), ms, double(kb) / 1024.0,
                 bench::goal(ms < 5000.0, "goal < 5000 ms").c_str());
     bench::closeAll();
     QKSheetController::resetSharedSheetControllers();

@@ -98,7 +98,7 @@ int child(const std::string &command, const char *path)
     } else if (base == "total") {
         const QString phone = fieldIdentifier(wc, kPhone), email = fieldIdentifier(wc, kEmail);
         qint64 i = 0;
-        for (const QString &identifier : wc->catalog()->selectedIdentifiers()) {
+        for (const QString &identifier : wc->session().catalog()->selectedIdentifiers()) {
             const RecordDataPtr r = records->recordForIdentifier(identifier);
             r->fields()->insert(phone, plist::Value(QStringLiteral("$1,%1.%2").arg(i % 1000, 3, 10, QLatin1Char('0')).arg(i % 100)));
             r->fields()->insert(email, plist::Value(QString::number(i++ - 50000)));

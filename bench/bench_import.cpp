@@ -169,7 +169,7 @@ Run importFile(MainController &controller, ImportPresenter &presenter, const QSt
     run.heapAfterKB = heapInUseKB();
     auto *editor = qobject_cast<EditorWindowController *>(
         WindowController::controllerForWidget(WindowTracker::shared().mainWindow()));
-    run.records = editor ? editor->catalog()->count() : -1;
+    run.records = editor ? editor->session().catalog()->count() : -1;
     return run;
 }
 

@@ -13,6 +13,7 @@
 #include "DatafileSettingsData.h"
 #include "EditorTableController.h"
 #include "EditorWindowController.h"
+#include "FreeformLinks.h"
 #include "FreeformTextView.h"
 #include "text/AttributedString.h"
 #include "text/LinkDetection.h"
@@ -99,10 +100,10 @@ int main(int argc, char *argv[])
     bench::writeDatafile(longPath, 2, {3, QStringLiteral("Basic"), [&longText](std::mt19937_64 &) { return longText; }});
     if (EditorWindowController *wc = openWindow(longPath)) {
         const double showMs = bench::bestOf(3, [&] {
-            wc->loadRecordAtIndex(1);
-            wc->loadRecordAtIndex(0);
+            wc->session().showRecordAtIndex(1);
+            wc->session().showRecordAtIndex(0);
         });
-        const double windowMarkMs = bench::bestOf(3, [&] { wc->activateFreeformLinks(); });
+        const double windowMarkMs = bench::bestOf(3, [&] { FreeformLinks::activateFreeformLinks(wc); });
         std::printf("  in the window: showing two such records %.1f ms, marking the shown one %.1f ms\n", showMs,
                     windowMarkMs);
         closeWindow(wc);
@@ -137,7 +138,7 @@ int main(int argc, char *argv[])
     // The records shown get links in their cells too.
     const plist::ArrayPtr fields = wc->settings()->fields();
     for (int i = 0; i <= shows; ++i) {
-        const RecordDataPtr record = wc->recordAtIndex(i);
+        const RecordDataPtr record = wc->session().recordAtIndex(i);
         for (qsizetype f = 0; record && f < fields->size(); ++f)
             record->fields()->insert(fields->value(f).toDictionary()->value(QStringLiteral("Identifier")).toString(),
                                      plist::Value(cells[size_t(i)]));
@@ -148,19 +149,19 @@ int main(int argc, char *argv[])
     for (int i = 0; i < shows; ++i) {
         QElapsedTimer one;
         one.start();
-        wc->loadRecordAtIndex(i + 1);
+        wc->session().showRecordAtIndex(i + 1);
         QApplication::processEvents();
         plainWorst = std::max(plainWorst, bench::msSince(one));
         plainTotal += bench::msSince(one);
     }
     wc->settings()->setAutomaticallyEnableLinks(true);
-    wc->loadRecordAtIndex(0);
+    wc->session().showRecordAtIndex(0);
     double worstShow = 0, worstText = 0, worstField = 0, totalShow = 0;
     int worstAt = 0;
     for (int i = 0; i < shows; ++i) {
         QElapsedTimer one;
         one.start();
-        wc->loadRecordAtIndex(i + 1);
+        wc->session().showRecordAtIndex(i + 1);
         QApplication::processEvents();
         const double show = bench::msSince(one);
         if (show > worstShow) {
@@ -169,7 +170,7 @@ int main(int argc, char *argv[])
         }
         totalShow += show;
         one.restart();
-        wc->activateFreeformLinks();
+        FreeformLinks::activateFreeformLinks(wc);
         worstText = std::max(worstText, bench::msSince(one));
         tc->selectRangeInFieldColumnRowForRangeHighlightFindField(tc->basicTableView(), quint64(i % 5), 0,
                                                                   text::TextRange{}, false);

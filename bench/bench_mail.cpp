@@ -166,7 +166,7 @@ qint64 recordsInFront()
 {
     auto *editor = qobject_cast<EditorWindowController *>(
         WindowController::controllerForWidget(WindowTracker::shared().mainWindow()));
-    return editor ? editor->catalog()->count() : -1;
+    return editor ? editor->session().catalog()->count() : -1;
 }
 
 struct FolderRun {

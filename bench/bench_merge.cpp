@@ -77,7 +77,7 @@ int main(int argc, char **argv)
     const double ms = bench::msSince(timer);
     std::printf("opening the datafile read it in %.0f ms\n", readMs);
     std::printf("merge, duplicates removed: %.0f ms, %lld records after (%s)   %s\n", ms,
-                static_cast<long long>(wc->catalog()->count()), qPrintable(result.message),
+                static_cast<long long>(wc->session().catalog()->count()), qPrintable(result.message),
                 bench::goal(ms < 2000.0, "goal < 2000 ms").c_str());
     std::printf("memory: %ld MB before, peak %ld MB\n", before / 1024, bench::peakMemoryKB() / 1024);
     bench::printGoalsSummary();

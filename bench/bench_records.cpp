@@ -58,10 +58,10 @@ int child(const std::string &command, const char *path)
     qint64 longest = 0;
     if (command == "duplicates") {
         // Every tenth record becomes a copy of the one before it (untimed).
-        const QStringList identifiers = wc->catalog()->selectedIdentifiers();
+        const QStringList identifiers = wc->session().catalog()->selectedIdentifiers();
         for (qsizetype i = 10; i < identifiers.size(); i += 10) {
-            const RecordDataPtr source = wc->recordForIdentifier(identifiers.at(i - 1));
-            const RecordDataPtr copy = wc->recordForIdentifier(identifiers.at(i));
+            const RecordDataPtr source = wc->session().recordForIdentifier(identifiers.at(i - 1));
+            const RecordDataPtr copy = wc->session().recordForIdentifier(identifiers.at(i));
             copy->setFields(plist::Value(source->fields()).deepCopy().toDictionary());
             copy->setTextString(source->textString());
             copy->setTextRTFD(source->textRTFD());
@@ -73,8 +73,8 @@ int child(const std::string &command, const char *path)
         UserDefaults::standardUserDefaults().setObjectForKey(plist::Value(QStringLiteral("nnn-nnnn\n(nnn) nnn-nnnn")),
                                                              QStringLiteral("PhoneNumberTemplates"));
         int i = 0;
-        for (const QString &identifier : wc->catalog()->selectedIdentifiers()) {
-            const RecordDataPtr r = wc->recordForIdentifier(identifier);
+        for (const QString &identifier : wc->session().catalog()->selectedIdentifiers()) {
+            const RecordDataPtr r = wc->session().recordForIdentifier(identifier);
             const QString text = QStringLiteral("Office (212) 555-%1, home 555-%2.\nMobile 555-%3 after six.")
                                      .arg(1000 + i % 9000).arg(2000 + i % 7000).arg(3000 + i % 6000);
             r->setTextString(text);
@@ -99,7 +99,7 @@ int child(const std::string &command, const char *path)
         std::fprintf(stderr, "unknown command %s\n", command.c_str());
         return 2;
     }
-    bench::printChildRun(run, [wc] { return static_cast<long long>(wc->catalog()->count()); });
+    bench::printChildRun(run, [wc] { return static_cast<long long>(wc->session().catalog()->count()); });
     std::printf("%lld\n", static_cast<long long>(longest));
     std::fflush(stdout);
     std::_Exit(0);

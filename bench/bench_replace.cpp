@@ -48,13 +48,13 @@ EditorWindowController *openDatafile(const QString &path)
 quint64 replaceAll(EditorWindowController *wc, const QString &find, const QString &replacement)
 {
     wc->updateCurrentRecord();
-    wc->autoSaveChanges(false);
-    wc->loadCurrentRecord();
-    wc->goToLastRecord();
-    wc->goToFirstRecord();
+    wc->session().autoSaveChanges(false);
+    wc->session().reloadShownRecord();
+    wc->session().goToLastRecord();
+    wc->session().goToFirstRecord();
     const quint64 changes = EditorSearchController::of(wc)->replaceAll(
         find, replacement, wc, false, false, EditorSearchController::AllFieldsScope, false);
-    wc->loadCurrentRecord();
+    wc->session().reloadShownRecord();
     wc->editorTableController()->listTableView()->viewport()->repaint();
     QApplication::processEvents();
     return changes;
@@ -70,7 +70,7 @@ void run(const QString &path, const char *what, int runs)
         forth = !forth;
     });
     std::printf("replace all, %-12s %8.1f ms   %llu changes in %lld records   %s\n", what, ms, qulonglong(changes),
-                qlonglong(wc->catalog()->count()), bench::goal(ms < 1000.0, "goal < 1000 ms").c_str());
+                qlonglong(wc->session().catalog()->count()), bench::goal(ms < 1000.0, "goal < 1000 ms").c_str());
     wc->document()->close();
 }
 

@@ -30,8 +30,8 @@
 #include "BenchPresenter.h"
 #include "BenchSupport.h"
 #include "DatafileDocument.h"
+#include "DatafileRecordSession.h"
 #include "DatafileSettingsData.h"
-#include "DatafileWindow.h"
 #include "DocumentController.h"
 #include "EditorWindowController.h"
 #include "MainController.h"
@@ -68,8 +68,8 @@ public:
         if (typeName != desktopTypeName && typeName != mobileTypeName)
             return {};
         if (isDocumentEdited())
-            if (DatafileWindow *window = datafileWindow())
-                window->saveIfDifferentRecord(nullptr);
+            if (DatafileRecordSession *session = datafileSession())
+                session->writeBackShownRecordInPlace();
         auto root = datafileDictionary();
         datafileSettings()->setDatafileSettingsDidChange(false);
         QString reason;
@@ -163,10 +163,10 @@ struct Child {
     {
         const plist::ArrayPtr fields = window->settings()->fields();
         const QString field = fields->at(0).toDictionary()->string(QStringLiteral("Identifier"));
-        window->currentRecord()->fields()->insert(field, plist::Value(QStringLiteral("Edited %1").arg(n)));
-        window->currentRecord()->modified();
-        window->setCurrentRecordDirty(true);
-        window->setDatafileChanged();
+        window->session().shownRecord()->fields()->insert(field, plist::Value(QStringLiteral("Edited %1").arg(n)));
+        window->session().shownRecord()->modified();
+        window->session().setShownRecordDirty(true);
+        window->session().setDatafileChanged();
     }
 };
 
@@ -228,7 +228,7 @@ int child(const std::string &op, const std::string &mode, const char *file)
         for (int i = 0; i < 3; ++i) {
             c.edit(i);
             timer.start();
-            c.window->goToNextRecord(nullptr);
+            c.window->session().goToNextRecord();
             QApplication::processEvents();
             main.push_back(bench::msSince(timer));
             stalls.start();

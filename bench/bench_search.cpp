@@ -55,8 +55,8 @@ std::vector<std::vector<QString>> textsOf(EditorWindowController *wc)
 {
     std::vector<std::vector<QString>> texts;
     const plist::ArrayPtr fields = wc->settings()->fields();
-    for (qint64 i = 0; i <= wc->lastIndex(); ++i) {
-        const RecordDataPtr record = wc->recordAtIndex(i);
+    for (qint64 i = 0; i <= wc->session().lastIndex(); ++i) {
+        const RecordDataPtr record = wc->session().recordAtIndex(i);
         std::vector<QString> values;
         for (const plist::Value &field : *fields)
             values.push_back(record->fields()->string(field.toDictionary()->value(QStringLiteral("Identifier")).toString()));
@@ -118,34 +118,36 @@ int main(int argc, char *argv[])
     EditorWindowController *wc = openDatafile(many);
     EditorSearchController *search = EditorSearchController::of(wc);
     const std::vector<std::vector<QString>> texts = textsOf(wc);
-    std::printf("datafile: %lld records\n", qlonglong(wc->selectedRecordCount()));
+    std::printf("datafile: %lld records\n", qlonglong(wc->session().selectedRecordCount()));
     qsizetype sink = 0;
 
     // Select mode with two terms.
     wc->settings()->setFindDisplayState(1);
     wc->searchField()->setText(kTerm1 + QStringLiteral("&&") + kTerm2);
     const auto selectEverything = [&] {
-        wc->catalog()->selectAll();
-        wc->loadRecordAtIndex(0);
+        wc->session().catalog()->selectAll();
+        wc->session().showRecordAtIndex(0);
     };
     const double selectMs = bench::bestOf(runs, [&] { search->forwardSearch(nullptr); }, selectEverything);
-    const qint64 selected = wc->selectedRecordCount();
+    const qint64 selected = wc->session().selectedRecordCount();
     const double selectFloor = bench::bestOf(runs, [&] {
         for (const std::vector<QString> &record : texts)
             sink += holds(record, kTerm1) && holds(record, kTerm2);
     });
     report("Select mode, two terms", selectMs, selectFloor);
-    std::printf("  (selected %lld of %lld)\n", qlonglong(selected), qlonglong(wc->catalog()->count()));
+    std::printf("  (selected %lld of %lld)\n", qlonglong(selected), qlonglong(wc->session().catalog()->count()));
 
     // Find Next of a term that occurs nowhere, from the middle: the rest of the
     // records, then the wrap from the first record back to the shown one.
     selectEverything();
     wc->settings()->setFindDisplayState(0);
     wc->searchField()->setText(kNowhere);
-    const double findMs = bench::bestOf(runs, [&] { search->forwardSearch(nullptr); }, [&] {
-        wc->loadRecordAtIndex(wc->selectedRecordCount() / 2);
-        wc->setLastHitField(EditorWindowController::NoHitField);
-    });
+    const double findMs = bench::bestOf(
+        runs, [&] { search->forwardSearch(nullptr); },
+        [&] {
+            wc->session().showRecordAtIndex(wc->session().selectedRecordCount() / 2);
+            wc->session().setLastHitField(DatafileSession::NoHitField);
+        });
     const double findFloor = bench::bestOf(runs, [&] {
         for (const std::vector<QString> &record : texts)
             sink += holds(record, kNowhere);
@@ -162,12 +164,15 @@ int main(int argc, char *argv[])
     // Whole words in one long text.
     EditorWindowController *single = openDatafile(one);
     EditorSearchController *singleSearch = EditorSearchController::of(single);
-    const QString text = single->recordAtIndex(0)->textString();
+    const QString text = single->session().recordAtIndex(0)->textString();
     bool found = true;
-    const double wordMs = bench::bestOf(runs, [&] {
-        found = singleSearch->forwardSearchForString(QStringLiteral("cat"), single, false, true, false, 1002, true,
-                                                     false, true);
-    }, [&] { single->setLastHitField(EditorWindowController::NoHitField); });
+    const double wordMs = bench::bestOf(
+        runs,
+        [&] {
+            found = singleSearch->forwardSearchForString(QStringLiteral("cat"), single, false, true, false, 1002, true,
+                                                         false, true);
+        },
+        [&] { single->session().setLastHitField(DatafileSession::NoHitField); });
     qsizetype candidates = 0;
     const double wordFloor = bench::bestOf(runs, [&] {
         candidates = 0;

@@ -123,11 +123,11 @@ void fillSortSheet(EditorWindowController *wc, SortFieldBasedRecordsSheetControl
 // Every record selected, in an order unrelated to the sort keys (untimed).
 void everyRecordByPhone(EditorWindowController *wc)
 {
-    wc->selectAllRecords();
+    wc->session().selectAllRecords();
     const SortCriteriaDataPtr byPhone = SortCriteriaData::criteria();
     const plist::DictionaryPtr phone = wc->settings()->fields()->value(2).toDictionary();
     byPhone->setPrimaryFieldIdentifier(phone->string(DatafileFieldKey::identifier));
-    wc->sortRecordsWithCriteria(byPhone);
+    wc->session().sortRecordsWithCriteria(byPhone);
     repaintList(wc);
 }
 
@@ -150,7 +150,7 @@ int main(int argc, char *argv[])
                           [](std::mt19937_64 &rng) { return bench::sentence(rng, 20 + int(rng() % 40), bench::fewWords, 8); }},
                          {QStringLiteral("Name"), QStringLiteral("City"), QStringLiteral("Phone")});
     EditorWindowController *wc = openDatafile(path);
-    std::printf("datafile: %lld records, fields Name, City, Phone\n", qlonglong(wc->catalog()->count()));
+    std::printf("datafile: %lld records, fields Name, City, Phone\n", qlonglong(wc->session().catalog()->count()));
 
     auto *select = QKSheetController::controller<SelectRecordsSheetController>();
     for (bool withAnd : {true, false}) {
@@ -165,7 +165,7 @@ int main(int argc, char *argv[])
             });
         report(withAnd ? "select: City contains, And Name does not contain"
                        : "select: City contains, Or Name does not contain",
-               ms, wc->selectedRecordCount());
+               ms, wc->session().selectedRecordCount());
     }
 
     auto *sort = QKSheetController::controller<SortFieldBasedRecordsSheetController>();
@@ -179,26 +179,29 @@ int main(int argc, char *argv[])
                 everyRecordByPhone(wc);
                 fillSortSheet(wc, sort, reverse);
             });
-        report(reverse ? "sort: City, then Name, reversed" : "sort: City, then Name", ms, wc->selectedRecordCount());
+        report(reverse ? "sort: City, then Name, reversed" : "sort: City, then Name", ms,
+               wc->session().selectedRecordCount());
     }
 
     const SortCriteriaDataPtr allFields = SortCriteriaData::criteria();
     allFields->setCompareSelector(SortCriteriaData::AllFieldsKind);
     const double allMs = bench::bestOf(
-        runs, [&] {
-            wc->sortRecordsWithCriteria(allFields);
+        runs,
+        [&] {
+            wc->session().sortRecordsWithCriteria(allFields);
             repaintList(wc);
         },
         [&] { everyRecordByPhone(wc); });
-    report("sort task: all fields (Name, City, Phone)", allMs, wc->selectedRecordCount());
+    report("sort task: all fields (Name, City, Phone)", allMs, wc->session().selectedRecordCount());
     // The catalog's own share: the same sort without the window around it.
     const double catalogMs = bench::bestOf(
-        runs, [&] {
-            wc->catalog()->setCriteria(allFields);
-            wc->catalog()->sort();
+        runs,
+        [&] {
+            wc->session().catalog()->setCriteria(allFields);
+            wc->session().catalog()->sort();
         },
         [&] { everyRecordByPhone(wc); });
-    report("  of which the catalog's sort alone", catalogMs, wc->selectedRecordCount());
+    report("  of which the catalog's sort alone", catalogMs, wc->session().selectedRecordCount());
     std::printf("first row: %s\n",
                 qPrintable(wc->editorTableController()->listTableView()->model()->index(0, 0).data().toString()));
     std::printf("peak memory: %.1f MB\n", double(bench::peakMemoryKB()) / 1024.0);

@@ -94,7 +94,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the editor window has no menu bar or toolbar\n");
         return 1;
     }
-    wc->goToNextRecord(nullptr);  // a history of two records, as after some use
+    wc->session().goToNextRecord();  // a history of two records, as after some use
 
     QList<QMenu *> menus;
     for (QAction *a : window->menuBar()->actions())

@@ -57,7 +57,7 @@ void MainController::saveCurrentSession()
         // No record has an empty identifier, so a window showing nothing restores to its first record.
         QString identifier = QStringLiteral("");
         if (EditorWindowController *editor = firstEditorWindow(document)) {
-            if (const RecordDataPtr record = editor->currentRecord())
+            if (const RecordDataPtr record = editor->session().shownRecord())
                 identifier = record->identifier();
         }
         list->append(plist::Value(identifier));
@@ -89,7 +89,7 @@ void MainController::restorePreviousSession()
                     return;
                 }
                 if (EditorWindowController *editor = firstEditorWindow(document))
-                    editor->loadRecord(editor->recordForIdentifier(identifier));
+                    editor->session().showRecord(editor->session().recordForIdentifier(identifier));
             });
     }
 }

@@ -40,7 +40,7 @@ void RecordInfoPaletteController::registerWithEditorWindows()
             if (!palette)
                 return;
             palette->showWindow(sender);
-            palette->setRecordInfo(controller->recordInfo());
+            palette->setRecordInfo(controller->session().shownRecordInfo());
         });
     });
     QKSharedController::addMainMenuItems(

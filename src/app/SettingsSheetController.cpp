@@ -355,7 +355,7 @@ bool SettingsSheetController::prepare()
     g_oldPassword = s->password();
     m_enterPassword->setText(g_oldPassword);
     m_reEnterPassword->setText(g_oldPassword);
-    const bool maySave = g_modalDelegate && g_modalDelegate->canSaveChanges();
+    const bool maySave = g_modalDelegate && g_modalDelegate->session().canSaveChanges();
     g_passwordSet = maySave && !g_oldPassword.isEmpty();
     m_setPassword->setEnabled(g_passwordSet);
     m_removePassword->setEnabled(g_passwordSet);

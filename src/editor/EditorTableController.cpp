@@ -307,7 +307,7 @@ void EditorTableController::reload()
     // shown or its table's rows change: then the text is stored first.
     if (ZVTableView *editing = editingTable()) {
         const bool basic = isBasic(editing);
-        const bool recordChanged = basic && m_editingRecord != m_editorWindowController->currentRecord();
+        const bool recordChanged = basic && m_editingRecord != m_editorWindowController->session().shownRecord();
         if (recordChanged || modelOf(editing)->refreshResets())
             endEditing();
     }
@@ -319,7 +319,7 @@ void EditorTableController::reload()
     if (basicResets && basicRow >= 0)
         m_basicTableView->selectRowIndex(std::min(basicRow, modelOf(m_basicTableView)->rowCount() - 1));
     refreshRowHeights(m_basicTableView);
-    const qint64 shown = m_editorWindowController->indexOfCurrentRecord();
+    const qint64 shown = m_editorWindowController->session().indexOfShownRecord();
     if (shown >= 0 && shown < modelOf(m_listTableView)->rowCount())
         m_listTableView->selectRowIndex(int(shown));
     m_inSelectionChange = false;
@@ -367,7 +367,7 @@ void EditorTableController::selectRow(qint64 index)
 
 RecordDataPtr EditorTableController::recordForRow(qint64 row) const
 {
-    return m_editorWindowController ? m_editorWindowController->recordAtIndex(row) : nullptr;
+    return m_editorWindowController ? m_editorWindowController->session().recordAtIndex(row) : nullptr;
 }
 
 bool EditorTableController::zvTableViewShouldEditTableColumnRow(const ZVTableView *table, int column, qint64 row) const
@@ -376,7 +376,7 @@ bool EditorTableController::zvTableViewShouldEditTableColumnRow(const ZVTableVie
     if (!m_editorWindowController)
         return false;
     if (isBasic(table))
-        return m_editorWindowController->currentRecord() != nullptr;
+        return m_editorWindowController->session().shownRecord() != nullptr;
     return recordForRow(row) != nullptr;
 }
 
@@ -386,8 +386,8 @@ qint64 EditorTableController::numberOfRowsInTableView(const ZVTableView *table) 
 {
     if (!m_editorWindowController)
         return 0;
-    return isBasic(table) ? m_editorWindowController->currentRecordNumberOfFields()
-                          : m_editorWindowController->selectedRecordCount();
+    return isBasic(table) ? m_editorWindowController->session().fieldCount()
+                          : m_editorWindowController->session().selectedRecordCount();
 }
 
 QVariant EditorTableController::tableViewObjectValueForTableColumnRow(const ZVTableView *table,
@@ -396,12 +396,12 @@ QVariant EditorTableController::tableViewObjectValueForTableColumnRow(const ZVTa
     if (!m_editorWindowController || !column)
         return QVariant();
     if (isBasic(table)) {
-        const plist::DictionaryPtr definition = m_editorWindowController->fieldInformationAtIndex(row);
+        const plist::DictionaryPtr definition = m_editorWindowController->session().fieldInformationAtIndex(row);
         if (!definition)
             return QVariant();
         if (column->identifier == FieldColumnIdentifier)
             return definition->string(DatafileFieldKey::name);
-        const RecordDataPtr record = m_editorWindowController->currentRecord();
+        const RecordDataPtr record = m_editorWindowController->session().shownRecord();
         if (!record)
             return QVariant();
         const QString value = stringValue(record->fields()->value(definition->string(DatafileFieldKey::identifier)));
@@ -425,18 +425,18 @@ QVariant EditorTableController::tableViewObjectValueForTableColumnRow(const ZVTa
 void EditorTableController::tableViewSetObjectValueForTableColumnRow(const ZVTableView *table, const QString &value,
                                                                      const QKTableColumnPtr &column, qint64 row)
 {
-    if (!m_editorWindowController || !column || m_editorWindowController->isClone())
+    if (!m_editorWindowController || !column || m_editorWindowController->session().isClone())
         return;
     // The value belongs to the record its cell was opened for.
     const bool editedCell = table == m_editingTable && row == m_editingRow;
     QString identifier;
     RecordDataPtr record;
     if (isBasic(table)) {
-        const plist::DictionaryPtr definition = m_editorWindowController->fieldInformationAtIndex(row);
+        const plist::DictionaryPtr definition = m_editorWindowController->session().fieldInformationAtIndex(row);
         if (!definition || column->identifier != ValueColumnIdentifier)
             return;
         identifier = definition->string(DatafileFieldKey::identifier);
-        record = editedCell && m_editingRecord ? m_editingRecord : m_editorWindowController->currentRecord();
+        record = editedCell && m_editingRecord ? m_editingRecord : m_editorWindowController->session().shownRecord();
     } else {
         if (column->identifier == TextColumnIdentifier)
             return;
@@ -455,7 +455,7 @@ bool EditorTableController::tableViewShouldEditTableColumnRow(const ZVTableView 
         return false;
     Q_UNUSED(column);
     if (isBasic(table))
-        return m_editorWindowController->currentRecord() != nullptr;
+        return m_editorWindowController->session().shownRecord() != nullptr;
     return recordForRow(row) != nullptr;
 }
 
@@ -463,8 +463,8 @@ bool EditorTableController::controlTextShouldBeginEditing() const
 {
     if (!m_editorWindowController)
         return false;
-    const RecordDataPtr record = m_editingRecord ? m_editingRecord : m_editorWindowController->currentRecord();
-    return m_editorWindowController->recordTakesEdits(record);
+    const RecordDataPtr record = m_editingRecord ? m_editingRecord : m_editorWindowController->session().shownRecord();
+    return m_editorWindowController->session().recordTakesEdits(record);
 }
 
 QMenu *EditorTableController::tableViewMenuForTableColumnRow(QAbstractItemView *table, int column, int row)

@@ -30,7 +30,8 @@ bool EditorTableController::tableViewAcceptDropRowColumn(ZVTableView *table, con
 {
     EditorWindowController *w = m_editorWindowController;
     // 1. Silently, as a window that takes no edits refuses every other.
-    if (!w || !table || !hasTables() || w->isClone() || w->nowSyncing() || !w->editsCanBeSaved())
+    if (!w || !table || !hasTables() || w->session().isClone() || w->session().nowSyncing() ||
+        !w->session().editsCanBeSaved())
         return false;
     const bool basic = isBasic(table);
     // 3.
@@ -43,15 +44,15 @@ bool EditorTableController::tableViewAcceptDropRowColumn(ZVTableView *table, con
     RecordDataPtr target;
     QString targetField;
     if (basic) {
-        target = w->currentRecord();
-        const plist::DictionaryPtr definition = w->fieldInformationAtIndex(row);
+        target = w->session().shownRecord();
+        const plist::DictionaryPtr definition = w->session().fieldInformationAtIndex(row);
         targetField = definition ? definition->string(DatafileFieldKey::identifier) : QString();
     } else {
         target = recordForRow(row);
         const QKTableColumnPtr c = columnAt(table, column);
         targetField = c ? c->identifier : QString();
     }
-    if (!target || targetField.isEmpty() || !w->recordTakesEdits(target)) {
+    if (!target || targetField.isEmpty() || !w->session().recordTakesEdits(target)) {
         Workspace::beep();
         return false;
     }
@@ -60,7 +61,7 @@ bool EditorTableController::tableViewAcceptDropRowColumn(ZVTableView *table, con
     QString sourceField;
     if (ZVTableView *editing = editingTable()) {
         if (isBasic(editing)) {
-            const plist::DictionaryPtr definition = w->fieldInformationAtIndex(m_editingRow);
+            const plist::DictionaryPtr definition = w->session().fieldInformationAtIndex(m_editingRow);
             sourceField = definition ? definition->string(DatafileFieldKey::identifier) : QString();
         } else if (const QKTableColumnPtr c = columnAt(editing, m_editingColumn); c && c->identifier != TextColumnIdentifier) {
             sourceField = c->identifier;
@@ -88,7 +89,7 @@ bool EditorTableController::tableViewAcceptDropRowColumn(ZVTableView *table, con
     // that cell is stored at once, before the tables are reloaded.
     const bool fromEditedCell = m_fieldEditor && source == m_fieldEditor.data();
     if (!(modifiers & Qt::AltModifier) && cellHasFocus && active && fromEditedCell && sourceRecord &&
-        w->recordTakesEdits(sourceRecord)) {
+        w->session().recordTakesEdits(sourceRecord)) {
         if (!sourceField.isEmpty())
             sourceRecord->fields()->insert(sourceField, plist::Value(QStringLiteral("")));
         m_fieldEditor->textCursor().removeSelectedText();
@@ -97,12 +98,12 @@ bool EditorTableController::tableViewAcceptDropRowColumn(ZVTableView *table, con
     // 11.
     reload();
     const qint64 selectColumn = basic ? row : column;
-    const qint64 selectRow = basic ? w->indexOfCurrentRecord() : row;
+    const qint64 selectRow = basic ? w->session().indexOfShownRecord() : row;
     selectRangeInFieldColumnRowForRangeHighlightFindField(
         table, quint64(selectColumn), quint64(selectRow), text::TextRange{0, text.size()},
         UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("GeneralHighlightFindField")));
     // 12. A record other than the shown one is stamped too, so that synchronisation carries it.
-    if (target != w->currentRecord())
+    if (target != w->session().shownRecord())
         target->modified();
     w->textDidChange();
     return true;

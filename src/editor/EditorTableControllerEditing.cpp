@@ -41,8 +41,9 @@ void EditorTableController::editorOpened(ZVTableView *table, int column, int row
     m_editingTable = table;
     m_editingColumn = column;
     m_editingRow = row;
-    m_editingRecord = isBasic(table) ? (m_editorWindowController ? m_editorWindowController->currentRecord() : nullptr)
-                                     : recordForRow(row);
+    m_editingRecord = isBasic(table)
+                          ? (m_editorWindowController ? m_editorWindowController->session().shownRecord() : nullptr)
+                          : recordForRow(row);
     m_editorChanged = false;
     if (m_fieldEditor) {
         m_fieldEditor->support()->clearTemporaryColors();
@@ -165,7 +166,7 @@ void EditorTableController::tableViewHit(QObject *sender)
     } else {
         qint64 c = clicked;
         if (c == -1) {
-            const quint64 hit = m_editorWindowController->lastHitField();
+            const quint64 hit = m_editorWindowController->session().lastHitField();
             c = hit > quint64(INT_MAX) ? -1 : qint64(hit);
         }
         if (c < 0 || c >= modelOf(table)->columnCount())
@@ -179,7 +180,7 @@ void EditorTableController::tableViewHit(QObject *sender)
         // into the current field (the first when none was edited) of the shown record.
         const int rows = modelOf(table)->rowCount();
         row = basic ? (m_currentField < quint64(rows) ? int(m_currentField) : 0)
-                    : int(m_editorWindowController->indexOfCurrentRecord());
+                    : int(m_editorWindowController->session().indexOfShownRecord());
         if (row < 0 || row >= rows)
             return;
         const QScopedValueRollback quiet(m_inSelectionChange, true);
@@ -196,7 +197,7 @@ void EditorTableController::tableViewHit(QObject *sender)
         const auto s = m_editorWindowController->settings();
         if (basic && s->fieldWrapping() && !s->liveFieldWrapping())
             updateLineWrapping(nullptr);
-        m_editorWindowController->setLastHitField(m_currentField);
+        m_editorWindowController->session().setLastHitField(m_currentField);
         activateURLInField();
     } else {
         // The List view's text column: the freeform text takes the typing.
@@ -233,7 +234,7 @@ void EditorTableController::tableViewSelectionDidChange(ZVTableView *table)
     if (m_inSelectionChange || !m_editorWindowController || !hasTables())
         return;
     if (isBasic(table)) {
-        if (!isBasicModeSelected() || m_editorWindowController->currentRecordNumberOfFields() == 0)
+        if (!isBasicModeSelected() || m_editorWindowController->session().fieldCount() == 0)
             return;
         tableViewHit(nullptr);
         updateLineWrapping(nullptr);
@@ -271,14 +272,15 @@ void EditorTableController::controlTextDidChange(FieldEditor *fieldEditor)
     if (isBasic(editingTable()) && m_editorWindowController->settings()->liveFieldWrapping())
         updateLineWrapping(nullptr);
     // 4.
-    if (m_editorWindowController->isClone())
+    if (m_editorWindowController->session().isClone())
         return;
-    m_editorWindowController->setCurrentRecordDirty(true);
-    if (const RecordDataPtr record = m_editingRecord ? m_editingRecord : m_editorWindowController->currentRecord())
+    m_editorWindowController->session().setShownRecordDirty(true);
+    if (const RecordDataPtr record =
+            m_editingRecord ? m_editingRecord : m_editorWindowController->session().shownRecord())
         record->modified();
     // Typing counts as an edit of the document, at every change: a save in between
     // must not leave later typing unsaved.
-    m_editorWindowController->setDatafileChanged();
+    m_editorWindowController->session().setDatafileChanged();
 }
 
 // ---- leaving a cell
@@ -290,7 +292,7 @@ void EditorTableController::textDidEndEditing(int movement)
     QWidget *window = m_editorWindowController->windowIfLoaded();
     if (!window || WindowTracker::shared().mainWindow() != window)
         return;
-    const qint64 n = m_editorWindowController->currentRecordNumberOfFields();
+    const qint64 n = m_editorWindowController->session().fieldCount();
     if (n <= 0)
         return;
     const quint64 c = m_currentField;

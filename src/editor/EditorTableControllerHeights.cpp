@@ -53,7 +53,7 @@ int EditorTableController::tableViewHeightOfRow(const ZVTableView *table, qint64
     if (!isBasic(table) || !m_editorWindowController)
         return h;
     const auto s = m_editorWindowController->settings();
-    const RecordDataPtr record = m_editorWindowController->currentRecord();
+    const RecordDataPtr record = m_editorWindowController->session().shownRecord();
     if (!s->fieldWrapping() || !record)
         return h;
     const QString value = editedValueOfRow(row);
@@ -67,8 +67,8 @@ QString EditorTableController::editedValueOfRow(qint64 row) const
     // While a row is being edited its height follows what is typed.
     if (isBasic(editingTable()) && m_editingRow == row && m_fieldEditor)
         return m_fieldEditor->string();
-    const plist::DictionaryPtr definition = m_editorWindowController->fieldInformationAtIndex(row);
-    const RecordDataPtr record = m_editorWindowController->currentRecord();
+    const plist::DictionaryPtr definition = m_editorWindowController->session().fieldInformationAtIndex(row);
+    const RecordDataPtr record = m_editorWindowController->session().shownRecord();
     if (!definition || !record)
         return QString();
     const plist::Value value = record->fields()->value(definition->string(DatafileFieldKey::identifier));

@@ -36,11 +36,11 @@ void EditorTableController::listTableSelectionDidChange()
         row = 0;
     }
     // Showing the shown record again would replace what was typed into it.
-    if (recordForRow(row) == m_editorWindowController->currentRecord())
+    if (recordForRow(row) == m_editorWindowController->session().shownRecord())
         m_editorWindowController->updateCurrentRecord();
-    m_editorWindowController->autoSaveChanges(false);
-    m_editorWindowController->loadRecordAtIndex(row);
-    if (m_editorWindowController->currentRecordNumberOfFields() == 0)
+    m_editorWindowController->session().autoSaveChanges(false);
+    m_editorWindowController->session().showRecordAtIndex(row);
+    if (m_editorWindowController->session().fieldCount() == 0)
         if (FreeformTextView *text = m_editorWindowController->freeformTextView())
             text->setFocus(Qt::OtherFocusReason);
 }

@@ -2,6 +2,7 @@
 
 #include "EditorTableController.h"
 #include "EditorWindowController.h"
+#include "FreeformLinks.h"
 
 #include <QDropEvent>
 #include <QHeaderView>
@@ -50,7 +51,7 @@ bool ZVTableView::textViewClickedOnLinkAtIndex(FieldEditor *textView, const QStr
 {
     Q_UNUSED(textView);
     // A link in a cell is followed as one in the freeform text is.
-    return m_windowController ? m_windowController->textViewClickedOnLinkAtIndex(link, index) : true;
+    return m_windowController ? FreeformLinks::textViewClickedOnLinkAtIndex(m_windowController, link, index) : true;
 }
 
 int ZVTableView::selectedRow() const

@@ -3,18 +3,20 @@
 #include "ActionRouter.h"
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
+#include "EditorEditingCommands.h"
+#include "EditorImages.h"
 #include "EditorProgressSheet.h"
 #include "EditorSearchHook.h"
+#include "EditorSessionCommands.h"
 #include "EditorSplitter.h"
 #include "EditorStatusBar.h"
-#include "EditorImages.h"
 #include "EditorTableController.h"
 #include "EditorToolbarController.h"
 #include "EditorValidation.h"
+#include "FreeformLinks.h"
 #include "FreeformTextView.h"
-#include "LockFile.h"
-#include "ModalPresenter.h"
 #include "MenuItem.h"
+#include "ModalPresenter.h"
 #include "QKSharedController.h"
 #include "QKWindowCategories.h"
 #include "SpellCheckedLineEdit.h"
@@ -34,36 +36,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The commands of the Records menu: title, action, key equivalent, modifiers.
-// First, last, back and forward take keys no common Linux desktop reserves (its
-// Super and Ctrl+Alt combinations switch workspaces and windows), and none a
-// text view takes for its caret (Ctrl+Home goes to the start of the text).
-QList<MenuItemSpec> recordsMenuItems()
-{
-    using S = MenuItemSpec;
-    return {
-        S::item(localizedString(QStringLiteral("Go to Next Record")), QStringLiteral("goToNextRecord:"),
-                QStringLiteral("'")),
-        S::item(localizedString(QStringLiteral("Go to Previous Record")), QStringLiteral("goToPreviousRecord:"),
-                QStringLiteral(";")),
-        S::item(localizedString(QStringLiteral("Go to First Record")), QStringLiteral("goToFirstRecord:"),
-                functionKeyEquivalent(HomeFunctionKey), AlternateKeyMask),
-        S::item(localizedString(QStringLiteral("Go to Last Record")), QStringLiteral("goToLastRecord:"),
-                functionKeyEquivalent(EndFunctionKey), AlternateKeyMask),
-        S::item(localizedString(QStringLiteral("Go Back One Viewed Record")), QStringLiteral("goBackOneRecord:"),
-                functionKeyEquivalent(LeftArrowFunctionKey), AlternateKeyMask),
-        S::item(localizedString(QStringLiteral("Go Forward One Viewed Record")), QStringLiteral("goForwardOneRecord:"),
-                functionKeyEquivalent(RightArrowFunctionKey), AlternateKeyMask),
-        S::item(localizedString(QStringLiteral("Go to Record Number...")), QStringLiteral("goToRecordNumber:")),
-        S::separator(),
-        S::item(localizedString(QStringLiteral("Make This the First Record")),
-                QStringLiteral("makeThisTheFirstRecord:")),
-        S::item(localizedString(QStringLiteral("Make This the Last Record")), QStringLiteral("makeThisTheLastRecord:")),
-        S::item(localizedString(QStringLiteral("Move After Record Number...")),
-                QStringLiteral("moveAfterRecordNumber:")),
-    };
-}
 
 // The print commands of the File menu.
 QList<MenuItemSpec> printMenuItems()
@@ -134,7 +106,7 @@ EditorWindowController::EditorWindowController(DatafileDocument *document)
     // lock: the status line says so.
     if (document)
         connect(document, &Document::fileURLChanged, this, [this] {
-            m_lockedByAnother = false;
+            m_session->setLockedByAnother(false);
             showLockState(m_session->shownRecord());
         });
     connect(&WindowTracker::shared(), &WindowTracker::mainWindowChanged, this, [this](QWidget *main) {
@@ -153,7 +125,7 @@ EditorWindowController::~EditorWindowController()
 
 void EditorWindowController::registerWithDocuments()
 {
-    addEditingMenuItems();
+    EditorEditingCommands::addMenuItems();
     DatafileDocument::setWindowControllerFactory(
         [](DatafileDocument *document) -> WindowController * { return new EditorWindowController(document); });
     // What a datafile's reading asks shows as an alert, before its window exists.
@@ -162,7 +134,7 @@ void EditorWindowController::registerWithDocuments()
     if (!menuAdded) {
         menuAdded = true;
         QKSharedController::addMainMenuItems(QStringLiteral("File"), printMenuItems(), QStringLiteral("quit:"));
-        QKSharedController::addMainMenuItems(QStringLiteral("Records"), recordsMenuItems());
+        QKSharedController::addMainMenuItems(QStringLiteral("Records"), EditorSessionCommands::recordsMenuItems());
         using S = MenuItemSpec;
         QKSharedController::addMainMenuItems(
             QStringLiteral("View"),
@@ -215,7 +187,7 @@ void EditorWindowController::buildWindow()
     m_freeformTextView->setEditingGate([this] { return textShouldBeginEditing() && textViewShouldChangeText(); });
     connect(m_freeformTextView, &FreeformTextView::textDidChange, this, [this] { textDidChange(); });
     connect(m_freeformTextView, &FreeformTextView::linkClicked, this,
-            [this](const QString &link, int index) { textViewClickedOnLinkAtIndex(link, index); });
+            [this](const QString &link, int index) { FreeformLinks::textViewClickedOnLinkAtIndex(this, link, index); });
 
     m_statusBar = new EditorStatusBar(central);
     m_scaleInfo = m_statusBar->scaleInfo();
@@ -451,7 +423,7 @@ void EditorWindowController::freshenWindowContentSettings()
 {
     if (m_searchField)
         m_searchField->selectAll();
-    m_session->setLastHitField(NoHitField);
+    m_session->setLastHitField(DatafileSession::NoHitField);
 }
 
 void EditorWindowController::activateFindBox()

@@ -8,14 +8,20 @@
 #include "DatafileDocument.h"
 #include "DatafileSession.h"
 #include "DatafileSettingsData.h"
+#include "EditorEditingCommands.h"
+#include "EditorFieldKeys.h"
+#include "EditorSessionCommands.h"
 #include "EditorTableController.h"
 #include "EditorToolbarController.h"
+#include "FreeformLineSort.h"
 #include "FreeformTextView.h"
 #include "ListViewSortMenu.h"
 #include "Log.h"
 #include "MenuItem.h"
+#include "ModalPresenter.h"
 #include "NotificationCenter.h"
 #include "QKSharedController.h"
+#include "SortTasksMenu.h"
 #include "Strings.h"
 #include "SubsetSortedData.h"
 #include "Timer.h"
@@ -37,79 +43,36 @@ const QString kReverted = QStringLiteral("RevertedDatafileWindow");
 
 void EditorWindowController::registerActions()
 {
+    // The records commands go to the session; the editor's own collaborators add theirs.
+    EditorSessionCommands::installActions(this);
+    EditorEditingCommands::installActions(this);
+    EditorFieldKeys::installActions(this);
+    FreeformLineSort::installActions(this);
     const auto notSyncing = [this](ValidatedItem &) { return !m_session->nowSyncing(); };
-    const auto everyRecordSelected = [this](ValidatedItem &) {
-        const auto catalog = m_session->catalog();
-        return !m_session->nowSyncing() && !m_session->isClone() && catalog &&
-               catalog->countSelected() == catalog->count();
-    };
-    addWindowAction(QStringLiteral("goToNextRecord:"), [this](QObject *s) { goToNextRecord(s); }, notSyncing);
-    addWindowAction(QStringLiteral("goToPreviousRecord:"), [this](QObject *s) { goToPreviousRecord(s); }, notSyncing);
-    addWindowAction(QStringLiteral("goToFirstRecord:"), [this](QObject *s) { goToFirstRecord(s); }, notSyncing);
-    addWindowAction(QStringLiteral("goToLastRecord:"), [this](QObject *s) { goToLastRecord(s); }, notSyncing);
-    addWindowAction(QStringLiteral("goBackOneRecord:"), [this](QObject *s) { goBackOneRecord(s); },
-              [this](ValidatedItem &) {
-                  return !m_session->nowSyncing() && m_session->viewedRecordList().size() >= 2 &&
-                         m_session->currentRecordInList() > 0;
-              });
-    addWindowAction(QStringLiteral("goForwardOneRecord:"), [this](QObject *s) { goForwardOneRecord(s); },
-              [this](ValidatedItem &) {
-                  return !m_session->nowSyncing() && m_session->viewedRecordList().size() >= 2 &&
-                         m_session->currentRecordInList() < m_session->viewedRecordList().size() - 1;
-              });
-    addWindowAction(QStringLiteral("goToRecordNumber:"), [this](QObject *s) { goToRecordNumber(s); }, notSyncing);
-    addWindowAction(QStringLiteral("makeThisTheFirstRecord:"), [this](QObject *s) { makeThisTheFirstRecord(s); },
-              everyRecordSelected);
-    addWindowAction(QStringLiteral("makeThisTheLastRecord:"), [this](QObject *s) { makeThisTheLastRecord(s); },
-              everyRecordSelected);
-    addWindowAction(QStringLiteral("moveAfterRecordNumber:"), [this](QObject *s) { moveAfterRecordNumber(s); },
-              everyRecordSelected);
     addWindowAction(QStringLiteral("switchView:"), [this](QObject *s) { switchView(s); }, [this](ValidatedItem &) {
         auto fields = settings() ? settings()->fields() : nullptr;
         return !m_session->nowSyncing() && fields && !fields->isEmpty();
     });
-    registerSelectingActions();
-    registerEditingActions();
-}
-
-void EditorWindowController::registerSelectingActions()
-{
-    const auto reorders = [this](ValidatedItem &) { return canReorderRecords(); };
-    // These are refused in a clone window.
-    const auto reselectsSubset = [this](ValidatedItem &) {
-        return !m_session->isClone() && canReorderRecords() && haveCurrentSelection();
-    };
-    addWindowAction(QStringLiteral("deselectCurrentRecord:"), [this](QObject *s) { deselectCurrentRecord(s); },
-              [this](ValidatedItem &) {
-                  return !m_session->isClone() && canReorderRecords() && isValidRecord(m_session->shownRecord());
-              });
-    addWindowAction(QStringLiteral("revertToPreviousSelection:"), [this](QObject *s) { revertToPreviousSelection(s); },
-              reorders);
-    addWindowAction(QStringLiteral("selectAllRecords:"), [this](QObject *s) { selectAllRecords(s); }, reselectsSubset);
-    addWindowAction(QStringLiteral("switchToOmitted:"), [this](QObject *s) { switchToOmitted(s); }, reselectsSubset);
-    addWindowAction(QStringLiteral("sortTasksListHit:"), [this](QObject *s) { sortTasksListHit(qobject_cast<MenuItem *>(s)); },
-              reorders);
-    addWindowAction(QStringLiteral("sortFreeformTextByLine:"), [this](QObject *s) { sortFreeformTextByLine(s); },
-              [this](ValidatedItem &) { return canSortFreeformTextByLine(); });
-    addWindowAction(QStringLiteral("undo:"), [this](QObject *) { undoInWindow(); },
-              [this](ValidatedItem &) { return canUndoInWindow(); });
-    addWindowAction(QStringLiteral("redo:"), [this](QObject *) { redoInWindow(); },
-              [this](ValidatedItem &) { return canRedoInWindow(); });
+    addWindowAction(
+        QStringLiteral("activateFreeformText:"), [this](QObject *s) { activateFreeformText(s); }, notSyncing);
+    addWindowAction(
+        QStringLiteral("scaleFTA:"), [this](QObject *s) { scaleFTA(s); }, notSyncing);
+    addWindowAction(
+        QStringLiteral("increaseScale:"), [this](QObject *s) { increaseScale(s); }, notSyncing);
+    addWindowAction(
+        QStringLiteral("decreaseScale:"), [this](QObject *s) { decreaseScale(s); }, notSyncing);
 
     const auto prints = [this](ValidatedItem &) { return canPrint(); };
     addWindowAction(QStringLiteral("printCurrentRecord:"), [this](QObject *s) { printCurrentRecord(s); }, prints);
-    addWindowAction(QStringLiteral("printAllIndividualBasicViewRecords:"),
-              [this](QObject *s) { printAllIndividualBasicViewRecords(s); }, prints);
-    addWindowAction(QStringLiteral("printAllContinuousBasicViewRecords:"),
-              [this](QObject *s) { printAllContinuousBasicViewRecords(s); }, prints);
-    addWindowAction(QStringLiteral("printAllListViewRecords:"), [this](QObject *s) { printAllListViewRecords(s); },
-              [this](ValidatedItem &) { return canPrint() && currentRecordNumberOfFields() > 0; });
-    for (const ListViewSortMenu::QuickSort &sort : ListViewSortMenu::quickSorts()) {
-        const qint64 kind = sort.kind;
-        const bool descending = sort.descending;
-        addWindowAction(sort.action, [this, kind, descending](QObject *) { sortDatafileByCriterionDescending(kind, descending); },
-                  reorders);
-    }
+    addWindowAction(
+        QStringLiteral("printAllIndividualBasicViewRecords:"),
+        [this](QObject *s) { printAllIndividualBasicViewRecords(s); }, prints);
+    addWindowAction(
+        QStringLiteral("printAllContinuousBasicViewRecords:"),
+        [this](QObject *s) { printAllContinuousBasicViewRecords(s); }, prints);
+    addWindowAction(
+        QStringLiteral("printAllListViewRecords:"), [this](QObject *s) { printAllListViewRecords(s); },
+        [this](ValidatedItem &) { return canPrint() && m_session->fieldCount() > 0; });
 }
 
 // ---- notifications
@@ -150,7 +113,7 @@ void EditorWindowController::refreshFromMainWindow()
         main->saveIfDifferentRecord(nullptr);
     if (m_editorTableController)
         m_editorTableController->reload();
-    loadCurrentRecord();
+    m_session->reloadShownRecord();
 }
 
 // The session takes records that come in into its catalog, and takes records
@@ -167,22 +130,12 @@ void EditorWindowController::didDeleteRecord(const Notification &notification)
         refreshFromMainWindow();
 }
 
-void EditorWindowController::postWillDeleteRecords(DatafileDocument *document, const QStringList &identifiers)
-{
-    DatafileSession::postWillDeleteRecords(document, identifiers);
-}
-
-void EditorWindowController::postDidDeleteRecords(DatafileDocument *document, const QStringList &identifiers)
-{
-    DatafileSession::postDidDeleteRecords(document, identifiers);
-}
-
 void EditorWindowController::didChangeFieldFormat(const Notification &notification)
 {
     if (!isOwnDocument(notification) || m_session->isClone())
         return;
     setupTables();
-    setDatafileChanged();
+    m_session->setDatafileChanged();
 }
 
 void EditorWindowController::datafileReverted(const Notification &notification)
@@ -198,7 +151,7 @@ void EditorWindowController::datafileReverted(const Notification &notification)
     m_session->setShownRecord(nullptr);
     setupTables();
     reloadStatusBar();
-    loadCurrentRecord();
+    m_session->reloadShownRecord();
 }
 
 void EditorWindowController::emptySelectionAlert(const Notification &notification)
@@ -242,7 +195,7 @@ void EditorWindowController::windowDidBecomeMain()
     }
     // The timer dies with the window.
     Timer::performAfterDelay(1.0, this, [this] { setCanSaveChanges(); });
-    setupSortTasksMenu();
+    SortTasksMenu::setupSortTasksMenu(this);
     resetScaleMenu();
 }
 
@@ -300,7 +253,7 @@ bool EditorWindowController::windowShouldClose()
         auto *editor = qobject_cast<EditorWindowController *>(other);
         if (!editor || editor == this)
             continue;
-        if (editor->isClone() || editor->nowSyncing()) {
+        if (editor->session().isClone() || editor->session().nowSyncing()) {
             // The other window goes first; this one is asked again afterwards, so the
             // document's closing question runs once.
             editor->performClose();
@@ -345,7 +298,7 @@ void EditorWindowController::windowWillClose()
     if (!doc)
         return;
     // 1. The lock file this window made.
-    releaseLockFile();
+    m_session->releaseLockFile();
     // 2. A write that would store again just what the last write of the file
     // stored is left out (a synchronisation that saved just before it reopens).
     if (noteMostRecentRecord() && !doc->holdsOnlyWhatWasLastWritten())

@@ -15,7 +15,7 @@
 #include "MenuItem.h"
 #include "QKSharedController.h"
 #include "QKStringMeasuringCategories.h"
-#include "SortCriteriaData.h"
+#include "SortTasksMenu.h"
 #include "SpellCheckedLineEdit.h"
 #include "Strings.h"
 #include "SubsetSortedData.h"
@@ -24,7 +24,6 @@
 #include "WindowFrame.h"
 #include "WindowTracker.h"
 
-#include <QCollator>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLayout>
@@ -84,7 +83,7 @@ void EditorWindowController::prepare()
     m_session->resetViewedRecordList(nullptr);
     g_windowWillResize = false;
     // 5.
-    setupSortTasksMenu();
+    SortTasksMenu::setupSortTasksMenu(this);
     setSearchOptionLock();
     adjustFindBox();
     m_session->setFieldsDeleted(false);
@@ -109,14 +108,14 @@ void EditorWindowController::prepare()
     // 10.
     registerObservers();
     // 11. First record.
-    const qint64 first = recordToOpen();
+    const qint64 first = m_session->recordToOpen();
     m_session->setSaveGateOpen(false);
-    loadRecordAtIndex(first);
+    m_session->showRecordAtIndex(first);
     m_session->resetViewedRecordList(m_session->shownRecord());
     // 12.
     freshenWindowContentSettings();
     // 13. A datafile without fields shows its records as a list.
-    if (currentRecordNumberOfFields() == 0 && s->mode() == kBasic) {
+    if (m_session->fieldCount() == 0 && s->mode() == kBasic) {
         s->setMode(kList);
         m_editorTableController->changeMode(kList);
         setToolbarViewButton(kList);
@@ -158,29 +157,6 @@ void EditorWindowController::prepare()
         warnWhenTooLarge();
 }
 
-qint64 EditorWindowController::recordToOpen()
-{
-    auto s = settings();
-    const qint64 last = lastIndex();
-    if (s->settingExistsForKey(DatafileSettingsKey::openToRecord)) {
-        if (s->openToFirstRecord())
-            return 0;
-        if (s->openToLastRecord())
-            return last;
-        const QString mostRecent = s->mostRecentRecord();
-        if (mostRecent.isEmpty())
-            return 0;
-        // Not selected any more: the load falls back to the first selected record.
-        return indexOfRecordWithIdentifier(mostRecent);
-    }
-    if (s->openToLastRecord()) {
-        s->setOpenToRecord(4);
-        return last;
-    }
-    s->setOpenToRecord(3);
-    return 0;
-}
-
 void EditorWindowController::adjustFindBox()
 {
     if (!m_searchField)
@@ -196,54 +172,6 @@ void EditorWindowController::adjustFindBox()
     const int frameExtra = qMax(0, m_searchField->sizeHint().height() - m_searchField->fontMetrics().height());
     m_searchField->setFixedHeight(int(h) + frameExtra);
     m_searchField->update();
-}
-
-void EditorWindowController::setupSortTasksMenu()
-{
-    QKSharedController *app = QKSharedController::mainController();
-    QMenu *menu = app ? app->sortTasksMenu() : nullptr;
-    if (!menu)
-        return;
-    // Option held while a task is chosen removes it.
-    MenuBuilder::keepOpenWhileOptionIsHeld(menu);
-    for (QAction *action : menu->actions()) {
-        menu->removeAction(action);
-        action->deleteLater();
-    }
-    const plist::DictionaryPtr tasks = settings()->sortTasksList();
-    if (!tasks)
-        return;
-    QStringList names = tasks->keys();
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(names.begin(), names.end(),
-                     [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
-    for (const QString &name : names) {
-        auto *item = new MenuItem(name, QStringLiteral("sortTasksListHit:"), QString(), menu);
-        item->setToolTip(localizedString(QStringLiteral("Hold down option key to remove this sort task.")));
-        menu->addAction(item);
-    }
-}
-
-void EditorWindowController::sortTasksListHit(MenuItem *item)
-{
-    if (!item)
-        return;
-    auto s = settings();
-    const QString name = item->title();
-    if (WindowTracker::shared().currentEventModifiers() & Qt::AltModifier) {
-        plist::DictionaryPtr tasks = s->sortTasksList();
-        if (tasks) {
-            tasks->remove(name);
-            s->setSortTasksList(tasks);
-        }
-        setupSortTasksMenu();
-        return;
-    }
-    const plist::DictionaryPtr tasks = s->sortTasksList();
-    const plist::DictionaryPtr task = tasks ? tasks->dictionary(name) : nullptr;
-    if (task)
-        sortRecordsWithCriteria(SortCriteriaData::criteriaWithDictionary(task));
 }
 
 void EditorWindowController::setSearchOptionLock()

@@ -32,7 +32,7 @@ void EditorWindowController::printCurrentRecord(QObject *sender)
     if (!canPrint())
         return;
     saveIfDifferentRecord(nullptr);
-    printingHook()->printRecordForWindow(recordAtIndex(indexOfCurrentRecord()), this);
+    printingHook()->printRecordForWindow(m_session->recordAtIndex(m_session->indexOfShownRecord()), this);
 }
 
 void EditorWindowController::printAllIndividualBasicViewRecords(QObject *sender)

@@ -1,7 +1,6 @@
-// The shown record: reaching records through the catalog, loading a record into
-// the window, writing the shown record back, the marks that make the datafile
-// count as changed, the auto-save, the status line and the gate on typing in
-// the Freeform Text Area.
+// The shown record in the window: showing the record the session shows,
+// writing back what was typed, the status line and the gate on typing in the
+// Freeform Text Area.
 
 #include "EditorWindowController.h"
 
@@ -11,6 +10,8 @@
 #include "EditorStatusBar.h"
 #include "EditorTableController.h"
 #include "EditorTableView.h"
+#include "FreeformLineSort.h"
+#include "FreeformLinks.h"
 #include "FreeformTextView.h"
 #include "Strings.h"
 #include "SubsetSortedData.h"
@@ -39,112 +40,9 @@ qsizetype shownLength(const QString &text)
 
 }  // namespace
 
-// ---- record access (the session's)
+// ---- showing a record the session shows
 
-RecordDataPtr EditorWindowController::recordAtIndex(qint64 index) const
-{
-    return m_session->recordAtIndex(index);
-}
-
-RecordDataPtr EditorWindowController::recordAtCatalogIndex(qint64 index) const
-{
-    return m_session->recordAtCatalogIndex(index);
-}
-
-RecordDataPtr EditorWindowController::recordForIdentifier(const QString &identifier) const
-{
-    return m_session->recordForIdentifier(identifier);
-}
-
-QList<RecordDataPtr> EditorWindowController::recordsForIdentifiers(const QStringList &identifiers) const
-{
-    return m_session->recordsForIdentifiers(identifiers);
-}
-
-QStringList EditorWindowController::identifiersForRecords(const QList<RecordDataPtr> &records) const
-{
-    return m_session->identifiersForRecords(records);
-}
-
-qint64 EditorWindowController::indexOfCurrentRecord() const
-{
-    return m_session->indexOfShownRecord();
-}
-
-qint64 EditorWindowController::indexOfRecordWithIdentifier(const QString &identifier) const
-{
-    return m_session->indexOfRecordWithIdentifier(identifier);
-}
-
-qint64 EditorWindowController::lastIndex() const
-{
-    return m_session->lastIndex();
-}
-
-qint64 EditorWindowController::selectedRecordCount() const
-{
-    return m_session->selectedRecordCount();
-}
-
-bool EditorWindowController::isValidRecord(const RecordDataPtr &record) const
-{
-    return m_session->isValidRecord(record);
-}
-
-bool EditorWindowController::isEmpty(const RecordDataPtr &record) const
-{
-    return DatafileSession::isEmpty(record);
-}
-
-qint64 EditorWindowController::currentRecordNumberOfFields() const
-{
-    return m_session->fieldCount();
-}
-
-plist::DictionaryPtr EditorWindowController::fieldInformationAtIndex(qint64 index) const
-{
-    return m_session->fieldInformationAtIndex(index);
-}
-
-QString EditorWindowController::fieldNameForIdentifier(const QString &identifier) const
-{
-    return m_session->fieldNameForIdentifier(identifier);
-}
-
-QStringList EditorWindowController::fieldNames() const
-{
-    return m_session->fieldNames();
-}
-
-QList<qint64> EditorWindowController::emptyFieldList() const
-{
-    return m_session->emptyFieldList();
-}
-
-QString EditorWindowController::addressBlockText() const
-{
-    DatafileDocument *doc = document();
-    return doc ? doc->addressBlockAtIndex(indexOfCurrentRecord()) : QString();
-}
-
-// ---- loading
-
-void EditorWindowController::loadRecordAtIndex(qint64 index)
-{
-    m_session->showRecordAtIndex(index);
-}
-
-void EditorWindowController::loadRecord(const RecordDataPtr &record)
-{
-    m_session->showRecord(record);
-}
-
-void EditorWindowController::loadCurrentRecord()
-{
-    loadRecord(m_session->shownRecord());
-}
-
-void EditorWindowController::_privateLoadValidatedRecord(const RecordDataPtr &record)
+void EditorWindowController::presentRecord(const RecordDataPtr &record)
 {
     // Without its window nothing can be shown.
     if (!record || !m_freeformTextView)
@@ -164,7 +62,7 @@ void EditorWindowController::_privateLoadValidatedRecord(const RecordDataPtr &re
         m_editorTableController->reload();
         ZVTableView *list = m_editorTableController->listTableView();
         if (settings()->mode() == QLatin1String("List") && list && list->model())
-            list->scrollTo(list->model()->index(int(indexOfCurrentRecord()), 0));
+            list->scrollTo(list->model()->index(int(m_session->indexOfShownRecord()), 0));
     }
     // 7.
     m_freeformTextView->setCaretLocation(0);
@@ -178,7 +76,7 @@ void EditorWindowController::_privateLoadValidatedRecord(const RecordDataPtr &re
     // 9. Marking the links is no step the user can undo, and no change of the text:
     // an unchanged text is stored back as it came.
     if (settings()->automaticallyEnableLinks()) {
-        activateFreeformLinks();
+        FreeformLinks::activateFreeformLinks(this);
         m_freeformTextView->document()->clearUndoRedoStacks();
         m_freeformLoadedRevision = m_freeformTextView->revision();
     }
@@ -266,7 +164,7 @@ void EditorWindowController::saveIfDifferentRecord(const RecordDataPtr &record)
         if (current) {
             const quint64 field = m_editorTableController ? m_editorTableController->currentField()
                                                           : EditorTableController::NoField;
-            const qint64 row = indexOfCurrentRecord();
+            const qint64 row = m_session->indexOfShownRecord();
             copyFreeformTextIntoRecord(current);
             if (tableWasActive && m_editorTableController) {
                 m_editorTableController->activateCurrentTable();
@@ -297,47 +195,30 @@ void EditorWindowController::updateCurrentRecord()
     }
 }
 
-// ---- marks and saving
-
-void EditorWindowController::setDatafileChanged()
-{
-    m_session->setDatafileChanged();
-}
-
-void EditorWindowController::setCurrentRecordDirty(bool dirty)
-{
-    m_session->setShownRecordDirty(dirty);
-}
-
-void EditorWindowController::autoSaveChanges(bool force)
-{
-    m_session->autoSaveChanges(force);
-}
-
 // ---- status line
 
 void EditorWindowController::reloadStatusBar()
 {
     if (!m_statusBar)
         return;
-    m_statusBar->setRecordNumberTitle(
-        Strings::localizedFormat(QStringLiteral("#%lu"), QStringLiteral("Localizable"), quint64(indexOfCurrentRecord() + 1)));
+    m_statusBar->setRecordNumberTitle(Strings::localizedFormat(QStringLiteral("#%lu"), QStringLiteral("Localizable"),
+                                                               quint64(m_session->indexOfShownRecord() + 1)));
     const auto all = datafileCatalog();
-    m_statusBar->setSelectionTitle(Strings::localizedFormat(QStringLiteral("%lu of %lu selected"), QStringLiteral("Localizable"),
-                                                            quint64(selectedRecordCount()),
-                                                            quint64(all ? all->count() : 0)));
+    m_statusBar->setSelectionTitle(
+        Strings::localizedFormat(QStringLiteral("%lu of %lu selected"), QStringLiteral("Localizable"),
+                                 quint64(m_session->selectedRecordCount()), quint64(all ? all->count() : 0)));
 }
 
 // ---- the Freeform Text Area's delegate
 
 bool EditorWindowController::textShouldBeginEditing() const
 {
-    return shownRecordTakesEdits();
+    return m_session->shownRecordTakesEdits();
 }
 
 bool EditorWindowController::textViewShouldChangeText() const
 {
-    return !m_session->nowSyncing() && !m_session->isClone() && editsCanBeSaved();
+    return !m_session->nowSyncing() && !m_session->isClone() && m_session->editsCanBeSaved();
 }
 
 void EditorWindowController::textDidChange()
@@ -352,6 +233,6 @@ void EditorWindowController::textDidChange()
         shownRecordEdited();
     }
     m_session->setShownRecordDirty(true);
-    setDatafileChanged();
-    endRedoOfDocument();
+    m_session->setDatafileChanged();
+    FreeformLineSort::endRedoOfDocument(document());
 }

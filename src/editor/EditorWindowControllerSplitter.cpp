@@ -1,5 +1,5 @@
 // The splitter and the window frame stored per view mode, the progress sheet,
-// the record information and adding a field definition.
+// the record info palette and adding a field definition.
 
 #include "EditorWindowController.h"
 
@@ -14,7 +14,6 @@
 #include "WindowFrame.h"
 #include "WindowTracker.h"
 
-#include <QLocale>
 #include <QScrollBar>
 #include <QUuid>
 
@@ -23,24 +22,6 @@ namespace {
 bool isListMode(const DatafileSettingsData &settings)
 {
     return settings.mode() == QLatin1String("List");
-}
-
-QString shortDate(const plist::Value &stored, const plist::Date &date)
-{
-    if (!stored.isDate())
-        return QStringLiteral("");
-    return QLocale::system().toString(date.toDateTime().toLocalTime().date(), QLocale::ShortFormat);
-}
-
-// At most two decimals and no trailing zeros: "1.5", "2", "1.25".
-QString shortDecimal(double value)
-{
-    QString text = QString::number(value, 'f', 2);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
 }
 
 EditorWindowController::RecordInfoPaletteProvider &recordInfoPaletteProvider()
@@ -189,49 +170,7 @@ void EditorWindowController::endIndeterminateProgressPanel()
         m_progressPanel->end();
 }
 
-// ---- record information
-
-quint64 EditorWindowController::recordSize(const RecordDataPtr &record)
-{
-    if (!record)
-        return 0;
-    quint64 size = quint64(record->textRTFD().size()) + quint64(record->textString().size());
-    if (const plist::DictionaryPtr fields = record->fields()) {
-        for (const QString &key : fields->keys()) {
-            const plist::Value value = fields->value(key);
-            if (value.isString())
-                size += quint64(value.toString().size());
-        }
-    }
-    return size;
-}
-
-QString EditorWindowController::recordSizeText(quint64 size)
-{
-    const QString table = QStringLiteral("Localizable");
-    if (size >= 1000001)
-        return Strings::localizedFormat(QStringLiteral("%@ MB"), table, shortDecimal(double(size) / 1000000.0));
-    if (size >= 1001)
-        return Strings::localizedFormat(QStringLiteral("%@ KB"), table, shortDecimal(double(size) / 1000.0));
-    return Strings::localizedFormat(QStringLiteral("%lu Bytes"), table, size);
-}
-
-QStringList EditorWindowController::recordInfo() const
-{
-    const RecordDataPtr r = m_session->shownRecord();
-    if (!r)
-        return QStringList(7, QStringLiteral(""));
-    const plist::DictionaryPtr stored = r->dictionary();
-    return {
-        shortDate(stored->value(QStringLiteral("RecordModifiedDate")), r->modifiedDate()),
-        shortDate(stored->value(QStringLiteral("RecordViewedDate")), r->viewedDate()),
-        shortDate(stored->value(QStringLiteral("RecordCreatedDate")), r->createdDate()),
-        r->modifiedBy(),
-        r->viewedBy(),
-        r->createdBy(),
-        recordSizeText(recordSize(r)),
-    };
-}
+// ---- the record info palette
 
 void EditorWindowController::setRecordInfoPaletteProvider(RecordInfoPaletteProvider provider)
 {
@@ -247,7 +186,7 @@ RecordInfoPalette *EditorWindowController::recordInfoPaletteController() const
 void EditorWindowController::updateRecordInfoPalette()
 {
     if (RecordInfoPalette *palette = recordInfoPaletteController())
-        palette->setRecordInfo(recordInfo());
+        palette->setRecordInfo(m_session->shownRecordInfo());
 }
 
 void EditorWindowController::shownRecordEdited()

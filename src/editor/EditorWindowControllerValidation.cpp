@@ -28,8 +28,8 @@ EditorValidationState EditorWindowController::validationState() const
     EditorValidationState s;
     s.clone = m_session->isClone();
     s.syncing = m_session->nowSyncing();
-    s.editsCanBeSaved = editsCanBeSaved();
-    s.maySave = canSaveChanges();
+    s.editsCanBeSaved = m_session->editsCanBeSaved();
+    s.maySave = m_session->canSaveChanges();
     s.findBoxActive = searchFieldAreaActive();
     s.textAreaActive = freeformTextAreaActive();
     s.tableActive = tableViewActive();
@@ -40,7 +40,7 @@ EditorValidationState EditorWindowController::validationState() const
     s.fieldWrapping = st->fieldWrapping();
     s.basicMode = st->mode() != kList;
     s.findEntryMode = st->findEntryMode();
-    s.fieldCount = currentRecordNumberOfFields();
+    s.fieldCount = m_session->fieldCount();
     s.catalogCount = m_session->catalog() ? m_session->catalog()->count() : 0;
     s.selectedCount = m_session->catalog() ? m_session->catalog()->countSelected() : 0;
     s.shownRecord = m_session->shownRecord() != nullptr;

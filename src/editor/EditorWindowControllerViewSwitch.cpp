@@ -3,6 +3,7 @@
 #include "EditorWindowController.h"
 
 #include "DatafileSettingsData.h"
+#include "EditorFieldKeys.h"
 #include "EditorTableController.h"
 #include "EditorTableView.h"
 #include "FieldEditor.h"
@@ -64,7 +65,7 @@ void EditorWindowController::switchView(QObject *)
     endEditing();
     updateCurrentRecord();
     const quint64 c = tables->currentField();
-    const qint64 current = c == NoHitField ? 0 : qint64(c);
+    const qint64 current = c == DatafileSession::NoHitField ? 0 : qint64(c);
 
     const bool toList = s->mode() != kList;
     ZVTableView *target = nullptr;
@@ -79,7 +80,7 @@ void EditorWindowController::switchView(QObject *)
         target = tables->listTableView();
         const int columns = target && target->model() ? target->model()->columnCount() : 1;
         newField = qBound(qint64(0), shown - 1, qint64(qMax(0, columns - 1)));
-        row = int(qMax<qint64>(0, indexOfCurrentRecord()));
+        row = int(qMax<qint64>(0, m_session->indexOfShownRecord()));
         column = int(newField);
     } else {
         qint64 result = current;
@@ -115,9 +116,9 @@ void EditorWindowController::switchView(QObject *)
     if (freeformWasActive) {
         activateFreeformText();
     } else if (tableWasActive) {
-        setLastHitField(quint64(newField));
+        m_session->setLastHitField(quint64(newField));
         // The table takes the focus with the cell in editing again.
-        activateField();
+        EditorFieldKeys::activateField(this);
         if (range && tables->fieldEditor())
             tables->fieldEditor()->setSelectedRange(*range);
     } else {

@@ -12,7 +12,7 @@ class QObject;
 class RecordInfoPalette {
 public:
     virtual ~RecordInfoPalette() = default;
-    // Seven strings, as EditorWindowController::recordInfo() builds them.
+    // Seven strings, as DatafileSession::shownRecordInfo() builds them.
     virtual void setRecordInfo(const QStringList &info) = 0;
     // Brings the palette to the front.
     virtual void showWindow(QObject *sender) = 0;

@@ -257,7 +257,7 @@ std::shared_ptr<BasicPrintView> DatafilePrinting::basicPrintView() const
 
 bool DatafilePrinting::haveSelectedRecords(EditorWindowController *window)
 {
-    if (window && window->selectedRecordCount() > 0)
+    if (window && window->session().selectedRecordCount() > 0)
         return true;
     Alert alert;
     alert.setMessageText(localizedString(QStringLiteral("Nothing was printed.")));

@@ -45,7 +45,7 @@ void DatafilePrinting::printRecordForWindow(const RecordDataPtr &record, EditorW
     if (!record || !first)
         return;
     g_printMode = kBasic;
-    g_currentRecord = quint64(std::max<qint64>(0, first->indexOfCurrentRecord()));
+    g_currentRecord = quint64(std::max<qint64>(0, first->session().indexOfShownRecord()));
     startRun(kBasic, CurrentRecord, window, [this, record] { currentRecordPrintMarginsSheetDidEnd(record); });
 }
 
@@ -53,7 +53,7 @@ void DatafilePrinting::printDocument()
 {
     EditorWindowController *first = firstWindow();
     if (first)
-        printRecordForWindow(first->recordAtIndex(first->indexOfCurrentRecord()), first);
+        printRecordForWindow(first->session().recordAtIndex(first->session().indexOfShownRecord()), first);
 }
 
 void DatafilePrinting::currentRecordPrintMarginsSheetDidEnd(const RecordDataPtr &record)
@@ -80,7 +80,7 @@ void DatafilePrinting::printAllIndividualBasicViewRecords(EditorWindowController
     if (!haveSelectedRecords(w))
         return;
     g_printMode = kBasic;
-    g_recordCount = quint64(w->selectedRecordCount());
+    g_recordCount = quint64(w->session().selectedRecordCount());
     g_currentRecord = 0;
     g_storedPrintInfo = printInfoForView();
     m_runWindow = w;
@@ -110,7 +110,7 @@ void DatafilePrinting::basicViewIndividualPrintMarginsSheetDidEnd()
     g_storedPrintInfo = pageSetupForRun(g_storedPrintInfo, values, false);
     auto view = basicPrintView();
     const printing::RecordPrintOptions options = recordPrintOptions(values);
-    const RecordDataPtr record = w->recordAtIndex(qint64(g_currentRecord));
+    const RecordDataPtr record = w->session().recordAtIndex(qint64(g_currentRecord));
     if (record)
         printing::appendRecordPrintText(view->text(), *record, qint64(g_currentRecord) + 1, options);
     view->setTabStops(printing::fieldNameTabStops(options.fields));
@@ -180,9 +180,9 @@ void DatafilePrinting::basicViewContinuousPrintMarginsSheetDidEnd()
     auto view = basicPrintView();
     const printing::RecordPrintOptions options = recordPrintOptions(values);
     const QString separator = printing::recordSeparator();
-    const qint64 count = w->selectedRecordCount();
+    const qint64 count = w->session().selectedRecordCount();
     for (qint64 i = 0; i < count; ++i)
-        if (const RecordDataPtr record = w->recordAtIndex(i))
+        if (const RecordDataPtr record = w->session().recordAtIndex(i))
             printing::appendRecordPrintText(view->text(), *record, i + 1, options, i > 0 ? separator : QString());
     view->setTabStops(printing::fieldNameTabStops(options.fields));
     QWidget *window = windowOf(w);
@@ -253,7 +253,7 @@ void DatafilePrinting::listViewPrintMarginsSheetDidEnd(QAbstractItemView *table)
     const auto s = settings();
     if (!table && w->editorTableController())
         table = w->editorTableController()->listTableView();
-    view->setTableView(table, w->catalog(), m_document->datafileRecords(), s->fields(), values.printHeader,
+    view->setTableView(table, w->session().catalog(), m_document->datafileRecords(), s->fields(), values.printHeader,
                        m_document->displayName(), s->fieldsFont());
     QWidget *window = windowOf(w);
     printJob(view, pageSetup, values.printHeader, true, window,

@@ -35,8 +35,8 @@ const QString kExportAsFreeformDatafile = QStringLiteral("exportAsFreeformDatafi
 // The datafile's field names and identifiers, in list order.
 void fieldsOf(EditorWindowController *w, QStringList *names, QStringList *ids)
 {
-    for (qint64 f = 0; f < w->currentRecordNumberOfFields(); ++f) {
-        const plist::DictionaryPtr field = w->fieldInformationAtIndex(f);
+    for (qint64 f = 0; f < w->session().fieldCount(); ++f) {
+        const plist::DictionaryPtr field = w->session().fieldInformationAtIndex(f);
         names->append(field ? field->value(QStringLiteral("Name")).toString() : QString());
         ids->append(field ? field->value(QStringLiteral("Identifier")).toString() : QString());
     }
@@ -95,9 +95,9 @@ void writeText(EditorWindowController *w, bool folder)
         return;
     QStringList names, ids;
     fieldsOf(w, &names, &ids);
-    const qint64 count = w->selectedRecordCount();
+    const qint64 count = w->session().selectedRecordCount();
     const auto textOf = [&](qint64 i) {
-        const RecordDataPtr record = w->recordAtIndex(i);
+        const RecordDataPtr record = w->session().recordAtIndex(i);
         return TextExport::recordText(names, valuesOf(record, ids), record ? record->textString() : QString());
     };
     if (!folder) {
@@ -133,9 +133,9 @@ void writeRtfd(EditorWindowController *w, bool folder)
     fieldsOf(w, &names, &ids);
     const QFont fieldsFont = w->settings()->fieldsFont();
     const QFont textFont = w->settings()->textFont();
-    const qint64 count = w->selectedRecordCount();
+    const qint64 count = w->session().selectedRecordCount();
     const auto appendRecord = [&](text::AttributedString &document, qint64 i) {
-        const RecordDataPtr record = w->recordAtIndex(i);
+        const RecordDataPtr record = w->session().recordAtIndex(i);
         if (!record)
             return;
         const text::AttributedString rich =
@@ -177,7 +177,7 @@ void writeRtfd(EditorWindowController *w, bool folder)
 void writeDelimited(EditorWindowController *w, DelimitedExport::Format format, const DelimitedExport::Options &options)
 {
     const bool csv = format == DelimitedExport::Format::CSV;
-    const qint64 fieldCount = w->currentRecordNumberOfFields();
+    const qint64 fieldCount = w->session().fieldCount();
     if (fieldCount == 0 && options.fieldContentOnly) {
         Workspace::beep();
         return;
@@ -195,14 +195,14 @@ void writeDelimited(EditorWindowController *w, DelimitedExport::Format format, c
 
     QStringList names, ids;
     for (qint64 f = 0; f < fieldCount; ++f) {
-        const plist::DictionaryPtr field = w->fieldInformationAtIndex(f);
+        const plist::DictionaryPtr field = w->session().fieldInformationAtIndex(f);
         names.append(field ? field->value(QStringLiteral("Name")).toString() : QString());
         ids.append(field ? field->value(QStringLiteral("Identifier")).toString() : QString());
     }
     const QString text = DelimitedExport::exportText(
-        format, names, w->settings()->textName(), w->selectedRecordCount(),
+        format, names, w->settings()->textName(), w->session().selectedRecordCount(),
         [w, &ids](qint64 i, QStringList &values, QString &textString) {
-            const RecordDataPtr record = w->recordAtIndex(i);
+            const RecordDataPtr record = w->session().recordAtIndex(i);
             if (!record)
                 return;
             const plist::DictionaryPtr fields = record->fields();
@@ -233,7 +233,7 @@ void commitShownRecord(EditorWindowController *w)
 {
     w->endEditing();
     w->updateCurrentRecord();
-    w->saveIfDifferentRecord(w->currentRecord());
+    w->saveIfDifferentRecord(w->session().shownRecord());
 }
 
 QString suggestedName(const QString &windowTitle, const QString &extension)
@@ -294,8 +294,8 @@ void installActions(EditorWindowController *window)
     const auto add = [&](const QString &name, void (*run)(EditorWindowController *), bool cloneToo,
                          bool needsFields = false) {
         const auto allowed = [w, cloneToo, needsFields] {
-            return w && !w->nowSyncing() && (cloneToo || !w->isClone()) &&
-                   (!needsFields || w->currentRecordNumberOfFields() > 0);
+            return w && !w->session().nowSyncing() && (cloneToo || !w->session().isClone()) &&
+                   (!needsFields || w->session().fieldCount() > 0);
         };
         window->addWindowAction(
             name,

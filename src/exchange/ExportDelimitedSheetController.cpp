@@ -66,7 +66,7 @@ void ExportDelimitedSheetController::beginSheetForWindow(EditorWindowController 
     // The controls are made with the sheet's window.
     QKSheetController::window();
     if (disablesFieldContentOnlyWithoutFields())
-        m_fieldContentOnly->setEnabled(window->currentRecordNumberOfFields() != 0);
+        m_fieldContentOnly->setEnabled(window->session().fieldCount() != 0);
     maintainButtons();
     QKSheetController::beginSheetForWindow(
         window->window(), [didEnd = std::move(didEnd)](QKSheetController *) { didEnd(); }, window);

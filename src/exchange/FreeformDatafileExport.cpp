@@ -50,9 +50,9 @@ bool writeDatafile(EditorWindowController *w, const QTextDocument &format, const
     const std::shared_ptr<SubsetSortedData> catalog =
         SubsetSortedData::catalogWithSortedArrayOfRecordsCriteria(plist::Array::make(), records, nullptr);
     const QFont textFont = sourceSettings->textFont();
-    const qint64 count = w->selectedRecordCount();
+    const qint64 count = w->session().selectedRecordCount();
     for (qint64 i = 0; i < count; ++i) {
-        const RecordDataPtr old = w->recordAtIndex(i);
+        const RecordDataPtr old = w->session().recordAtIndex(i);
         const QString expansion = FreeformFormat::expand(format, [&](const QString &name) {
             return contentOfFieldInRecord(*sourceSettings, name, old);
         });

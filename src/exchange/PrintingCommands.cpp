@@ -127,7 +127,7 @@ void registerPrinting()
         {S::item(localizedString(QStringLiteral("Zoom to Printing Size")), QStringLiteral("zoomToPrintingSize:"))});
     EditorWindowController::setPrintingHook(std::make_shared<DocumentPrintingHook>());
     EditorWindowController::addActionInstaller([](EditorWindowController *w) {
-        const auto notSyncing = [w](ValidatedItem &) { return !w->nowSyncing(); };
+        const auto notSyncing = [w](ValidatedItem &) { return !w->session().nowSyncing(); };
         w->addWindowAction(QStringLiteral("printDocument:"),
                            [w](QObject *) { printingOf(w)->printDocument(); }, notSyncing);
         w->addWindowAction(QStringLiteral("runPageLayout:"),

@@ -1,6 +1,8 @@
 #include "DatafileAddressBlocks.h"
 
 #include "AddressLayout.h"
+#include "DatafileDocument.h"
+#include "DatafileRecordSession.h"
 #include "DatafileSettingsData.h"
 #include "RecordData.h"
 
@@ -179,4 +181,29 @@ std::optional<QString> contentOfFieldInRecord(const DatafileSettingsData &settin
         return content;
     }
     return std::nullopt;
+}
+
+// ---- the document's address blocks, of its first window's records
+
+QString DatafileDocument::addressBlockAtIndex(qint64 index) const
+{
+    auto session = datafileSession();
+    return ::addressBlockForRecord(*m_datafileSettings, session ? session->recordAtIndex(index) : nullptr);
+}
+
+QString DatafileDocument::freeformAddressBlockForRecord(const RecordDataPtr &record) const
+{
+    return ::freeformAddressBlockForRecord(*m_datafileSettings, record);
+}
+
+QString DatafileDocument::fieldBasedAddressBlockForRecord(qint64 index) const
+{
+    auto session = datafileSession();
+    return ::fieldBasedAddressBlockForRecord(*m_datafileSettings, session ? session->recordAtIndex(index) : nullptr);
+}
+
+std::optional<QString> DatafileDocument::contentOfFieldInRecord(const QString &fieldName, qint64 index) const
+{
+    auto session = datafileSession();
+    return ::contentOfFieldInRecord(*m_datafileSettings, fieldName, session ? session->recordAtIndex(index) : nullptr);
 }

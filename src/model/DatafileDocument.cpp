@@ -2,8 +2,9 @@
 
 #include "BackgroundRelease.h"
 #include "CatalogCheck.h"
-#include "DatafileCheckedCopy.h"
 #include "DatafileAddressBlocks.h"
+#include "DatafileCheckedCopy.h"
+#include "DatafileRecordSession.h"
 #include "DatafileSettingsData.h"
 #include "DatafileSnapshot.h"
 #include "DatafileSplice.h"
@@ -12,9 +13,9 @@
 #include "DocumentWindow.h"
 #include "FilePanel.h"
 #include "Log.h"
-#include "QKFilePathStringCategories.h"
 #include "NotificationCenter.h"
 #include "ParseAhead.h"
+#include "QKFilePathStringCategories.h"
 #include "Strings.h"
 #include "SubsetSortedData.h"
 #include "Timer.h"
@@ -143,6 +144,12 @@ DatafileWindow *DatafileDocument::datafileWindow() const
     if (controllers.isEmpty())
         return nullptr;
     return dynamic_cast<DatafileWindow *>(controllers.first());
+}
+
+DatafileRecordSession *DatafileDocument::datafileSession() const
+{
+    DatafileWindow *window = datafileWindow();
+    return window ? window->recordSession() : nullptr;
 }
 
 QString DatafileDocument::defaultDraftName()
@@ -298,8 +305,8 @@ std::shared_ptr<const DatafileSnapshot> DatafileDocument::snapshotForWrite(const
     if (!isDatafileType(typeName))
         return nullptr;
     if (isDocumentEdited()) {
-        if (auto window = datafileWindow())
-            window->saveIfDifferentRecord(nullptr);
+        if (auto session = datafileSession())
+            session->writeBackShownRecordInPlace();
     }
     // Only the picture is taken here; the text is made and written on the worker.
     return takeSnapshot();
@@ -415,8 +422,8 @@ void DatafileDocument::scheduleDatafilesMenuRebuild()
 
 bool DatafileDocument::mayWrite() const
 {
-    auto window = datafileWindow();
-    return !window || (window->canSaveChanges() && !window->nowSyncing());
+    auto session = datafileSession();
+    return !session || (session->canSaveChanges() && !session->nowSyncing());
 }
 
 void DatafileDocument::saveDocument(QObject *sender)
@@ -442,15 +449,15 @@ void DatafileDocument::saveDocument(QObject *sender)
         // Text typed while the file was written keeps the record dirty.
         if (!saved || !self || self->isDocumentEdited())
             return;
-        if (auto shown = self->datafileWindow())
-            shown->setCurrentRecordDirty(false);
+        if (auto shown = self->datafileSession())
+            shown->setShownRecordDirty(false);
     });
 }
 
 void DatafileDocument::forceSave()
 {
-    auto window = datafileWindow();
-    if (window && !window->canSaveChanges())
+    auto session = datafileSession();
+    if (session && !session->canSaveChanges())
         return;
     Document::saveDocument(nullptr);
 }
@@ -530,8 +537,8 @@ bool DatafileDocument::saveToURL(const QString &path, const QString &typeName, S
 
 void DatafileDocument::canClose(std::function<void(bool)> shouldClose)
 {
-    auto window = datafileWindow();
-    if (m_openedReadOnly || m_datafileSettings->readOnly() || (window && !window->canSaveChanges())) {
+    auto session = datafileSession();
+    if (m_openedReadOnly || m_datafileSettings->readOnly() || (session && !session->canSaveChanges())) {
         shouldClose(true);
         return;
     }
@@ -540,8 +547,8 @@ void DatafileDocument::canClose(std::function<void(bool)> shouldClose)
 
 bool DatafileDocument::revertToContentsOfURLOfTypeError(const QString &path, const QString &typeName, QString *error)
 {
-    if (auto window = datafileWindow())
-        window->goToNextRecord();
+    if (auto session = datafileSession())
+        session->goToNextRecord();
     const bool reverted = Document::revertToContentsOfURLOfTypeError(path, typeName, error);
     if (reverted)
         NotificationCenter::defaultCenter().post(QStringLiteral("RevertedDatafileWindow"), this);
@@ -550,8 +557,8 @@ bool DatafileDocument::revertToContentsOfURLOfTypeError(const QString &path, con
 
 bool DatafileDocument::validateMenuItem(ValidatedItem &item)
 {
-    auto window = datafileWindow();
-    if (window && window->nowSyncing())
+    auto session = datafileSession();
+    if (session && session->nowSyncing())
         return false;
     if (item.action() == QLatin1String("revertDocumentToSaved:"))
         return isDocumentEdited();
@@ -718,33 +725,8 @@ void DatafileDocument::queueSettingsBesideDiskRecords(const QString &path)
 
 bool DatafileDocument::mayWriteSettings() const
 {
-    auto window = datafileWindow();
-    if (window && !window->canSaveChanges())
+    auto session = datafileSession();
+    if (session && !session->canSaveChanges())
         return false;
     return m_datafileSettings->datafileSettingsDidChange();
-}
-
-// ---- address blocks
-
-QString DatafileDocument::addressBlockAtIndex(qint64 index) const
-{
-    auto window = datafileWindow();
-    return ::addressBlockForRecord(*m_datafileSettings, window ? window->recordAtIndex(index) : nullptr);
-}
-
-QString DatafileDocument::freeformAddressBlockForRecord(const RecordDataPtr &record) const
-{
-    return ::freeformAddressBlockForRecord(*m_datafileSettings, record);
-}
-
-QString DatafileDocument::fieldBasedAddressBlockForRecord(qint64 index) const
-{
-    auto window = datafileWindow();
-    return ::fieldBasedAddressBlockForRecord(*m_datafileSettings, window ? window->recordAtIndex(index) : nullptr);
-}
-
-std::optional<QString> DatafileDocument::contentOfFieldInRecord(const QString &fieldName, qint64 index) const
-{
-    auto window = datafileWindow();
-    return ::contentOfFieldInRecord(*m_datafileSettings, fieldName, window ? window->recordAtIndex(index) : nullptr);
 }

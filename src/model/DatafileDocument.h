@@ -23,6 +23,7 @@ class DatafileCheckedCopy;
 class DatafileSettingsData;
 class DatafileSnapshot;
 class SubsetSortedData;
+class DatafileRecordSession;
 class DatafileWindow;
 class DocumentWindow;
 
@@ -128,6 +129,8 @@ public:
 
     // The first window controller as the editor window, or nothing.
     DatafileWindow *datafileWindow() const;
+    // The records side of the first window (nothing without a window).
+    DatafileRecordSession *datafileSession() const;
     // The root dictionary the writer stores.
     plist::DictionaryPtr datafileDictionary();
     // The text the writer stores, in pieces: byte for byte

@@ -179,7 +179,7 @@ bool AddFieldWithContentSheetController::validate()
         informative = Strings::localizedFormat(QStringLiteral("Numbers can be padded with zeroes to at most %ld digits."),
                                                QStringLiteral("Localizable"), qint64(maximumDigitCount));
     } else if (useSequentialNumber() && addRecords()) {
-        const qint64 selected = m_windowController ? m_windowController->selectedRecordCount() : 0;
+        const qint64 selected = m_windowController ? m_windowController->session().selectedRecordCount() : 0;
         const qint64 needed = recordsToAdd(startingNumber(), endingNumber(), selected);
         if (needed > maximumAddedRecords) {
             message = localizedString(QStringLiteral("Too many records to add."));

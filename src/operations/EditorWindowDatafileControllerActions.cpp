@@ -40,11 +40,15 @@ void EditorWindowDatafileController::installActions(EditorWindowController *wind
         };
     };
     add(kSaveAsOther, withWindow(&saveAsOtherFormatDatafile), {});
-    add(kSaveSelected, [w](QObject *) {
-        if (w)
-            performSaveSelectedAs(w);
-    }, [w](ValidatedItem &) { return w && w->selectedRecordCount() > 0; });
-    add(kSplit, withWindow(&splitDatafile), [w](ValidatedItem &) { return w && w->catalog() && w->catalog()->count() >= 2; });
+    add(
+        kSaveSelected,
+        [w](QObject *) {
+            if (w)
+                performSaveSelectedAs(w);
+        },
+        [w](ValidatedItem &) { return w && w->session().selectedRecordCount() > 0; });
+    add(kSplit, withWindow(&splitDatafile),
+        [w](ValidatedItem &) { return w && w->session().catalog() && w->session().catalog()->count() >= 2; });
     add(kMerge, withWindow(&mergeDatafiles), {});
     add(kClone, [w](QObject *) {
         if (w)
@@ -85,12 +89,12 @@ EditorWindowController *EditorWindowDatafileController::openCloneWindowAndReturn
 {
     DatafileDocument *document = w ? w->document() : nullptr;
     // One clone at a time, and never a clone of a clone.
-    if (!document || w->isClone() || document->windowControllers().size() >= 2) {
+    if (!document || w->session().isClone() || document->windowControllers().size() >= 2) {
         Workspace::beep();
         return nullptr;
     }
     // 1. to 3. Its title carries "-CLONE" (windowTitleForDocumentDisplayName).
-    const qint64 shown = w->indexOfCurrentRecord();
+    const qint64 shown = w->session().indexOfShownRecord();
     auto *clone = new EditorWindowController(document);
     clone->setIsClone(true);
     document->addWindowController(clone);
@@ -117,7 +121,7 @@ EditorWindowController *EditorWindowDatafileController::openCloneWindowAndReturn
     }
     cloneWindow->raise();
     cloneWindow->activateWindow();
-    clone->loadRecordAtIndex(shown < 0 ? 0 : shown);
+    clone->session().showRecordAtIndex(shown < 0 ? 0 : shown);
     return clone;
 }
 

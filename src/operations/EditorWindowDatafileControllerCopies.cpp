@@ -123,13 +123,13 @@ struct PlannedCopy {
 PlannedCopy planCopy(EditorWindowController *w, Copy copy)
 {
     PlannedCopy plan;
-    const auto catalog = w->catalog();
+    const auto catalog = w->session().catalog();
     if (copy == Copy::Selected) {
         plan.settings = DatafileSettingsData::settings();
         plan.settings->setFields(w->settings()->fields());
         const qint64 count = catalog ? catalog->countSelected() : 0;
         for (qint64 i = 0; i < count; ++i) {
-            if (const RecordDataPtr source = w->recordAtIndex(i))
+            if (const RecordDataPtr source = w->session().recordAtIndex(i))
                 plan.records.append(copiedRecord(*source, copy));
         }
     } else {
@@ -137,7 +137,7 @@ PlannedCopy planCopy(EditorWindowController *w, Copy copy)
         plan.settings->setDataVersion(copy == Copy::Mobile ? 2 : 1);
         const qint64 count = catalog ? catalog->count() : 0;
         for (qint64 i = 0; i < count; ++i) {
-            if (const RecordDataPtr source = w->recordAtCatalogIndex(i))
+            if (const RecordDataPtr source = w->session().recordAtCatalogIndex(i))
                 plan.records.append(copiedRecord(*source, copy));
         }
     }
@@ -202,10 +202,10 @@ void openWritten(const QString &path, bool logFailure)
 
 void saveAsType(EditorWindowController *w, Copy copy)
 {
-    if (!w || !w->document() || w->nowSyncing())
+    if (!w || !w->document() || w->session().nowSyncing())
         return;
     // The copy takes what the window shows, unwritten edits included.
-    if (!w->isClone())
+    if (!w->session().isClone())
         w->updateCurrentRecord();
     const QPointer<DatafileDocument> source = w->document();
     chooseAndWriteCopy(w, copy, [source, copy](const QString &path) {
@@ -295,7 +295,8 @@ void EditorWindowDatafileController::performSaveSelectedAs(EditorWindowControlle
             done(written);
     };
     DatafileDocument *document = w ? w->document() : nullptr;
-    if (!document || w->nowSyncing() || !w->catalog() || w->catalog()->countSelected() == 0) {
+    if (!document || w->session().nowSyncing() || !w->session().catalog() ||
+        w->session().catalog()->countSelected() == 0) {
         finish(false);
         return;
     }
@@ -305,7 +306,7 @@ void EditorWindowDatafileController::performSaveSelectedAs(EditorWindowControlle
             return;
         }
         // The source is saved as it stands; the copy opens beside it.
-        if (!w->isClone() && w->editsCanBeSaved() && w->canSaveChanges() && w->document())
+        if (!w->session().isClone() && w->session().editsCanBeSaved() && w->session().canSaveChanges() && w->document())
             w->document()->saveDocument(nullptr);
         openWritten(path, false);
         finish(true);
@@ -315,8 +316,8 @@ void EditorWindowDatafileController::performSaveSelectedAs(EditorWindowControlle
 void EditorWindowDatafileController::deleteSelectedRecords(EditorWindowController *w)
 {
     DatafileDocument *document = w ? w->document() : nullptr;
-    const auto catalog = w ? w->catalog() : nullptr;
-    if (!document || !catalog || w->isClone() || w->nowSyncing() || !w->editsCanBeSaved())
+    const auto catalog = w ? w->session().catalog() : nullptr;
+    if (!document || !catalog || w->session().isClone() || w->session().nowSyncing() || !w->session().editsCanBeSaved())
         return;
     // From the last selection position down.
     QStringList identifiers;
@@ -343,7 +344,7 @@ void moveSelectedToNewFile(EditorWindowController *w)
             return;
         }
         EditorWindowRecordsController::selectAllRecordsOfCatalog(w);
-        w->loadRecordAtIndex(0);
+        w->session().showRecordAtIndex(0);
     });
 }
 
@@ -351,15 +352,15 @@ void moveSelectedToNewFile(EditorWindowController *w)
 
 void EditorWindowDatafileController::splitDatafile(EditorWindowController *w)
 {
-    const auto catalog = w ? w->catalog() : nullptr;
-    if (!catalog || w->isClone() || w->nowSyncing() || !w->editsCanBeSaved()) {
+    const auto catalog = w ? w->session().catalog() : nullptr;
+    if (!catalog || w->session().isClone() || w->session().nowSyncing() || !w->session().editsCanBeSaved()) {
         Workspace::beep();
         return;
     }
     // 1.
     w->endEditing();
     w->updateCurrentRecord();
-    w->autoSaveChanges(false);
+    w->session().autoSaveChanges(false);
     // 2.
     if (catalog->countSelected() != catalog->count()) {
         moveSelectedToNewFile(w);
@@ -380,7 +381,7 @@ void EditorWindowDatafileController::splitDatafile(EditorWindowController *w)
 
 void EditorWindowDatafileController::splitDatafileDidEnd(EditorWindowController *w, int returnCode)
 {
-    const auto catalog = w ? w->catalog() : nullptr;
+    const auto catalog = w ? w->session().catalog() : nullptr;
     if (!catalog || returnCode == Alert::SecondButtonReturn)
         return;
     // 4. The first half stays here; the second half, left selected, moves.
@@ -388,6 +389,6 @@ void EditorWindowDatafileController::splitDatafileDidEnd(EditorWindowController 
     if (count < 2 || catalog->countSelected() != count)
         return;
     catalog->omitIdentifiers(catalog->selectedIdentifiers().mid(0, count / 2));
-    w->loadRecordAtIndex(0);
+    w->session().showRecordAtIndex(0);
     moveSelectedToNewFile(w);
 }

@@ -4,12 +4,12 @@
 
 #include "EditorWindowDatafileController.h"
 
-#include "EditorWindowControllerRecordSheets.h"
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
 #include "DocumentController.h"
 #include "EditorWindowController.h"
 #include "ModalPresenter.h"
+#include "RecordNumberSheets.h"
 #include "Strings.h"
 #include "SubsetSortedData.h"
 #include "WindowTracker.h"
@@ -71,11 +71,11 @@ void releaseSideBySide(std::optional<plist::Value> &read)
 
 void EditorWindowDatafileController::mergeDatafiles(EditorWindowController *w)
 {
-    if (!w || !w->document() || w->isClone() || w->nowSyncing())
+    if (!w || !w->document() || w->session().isClone() || w->session().nowSyncing())
         return;
     // The merge ends with a save: a window that cannot save would lose it.
-    if (!w->editsCanBeSaved() || !w->canSaveChanges()) {
-        const QString reason = w->savingRefusedReason();
+    if (!w->session().editsCanBeSaved() || !w->session().canSaveChanges()) {
+        const QString reason = w->session().savingRefusedReason();
         showAlert(w->window(), localizedString(QStringLiteral("Another datafile cannot be merged into this one.")),
                     reason.isEmpty() ? localizedString(QStringLiteral("Changes to this datafile cannot be saved."))
                                      : reason);
@@ -105,7 +105,7 @@ void EditorWindowDatafileController::combineDatafiles(EditorWindowController *w,
     const QString chosen = panel.path();
     // 3. to 10.
     w->updateCurrentRecord();
-    w->autoSaveChanges(false);
+    w->session().autoSaveChanges(false);
     const MergeResult result = mergeFile(w, chosen, mode);
     if (!result.readable) {
         showAlert(w->window(), result.message, result.informative);
@@ -134,7 +134,7 @@ EditorWindowDatafileController::MergeResult
 EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QString &path, qint64 mode)
 {
     DatafileDocument *document = w ? w->document() : nullptr;
-    const auto catalog = w ? w->catalog() : nullptr;
+    const auto catalog = w ? w->session().catalog() : nullptr;
     if (!document || !catalog)
         return {};
     // 4. A file that is no property list changes nothing.
@@ -168,8 +168,8 @@ EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QStri
 
     // 6. and 7. The incoming catalog is walked no further than it goes.
     w->endEditing();
-    w->selectAllRecords();
-    w->goToLastRecord();
+    w->session().selectAllRecords();
+    w->session().goToLastRecord();
     const qint64 walked = incomingCatalog ? qMin<qint64>(n, incomingCatalog->size()) : 0;
     const bool mobile = w->isMobile();
     const qint64 before = catalog->count();
@@ -231,20 +231,20 @@ EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QStri
     catalog->rebuildSelectedIdentifiers();
 
     // 8.
-    const qint64 removed = mode == 1 ? 0 : w->stripDuplicateRecords(true);
+    const qint64 removed = mode == 1 ? 0 : w->session().stripDuplicateRecords(true);
     // 9. The removal may also take duplicates that were here before.
     if (catalog->count() > before) {
         if (removed == 0)
-            w->goToLastRecord();
+            w->session().goToLastRecord();
         w->reloadStatusBar();
-        w->setDatafileChanged();
+        w->session().setDatafileChanged();
     } else if (removed > 0) {
         // Duplicates of earlier records may have gone all the same.
-        w->setDatafileChanged();
+        w->session().setDatafileChanged();
     }
     // 10.
-    w->selectAllRecords();
-    w->goToFirstRecord();
+    w->session().selectAllRecords();
+    w->session().goToFirstRecord();
     // What was added is how many more records there are now, never fewer than
     // none: leaving the record shown lets go of it when it is empty, as an
     // incoming catalog entry that names no record makes it.

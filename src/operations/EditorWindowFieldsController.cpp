@@ -43,7 +43,7 @@ void switchToListView(EditorWindowController *w)
 {
     auto settings = w->settings();
     settings->setMode(kList);
-    if (!w->isClone() && !settings->noUpdateForViewChanges())
+    if (!w->session().isClone() && !settings->noUpdateForViewChanges())
         settings->setDatafileSettingsDidChange(true);
     if (EditorTableController *table = w->editorTableController())
         table->changeMode(kList);
@@ -56,9 +56,9 @@ void switchToListView(EditorWindowController *w)
 
 void EditorWindowFieldsController::modifyFields(EditorWindowController *w)
 {
-    if (!w || w->nowSyncing())
+    if (!w || w->session().nowSyncing())
         return;
-    if (w->isClone()) {
+    if (w->session().isClone()) {
         Workspace::beep();
         return;
     }
@@ -83,7 +83,7 @@ void EditorWindowFieldsController::modifyFieldsDidEnd(EditorWindowController *w,
         return;
     // 1.
     if (returnCode > 1) {
-        w->setFieldsDeleted(false);
+        w->session().setFieldsDeleted(false);
         return;
     }
     DatafileDocument *document = w->document();
@@ -91,13 +91,13 @@ void EditorWindowFieldsController::modifyFieldsDidEnd(EditorWindowController *w,
     // 2.
     if (sheet && sheet->fields()) {
         settings->setFields(sheet->fields());
-        if (w->fieldsDeleted()) {
-            w->setFieldsDeleted(false);
+        if (w->session().fieldsDeleted()) {
+            w->session().setFieldsDeleted(false);
             w->removeDeletedFields();
         }
     }
     // 3.
-    if (w->currentRecordNumberOfFields() == 0 && settings->mode() == kBasic)
+    if (w->session().fieldCount() == 0 && settings->mode() == kBasic)
         switchToListView(w);
     // 4.
     NotificationCenter::defaultCenter().post(kFieldFormatChanged, document);
@@ -151,9 +151,9 @@ bool EditorWindowFieldsController::datafileHasFieldContent(EditorWindowControlle
     const plist::ArrayPtr definitions = w->settings()->fields();
     if (definitions->isEmpty())
         return false;
-    const qint64 selected = w->selectedRecordCount();
+    const qint64 selected = w->session().selectedRecordCount();
     for (qint64 i = 0; i < selected; ++i) {
-        const RecordDataPtr record = w->recordAtIndex(i);
+        const RecordDataPtr record = w->session().recordAtIndex(i);
         if (!record)
             continue;
         const plist::DictionaryPtr values = record->fields();
@@ -170,7 +170,7 @@ bool EditorWindowFieldsController::datafileHasFieldContent(EditorWindowControlle
 
 bool EditorWindowFieldsController::currentRecordHasFieldContent(EditorWindowController *w)
 {
-    const RecordDataPtr shown = w ? w->currentRecord() : nullptr;
+    const RecordDataPtr shown = w ? w->session().shownRecord() : nullptr;
     if (!shown)
         return false;
     const plist::Dictionary *values = shown->existingFields();

@@ -25,7 +25,7 @@ const QString kMoveTextElements = QStringLiteral("moveTextElements:");
 
 bool EditorWindowFieldsController::validateAction(EditorWindowController *w, const QString &action)
 {
-    if (!w || w->nowSyncing() || w->isClone())
+    if (!w || w->session().nowSyncing() || w->session().isClone())
         return false;
     if (action == kModifyFields)
         return true;
@@ -34,7 +34,7 @@ bool EditorWindowFieldsController::validateAction(EditorWindowController *w, con
         return false;
     if (action == kAddFieldWithContent || action == kMoveTextElements)
         return !w->hasSyncID();
-    return w->currentRecordNumberOfFields() >= 1;
+    return w->session().fieldCount() >= 1;
 }
 
 QList<EditorWindowAction> EditorWindowFieldsController::actions(EditorWindowController *windowController)

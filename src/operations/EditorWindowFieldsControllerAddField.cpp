@@ -66,7 +66,7 @@ void EditorWindowFieldsController::addFieldWithContent(EditorWindowController *w
         document->saveDocument(nullptr);
         break;
     case Alert::ThirdButtonReturn: {
-        w->goToNextRecord(nullptr);
+        w->session().goToNextRecord();
         const QString type = document->isMobile() ? DatafileDocument::mobileTypeName : DatafileDocument::desktopTypeName;
         // A revert that fails leaves the datafile as it is; the sheet opens on it.
         QString error;
@@ -118,13 +118,13 @@ void EditorWindowFieldsController::addFieldWithContentDidEnd2(EditorWindowContro
 
     // 2. and 3. The count of records to add is taken after the moves, which may
     // delete an empty record; the new records follow each other in the numbers' order.
-    qint64 n = w->selectedRecordCount();
+    qint64 n = w->session().selectedRecordCount();
     if (adding && AddFieldWithContentSheetController::recordsToAdd(start, end, n) > 0) {
         if (n >= 2) {
-            w->goToFirstRecord(nullptr);
-            w->goToLastRecord(nullptr);
+            w->session().goToFirstRecord();
+            w->session().goToLastRecord();
         }
-        n = w->selectedRecordCount();
+        n = w->session().selectedRecordCount();
         const qint64 k = AddFieldWithContentSheetController::recordsToAdd(start, end, n);
         if (k > AddFieldWithContentSheetController::maximumAddedRecords) {
             tooManyRecordsAlert(k);
@@ -132,14 +132,14 @@ void EditorWindowFieldsController::addFieldWithContentDidEnd2(EditorWindowContro
         }
         w->startIndeterminateProgressPanel(localizedString(QStringLiteral("Adding new records...")));
         EditorWindowRecordsController::addNewRecordsAfter(
-            w, k, w->currentRecord() ? w->currentRecord()->identifier() : QStringLiteral(""));
+            w, k, w->session().shownRecord() ? w->session().shownRecord()->identifier() : QStringLiteral(""));
         w->endIndeterminateProgressPanel();
-        n = w->selectedRecordCount();
+        n = w->session().selectedRecordCount();
     }
 
     // 4. and 5. Rebuilding the List view's columns selects its first row: the
     // record shown now is shown again at the end.
-    const RecordDataPtr shown = w->currentRecord();
+    const RecordDataPtr shown = w->session().shownRecord();
     const QString identifier = addNewFieldWithName(w, name);
     NotificationCenter::defaultCenter().post(QStringLiteral("DatafileFieldFormatChangedNotification"), w->document());
 
@@ -170,9 +170,9 @@ void EditorWindowFieldsController::addFieldWithContentDidEnd2(EditorWindowContro
 
     // 8. to 11.: the values go in, then the shown record is shown again with its own.
     addFieldContentToField(w, values, identifier);
-    w->setDatafileChanged();
+    w->session().setDatafileChanged();
     fieldcommands::showRecordFromModel(w, shown);
-    const qint64 fieldCount = w->currentRecordNumberOfFields();
+    const qint64 fieldCount = w->session().fieldCount();
     if (w->settings()->mode() == QLatin1String("Basic") && fieldCount > 1 && w->editorTableController())
         w->editorTableController()->selectRow(fieldCount - 1);
 }

@@ -24,7 +24,7 @@ namespace {
 template <class Sheet, class Begin, class DidEnd>
 void beginFieldSheet(EditorWindowController *w, Begin begin, DidEnd didEnd)
 {
-    if (!fieldcommands::mayChangeRecords(w) || w->currentRecordNumberOfFields() < 1) {
+    if (!fieldcommands::mayChangeRecords(w) || w->session().fieldCount() < 1) {
         Workspace::beep();
         return;
     }
@@ -123,7 +123,7 @@ void EditorWindowFieldsController::fillEmptyFieldsDidEnd(EditorWindowController 
         ++filled;
     }
     if (filled > 0)
-        w->setDatafileChanged();
+        w->session().setDatafileChanged();
     fieldcommands::showShownRecordAgain(w);
 }
 
@@ -148,7 +148,7 @@ void EditorWindowFieldsController::replaceFieldContentsDidEnd(EditorWindowContro
         if (fieldcommands::setFieldValue(*selected.record, field, text))
             selected.record->modified();
     }
-    w->setDatafileChanged();
+    w->session().setDatafileChanged();
     fieldcommands::showShownRecordAgain(w);
 }
 
@@ -197,8 +197,8 @@ void EditorWindowFieldsController::transferFieldContentsDidEnd(EditorWindowContr
             record.fields()->insert(field, plist::Value(QStringLiteral("")));
         record.modified();
     }
-    w->setDatafileChanged();
+    w->session().setDatafileChanged();
     // The shown record's text comes from the model first, so that leaving it keeps the transfer.
     fieldcommands::showShownRecordAgain(w);
-    w->goToFirstRecord(nullptr);
+    w->session().goToFirstRecord();
 }

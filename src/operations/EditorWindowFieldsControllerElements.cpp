@@ -146,8 +146,8 @@ void EditorWindowFieldsController::moveTextElementsDidEnd(EditorWindowController
     }
     resetSpliterView(w);
     NotificationCenter::defaultCenter().post(QStringLiteral("DatafileFieldFormatChangedNotification"), w->document());
-    w->setDatafileChanged();
-    w->setLastHitField(EditorWindowController::NoHitField);
+    w->session().setDatafileChanged();
+    w->session().setLastHitField(DatafileSession::NoHitField);
     if (run.copy)
         fieldcommands::showShownRecordAgain(w);
     else

@@ -27,7 +27,7 @@ const QString kFieldDataMayBeReplaced = QStringLiteral(
 
 bool mayMoveLines(const EditorWindowController *w)
 {
-    return fieldcommands::mayChangeRecords(w) && w->currentRecordNumberOfFields() >= 1;
+    return fieldcommands::mayChangeRecords(w) && w->session().fieldCount() >= 1;
 }
 
 // The cell in editing is committed, and the tables show what the records hold.
@@ -70,7 +70,7 @@ void EditorWindowFieldsController::moveCurrentFreeformTextIntoFieldsDidEnd(Edito
         return;
     // 1.
     w->endEditing();
-    const RecordDataPtr shown = w->currentRecord();
+    const RecordDataPtr shown = w->session().shownRecord();
     FreeformTextView *view = w->freeformTextView();
     if (!shown || !view)
         return;
@@ -98,8 +98,8 @@ void EditorWindowFieldsController::moveCurrentFreeformTextIntoFieldsDidEnd(Edito
     w->textDidChange();
     // 5.
     w->saveIfDifferentRecord(nullptr);
-    w->setDatafileChanged();
-    w->setLastHitField(EditorWindowController::NoHitField);
+    w->session().setDatafileChanged();
+    w->session().setLastHitField(DatafileSession::NoHitField);
     fieldcommands::showShownRecordAgain(w);
 }
 
@@ -184,7 +184,7 @@ void EditorWindowFieldsController::moveAllFreeformTextIntoFieldsDidEnd(EditorWin
         record.modified();
     }
     // 3. The last selected record is shown, as after walking through them all.
-    w->setDatafileChanged();
-    w->setLastHitField(EditorWindowController::NoHitField);
+    w->session().setDatafileChanged();
+    w->session().setLastHitField(DatafileSession::NoHitField);
     fieldcommands::showRecordFromModel(w, selected.isEmpty() ? nullptr : selected.last().record);
 }

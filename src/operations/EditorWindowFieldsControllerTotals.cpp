@@ -32,7 +32,7 @@ void nonNumericAlert(EditorWindowController *w, quint64 recordNumber, const QStr
     Alert alert;
     alert.setMessageText(Strings::localizedFormat(
         QStringLiteral("Non-numeric data found in:\n\tRecord #: %lu\n\tField: \"%@\"\n\tData: %@"),
-        QStringLiteral("Localizable"), recordNumber, w->fieldNameForIdentifier(fieldIdentifier), value));
+        QStringLiteral("Localizable"), recordNumber, w->session().fieldNameForIdentifier(fieldIdentifier), value));
     alert.beginSheetModalForWindow(w->window(), [](int) {});
 }
 
@@ -67,7 +67,7 @@ QString EditorWindowFieldsController::addNumberString(EditorWindowController *w,
 
 void EditorWindowFieldsController::totalFieldContents(EditorWindowController *w)
 {
-    if (!fieldcommands::mayChangeRecords(w) || w->currentRecordNumberOfFields() < 1) {
+    if (!fieldcommands::mayChangeRecords(w) || w->session().fieldCount() < 1) {
         Workspace::beep();
         return;
     }
@@ -99,9 +99,9 @@ void EditorWindowFieldsController::totalFieldContentsDidEnd(EditorWindowControll
 
     // 3. The summary record goes after the last selected record.
     fieldcommands::writeBackShownRecord(w);
-    w->goToLastRecord(nullptr);
+    w->session().goToLastRecord();
     EditorWindowRecordsController::addRecordForModification(w);
-    const RecordDataPtr summary = w->currentRecord();
+    const RecordDataPtr summary = w->session().shownRecord();
     if (!summary)
         return;
 
@@ -129,8 +129,8 @@ void EditorWindowFieldsController::totalFieldContentsDidEnd(EditorWindowControll
         summary->setTextString(summaryRecordText());
     }
     summary->modified();
-    w->setCurrentRecordDirty(true);
-    w->setDatafileChanged();
+    w->session().setShownRecordDirty(true);
+    w->session().setDatafileChanged();
     w->updateCurrentRecord();
     // 10.
     fieldcommands::showShownRecordAgain(w);

@@ -48,7 +48,7 @@ bool EditorWindowLinksController::validateAction(EditorWindowController *w, cons
         return false;
     if (action == kInsertFileLink)
         return !w->isMobile() && !w->searchFieldAreaActive() &&
-               (w->freeformTextAreaActive() || w->currentRecordNumberOfFields() > 0);
+               (w->freeformTextAreaActive() || w->session().fieldCount() > 0);
     if (action == kRemoveLink)
         return w->freeformTextAreaActive() && w->freeformTextView()->textCursor().hasSelection();
     if (action == kDeactivateFieldLink)

@@ -8,6 +8,7 @@
 #include "EditorWindowController.h"
 #include "FieldEditor.h"
 #include "FilePanel.h"
+#include "FreeformLinks.h"
 #include "FreeformTextView.h"
 #include "ModalPresenter.h"
 #include "Strings.h"
@@ -41,7 +42,7 @@ FieldEditor *editedField(EditorWindowController *w)
 
 void EditorWindowLinksController::insertFileLink(EditorWindowController *w)
 {
-    if (!w || w->nowSyncing() || w->isClone() || w->isMobile())
+    if (!w || w->session().nowSyncing() || w->session().isClone() || w->isMobile())
         return;
     OpenPanel panel;
     panel.setCanChooseFiles(true);
@@ -69,7 +70,7 @@ void EditorWindowLinksController::insertFileLink(EditorWindowController *w)
         const text::TextRange range{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
         text::TextStorage(view->document()).addLink(address, range);
         if (w->settings()->automaticallyEnableLinks())
-            w->activateFreeformLinks();
+            FreeformLinks::activateFreeformLinks(w);
         return;
     }
     if (FieldEditor *field = editedField(w)) {
@@ -83,8 +84,8 @@ void EditorWindowLinksController::insertFileLink(EditorWindowController *w)
 
 void EditorWindowLinksController::activateLinks(EditorWindowController *w)
 {
-    if (w && !w->nowSyncing() && !w->isClone())
-        w->activateFreeformLinks();
+    if (w && !w->session().nowSyncing() && !w->session().isClone())
+        FreeformLinks::activateFreeformLinks(w);
 }
 
 void EditorWindowLinksController::removeLink(EditorWindowController *w)

@@ -10,6 +10,7 @@
 #include "EditorTableController.h"
 #include "EditorWindowController.h"
 #include "FieldCommandSupport.h"
+#include "FreeformLinks.h"
 #include "FreeformTextView.h"
 #include "ModalPresenter.h"
 #include "Pasteboard.h"
@@ -101,7 +102,7 @@ bool makeRecord(EditorWindowController *w, const EditorWindowLinksController::Gr
 {
     EditorWindowRecordsController::addRecordForModification(w);
     EditorWindowRecordsController::placeNewRecord(w);
-    const RecordDataPtr record = w->currentRecord();
+    const RecordDataPtr record = w->session().shownRecord();
     FreeformTextView *view = w->freeformTextView();
     if (!record || !view)
         return false;
@@ -139,14 +140,14 @@ bool makeRecord(EditorWindowController *w, const EditorWindowLinksController::Gr
     }
 
     record->modified();
-    w->setCurrentRecordDirty(true);
-    w->setDatafileChanged();
+    w->session().setShownRecordDirty(true);
+    w->session().setDatafileChanged();
     w->updateCurrentRecord();
-    w->loadCurrentRecord();
+    w->session().reloadShownRecord();
     if (EditorTableController *table = w->editorTableController())
         table->reload();
     if (w->settings()->automaticallyEnableLinks())
-        w->activateFreeformLinks();
+        FreeformLinks::activateFreeformLinks(w);
     if (textUsed)
         EditorWindowLinksController::activateFTA(w, pasted);
     return !failed;
@@ -157,7 +158,7 @@ bool makeRecord(EditorWindowController *w, const EditorWindowLinksController::Gr
 void EditorWindowLinksController::grabURL(EditorWindowController *windowController, const GrabPlan &plan,
                                           const QMimeData *data, std::function<void(bool)> done)
 {
-    if (!windowController || windowController->nowSyncing() || windowController->isClone()) {
+    if (!windowController || windowController->session().nowSyncing() || windowController->session().isClone()) {
         if (done)
             done(false);
         return;
@@ -169,7 +170,7 @@ void EditorWindowLinksController::grabURL(EditorWindowController *windowControll
     BrowserQuery::current().askFrontPage(windowController, [w, plan, given, useGeneral, done](const BrowserPage &page) {
         bool result = false;
         // The window may have begun to synchronise while the browser answered.
-        if (w && !w->nowSyncing() && !w->isClone()) {
+        if (w && !w->session().nowSyncing() && !w->session().isClone()) {
             switch (page.outcome) {
             case BrowserPage::Outcome::NoBrowser:
                 noBrowserAlert(w, plan, page.port);

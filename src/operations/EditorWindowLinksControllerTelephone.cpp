@@ -72,7 +72,7 @@ void apply(EditorWindowController *w, Run &run, size_t from)
         const EditorWindowLinksController::TelephoneLinks &links = run.results[i];
         const EditorWindowLinksController::TelephoneRecord &copied = run.records[i];
         run.badAddress = run.badAddress || links.badAddress;
-        const RecordDataPtr record = w->recordForIdentifier(links.identifier);
+        const RecordDataPtr record = w->session().recordForIdentifier(links.identifier);
         if (!record || (links.fields.isEmpty() && !links.rtfd))
             continue;
         for (const auto &[position, value] : links.fields) {
@@ -155,14 +155,14 @@ void EditorWindowLinksController::showTelLinkTotal(EditorWindowController *w, qi
 
 void EditorWindowLinksController::createLinksForAllTelephoneNumbers(EditorWindowController *w)
 {
-    if (!w || w->nowSyncing() || w->isClone())
+    if (!w || w->session().nowSyncing() || w->session().isClone())
         return;
     // A cell in editing and the text go into the shown record first, so that
     // nothing the window holds is written over the links afterwards.
     w->endEditing();
     w->updateCurrentRecord();
     w->saveIfDifferentRecord(nullptr);
-    w->goToFirstRecord(nullptr);
+    w->session().goToFirstRecord();
     w->startIndeterminateProgressPanel(localizedString(QStringLiteral("Adding telephone number links")));
 
     const QStringList formats = telephone::telephoneNumberFormatsList();
@@ -192,14 +192,14 @@ void EditorWindowLinksController::createLinksForAllTelephoneNumbers(EditorWindow
         if (run->badAddress)
             Log::system(QStringLiteral("Bad URL"));
         if (run->count > 0) {
-            wc->setDatafileChanged();
+            wc->session().setDatafileChanged();
             if (EditorTableController *table = wc->editorTableController())
                 table->reload();
         }
         wc->endIndeterminateProgressPanel();
-        wc->goToFirstRecord(nullptr);
+        wc->session().goToFirstRecord();
         // The record shown now shows what was stored in it.
-        fieldcommands::showRecordFromModel(wc, wc->currentRecord());
+        fieldcommands::showRecordFromModel(wc, wc->session().shownRecord());
         showTelLinkTotal(wc, run->count);
     };
     QObject::connect(worker, &QThread::finished, w, [store] { (*store)(0); });

@@ -7,7 +7,7 @@
 // A new record goes into the catalog of every window of the document through
 // "DidAddRecordNotification"; a deleted one leaves it through
 // "WillDeleteRecordNotification" (a bulk deletion's records in one notice,
-// see EditorWindowController::postWillDeleteRecords). A clone window never
+// see DatafileSession::postWillDeleteRecords). A clone window never
 // adds or deletes records, and nothing happens while the window synchronises.
 //
 // Definitions by concern:

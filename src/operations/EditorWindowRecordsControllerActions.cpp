@@ -45,13 +45,13 @@ bool worksInClone(const QString &action)
 
 bool EditorWindowRecordsController::validateAction(EditorWindowController *w, const QString &action)
 {
-    if (!w || w->nowSyncing())
+    if (!w || w->session().nowSyncing())
         return false;
-    if (w->isClone() && !worksInClone(action))
+    if (w->session().isClone() && !worksInClone(action))
         return false;
     if (action == kCopyRecordWithFieldNames)
-        return w->currentRecordNumberOfFields() >= 1;
-    const auto catalog = w->catalog();
+        return w->session().fieldCount() >= 1;
+    const auto catalog = w->session().catalog();
     const qint64 count = catalog ? catalog->count() : 0;
     if (action == kDeleteRecord || action == kDeleteRecordWithToggle || action == kDeleteRecordWithoutWarning)
         return count >= 2;

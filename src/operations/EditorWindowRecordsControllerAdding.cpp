@@ -50,9 +50,9 @@ RecordDataPtr insertNewRecord(EditorWindowController *w, DatafileDocument *docum
 void add(EditorWindowController *w, AddForm form)
 {
     // 1. and 2.
-    if (!w || w->nowSyncing())
+    if (!w || w->session().nowSyncing())
         return;
-    if (w->isClone()) {
+    if (w->session().isClone()) {
         Workspace::beep();
         return;
     }
@@ -65,13 +65,13 @@ void add(EditorWindowController *w, AddForm form)
     // 3. and 4.
     w->saveIfDifferentRecord(nullptr);
     const bool tableWasActive = w->tableViewActive();
-    const qint64 fieldCount = w->currentRecordNumberOfFields();
+    const qint64 fieldCount = w->session().fieldCount();
     if (fieldCount >= 1)
         w->endEditing();
 
     // 5. An empty shown record is the new record.
-    const RecordDataPtr shown = w->currentRecord();
-    if (form != AddForm::NewOnly && shown && w->isEmpty(shown)) {
+    const RecordDataPtr shown = w->session().shownRecord();
+    if (form != AddForm::NewOnly && shown && w->session().isEmpty(shown)) {
         if (tableWasActive && table)
             table->tableViewHit(nullptr);
         return;
@@ -84,17 +84,17 @@ void add(EditorWindowController *w, AddForm form)
         return;
 
     // 10. to 12.
-    w->autoSaveChanges(false);
-    w->loadRecord(record);
-    w->insertInViewedRecordList(record);
+    w->session().autoSaveChanges(false);
+    w->session().showRecord(record);
+    w->session().insertInViewedRecordList(record);
     EditorWindowRecordsController::resetFreeformTextArea(w);
 
     if (form == AddForm::Record)
         EditorWindowRecordsController::placeAndActivateNewRecord(w);
 
     // 16.
-    w->setDatafileChanged();
-    w->setLastHitField(EditorWindowController::NoHitField);
+    w->session().setDatafileChanged();
+    w->session().setLastHitField(DatafileSession::NoHitField);
 }
 
 }  // namespace
@@ -104,10 +104,10 @@ void EditorWindowRecordsController::placeNewRecord(EditorWindowController *w)
     // The record is selected, so it lands first or last among the selected ones.
     switch (w->settings()->newRecordLocation()) {
     case 1:
-        w->makeThisTheFirstRecord(nullptr);
+        w->session().makeShownTheFirstRecord();
         break;
     case 2:
-        w->makeThisTheLastRecord(nullptr);
+        w->session().makeShownTheLastRecord();
         break;
     default:
         break;
@@ -119,7 +119,7 @@ void EditorWindowRecordsController::placeAndActivateNewRecord(EditorWindowContro
     placeNewRecord(w);
     // Row 0 is chosen before editing starts, so the first field is the one in editing.
     EditorTableController *table = w->editorTableController();
-    if (w->currentRecordNumberOfFields() == 0 || !table) {
+    if (w->session().fieldCount() == 0 || !table) {
         w->activateFreeformText(nullptr);
         return;
     }
@@ -148,7 +148,8 @@ QStringList EditorWindowRecordsController::addNewRecordsAfter(EditorWindowContro
                                                              const QString &afterIdentifier)
 {
     QStringList identifiers;
-    if (!w || w->nowSyncing() || w->isClone() || !w->document() || !w->document()->datafileRecords() || count <= 0)
+    if (!w || w->session().nowSyncing() || w->session().isClone() || !w->document() ||
+        !w->document()->datafileRecords() || count <= 0)
         return identifiers;
     DatafileDocument *document = w->document();
     identifiers.reserve(count);

@@ -22,7 +22,7 @@ const QString kNoBackup = QStringLiteral("NoBackupForDelectedSelectedRecords");
 
 qint64 catalogCount(EditorWindowController *w)
 {
-    const auto catalog = w->catalog();
+    const auto catalog = w->session().catalog();
     return catalog ? catalog->count() : 0;
 }
 
@@ -34,9 +34,9 @@ bool mayDeleteShownRecord(EditorWindowController *w)
         Workspace::beep();
         return false;
     }
-    if (w->nowSyncing())
+    if (w->session().nowSyncing())
         return false;
-    if (count == 0 || w->isClone() || !w->currentRecord()) {
+    if (count == 0 || w->session().isClone() || !w->session().shownRecord()) {
         Workspace::beep();
         return false;
     }
@@ -105,47 +105,47 @@ void EditorWindowRecordsController::deleteRecordWithoutWarning(EditorWindowContr
 
 void EditorWindowRecordsController::deleteElementSheetDidEnd(EditorWindowController *w, int returnCode)
 {
-    if (!w || returnCode != Alert::FirstButtonReturn || w->nowSyncing() || w->isClone())
+    if (!w || returnCode != Alert::FirstButtonReturn || w->session().nowSyncing() || w->session().isClone())
         return;
     const qint64 count = catalogCount(w);
     DatafileDocument *document = w->document();
-    const RecordDataPtr record = w->currentRecord();
+    const RecordDataPtr record = w->session().shownRecord();
     if (count <= 1 || !document || !record)
         return;
-    auto catalog = w->catalog();
+    auto catalog = w->session().catalog();
     const QString identifier = record->identifier();
 
     // 1. to 4.
     w->endEditing();
-    w->removeFromViewedRecordList(record);
+    w->session().removeFromViewedRecordList({identifier});
     if (w->hasSyncID())
         w->settings()->addDeletedIdentifier(identifier);
-    const qint64 index = w->indexOfCurrentRecord();
-    const qint64 last = w->lastIndex();
+    const qint64 index = w->session().indexOfShownRecord();
+    const qint64 last = w->session().lastIndex();
 
     // 5. to 8.
-    EditorWindowController::postWillDeleteRecords(document, {identifier});
+    DatafileSession::postWillDeleteRecords(document, {identifier});
     document->datafileRecords()->removeRecord(record);
-    w->setCurrentRecord(nullptr);
+    w->session().setShownRecord(nullptr);
     if (catalog && catalog->countSelected() == 0)
         selectAllRecordsOfCatalog(w);
 
     // 9. to 12. The record that followed takes the place; after the last one, the first.
-    w->setDatafileChanged();
-    w->autoSaveChanges(true);
-    w->loadRecordAtIndex(index == last ? 0 : index);
-    w->setLastHitField(EditorWindowController::NoHitField);
-    EditorWindowController::postDidDeleteRecords(document, {identifier});
+    w->session().setDatafileChanged();
+    w->session().autoSaveChanges(true);
+    w->session().showRecordAtIndex(index == last ? 0 : index);
+    w->session().setLastHitField(DatafileSession::NoHitField);
+    DatafileSession::postDidDeleteRecords(document, {identifier});
 }
 
 // ---- every selected record
 
 void EditorWindowRecordsController::deleteAllSelectedRecords(EditorWindowController *windowController)
 {
-    if (!windowController || windowController->nowSyncing())
+    if (!windowController || windowController->session().nowSyncing())
         return;
-    const auto catalog = windowController->catalog();
-    if (windowController->isClone() || !catalog || catalog->countSelected() == 0) {
+    const auto catalog = windowController->session().catalog();
+    if (windowController->session().isClone() || !catalog || catalog->countSelected() == 0) {
         Workspace::beep();
         return;
     }
@@ -176,9 +176,9 @@ void EditorWindowRecordsController::deleteAllSelectedRecords(EditorWindowControl
 
 void EditorWindowRecordsController::deleteAllSelectedRecordsDidEnd(EditorWindowController *w, int returnCode)
 {
-    if (!w || returnCode != Alert::FirstButtonReturn || w->nowSyncing() || w->isClone())
+    if (!w || returnCode != Alert::FirstButtonReturn || w->session().nowSyncing() || w->session().isClone())
         return;
-    auto catalog = w->catalog();
+    auto catalog = w->session().catalog();
     if (!w->document() || !catalog)
         return;
 
@@ -210,8 +210,8 @@ void EditorWindowRecordsController::deleteAllSelectedRecordsDidEnd(EditorWindowC
 void EditorWindowRecordsController::deleteRecordsWithIdentifiers(EditorWindowController *w, const QStringList &identifiers)
 {
     DatafileDocument *document = w->document();
-    auto catalog = w->catalog();
-    if (!document || !catalog || w->nowSyncing())
+    auto catalog = w->session().catalog();
+    if (!document || !catalog || w->session().nowSyncing())
         return;
 
     // 3. Every window hears of the deletion once, for all the records.
@@ -221,7 +221,7 @@ void EditorWindowRecordsController::deleteRecordsWithIdentifiers(EditorWindowCon
     QSet<QString> seen;
     QList<RecordDataPtr> records;
     for (const QString &identifier : identifiers) {
-        const RecordDataPtr record = w->recordForIdentifier(identifier);
+        const RecordDataPtr record = w->session().recordForIdentifier(identifier);
         // Gone already while the backup was written.
         if (seen.contains(identifier) || (!record && catalog->indexOfSelectedIdentifier(identifier) == QKNotFound))
             continue;
@@ -232,20 +232,20 @@ void EditorWindowRecordsController::deleteRecordsWithIdentifiers(EditorWindowCon
         if (record)
             records.append(record);
     }
-    EditorWindowController::postWillDeleteRecords(document, deleted);
+    DatafileSession::postWillDeleteRecords(document, deleted);
     // An entry without a record goes from the catalog all the same.
     catalog->deleteIdentifiers(seen);
     for (const RecordDataPtr &record : std::as_const(records))
         document->datafileRecords()->removeRecord(record);
 
     // 4.
-    w->setCurrentRecord(nullptr);
+    w->session().setShownRecord(nullptr);
     selectAllRecordsOfCatalog(w);
-    w->setDatafileChanged();
-    w->loadRecordAtIndex(0);
-    w->setLastHitField(EditorWindowController::NoHitField);
+    w->session().setDatafileChanged();
+    w->session().showRecordAtIndex(0);
+    w->session().setLastHitField(DatafileSession::NoHitField);
     // An open clone refreshes once, as after a single deletion.
-    EditorWindowController::postDidDeleteRecords(document, deleted);
+    DatafileSession::postDidDeleteRecords(document, deleted);
 }
 
 // ---- backups

@@ -24,13 +24,13 @@ namespace {
 RecordDataPtr writtenBackShownRecord(EditorWindowController *w)
 {
     w->saveIfDifferentRecord(nullptr);
-    return w->currentRecord();
+    return w->session().shownRecord();
 }
 
 // The shown record written back for a copy command; nothing (a beep without a record) when there is none to copy.
 RecordDataPtr recordToCopy(EditorWindowController *w)
 {
-    if (!w || w->nowSyncing())
+    if (!w || w->session().nowSyncing())
         return nullptr;
     const RecordDataPtr record = writtenBackShownRecord(w);
     if (!record)
@@ -62,7 +62,7 @@ QString tableOfContentsItem(const RecordDataPtr &record)
 void markLocksChanged(EditorWindowController *w)
 {
     w->settings()->setDatafileSettingsDidChange(true);
-    w->setDatafileChanged();
+    w->session().setDatafileChanged();
     w->showShownRecordLockState();
 }
 
@@ -70,17 +70,17 @@ void markLocksChanged(EditorWindowController *w)
 
 void EditorWindowRecordsController::duplicateCurrentRecord(EditorWindowController *w)
 {
-    if (!w || w->nowSyncing() || w->isClone())
+    if (!w || w->session().nowSyncing() || w->session().isClone())
         return;
     const RecordDataPtr source = writtenBackShownRecord(w);
     if (!source) {
         Workspace::beep();
         return;
     }
-    if (w->isEmpty(source))
+    if (w->session().isEmpty(source))
         return;
     addRecordForModification(w);
-    const RecordDataPtr target = w->currentRecord();
+    const RecordDataPtr target = w->session().shownRecord();
     if (!target || target == source)
         return;
 
@@ -95,15 +95,15 @@ void EditorWindowRecordsController::duplicateCurrentRecord(EditorWindowControlle
     target->setTextString(source->textString());
     if (!w->isMobile())
         target->setTextRTFD(source->textRTFD());
-    w->loadCurrentRecord();
+    w->session().reloadShownRecord();
 
     if (settings->duplicateRecordLocationMatchesNewRecordLocation()) {
         if (settings->newRecordLocation() == 1)
-            w->makeThisTheFirstRecord(nullptr);
+            w->session().makeShownTheFirstRecord();
         else if (settings->newRecordLocation() == 2)
-            w->makeThisTheLastRecord(nullptr);
+            w->session().makeShownTheLastRecord();
     }
-    w->setDatafileChanged();
+    w->session().setDatafileChanged();
 }
 
 void EditorWindowRecordsController::copyRecord(EditorWindowController *w)
@@ -135,8 +135,8 @@ void EditorWindowRecordsController::copyRecordWithFieldNames(EditorWindowControl
     if (!record)
         return;
     QString text;
-    for (qint64 i = 0; i < w->currentRecordNumberOfFields(); ++i) {
-        const plist::DictionaryPtr field = w->fieldInformationAtIndex(i);
+    for (qint64 i = 0; i < w->session().fieldCount(); ++i) {
+        const plist::DictionaryPtr field = w->session().fieldInformationAtIndex(i);
         if (!field)
             continue;
         const QString identifier = field->value(QStringLiteral("Identifier")).toString();
@@ -151,7 +151,7 @@ void EditorWindowRecordsController::copyRecordWithFieldNames(EditorWindowControl
 
 void EditorWindowRecordsController::addTOC(EditorWindowController *w)
 {
-    if (!w || w->nowSyncing() || w->isClone())
+    if (!w || w->session().nowSyncing() || w->session().isClone())
         return;
     // The list is of the records selected before the table of contents is added.
     w->endEditing();
@@ -161,11 +161,11 @@ void EditorWindowRecordsController::addTOC(EditorWindowController *w)
         listed.append(selected.record);
 
     addRecord(w);
-    const RecordDataPtr toc = w->currentRecord();
+    const RecordDataPtr toc = w->session().shownRecord();
     if (!toc)
         return;
     const QString tocIdentifier = toc->identifier();
-    w->makeThisTheFirstRecord(nullptr);
+    w->session().makeShownTheFirstRecord();
 
     text::AttributedString contents(QStringLiteral("TABLE of CONTENTS\n\n"));
     const QTextCharFormat plain;
@@ -180,37 +180,37 @@ void EditorWindowRecordsController::addTOC(EditorWindowController *w)
     }
     // Stored in the table's own record, found again by its identifier: the
     // moves above may have shown another.
-    const RecordDataPtr target = w->recordForIdentifier(tocIdentifier);
+    const RecordDataPtr target = w->session().recordForIdentifier(tocIdentifier);
     if (!target)
         return;
     target->setTextString(contents.string());
     if (!w->isMobile())
         target->setTextRTFD(text::writeRtfd(contents));
     fieldcommands::showRecordFromModel(w, target);
-    w->setDatafileChanged();
+    w->session().setDatafileChanged();
 }
 
 void EditorWindowRecordsController::removeDuplicateRecords(EditorWindowController *w)
 {
-    if (!w || w->nowSyncing() || w->isClone())
+    if (!w || w->session().nowSyncing() || w->session().isClone())
         return;
     w->endEditing();
     w->updateCurrentRecord();
     w->saveIfDifferentRecord(nullptr);
-    w->autoSaveChanges(false);
-    w->selectAllRecords(nullptr);
+    w->session().autoSaveChanges(false);
+    w->session().selectAllRecords();
 
     w->startIndeterminateProgressPanel(localizedString(QStringLiteral("Removing Duplicate Records...")));
-    const qint64 removed = w->stripDuplicateRecords(true);
+    const qint64 removed = w->session().stripDuplicateRecords(true);
     w->endIndeterminateProgressPanel();
 
     QString message;
     if (removed > 0) {
         message = Strings::localizedFormat(QStringLiteral("%lu duplicate record(s) removed."), QStringLiteral("Localizable"),
                                            quint64(removed));
-        w->setDatafileChanged();
+        w->session().setDatafileChanged();
         w->reloadStatusBar();
-        w->goToFirstRecord(nullptr);
+        w->session().goToFirstRecord();
     } else {
         message = localizedString(QStringLiteral("No duplicate records were removed."));
     }
@@ -221,7 +221,7 @@ void EditorWindowRecordsController::removeDuplicateRecords(EditorWindowControlle
 
 void EditorWindowRecordsController::changeAllRecordLocks(EditorWindowController *w, LockChange change)
 {
-    if (!w || w->nowSyncing() || !w->catalog())
+    if (!w || w->session().nowSyncing() || !w->session().catalog())
         return;
     // The cell in editing is stored while its record still takes it.
     w->endEditing();
@@ -244,9 +244,9 @@ void EditorWindowRecordsController::changeAllRecordLocks(EditorWindowController 
 
 void EditorWindowRecordsController::toggleRecordLocked(EditorWindowController *w)
 {
-    if (!w || w->nowSyncing())
+    if (!w || w->session().nowSyncing())
         return;
-    const RecordDataPtr record = w->currentRecord();
+    const RecordDataPtr record = w->session().shownRecord();
     if (!record) {
         Workspace::beep();
         return;

@@ -55,10 +55,10 @@ void EditorWindowRecordsController::memoryErrorSheet(EditorWindowController *w)
 
 bool EditorWindowRecordsController::addRecordWithPasteboard(EditorWindowController *w, const QMimeData *data)
 {
-    if (!w || w->nowSyncing())
+    if (!w || w->session().nowSyncing())
         return false;
     // A clone window adds no record, so nothing is pasted either.
-    if (w->isClone()) {
+    if (w->session().isClone()) {
         Workspace::beep();
         return false;
     }
@@ -83,9 +83,9 @@ void EditorWindowRecordsController::addRecordWithPasteAsPlainText(EditorWindowCo
 
 void EditorWindowRecordsController::addRecordWithToggle(EditorWindowController *w, Qt::KeyboardModifiers modifiers)
 {
-    if (!w || w->nowSyncing())
+    if (!w || w->session().nowSyncing())
         return;
-    if (w->isClone()) {
+    if (w->session().isClone()) {
         Workspace::beep();
         return;
     }
@@ -102,6 +102,6 @@ void EditorWindowRecordsController::addRecordWithToggle(EditorWindowController *
 
     placeAndActivateNewRecord(w);
     w->saveIfDifferentRecord(nullptr);
-    w->setDatafileChanged();
-    w->setLastHitField(EditorWindowController::NoHitField);
+    w->session().setDatafileChanged();
+    w->session().setLastHitField(DatafileSession::NoHitField);
 }

@@ -13,32 +13,32 @@ namespace fieldcommands {
 
 bool mayChangeRecords(const EditorWindowController *w)
 {
-    return w && !w->isClone() && !w->nowSyncing() && w->editsCanBeSaved();
+    return w && !w->session().isClone() && !w->session().nowSyncing() && w->session().editsCanBeSaved();
 }
 
 void writeBackShownRecord(EditorWindowController *w)
 {
     w->endEditing();
     w->updateCurrentRecord();
-    w->saveIfDifferentRecord(w->currentRecord());
+    w->saveIfDifferentRecord(w->session().shownRecord());
 }
 
 void showShownRecordAgain(EditorWindowController *w)
 {
-    w->loadCurrentRecord();
+    w->session().reloadShownRecord();
 }
 
 void showRecordFromModel(EditorWindowController *w, const RecordDataPtr &record)
 {
-    if (!record || record == w->currentRecord() || !w->isValidRecord(record)) {
-        w->loadCurrentRecord();
+    if (!record || record == w->session().shownRecord() || !w->session().isValidRecord(record)) {
+        w->session().reloadShownRecord();
         return;
     }
     // As the shown record it is loaded without writing back the one before,
     // whose changes are in the model already.
-    w->setCurrentRecord(record);
-    w->loadCurrentRecord();
-    w->insertInViewedRecordList(record);
+    w->session().setShownRecord(record);
+    w->session().reloadShownRecord();
+    w->session().insertInViewedRecordList(record);
 }
 
 QStringList fieldIdentifiers(const EditorWindowController *w)
@@ -57,7 +57,7 @@ QStringList fieldIdentifiers(const EditorWindowController *w)
 QList<SelectedRecord> selectedRecords(const EditorWindowController *w)
 {
     QList<SelectedRecord> records;
-    const auto catalog = w->catalog();
+    const auto catalog = w->session().catalog();
     if (!catalog)
         return records;
     const QStringList &identifiers = catalog->selectedIdentifiers();

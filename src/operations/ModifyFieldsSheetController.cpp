@@ -262,7 +262,7 @@ void ModifyFieldsSheetController::deleteFieldDidEnd()
 {
     m_model->removeDefinitionsAtRows(selectedRows());
     if (_editorWindowController)
-        _editorWindowController->setFieldsDeleted(true);
+        _editorWindowController->session().setFieldsDeleted(true);
     if (m_model->rowCount() == 0)
         m_highlightEmptyFIeldsButton->setEnabled(false);
     m_fieldTableView->clearSelection();
@@ -279,7 +279,7 @@ void ModifyFieldsSheetController::highlightEmptyFIelds(QObject *)
 {
     if (_emptyFieldsDeleted || !_editorWindowController)
         return;
-    _emptyFieldsList = _editorWindowController->emptyFieldList();
+    _emptyFieldsList = _editorWindowController->session().emptyFieldList();
     // The positions count in the datafile's list; the rows here may have been
     // inserted or moved since, so the fields are found by identifier.
     QSet<QString> emptyIdentifiers;
@@ -316,6 +316,6 @@ void ModifyFieldsSheetController::cancel()
 {
     // Nothing was deleted from the datafile.
     if (_editorWindowController)
-        _editorWindowController->setFieldsDeleted(false);
+        _editorWindowController->session().setFieldsDeleted(false);
     QKSheetController::cancel();
 }

@@ -130,10 +130,10 @@ void EditorSearchController::reverseSearchSkip()
     findBoxAction(true, true, this);
 }
 
-void EditorSearchController::findBoxAction(bool reverse, bool skip, QObject *sender)
+void EditorSearchController::findBoxAction(bool reverse, bool skip, QObject *)
 {
     EditorWindowController *w = m_window;
-    if (!w || w->nowSyncing())
+    if (!w || w->session().nowSyncing())
         return;
     const auto s = w->settings();
     if (s->findDisplayState() == kSelectMode) {
@@ -149,15 +149,15 @@ void EditorSearchController::findBoxAction(bool reverse, bool skip, QObject *sen
     const QString text = searchField() ? searchField()->text() : QString();
     if (text.isEmpty()) {
         if (reverse)
-            w->goToPreviousRecord(sender);
+            w->session().goToPreviousRecord();
         else
-            w->goToNextRecord(sender);
+            w->session().goToNextRecord();
         return;
     }
     const QStringList terms = targetStringListInWindow(text, w);
     // Option: the rest of the shown record is skipped.
     if (!skip && (modifiers & Qt::AltModifier)) {
-        w->setLastHitField(reverse ? 0 : EditorWindowController::FreeformTextHitField);
+        w->session().setLastHitField(reverse ? 0 : DatafileSession::FreeformTextHitField);
         w->activateFreeformText(this);
         if (reverse)
             w->highlightBeginningOfCurrentRecord();
@@ -180,38 +180,38 @@ void EditorSearchController::findBoxAction(bool reverse, bool skip, QObject *sen
 
 // ---- Select mode
 
-void EditorSearchController::quickSelect(QObject *sender)
+void EditorSearchController::quickSelect(QObject *)
 {
     EditorWindowController *w = m_window;
-    if (!w || !w->catalog())
+    if (!w || !w->session().catalog())
         return;
     const QString text = searchField() ? searchField()->text() : QString();
     if (text.isEmpty()) {
-        w->goToNextRecord(sender);
+        w->session().goToNextRecord();
         return;
     }
     const QStringList terms = targetStringListInWindow(text, w);
     // What was typed into the shown record counts.
     w->updateCurrentRecord();
-    if (w->catalog()->selectForFindCaseSensitive(terms, w->settings()->caseSensitiveSearches())) {
-        w->autoSaveChanges(false);
-        w->loadRecordAtIndex(0);
+    if (w->session().catalog()->selectForFindCaseSensitive(terms, w->settings()->caseSensitiveSearches())) {
+        w->session().autoSaveChanges(false);
+        w->session().showRecordAtIndex(0);
         w->freshenWindowContentSettings();
     } else if (UserDefaults::standardUserDefaults().boolForKey(kBeepWhenFindFails)) {
         Workspace::beep();
     }
 }
 
-void EditorSearchController::quickSelectAll(QObject *sender)
+void EditorSearchController::quickSelectAll(QObject *)
 {
     EditorWindowController *w = m_window;
-    if (!w || !w->catalog())
+    if (!w || !w->session().catalog())
         return;
-    const bool allSelected = w->catalog()->countSelected() == w->catalog()->count();
+    const bool allSelected = w->session().catalog()->countSelected() == w->session().catalog()->count();
     if (allSelected && (!searchField() || searchField()->text().isEmpty()))
-        w->goToPreviousRecord(sender);
+        w->session().goToPreviousRecord();
     else
-        w->selectAllRecords(sender);
+        w->session().selectAllRecords();
 }
 
 QStringList EditorSearchController::targetStringListInWindow(const QString &text, EditorWindowController *window) const

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr quint64 kNoHit = EditorWindowController::NoHitField;
+constexpr quint64 kNoHit = DatafileSession::NoHitField;
 
 }  // namespace
 
@@ -45,7 +45,7 @@ bool EditorSearchController::forwardSearchForString(const QString &string, Edito
     if (const RecordData *shown = recordAt(walk, walk.cur);
         shown && forwardSearchInRecord(*shown, matcher, hit, walk, wholeWord, fieldsToSearchIn, true, walk.hitAtStart))
         return found(walk.cur);
-    window->setLastHitField(kNoHit);
+    window->session().setLastHitField(kNoHit);
     const auto holds = [&](qint64, qint64 index) {
         const RecordData *record = recordAt(walk, index);
         Hit ignored;
@@ -89,7 +89,7 @@ bool EditorSearchController::forwardSearchForArrayOfStrings(const QStringList &s
             return true;
         }
     }
-    window->setLastHitField(kNoHit);
+    window->session().setLastHitField(kNoHit);
     // A term found in a record that then fails counts as found too.
     std::atomic<bool> anyFind = false;
     const auto holds = [&](qint64, qint64 index) {
@@ -130,8 +130,7 @@ bool EditorSearchController::forwardSearchInRecord(const RecordData &record, con
         return false;
     // In the shown record the text is searched after its selection when the
     // last hit lay there (or there are no fields to have held it).
-    const bool afterSelection =
-        isCurrentRecord && (position == EditorWindowController::FreeformTextHitField || walk.n == 0);
+    const bool afterSelection = isCurrentRecord && (position == DatafileSession::FreeformTextHitField || walk.n == 0);
     const FindRange range =
         matcher.firstOccurrence(record.textString(), afterSelection ? walk.selection.end() : 0, wholeWord);
     if (!range.isFound())
@@ -212,7 +211,7 @@ void EditorSearchController::showOneTermHit(const Walk &walk, qint64 index, cons
     g_foundInForwardSearch = true;
     showRecord(walk, index);
     displayOneTermHit(walk, index, hit, activate);
-    walk.window->setLastHitField(hit.inFreeform ? EditorWindowController::FreeformTextHitField : hit.field);
+    walk.window->session().setLastHitField(hit.inFreeform ? DatafileSession::FreeformTextHitField : hit.field);
 }
 
 void EditorSearchController::showAllTermsHit(const Walk &walk, qint64 index, const AllTermsHit &hit)
@@ -227,5 +226,5 @@ void EditorSearchController::showAllTermsHit(const Walk &walk, qint64 index, con
     if (!hit.fields.isEmpty())
         showFieldHit(walk, index, hit.lastField, hit.lastFieldRange, hit.lastFieldShown, false);
     // The next forward search skips this record's fields.
-    w->setLastHitField(walk.n + 1);
+    w->session().setLastHitField(walk.n + 1);
 }

@@ -42,12 +42,12 @@ EditorSearchController::Walk EditorSearchController::prepareSearch(EditorWindowC
     }
     walk.hitColor = searchHitColor();
     // What was typed into the Freeform Text Area is searched as it stands.
-    if (const RecordDataPtr shown = window->currentRecord(); shown && text) {
+    if (const RecordDataPtr shown = window->session().shownRecord(); shown && text) {
         DatafileDocument *doc = window->document();
         const bool canUndo = (doc && doc->undoManager()->canUndo()) || text->document()->isUndoAvailable();
         if (canUndo) {
             shown->setTextString(text::TextStorage(text->document()).string());
-            window->setDatafileChanged();
+            window->session().setDatafileChanged();
         }
     }
     const plist::ArrayPtr definitions = window->settings()->fields();
@@ -61,11 +61,11 @@ EditorSearchController::Walk EditorSearchController::prepareSearch(EditorWindowC
         walk.fields.append(field);
     }
     walk.n = quint64(walk.fields.size());
-    walk.cur = window->indexOfCurrentRecord();
-    walk.last = window->lastIndex();
-    walk.hitAtStart = window->lastHitField();
-    walk.startRecord = window->currentRecord();
-    walk.catalog = window->catalog();
+    walk.cur = window->session().indexOfShownRecord();
+    walk.last = window->session().lastIndex();
+    walk.hitAtStart = window->session().lastHitField();
+    walk.startRecord = window->session().shownRecord();
+    walk.catalog = window->session().catalog();
     walk.records = window->document() ? window->document()->datafileRecords() : nullptr;
     if (text) {
         const QTextCursor cursor = text->textCursor();
@@ -123,10 +123,10 @@ bool EditorSearchController::isListView(const Walk &walk) const
 void EditorSearchController::showRecord(const Walk &walk, qint64 index)
 {
     EditorWindowController *w = walk.window;
-    if (w->currentRecord() && w->recordAtIndex(index) == w->currentRecord())
+    if (w->session().shownRecord() && w->session().recordAtIndex(index) == w->session().shownRecord())
         return;
-    w->autoSaveChanges(false);
-    w->loadRecordAtIndex(index);
+    w->session().autoSaveChanges(false);
+    w->session().showRecordAtIndex(index);
 }
 
 void EditorSearchController::displayOneTermHit(const Walk &walk, qint64 index, const Hit &hit, bool activate)
@@ -210,7 +210,7 @@ void EditorSearchController::freeformSelectionChanged()
 
 bool EditorSearchController::failSearch(EditorWindowController *window, bool beep)
 {
-    window->setLastHitField(EditorWindowController::NoHitField);
+    window->session().setLastHitField(DatafileSession::NoHitField);
     if (QLineEdit *box = searchField(); box && box->isEnabled() && box->focusPolicy() != Qt::NoFocus)
         window->activateFindBox();
     if (beep && UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("GeneralBeepWhenFindFails")))

@@ -124,10 +124,10 @@ quint64 EditorSearchController::replaceAll(const QString &search, const QString 
                                            EditorWindowController *window, bool caseSensitive, bool wholeWord,
                                            quint64 fieldsToSearchIn, bool limitToCurrentRecord)
 {
-    if (!window || !window->catalog() || !window->document())
+    if (!window || !window->session().catalog() || !window->document())
         return 0;
     // Changes this window could not save are not made.
-    if (window->isClone() || window->nowSyncing() || !window->editsCanBeSaved()) {
+    if (window->session().isClone() || window->session().nowSyncing() || !window->session().editsCanBeSaved()) {
         Workspace::beep();
         return 0;
     }
@@ -151,11 +151,11 @@ quint64 EditorSearchController::replaceAll(const QString &search, const QString 
     // The records, in selection order; locked ones are passed over.
     QList<RecordDataPtr> records;
     if (limitToCurrentRecord) {
-        if (window->currentRecord())
-            records.append(window->currentRecord());
+        if (window->session().shownRecord())
+            records.append(window->session().shownRecord());
     } else {
         const std::shared_ptr<DatafileRecordsData> all = window->document()->datafileRecords();
-        const QStringList &selected = window->catalog()->selectedIdentifiers();
+        const QStringList &selected = window->session().catalog()->selectedIdentifiers();
         records.reserve(selected.size());
         for (const QString &identifier : selected)
             if (RecordDataPtr record = all ? all->recordForIdentifier(identifier) : nullptr)
@@ -193,7 +193,7 @@ quint64 EditorSearchController::replaceAll(const QString &search, const QString 
 
     QString message;
     if (changes > 0) {
-        window->setDatafileChanged();
+        window->session().setDatafileChanged();
         message = Strings::localizedFormat(QStringLiteral("Number of changes made: %lu"), QStringLiteral("Localizable"),
                                            qulonglong(changes));
     } else {
@@ -215,19 +215,19 @@ void EditorSearchController::replaceString(const QString &search, const QString 
 {
     if (!window)
         return;
-    const RecordDataPtr shown = window->currentRecord();
+    const RecordDataPtr shown = window->session().shownRecord();
     if (!shown)
         return;
     if (shown->recordLocked()) {
-        window->setLastHitField(EditorWindowController::NoHitField);
+        window->session().setLastHitField(DatafileSession::NoHitField);
         Workspace::beep();
         return;
     }
-    if (window->isClone() || window->nowSyncing() || !window->editsCanBeSaved()) {
+    if (window->session().isClone() || window->session().nowSyncing() || !window->session().editsCanBeSaved()) {
         Workspace::beep();
         return;
     }
-    if (window->lastHitField() != EditorWindowController::FreeformTextHitField) {
+    if (window->session().lastHitField() != DatafileSession::FreeformTextHitField) {
         EditorTableController *table = window->editorTableController();
         FieldEditor *editor = table ? table->fieldEditor() : nullptr;
         if (!editor)
@@ -240,7 +240,7 @@ void EditorSearchController::replaceString(const QString &search, const QString 
         editor->setSelectedRange({start, 0});
         window->endEditing();
         shown->modified();
-        window->setDatafileChanged();
+        window->session().setDatafileChanged();
         return;
     }
     FreeformTextView *text = window->freeformTextView();
@@ -255,5 +255,5 @@ void EditorSearchController::replaceString(const QString &search, const QString 
     text->setTextCursor(cursor);
     shown->setTextString(text::TextStorage(text->document()).string());
     shown->modified();
-    window->setDatafileChanged();
+    window->session().setDatafileChanged();
 }

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr quint64 kNoHit = EditorWindowController::NoHitField;
-constexpr quint64 kFreeformHit = EditorWindowController::FreeformTextHitField;
+constexpr quint64 kNoHit = DatafileSession::NoHitField;
+constexpr quint64 kFreeformHit = DatafileSession::FreeformTextHitField;
 
 }  // namespace
 
@@ -30,16 +30,16 @@ bool EditorSearchController::reverseSearchForString(const QString &string, Edito
     Hit hit;
     const auto found = [&](qint64 i) {
         const qint64 shown = showReverseRecord(walk, i);
-        window->setLastHitField(hit.field);
+        window->session().setLastHitField(hit.field);
         displayOneTermHit(walk, shown, hit, activateSearchField);
-        window->setLastHitField(hit.inFreeform ? kFreeformHit : hit.field);
+        window->session().setLastHitField(hit.inFreeform ? kFreeformHit : hit.field);
         selectSearchField();
         return true;
     };
     if (const RecordData *shown = recordAt(walk, walk.cur);
         shown && reverseSearchInRecord(*shown, matcher, hit, walk, fieldsToSearchIn, true, walk.hitAtStart))
         return found(walk.cur);
-    window->setLastHitField(kNoHit);
+    window->session().setLastHitField(kNoHit);
     const auto holds = [&](qint64, qint64 index) {
         const RecordData *record = recordAt(walk, index);
         Hit ignored;
@@ -72,7 +72,7 @@ bool EditorSearchController::reverseSearchForArrayOfStrings(const QStringList &s
     // After a hit that put a field of the shown record into editing, or after a
     // forward search found something there, the search starts before it.
     qint64 start = walk.cur;
-    if (walk.hitAtStart == EditorWindowController::ReverseAllTermsHitField) {
+    if (walk.hitAtStart == DatafileSession::ReverseAllTermsHitField) {
         start = walk.cur - 1;
     } else if (g_foundInForwardSearch) {
         g_foundInForwardSearch = false;
@@ -100,7 +100,7 @@ bool EditorSearchController::reverseSearchForArrayOfStrings(const QStringList &s
         if (holds)
             return show(start);
     }
-    window->setLastHitField(kNoHit);
+    window->session().setLastHitField(kNoHit);
     const auto pass = [&](qint64 from, qint64 to) {
         // Each record's last field find, so that the visited ones can be told afterwards.
         std::vector<qint64> lastFields(size_t(std::max<qint64>(from - to + 1, 0)), -1);
@@ -223,15 +223,15 @@ bool EditorSearchController::allTermsReverseInRecord(const RecordData &record, c
 qint64 EditorSearchController::showReverseRecord(const Walk &walk, qint64 index)
 {
     EditorWindowController *w = walk.window;
-    const RecordDataPtr found = w->recordAtIndex(index);
+    const RecordDataPtr found = w->session().recordAtIndex(index);
     if (!found || found == walk.startRecord)
         return index;
     showRecord(walk, index);
     // The empty record the search started from goes; the window follows the
     // found record to its new position.
-    if (walk.startRecord && w->recordAtIndex(walk.cur) == walk.startRecord)
-        w->deleteIfEmptyRecordAtIndex(walk.cur);
-    const qint64 now = w->indexOfRecordWithIdentifier(found->identifier());
+    if (walk.startRecord && w->session().recordAtIndex(walk.cur) == walk.startRecord)
+        w->session().deleteIfEmptyRecordAtIndex(walk.cur);
+    const qint64 now = w->session().indexOfRecordWithIdentifier(found->identifier());
     return now == QKNotFound ? index : now;
 }
 
@@ -240,16 +240,16 @@ void EditorSearchController::showReverseAllTermsHit(const Walk &walk, qint64 ind
 {
     EditorWindowController *w = walk.window;
     const qint64 shown = showReverseRecord(walk, index);
-    w->setLastHitField(anyFieldFound ? lastFieldFound : 0);
+    w->session().setLastHitField(anyFieldFound ? lastFieldFound : 0);
     if (!hit.ranges.isEmpty()) {
         showFreeformRanges(walk, hit.ranges);
     } else {
         scrollToField(walk, shown, hit.lastField);
-        w->setLastHitField(hit.lastField);
+        w->session().setLastHitField(hit.lastField);
     }
     if (hit.fields.isEmpty())
         return;
     showFieldHit(walk, shown, hit.lastField, hit.lastFieldRange, hit.lastFieldShown, false);
     if (!isListView(walk) || hit.lastFieldShown)
-        w->setLastHitField(EditorWindowController::ReverseAllTermsHitField);
+        w->session().setLastHitField(DatafileSession::ReverseAllTermsHitField);
 }

@@ -173,7 +173,7 @@ EditorWindowController *FindAndReplaceController::chooseTarget(Beep beep)
 
 bool FindAndReplaceController::refusesChange(EditorWindowController *target) const
 {
-    if (!target->isClone() && !target->nowSyncing())
+    if (!target->session().isClone() && !target->session().nowSyncing())
         return false;
     Workspace::beep();
     return true;
@@ -261,8 +261,8 @@ void FindAndReplaceController::replaceAll()
     if (!target || refusesChange(target))
         return;
     target->updateCurrentRecord();
-    target->autoSaveChanges(false);
-    target->loadCurrentRecord();
+    target->session().autoSaveChanges(false);
+    target->session().reloadShownRecord();
     addFieldsToPopup(target);
     if (findWhat().isEmpty()) {
         beep(Beep::Always);
@@ -272,13 +272,13 @@ void FindAndReplaceController::replaceAll()
     if (limit) {
         target->saveIfDifferentRecord(nullptr);
     } else {
-        target->goToLastRecord();
-        target->goToFirstRecord();
+        target->session().goToLastRecord();
+        target->session().goToFirstRecord();
     }
     if (EditorSearchController *search = EditorSearchController::of(target))
         search->replaceAll(findWhat(), replaceWith(), target, caseSensitiveIsOn(), wholeWordIsOn(), fieldsToSearchIn(),
                            limit);
-    target->loadCurrentRecord();
+    target->session().reloadShownRecord();
 }
 
 void FindAndReplaceController::replaceThenFind()
@@ -296,8 +296,8 @@ void FindAndReplaceController::replaceThenFind()
         return;
     search->replaceString(findWhat(), replaceWith(), target, caseSensitiveIsOn());
     // The same field is searched again for its next occurrence (none, -1, becomes -2).
-    if (target->lastHitField() != EditorWindowController::FreeformTextHitField)
-        target->setLastHitField(target->lastHitField() - 1);
+    if (target->session().lastHitField() != DatafileSession::FreeformTextHitField)
+        target->session().setLastHitField(target->session().lastHitField() - 1);
     searchForward(target);
 }
 

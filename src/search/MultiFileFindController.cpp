@@ -394,10 +394,10 @@ bool MultiFileFindController::searchDatafile(EditorWindowController *window, boo
     if (!search)
         return false;
     if (fromTheStart) {
-        window->goToFirstRecord();
-        if (window->indexOfCurrentRecord() != 0)
-            window->loadRecordAtIndex(0);
-        window->setLastHitField(EditorWindowController::NoHitField);
+        window->session().goToFirstRecord();
+        if (window->session().indexOfShownRecord() != 0)
+            window->session().showRecordAtIndex(0);
+        window->session().setLastHitField(DatafileSession::NoHitField);
     }
     return search->forwardSearchForString(_findWhatText, window, caseSensitiveIsOn(), wholeWordIsOn(), false,
                                           EditorSearchController::AllFieldsScope, false, false, true);

@@ -18,10 +18,10 @@ namespace {
 void searchFromMenu(EditorWindowController *w, bool reverse, bool stayAtHit)
 {
     EditorSearchController *search = EditorSearchController::of(w);
-    if (!search || w->nowSyncing())
+    if (!search || w->session().nowSyncing())
         return;
     w->updateCurrentRecord();
-    w->autoSaveChanges(false);
+    w->session().autoSaveChanges(false);
     if (stayAtHit)
         search->setSimulatedControlKeyDown(true);
     if (reverse)
@@ -36,10 +36,10 @@ void skipThenSearch(EditorWindowController *w, bool reverse)
     if (!search)
         return;
     if (reverse) {
-        w->goToPreviousRecord(nullptr);
+        w->session().goToPreviousRecord();
         search->reverseSearchSkip();
     } else {
-        w->goToNextRecord(nullptr);
+        w->session().goToNextRecord();
         search->forwardSearchSkip();
     }
 }
@@ -47,7 +47,7 @@ void skipThenSearch(EditorWindowController *w, bool reverse)
 void installActions(EditorWindowController *controller)
 {
     const QPointer<EditorWindowController> w(controller);
-    const Responder::Validator available = [w](ValidatedItem &) { return w && !w->nowSyncing(); };
+    const Responder::Validator available = [w](ValidatedItem &) { return w && !w->session().nowSyncing(); };
     const auto add = [&](const char *action, std::function<void(EditorWindowController *)> run) {
         controller->addWindowAction(
             QString::fromLatin1(action),
@@ -72,7 +72,7 @@ void installActions(EditorWindowController *controller)
     // The search options of the option button's menu and of Edit > Find.
     const Responder::Validator option = [w](ValidatedItem &item) {
         EditorSearchController *search = w ? EditorSearchController::of(w) : nullptr;
-        return search && !w->nowSyncing() && search->validateOptionItem(item);
+        return search && !w->session().nowSyncing() && search->validateOptionItem(item);
     };
     const auto addOption = [&](const char *action, std::function<void(EditorSearchController *, int tag)> run) {
         controller->addWindowAction(

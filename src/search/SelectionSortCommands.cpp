@@ -5,6 +5,7 @@
 #include "SelectRecordsSheetController.h"
 #include "SortFieldBasedRecordsSheetController.h"
 #include "SortFreeformRecordsSheetController.h"
+#include "SortTasksMenu.h"
 #include "Strings.h"
 
 #include <QPointer>
@@ -16,7 +17,7 @@ namespace {
 // A sheet is begun only where the command it ends in could run.
 bool canBeginSheet(EditorWindowController *window)
 {
-    return window && !window->isClone() && window->canReorderRecords();
+    return window && !window->session().isClone() && window->session().canReorderRecords();
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ void installActions(EditorWindowController *window)
         [w](ValidatedItem &) { return canBeginSheet(w); });
     window->addWindowAction(
         QStringLiteral("selectFromOmitted:"), [w](QObject *) { selectRecordsFrom(w, true); },
-        [w](ValidatedItem &) { return canBeginSheet(w) && w->haveCurrentSelection(); });
+        [w](ValidatedItem &) { return canBeginSheet(w) && w->session().haveCurrentSelection(); });
     window->addWindowAction(
         QStringLiteral("sortDatafile:"), [w](QObject *) { sortDatafile(w); },
         [w](ValidatedItem &) { return canBeginSheet(w); });
@@ -41,8 +42,8 @@ void selectRecordsFrom(EditorWindowController *window, bool fromOmitted)
 {
     if (!canBeginSheet(window))
         return;
-    window->writeBackShownRecord();
-    window->setFromOmitted(fromOmitted);
+    window->session().writeBackShownRecord();
+    window->session().setFromOmitted(fromOmitted);
     const std::shared_ptr<DatafileSettingsData> settings = window->settings();
     // Criteria stored by a newer version cannot be read: the sheet fills new ones,
     // so that what the person chose is what is selected.
@@ -63,7 +64,7 @@ void selectRecordsSheetDidEnd(EditorWindowController *window, SelectRecordsSheet
         return;
     if (window) {
         sheet->handleOkayClick();
-        window->selectRecordsWithCriteria(sheet->criteria());
+        window->session().selectRecordsWithCriteria(sheet->criteria());
     }
     sheet->resetSelectRecordsSheet();
 }
@@ -74,7 +75,7 @@ void sortDatafile(EditorWindowController *window)
 {
     if (!canBeginSheet(window))
         return;
-    window->writeBackShownRecord();
+    window->session().writeBackShownRecord();
     const std::shared_ptr<DatafileSettingsData> settings = window->settings();
     const plist::ArrayPtr fields = settings->fields();
     const QPointer<EditorWindowController> w(window);
@@ -96,12 +97,12 @@ void sortRecordsSheetDidEnd(EditorWindowController *window, SortRecordsSheetCont
     if (!sheet)
         return;
     if (window) {
-        window->writeBackShownRecord();
-        window->autoSaveChanges(false);
+        window->session().writeBackShownRecord();
+        window->session().autoSaveChanges(false);
         sheet->handleOkayClick();
-        window->sortRecordsWithCriteria(sheet->criteria());
+        window->session().sortRecordsWithCriteria(sheet->criteria());
         if (!sheet->title().isEmpty())
-            window->addCriteriaWithTitle(sheet->criteria(), sheet->title());
+            SortTasksMenu::addCriteriaWithTitle(window, sheet->criteria(), sheet->title());
     }
     sheet->resetSortRecordsSheet();
 }

@@ -7,6 +7,7 @@
 #include "DatafileSettingsData.h"
 #include "SubsetSortedData.h"
 
+#include "platform/LockFile.h"
 #include "platform/NotificationCenter.h"
 
 namespace {
@@ -318,11 +319,16 @@ void DatafileSession::setDatafileChanged()
         doc->updateChangeCount(Document::ChangeType::Done);
 }
 
-bool DatafileSession::editsCanBeSaved() const
+QString DatafileSession::shownAddressBlockText() const
+{
+    DatafileDocument *doc = document();
+    return doc ? doc->addressBlockAtIndex(indexOfShownRecord()) : QString();
+}
+
+void DatafileSession::writeBackShownRecordInPlace()
 {
     if (m_view)
-        return m_view->editsCanBeSaved();
-    return !m_isClone && (m_saveGateOpen || !m_passwordChecked);
+        m_view->writeBackTypedTextKeepingEditing();
 }
 
 void DatafileSession::autoSaveChanges(bool force)
@@ -330,7 +336,7 @@ void DatafileSession::autoSaveChanges(bool force)
     DatafileDocument *doc = document();
     if (!doc || !settings()->autoSaveChanges() || m_nowSyncing || m_autoSaveSuspended || !editsCanBeSaved())
         return;
-    if (m_view ? !m_view->mayWriteDatafile() : !m_saveGateOpen)
+    if (!canSaveChanges())
         return;
     if (!(force || doc->isDocumentEdited() || m_shownRecordDirty))
         return;

@@ -14,13 +14,16 @@
 // Its definitions are spread over files by concern:
 //   DatafileSession.cpp             state, reading records, the shown record, marks and auto-save
 //   DatafileSessionNavigation.cpp   moving among and moving records, the viewed-record history
-//   DatafileSessionSelecting.cpp    omitting, reverting, switching, selecting and sorting by criteria
+//   DatafileSessionSelecting.cpp    omitting, reverting, switching, selecting and sorting, the record to open
 //   DatafileSessionMaintenance.cpp  empty records, duplicates, deleted fields, removal notices
+//   DatafileSessionProtection.cpp   the password gate, the read-only state, the lock file, the record lock
+//   DatafileSessionRecordInfo.cpp   what the record info palette shows of the shown record
 // Beside it, working on a session alone: ImportRecordBatch adds an import's
 // records in one batch, SyncMerge merges the datafile's other copy into it,
 // DatafileBackup writes its datafile to the Backups folder.
 
 #include "DatafileDocument.h"
+#include "DatafileRecordSession.h"
 #include "RecordData.h"
 #include "plist/Value.h"
 
@@ -34,12 +37,14 @@
 #include <functional>
 #include <memory>
 
+class LockFile;
+
 class DatafileSettingsData;
 class SortCriteriaData;
 class SubsetSortCriteriaData;
 class SubsetSortedData;
 
-class DatafileSession : public QObject {
+class DatafileSession : public QObject, public DatafileRecordSession {
     Q_OBJECT
 public:
     // Hit positions (lastHitField) that are no field index.
@@ -58,14 +63,14 @@ public:
         virtual void writeBackTypedTextInPlace() = 0;
         // The same, every editing ended first: before the selection or the order changes.
         virtual void writeBackShownRecord() = 0;
+        // The same, a cell being edited edited again afterwards (before the datafile is saved).
+        virtual void writeBackTypedTextKeepingEditing() = 0;
         // Shows a record that is valid; the one left is written back, and the shown record becomes it.
         virtual void presentRecord(const RecordDataPtr &record) = 0;
         // After moving to another record: the find box takes the keys again.
         virtual void didMoveToRecord() = 0;
-        // Whether an edit made now could be saved from the window (read-only state, lock, password).
-        virtual bool editsCanBeSaved() const = 0;
-        // Whether the window may write the datafile now (the password gate and another copy's lock).
-        virtual bool mayWriteDatafile() const = 0;
+        // A sheet is up on the window: what it reads of the records must not change.
+        virtual bool showsSheet() const = 0;
     };
 
     explicit DatafileSession(DatafileDocument *document = nullptr, QObject *parent = nullptr);
@@ -87,11 +92,11 @@ public:
     // Sets it without showing anything.
     void setShownRecord(const RecordDataPtr &record) { m_shownRecord = record; }
     bool shownRecordDirty() const { return m_shownRecordDirty; }
-    void setShownRecordDirty(bool dirty);
+    void setShownRecordDirty(bool dirty) override;
     // Where in the shown record the last find hit (a field index, or one of the above).
     quint64 lastHitField() const { return m_lastHitField; }
     void setLastHitField(quint64 field) { m_lastHitField = field; }
-    bool nowSyncing() const { return m_nowSyncing; }
+    bool nowSyncing() const override { return m_nowSyncing; }
     void setNowSyncing(bool syncing) { m_nowSyncing = syncing; }
     bool fieldsDeleted() const { return m_fieldsDeleted; }
     void setFieldsDeleted(bool deleted) { m_fieldsDeleted = deleted; }
@@ -103,13 +108,16 @@ public:
     void setSaveGateOpen(bool open) { m_saveGateOpen = open; }
     bool passwordChecked() const { return m_passwordChecked; }
     void setPasswordChecked(bool checked) { m_passwordChecked = checked; }
+    // Another copy holds the datafile's lock: it opened read-only.
+    bool lockedByAnother() const { return m_lockedByAnother; }
+    void setLockedByAnother(bool locked) { m_lockedByAnother = locked; }
     // While suspended, autoSaveChanges does nothing: a synchronisation holds it
     // from its merge to its end, so no half-merged datafile reaches the disk.
     bool autoSaveSuspended() const { return m_autoSaveSuspended; }
     void setAutoSaveSuspended(bool suspended) { m_autoSaveSuspended = suspended; }
 
     // ---- records (reads only)
-    RecordDataPtr recordAtIndex(qint64 index) const;
+    RecordDataPtr recordAtIndex(qint64 index) const override;
     RecordDataPtr recordAtCatalogIndex(qint64 index) const;
     RecordDataPtr recordForIdentifier(const QString &identifier) const;
     QList<RecordDataPtr> recordsForIdentifiers(const QStringList &identifiers) const;
@@ -133,12 +141,25 @@ public:
     // The positions of the fields empty in every selected record (all of them when none is selected).
     QList<qint64> emptyFieldList() const;
 
+    // Fewer records are selected than the catalog holds.
+    bool haveCurrentSelection() const;
+    // The datafile's address block of the shown record.
+    QString shownAddressBlockText() const;
+    // The shown record's dates, names and size text (seven strings, empty without one).
+    QStringList shownRecordInfo() const;
+    // What a record's texts hold, in UTF-16 units: the RTFD's bytes, the plain text, the string fields.
+    static quint64 recordSize(const RecordDataPtr &record);
+    // Bytes up to 1000, then kilobytes and megabytes with at most two decimals ("1.5 KB").
+    static QString recordSizeText(quint64 size);
+
     // ---- showing
     // Shows the record at the index (the first selected one when that is no valid record)
     // and enters it in the viewed-record history.
     void showRecordAtIndex(qint64 index);
     // Shows the record when it is valid, else the record at index 0; no history entry.
     void showRecord(const RecordDataPtr &record);
+    // The shown record shown again (the first selected one when it is no longer valid).
+    void reloadShownRecord() { showRecord(m_shownRecord); }
     // The record about to be shown in place of the shown one: the shown one's
     // field values lose their line breaks and tabs, and the new one is stamped viewed.
     void leaveShownRecordFor(const RecordDataPtr &record);
@@ -146,12 +167,58 @@ public:
     // ---- marks and saving
     void setDatafileChanged();
     void autoSaveChanges(bool force);
+    // What was typed goes into the shown record, which stays (the document saves next).
+    void writeBackShownRecordInPlace() override;
+
+    // ---- the password gate, the read-only state, the lock file and the record lock
+    // The gate's flag; never while another copy holds the datafile's lock
+    // (nothing of this window's, not even its settings, is written over that file).
+    bool canSaveChanges() const override { return m_saveGateOpen && !m_lockedByAnother; }
+    QString userPassword() const;
+    // The gate runs once: it opens without a password; answers the password to
+    // ask for (empty when none is to be asked, a clone's gate staying shut).
+    QString checkPassword();
+    // The password prompt said whether the right password was entered.
+    void passwordAnswered(bool good) { m_saveGateOpen = good && !m_isClone; }
+    // The password sheet ended (code 0 or 1: with its flag; else the datafile is read-only).
+    void passwordSheetEnded(bool goodPasswordEntered, int returnCode);
+    // The datafile opened read-only, or its settings say it is.
+    bool isReadOnlyState() const;
+    // Whether an edit made now could be saved: not in a clone, not in a read-only
+    // datafile (its settings, or a lock another copy holds), and only once the
+    // password was given (or, before the gate ran, when there is none).
+    bool editsCanBeSaved() const;
+    // Why edits are refused, as the status line says it; empty when they can be saved
+    // (a clone refuses edits for its own reason and says nothing).
+    QString savingRefusedReason() const;
+    // The record lock, the one rule every path that changes a record asks: never
+    // where edits cannot be saved, in a clone, or while synchronising; never a
+    // locked record. Without a record only the session is asked.
+    bool recordTakesEdits(const RecordData *record) const;
+    bool recordTakesEdits(const RecordDataPtr &record) const { return recordTakesEdits(record.get()); }
+    bool shownRecordTakesEdits() const { return recordTakesEdits(m_shownRecord.get()); }
+    // The lock file's path: the datafile's path with ".lock" appended (empty without a file).
+    void setGlobalLockFileName();
+    QString globalLockFileName() const { return m_lockName; }
+    // This session made the lock file (and deletes it when it closes).
+    bool lockedOnOpening() const { return m_lockedOnOpening; }
+    // Opening: the read-only state from the settings, or the lock file of a shared
+    // datafile; answers what the user is to be told.
+    enum class OpeningState { Writable, ReadOnlyWarning, LockedByAnother };
+    OpeningState settleReadOnlyStateAndLockFile();
+    // Closing: the lock file this session made goes.
+    void releaseLockFile();
 
     // ---- selecting and sorting (the shown record written back first)
+    // Whether the records may be reselected or reordered now: never while
+    // synchronising, nor while a sheet is up on the window. The six commands
+    // below do nothing otherwise (a batch's own steps do not ask).
+    bool canReorderRecords() const;
     // Omits the shown record and shows the one that moved into its place (the first when it was the last).
     void omitShownRecord();
     void revertToPreviousSelection();
-    // Selects exactly the omitted records; false when none is omitted (nothing changes).
+    // Selects exactly the omitted records; false when none is omitted (nothing
+    // changes, and the command beeps).
     bool switchToOmitted();
     // Every record selected again, the stored selection criteria reset, the shown record shown again.
     void selectAllRecords();
@@ -160,6 +227,12 @@ public:
     void selectRecordsWithCriteria(const std::shared_ptr<SubsetSortCriteriaData> &criteria);
     // Sorts the catalog by the criteria (nothing: no sort), shows the first record, marks the datafile changed.
     void sortRecordsWithCriteria(const std::shared_ptr<SortCriteriaData> &criteria);
+    // A quick sort: the field at the column, or the freeform text at the field
+    // count (or beyond), with that sort kind; the stored criteria stay.
+    void sortByColumnCriterionDescending(quint64 column, qint64 kind, bool descending);
+    // The selection index of the first record to show when the datafile opens (the
+    // settings' choice, which a datafile without one is given).
+    qint64 recordToOpen();
 
     // What was typed into the shown record goes into it, every editing ended
     // (the window's), before a command or a batch reads or reorders the records.
@@ -181,7 +254,7 @@ public:
     // ---- navigation and moving records
     void goToFirstRecord();
     void goToLastRecord();
-    void goToNextRecord();
+    void goToNextRecord() override;
     void goToPreviousRecord();
     void goBackOneRecord();
     void goForwardOneRecord();
@@ -241,7 +314,6 @@ private:
     bool deleteIfEmpty(const RecordDataPtr &record, const std::function<void()> &showNext);
     // Shows the record at the index; with none left to show, the lists still follow.
     void showFirstAfterReselecting(qint64 index);
-    bool editsCanBeSaved() const;
 
     QPointer<DatafileDocument> m_document;
     View *m_view = nullptr;
@@ -256,6 +328,10 @@ private:
     bool m_saveGateOpen = false;
     bool m_passwordChecked = false;
     bool m_autoSaveSuspended = false;
+    bool m_lockedByAnother = false;
+    bool m_lockedOnOpening = false;
+    QString m_lockName;
+    std::unique_ptr<LockFile> m_lockFile;
     QStringList m_viewedRecordList;
     qint64 m_currentRecordInList = 0;
     bool m_movingInViewedRecordList = false;

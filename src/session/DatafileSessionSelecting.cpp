@@ -1,7 +1,8 @@
 // Which records are selected and in what order: omitting the shown record,
 // reverting to the previous selection, switching to the omitted records,
-// selecting all, selecting by criteria and sorting by criteria. The window
-// decides whether the records may be reordered now (not behind a sheet).
+// selecting all, selecting by criteria, sorting by criteria and the quick
+// sorts of a column; where the window opens. The commands
+// ask first whether the records may be reordered now (not behind a sheet).
 
 #include "DatafileSession.h"
 
@@ -9,6 +10,24 @@
 #include "SortCriteriaData.h"
 #include "SubsetSortCriteriaData.h"
 #include "SubsetSortedData.h"
+
+namespace {
+
+const QString kTextIdentifier = QStringLiteral("Text");
+
+}  // namespace
+
+bool DatafileSession::canReorderRecords() const
+{
+    // A key equivalent reaches the window behind its sheet: a sheet that reads
+    // the records (a sort, a selection, an import) must not see them change.
+    return m_catalog && !m_nowSyncing && !(m_view && m_view->showsSheet());
+}
+
+bool DatafileSession::haveCurrentSelection() const
+{
+    return m_catalog && m_catalog->countSelected() != m_catalog->count();
+}
 
 void DatafileSession::writeBackShownRecord()
 {
@@ -26,7 +45,7 @@ void DatafileSession::showFirstAfterReselecting(qint64 index)
 
 void DatafileSession::omitShownRecord()
 {
-    if (!m_catalog || !m_shownRecord)
+    if (!canReorderRecords() || !m_shownRecord)
         return;
     writeBackShownRecord();
     autoSaveChanges(false);
@@ -38,7 +57,7 @@ void DatafileSession::omitShownRecord()
 
 void DatafileSession::revertToPreviousSelection()
 {
-    if (!m_catalog)
+    if (!canReorderRecords())
         return;
     writeBackShownRecord();
     m_catalog->revertToPrevious();
@@ -49,8 +68,8 @@ void DatafileSession::revertToPreviousSelection()
 
 bool DatafileSession::switchToOmitted()
 {
-    if (!m_catalog)
-        return false;
+    if (!canReorderRecords())
+        return true;
     writeBackShownRecord();
     if (!m_catalog->switchToOmitted())
         return false;
@@ -60,7 +79,7 @@ bool DatafileSession::switchToOmitted()
 
 void DatafileSession::selectAllRecords()
 {
-    if (!m_catalog)
+    if (!canReorderRecords())
         return;
     writeBackShownRecord();
     auto s = settings();
@@ -75,7 +94,7 @@ void DatafileSession::selectAllRecords()
 
 void DatafileSession::selectRecordsWithCriteria(const SubsetSortCriteriaDataPtr &criteria)
 {
-    if (!m_catalog)
+    if (!canReorderRecords())
         return;
     writeBackShownRecord();
     if (criteria)
@@ -89,7 +108,7 @@ void DatafileSession::selectRecordsWithCriteria(const SubsetSortCriteriaDataPtr 
 
 void DatafileSession::sortRecordsWithCriteria(const SortCriteriaDataPtr &criteria)
 {
-    if (!m_catalog || !criteria)
+    if (!canReorderRecords() || !criteria)
         return;
     writeBackShownRecord();
     m_catalog->setCriteria(criteria);
@@ -97,6 +116,29 @@ void DatafileSession::sortRecordsWithCriteria(const SortCriteriaDataPtr &criteri
     m_catalog->setDocument(document());
     m_catalog->sort();
     showFirstRecordAfterReordering();
+}
+
+void DatafileSession::sortByColumnCriterionDescending(quint64 column, qint64 kind, bool descending)
+{
+    if (!canReorderRecords())
+        return;
+    writeBackShownRecord();
+    autoSaveChanges(false);
+    // The column after the fields (or any beyond them) is the freeform text.
+    const plist::ArrayPtr fields = settings()->fields();
+    QString identifier = kTextIdentifier;
+    if (column < quint64(fields->size())) {
+        const plist::DictionaryPtr definition = fields->value(qsizetype(column)).toDictionary();
+        identifier = definition ? definition->string(DatafileFieldKey::identifier) : QString();
+    }
+    const SortCriteriaDataPtr criteria = SortCriteriaData::criteria();
+    criteria->setCompareSelector(kind);
+    criteria->setDescending(descending);
+    criteria->setPrimaryFieldIdentifier(identifier);
+    criteria->setSecondaryFieldIdentifier(QString());
+    criteria->setCaseSensitive(false);
+    // The settings' stored criteria stay as they are.
+    sortRecordsWithCriteria(criteria);
 }
 
 void DatafileSession::selectEveryRecordOfCatalog()
@@ -134,4 +176,27 @@ void DatafileSession::selectAllAndShowFirst(const RecordDataPtr &shownBefore, bo
         m_view->didMoveToRecord();
     // Shown again or not, the lists follow the records added.
     Q_EMIT recordsChanged();
+}
+
+qint64 DatafileSession::recordToOpen()
+{
+    auto s = settings();
+    const qint64 last = lastIndex();
+    if (s->settingExistsForKey(DatafileSettingsKey::openToRecord)) {
+        if (s->openToFirstRecord())
+            return 0;
+        if (s->openToLastRecord())
+            return last;
+        const QString mostRecent = s->mostRecentRecord();
+        if (mostRecent.isEmpty())
+            return 0;
+        // Not selected any more: the load falls back to the first selected record.
+        return indexOfRecordWithIdentifier(mostRecent);
+    }
+    if (s->openToLastRecord()) {
+        s->setOpenToRecord(4);
+        return last;
+    }
+    s->setOpenToRecord(3);
+    return 0;
 }

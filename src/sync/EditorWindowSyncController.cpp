@@ -56,7 +56,7 @@ EditorWindowSyncController *EditorWindowSyncController::forWindow(EditorWindowCo
 void EditorWindowSyncController::endSession()
 {
     if (m_session && m_session->local)
-        m_session->local->setAutoSaveSuspended(false);
+        m_session->local->session().setAutoSaveSuspended(false);
     // The phone keeps its own copy: the one downloaded is never left behind.
     if (m_session)
         removeDownloadedCopy(*m_session);
@@ -105,7 +105,7 @@ void EditorWindowSyncController::saveBeforeClosing()
 
 bool EditorWindowSyncController::validateAction(EditorWindowController *window, const QString &action)
 {
-    if (!window || window->nowSyncing())
+    if (!window || window->session().nowSyncing())
         return false;
     if (action == kSynchronize || action == kRemoveSyncID)
         return window->hasSyncID();

@@ -167,7 +167,7 @@ void EditorWindowSyncController::removeSyncID()
     if (alert.runModal() != Alert::FirstButtonReturn)
         return;
     window->settings()->setSyncID(QStringLiteral(""));
-    window->setDatafileChanged();
+    window->session().setDatafileChanged();
     removeSyncFileForDatafile(document->fileURL());
 }
 

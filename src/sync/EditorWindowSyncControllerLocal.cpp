@@ -143,7 +143,7 @@ void EditorWindowSyncController::createLocalSyncFile()
         // 6. The Sync ID must reach the datafile's own file too, or the copy is paired with nothing.
         if (!madeSyncID)
             return;
-        guard->setDatafileChanged();
+        guard->session().setDatafileChanged();
         SyncWriter::current().saveLocal(doc, [undo](bool saved, const QString &saveError) {
             if (!saved)
                 undo(saveError.isEmpty() ? localizedString(QStringLiteral("The datafile could not be saved.")) : saveError,
@@ -208,7 +208,7 @@ void EditorWindowSyncController::syncDatafileLocally2()
     session->method = LocalSyncMethod;
     session->localFields = window->settings()->fields();
     m_session = session;
-    window->setAutoSaveSuspended(true);
+    window->session().setAutoSaveSuspended(true);
     // 3. The merge runs once the open is over, from the event loop.
     DocumentController::sharedDocumentController().openDocumentWithContentsOfURLDisplay(
         g_remoteDatafileURL, true, [self = QPointer<EditorWindowSyncController>(this)](Document *opened, bool,
@@ -272,7 +272,7 @@ void EditorWindowSyncController::mergeWithOpenedSyncFile(DatafileDocument *remot
         session->deletedBefore.append(value.toString());
     const SyncMergeCounts counts = mergeIntoWindow(window, remote, session->conflicts, session->localFields);
     if (counts.overwritten + counts.created + counts.deleted > 0 || !session->deletedBefore.isEmpty())
-        window->setDatafileChanged();
+        window->session().setDatafileChanged();
     // 7. and 8.
     if (session->conflicts.isEmpty())
         finishWithoutConflicts(remote);

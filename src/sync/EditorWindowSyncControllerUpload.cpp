@@ -155,7 +155,7 @@ void EditorWindowSyncController::uploadNewSyncFile()
             undo(message, reason);
             return;
         }
-        guard->setDatafileChanged();
+        guard->session().setDatafileChanged();
         doc->offerCheckedCopy(copy);
         SyncWriter::current().saveLocal(doc, [=, this](bool saved, const QString &saveError) {
             endCopy(copy);
@@ -202,7 +202,7 @@ void EditorWindowSyncController::uploadMerged()
     // The window closes and opens again once this is saved: what its close
     // would write goes into what is sent, so the save after it writes the same.
     window->noteMostRecentRecord();
-    window->setDatafileChanged();
+    window->session().setDatafileChanged();
     window->startIndeterminateProgressPanel(localizedString(QStringLiteral("Uploading...")));
     window->incrementProgressPanel(localizedString(QStringLiteral("Uploading...")));
     offerCancel();
@@ -214,7 +214,7 @@ void EditorWindowSyncController::uploadMerged()
     const auto fail = [this, guard, doc](const QString &message, const QString &reason) {
         if (!doc || !guard)
             return;
-        guard->setDatafileChanged();
+        guard->session().setDatafileChanged();
         SyncWriter::current().saveLocal(doc, [this, guard, message, reason](bool saved, const QString &) {
             if (!guard)
                 return;
@@ -244,7 +244,7 @@ void EditorWindowSyncController::uploadMerged()
         }
         SyncMerge::resetSyncFlags(guard->session());
         doc->datafileSettings()->setDeletedIdentifiers(plist::Array::make());
-        guard->setDatafileChanged();
+        guard->session().setDatafileChanged();
         doc->offerCheckedCopy(copy);
         SyncWriter::current().saveLocal(doc, [=, this](bool saved, const QString &saveError) {
             endCopy(copy);
@@ -256,7 +256,7 @@ void EditorWindowSyncController::uploadMerged()
                 // The phone has everything; what is flagged here goes again next time.
                 if (doc) {
                     before.putBack(doc);
-                    guard->setDatafileChanged();
+                    guard->session().setDatafileChanged();
                 }
                 saveBeforeClosing();
                 QString text = localizedString(QStringLiteral(

@@ -237,7 +237,7 @@ void EditorWindowSyncController::saveGottenFile(const QByteArray &data)
     session->downloadedCopy = path;
     session->download = std::move(download);
     m_session = session;
-    window->setAutoSaveSuspended(true);
+    window->session().setAutoSaveSuspended(true);
     // Parsed while it is written, for the open that follows; the end of the session withdraws it.
     ParseAhead::offer(path, data);
     // Only merged and deleted again: it need not outlive a crash.
@@ -334,7 +334,7 @@ void EditorWindowSyncController::mergeWithPhoneCopy(DatafileDocument *remote, co
         session->deletedBefore.append(value.toString());
     const SyncMergeCounts counts = mergeIntoWindow(window, remote, session->conflicts, session->localFields);
     if (counts.overwritten + counts.created + counts.deleted > 0 || !session->deletedBefore.isEmpty())
-        window->setDatafileChanged();
+        window->session().setDatafileChanged();
     if (session->conflicts.isEmpty()) {
         SyncCommit::closeOtherCopy(remote);
         uploadMerged();

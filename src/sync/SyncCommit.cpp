@@ -253,11 +253,11 @@ QString SyncCommit::whyNotSavable(EditorWindowController *local)
         return localizedString(QStringLiteral("The datafile is no longer open."));
     if (document->openedReadOnly() || document->datafileSettings()->readOnly())
         return localizedString(QStringLiteral("The datafile is read-only."));
-    if (local->isClone() || local->nowSyncing())
+    if (local->session().isClone() || local->session().nowSyncing())
         return localizedString(QStringLiteral("The datafile cannot be saved from this window."));
     // A window whose password check is still to come and finds none will save.
-    if (!local->canSaveChanges() && !local->editsCanBeSaved()) {
-        const QString reason = local->savingRefusedReason();
+    if (!local->session().canSaveChanges() && !local->session().editsCanBeSaved()) {
+        const QString reason = local->session().savingRefusedReason();
         return reason.isEmpty() ? localizedString(QStringLiteral("The datafile cannot be saved yet.")) : reason;
     }
     return QString();
@@ -307,7 +307,7 @@ void SyncCommit::commit(EditorWindowController *local, const QString &otherPath,
     const SyncBookkeeping before = SyncBookkeeping::of(document, deletedBefore);
     SyncMerge::resetSyncFlags(local->session());
     document->datafileSettings()->setDeletedIdentifiers(plist::Array::make());
-    local->setDatafileChanged();
+    local->session().setDatafileChanged();
 
     const QPointer<EditorWindowController> window(local);
     const QPointer<DatafileDocument> doc(document);
@@ -317,7 +317,7 @@ void SyncCommit::commit(EditorWindowController *local, const QString &otherPath,
         if (doc) {
             before.putBack(doc);
             if (window)
-                window->setDatafileChanged();
+                window->session().setDatafileChanged();
         }
         QString text = informative;
         QString error;

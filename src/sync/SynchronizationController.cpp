@@ -180,7 +180,7 @@ QString SynchronizationController::objectValueForTableColumnRow(int column, qint
     EditorWindowController *window = column == 0 ? gLocalDatafile.data() : gRemoteDatafile.data();
     if (!window || row < 0 || row >= _unresolvedRecordIDs.size())
         return QString();
-    const qint64 position = window->indexOfRecordWithIdentifier(_unresolvedRecordIDs.at(row));
+    const qint64 position = window->session().indexOfRecordWithIdentifier(_unresolvedRecordIDs.at(row));
     return position == QKNotFound ? QString() : Strings::stringWithFormat(QStringLiteral("%ld"), position + 1);
 }
 
@@ -192,7 +192,7 @@ void SynchronizationController::selectCurrentRow()
     const QString identifier = _unresolvedRecordIDs.at(_IDindex);
     for (EditorWindowController *window : {gLocalDatafile.data(), gRemoteDatafile.data()}) {
         if (window)
-            window->loadRecordAtIndex(window->indexOfRecordWithIdentifier(identifier));
+            window->session().showRecordAtIndex(window->session().indexOfRecordWithIdentifier(identifier));
     }
 }
 

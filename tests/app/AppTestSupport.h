@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include "model/DatafileDocument.h"
+#include "model/DatafileRecordSession.h"
 #include "model/DatafileWindow.h"
 #include "platform/Document.h"
 #include "platform/DocumentController.h"
@@ -42,15 +43,16 @@ inline bool copyDatafile(const QString &path, const QString &fixture = QStringLi
 }
 
 // The least window a datafile needs to open and close the way an editor window does.
-class TestDatafileWindow : public WindowController, public DatafileWindow {
+class TestDatafileWindow : public WindowController, public DatafileWindow, public DatafileRecordSession {
 public:
     explicit TestDatafileWindow(DatafileDocument *document) : m_document(document) {}
 
     bool canSaveChanges() const override { return true; }
     bool nowSyncing() const override { return false; }
-    void saveIfDifferentRecord(const RecordDataPtr &) override {}
+    void writeBackShownRecordInPlace() override {}
     void goToNextRecord() override {}
-    void setCurrentRecordDirty(bool) override {}
+    void setShownRecordDirty(bool) override {}
+    DatafileRecordSession *recordSession() override { return this; }
     bool isEditingField() const override { return false; }
     void endEditing() override {}
     void activateFindBox() override {}

@@ -106,7 +106,7 @@ inline EditorWindowController *editorOf(Document *document)
 
 inline QStringList fieldNames(EditorWindowController *editor)
 {
-    return editor ? editor->fieldNames() : QStringList();
+    return editor ? editor->session().fieldNames() : QStringList();
 }
 
 // The selected records in catalog order, each as "value|value|...", with " / text" when it has one.
@@ -116,8 +116,8 @@ inline QStringList recordTexts(EditorWindowController *editor)
     if (!editor)
         return rows;
     const plist::ArrayPtr fields = editor->settings()->fields();
-    for (qint64 i = 0; i < editor->selectedRecordCount(); ++i) {
-        const RecordDataPtr record = editor->recordAtIndex(i);
+    for (qint64 i = 0; i < editor->session().selectedRecordCount(); ++i) {
+        const RecordDataPtr record = editor->session().recordAtIndex(i);
         QStringList values;
         for (qsizetype f = 0; f < fields->size(); ++f) {
             const QString id = fields->value(f).toDictionary()->value(QStringLiteral("Identifier")).toString();

@@ -163,11 +163,11 @@ private Q_SLOTS:
 
         // The state each command starts from.
         if (action == QLatin1String("goToFirstRecord:")) {
-            wc->loadRecordAtIndex(2);
+            wc->session().showRecordAtIndex(2);
         } else if (action == QLatin1String("goBackOneRecord:")) {
-            wc->loadRecordAtIndex(1);
+            wc->session().showRecordAtIndex(1);
         } else if (action == QLatin1String("goForwardOneRecord:")) {
-            wc->loadRecordAtIndex(1);
+            wc->session().showRecordAtIndex(1);
             QVERIFY(choose(wc, QStringLiteral("goBackOneRecord:")));
         } else if (action == QLatin1String("selectFindBox:")) {
             QTest::mouseClick(wc->searchField(), Qt::LeftButton);

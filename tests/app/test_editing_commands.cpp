@@ -5,6 +5,7 @@
 #include "EditingTestSupport.h"
 #include "ShownTexts.h"
 
+#include "FreeformLinks.h"
 #include "text/TextAttributes.h"
 
 #include <QApplication>
@@ -59,7 +60,7 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_Return);
         QVERIFY(choose(wc, QStringLiteral("copyAddressBlock:")));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Ann Lee\n1 Main St"));
-        QCOMPARE(wc->currentRecord()->textString(), QStringLiteral("Ann Lee\n1 Main St\n\nnotes"));
+        QCOMPARE(wc->session().shownRecord()->textString(), QStringLiteral("Ann Lee\n1 Main St\n\nnotes"));
     }
 
     void copyRecordLinkGivesALinkToTheShownRecord()
@@ -69,14 +70,14 @@ private Q_SLOTS:
             session.open(QStringLiteral("Link.nv3"), threeRecords({QStringLiteral("one"), QStringLiteral("two")}));
         QVERIFY(wc);
         QTest::keyClick(wc->window(), Qt::Key_Apostrophe, Qt::ControlModifier);  // Go to Next Record
-        QCOMPARE(wc->indexOfCurrentRecord(), qint64(1));
+        QCOMPARE(wc->session().indexOfShownRecord(), qint64(1));
         QVERIFY(choose(wc, QStringLiteral("copyRecordIdentifierToPasteboard:")));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("uuid://") + recordId(2));
         // Pasted into the other record, it is a link that shows this one again.
         QTest::keyClick(wc->window(), Qt::Key_Semicolon, Qt::ControlModifier);
         typeAtTheEnd(wc, QStringLiteral(" "));
         QTest::keyClick(wc->freeformTextView(), Qt::Key_V, Qt::ControlModifier);
-        wc->activateFreeformLinks();
+        FreeformLinks::activateFreeformLinks(wc);
         const int at = int(wc->freeformTextView()->rawString().indexOf(QStringLiteral("uuid://")));
         QVERIFY(at > 0);
         QCOMPARE(text::linkOf(formatInView(wc, at + 3)), QStringLiteral("uuid://") + recordId(2));
@@ -92,7 +93,7 @@ private Q_SLOTS:
         selectInFreeform(wc, 10, 14);
         QTest::keyClick(wc->freeformTextView(), Qt::Key_E, Qt::ControlModifier);
         QCOMPARE(findBox->text(), QStringLiteral("word"));
-        QCOMPARE(wc->lastHitField(), EditorWindowController::NoHitField);
+        QCOMPARE(wc->session().lastHitField(), DatafileSession::NoHitField);
         // Nothing selected, or the find box itself: a beep and nothing else.
         selectInFreeform(wc, 3, 3);
         QTest::keyClick(wc->freeformTextView(), Qt::Key_E, Qt::ControlModifier);
@@ -209,7 +210,7 @@ private Q_SLOTS:
         QVERIFY(choose(wc, QStringLiteral("selectNextField:")));  // the Name cell, its text selected
         QVERIFY(choose(wc, QStringLiteral("insertDateTime:")));
         QTest::keyClick(wc->window()->focusWidget(), Qt::Key_Return);
-        const QString value = wc->currentRecord()->fields()->string(fieldId(1));
+        const QString value = wc->session().shownRecord()->fields()->string(fieldId(1));
         QVERIFY2(value.contains(QLocale().dayName(QDate::currentDate().dayOfWeek())), qPrintable(value));
         QVERIFY(!value.contains(QStringLiteral("Person")));
     }
@@ -269,10 +270,10 @@ private Q_SLOTS:
         typeAtTheEnd(wc, QStringLiteral("!"));
         QVERIFY(choose(wc, QStringLiteral("removeBlankLines:")));
         QCOMPARE(wc->freeformTextView()->rawString(), QStringLiteral("first!"));
-        QCOMPARE(wc->recordAtIndex(0)->textString(), QStringLiteral("first!"));
-        QCOMPARE(wc->recordAtIndex(1)->textString(), QStringLiteral("word"));
-        QCOMPARE(wc->recordAtIndex(2)->textString(), QStringLiteral("  \nx"));
-        QCOMPARE(wc->recordAtIndex(3)->textString(), QStringLiteral("in\n\nside"));
+        QCOMPARE(wc->session().recordAtIndex(0)->textString(), QStringLiteral("first!"));
+        QCOMPARE(wc->session().recordAtIndex(1)->textString(), QStringLiteral("word"));
+        QCOMPARE(wc->session().recordAtIndex(2)->textString(), QStringLiteral("  \nx"));
+        QCOMPARE(wc->session().recordAtIndex(3)->textString(), QStringLiteral("in\n\nside"));
         save(wc);
         QCOMPARE(storedRecord(path, 2)->string(QStringLiteral("TextString")), QStringLiteral("word"));
         QCOMPARE(storedRichText(path, 1).string(), QStringLiteral("first!"));
@@ -310,7 +311,7 @@ private Q_SLOTS:
         // The caret after the selection.
         QVERIFY(!wc->freeformTextView()->textCursor().hasSelection());
         QCOMPARE(wc->freeformTextView()->textCursor().position(), 9);
-        QVERIFY(wc->currentRecordDirty());
+        QVERIFY(wc->session().shownRecordDirty());
         // Again on it: the datafile's background colour, painted.
         selectInFreeform(wc, 5, 9);
         QVERIFY(choose(wc, QStringLiteral("toggleHighlighter:")));

@@ -166,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(omit && omit->validate());
         omit->trigger();
         QVERIFY(m_driver->waitForIdle());
-        QCOMPARE(m_editor->selectedRecordCount(), 2);
+        QCOMPARE(m_editor->session().selectedRecordCount(), 2);
         const QString path = pathFor(QStringLiteral("People FF.nv3"));
         QVERIFY(chooseExport(path, &nameThenMail));
         QCOMPARE(unexpected(), QString());
@@ -190,9 +190,9 @@ private Q_SLOTS:
 
         // The new datafile is open in its own window; the source is as it was.
         QVERIFY2(DocumentController::sharedDocumentController().documentForURL(path), "the new datafile is open");
-        QCOMPARE(m_editor->selectedRecordCount(), 2);
+        QCOMPARE(m_editor->session().selectedRecordCount(), 2);
         QCOMPARE(m_editor->settings()->syncID(), QStringLiteral("S-1"));
-        QCOMPARE(m_editor->fieldNames(), (QStringList{"Name", "Phone", "Mail"}));
+        QCOMPARE(m_editor->session().fieldNames(), (QStringList{"Name", "Phone", "Mail"}));
     }
 
     void aMobileDatafileGivesPlainTextOnly()

@@ -36,7 +36,7 @@ QString editing(EditorWindowController *wc)
     if (!tc->isEditing() || !tc->fieldEditor())
         return QStringLiteral("-");
     const QString selected = tc->fieldEditor()->textCursor().selectedText();
-    return QString::number(wc->indexOfCurrentRecord() + 1) + QLatin1Char(':') + selected;
+    return QString::number(wc->session().indexOfShownRecord() + 1) + QLatin1Char(':') + selected;
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QVERIFY(choose(wc, QStringLiteral("selectPreviousField:")));
         QCOMPARE(editing(wc), QStringLiteral("-"));
         QVERIFY(choose(wc, QStringLiteral("selectNextRecord:")));
-        QCOMPARE(wc->indexOfCurrentRecord(), qint64(1));
+        QCOMPARE(wc->session().indexOfShownRecord(), qint64(1));
         QCOMPARE(editing(wc), QStringLiteral("-"));
         QCOMPARE(session.driver().unexpected(), QStringList());
     }
@@ -173,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(wc->tableViewActive());
         // The same field in the next record, the caret at its start.
         QVERIFY(choose(wc, QStringLiteral("activateFieldInNextRecord:")));
-        QCOMPARE(wc->indexOfCurrentRecord(), qint64(1));
+        QCOMPARE(wc->session().indexOfShownRecord(), qint64(1));
         QVERIFY(wc->editorTableController()->isEditing());
         FieldEditor *editor = wc->editorTableController()->fieldEditor();
         QCOMPARE(editor->toPlainText(), QStringLiteral("b2"));

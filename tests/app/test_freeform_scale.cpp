@@ -213,8 +213,8 @@ private Q_SLOTS:
         choose(wc, QStringLiteral("changeAllToDefaultFont:"));
         choose(wc, QStringLiteral("stripAnomalousBackgroundColors:"));
         QVERIFY(!wc->document()->isDocumentEdited());
-        QCOMPARE(wc->recordAtIndex(1)->textString(), QStringLiteral("shadow red word"));
-        QVERIFY(wc->recordAtIndex(1)->textRTFD().isEmpty());
+        QCOMPARE(wc->session().recordAtIndex(1)->textString(), QStringLiteral("shadow red word"));
+        QVERIFY(wc->session().recordAtIndex(1)->textRTFD().isEmpty());
     }
 };
 

@@ -11,7 +11,7 @@
 #include "app/NewDatafileSheetController.h"
 #include "app/SettingsSheetController.h"
 #include "editor/EditorToolbarController.h"
-#include "editor/EditorWindowControllerRecordSheets.h"
+#include "editor/RecordNumberSheets.h"
 #include "exchange/ExportAsFreeformSheetController.h"
 #include "exchange/ExportDelimitedSheetController.h"
 #include "exchange/ImportBookmarksController.h"

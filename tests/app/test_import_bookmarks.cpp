@@ -70,7 +70,7 @@ private Q_SLOTS:
         EditorWindowController *editor = editorOf(datafiles().first());
         QCOMPARE(fieldNames(editor), (QStringList{"Category", "Title", "URL"}));
         QCOMPARE(recordTexts(editor), records);
-        QVERIFY(editor->recordAtIndex(0)->needsSync());
+        QVERIFY(editor->session().recordAtIndex(0)->needsSync());
         QCOMPARE(storedDatafile(saved).mid(1), records);
         QCOMPARE(peerStoredDatafile(saved).mid(1), records);
     }

@@ -85,7 +85,7 @@ private Q_SLOTS:
         QVERIFY(editor);
         QCOMPARE(fieldNames(editor), fields);
         QCOMPARE(recordTexts(editor), records);
-        QCOMPARE(editor->catalog()->count(), qsizetype(records.size()));
+        QCOMPARE(editor->session().catalog()->count(), qsizetype(records.size()));
         QCOMPARE(editor->recordNumberButton()->text(), QStringLiteral("#1"));
         QVERIFY(editor->window()->isVisible());
         QCOMPARE(WindowTracker::shared().mainWindow(), editor->window());
@@ -241,7 +241,7 @@ private Q_SLOTS:
                                                      {QStringLiteral("Title"), QStringLiteral("Year")},
                                                      {{"Dune", "1965"}, {"Emma", "1815"}}, QStringLiteral("List"));
         QVERIFY(front);
-        front->loadRecordAtIndex(1);
+        front->session().showRecordAtIndex(1);
         // In append mode the names box is not looked at: the first line is a record too.
         import(QStringLiteral("importCSV:"), writeFile(QStringLiteral("more.csv"), "Ulysses,1922\nDune,1965\n"),
                [](QWidget *dialog) { workSheet(dialog, Mode::Append, true); });
@@ -249,14 +249,14 @@ private Q_SLOTS:
 
         // The last column is the freeform text's.
         QCOMPARE(listRows(front), (QStringList{"Dune|1965|", "Emma|1815|", "Ulysses|1922|", "Dune|1965|"}));
-        QCOMPARE(front->selectedRecordCount(), qint64(4));
+        QCOMPARE(front->session().selectedRecordCount(), qint64(4));
         QCOMPARE(front->recordNumberButton()->text(), QStringLiteral("#1"));
         QVERIFY(front->document()->isDocumentEdited());
         QCOMPARE(datafiles(), QList<DatafileDocument *>{front->document()});
         QVERIFY(m_driver->alerts().isEmpty());
         // The new records carry the import's stamp.
-        QVERIFY(front->recordAtIndex(2)->needsSync());
-        QVERIFY(!front->recordAtIndex(0)->needsSync());
+        QVERIFY(front->session().recordAtIndex(2)->needsSync());
+        QVERIFY(!front->session().recordAtIndex(0)->needsSync());
     }
 
     void appendOfManyLinesKeepsTheirOrderInListView()
@@ -288,8 +288,8 @@ private Q_SLOTS:
         QCOMPARE(unexpected(), QString());
 
         QCOMPARE(listRows(front), expected);
-        QCOMPARE(front->selectedRecordCount(), qint64(kLines + 2));
-        QCOMPARE(front->catalog()->count(), qsizetype(kLines + 2));
+        QCOMPARE(front->session().selectedRecordCount(), qint64(kLines + 2));
+        QCOMPARE(front->session().catalog()->count(), qsizetype(kLines + 2));
         QCOMPARE(front->recordNumberButton()->text(), QStringLiteral("#1"));
         QCOMPARE(m_driver->alerts().size(), 1);
         QCOMPARE(m_driver->alerts().first().informative,
@@ -297,8 +297,8 @@ private Q_SLOTS:
                                 "and \"<MISSING FIELD>\" to see them.")
                      .arg(malformed));
         QSet<QString> identifiers;
-        for (qint64 i = 0; i < front->selectedRecordCount(); ++i) {
-            const RecordDataPtr record = front->recordAtIndex(i);
+        for (qint64 i = 0; i < front->session().selectedRecordCount(); ++i) {
+            const RecordDataPtr record = front->session().recordAtIndex(i);
             identifiers.insert(record->identifier());
             QCOMPARE(record->needsSync(), i >= 2);
         }
@@ -316,7 +316,7 @@ private Q_SLOTS:
                [](QWidget *dialog) { workSheet(dialog, Mode::Merge); });
         QCOMPARE(unexpected(), QString());
         QCOMPARE(listRows(front), (QStringList{"a|b|", "q|r|", "x|y|"}));
-        QCOMPARE(front->catalog()->count(), qsizetype(3));
+        QCOMPARE(front->session().catalog()->count(), qsizetype(3));
         QVERIFY(front->document()->isDocumentEdited());
     }
 

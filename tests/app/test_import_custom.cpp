@@ -37,8 +37,8 @@ void typeDelimiter(QPlainTextEdit *view, const QString &delimiter)
 QStringList texts(EditorWindowController *editor)
 {
     QStringList all;
-    for (qint64 i = 0; i < editor->selectedRecordCount(); ++i)
-        all.append(editor->recordAtIndex(i)->textString());
+    for (qint64 i = 0; i < editor->session().selectedRecordCount(); ++i)
+        all.append(editor->session().recordAtIndex(i)->textString());
     return all;
 }
 
@@ -132,8 +132,8 @@ private Q_SLOTS:
         QCOMPARE(unexpected(), QString());
         EditorWindowController *editor = editorOf(datafiles().first());
         QCOMPARE(texts(editor), (QStringList{"Bold", "plain it"}));
-        const auto first = text::attributedStringFromRtfd(editor->recordAtIndex(0)->textRTFD());
-        const auto second = text::attributedStringFromRtfd(editor->recordAtIndex(1)->textRTFD());
+        const auto first = text::attributedStringFromRtfd(editor->session().recordAtIndex(0)->textRTFD());
+        const auto second = text::attributedStringFromRtfd(editor->session().recordAtIndex(1)->textRTFD());
         QVERIFY(first && second);
         QCOMPARE(first->string(), QStringLiteral("Bold"));
         QCOMPARE(first->attributesAtIndex(0).fontWeight(), int(QFont::Bold));

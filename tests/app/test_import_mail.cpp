@@ -31,8 +31,11 @@ QString mailFixture(const QString &name)
 QStringList subjects(EditorWindowController *editor)
 {
     QStringList all;
-    for (qint64 i = 0; editor && i < editor->selectedRecordCount(); ++i)
-        all.append(editor->recordAtIndex(i)->fields()->value(editor->fieldInformationAtIndex(0)->string("Identifier"))
+    for (qint64 i = 0; editor && i < editor->session().selectedRecordCount(); ++i)
+        all.append(editor->session()
+                       .recordAtIndex(i)
+                       ->fields()
+                       ->value(editor->session().fieldInformationAtIndex(0)->string("Identifier"))
                        .toString());
     return all;
 }
@@ -183,10 +186,10 @@ private Q_SLOTS:
                               "carl@example.org|| / Caf\u00e9 au lait, softbreak",
                               " One| Mon, 01 Jan 2024 10:00:00 +0000| ann@example.org|| bob@example.org||| / Body one"}));
         // Eudora's HTML is styled text.
-        const auto styled = text::attributedStringFromRtfd(editor->recordAtIndex(0)->textRTFD());
+        const auto styled = text::attributedStringFromRtfd(editor->session().recordAtIndex(0)->textRTFD());
         QVERIFY2(styled, "the HTML message's RTFD reads");
         QCOMPARE(styled->attributesAtIndex(0).fontWeight(), int(QFont::Bold));
-        QVERIFY(editor->recordAtIndex(0)->needsSync());
+        QVERIFY(editor->session().recordAtIndex(0)->needsSync());
     }
 
     // Python's mailbox module wrote it: encoded words, folded headers, a quoted From line, 8-bit bodies without a charset.
@@ -237,8 +240,8 @@ private Q_SLOTS:
         EditorWindowController *editor = editorOf(datafiles().first());
         // " Alternative" (never shown, so never written back from the window) has its text part and no styles.
         QCOMPARE(subjects(editor).at(7), QStringLiteral(" Alternative"));
-        QCOMPARE(editor->recordAtIndex(7)->textString(), QStringLiteral("Plain body \u00fc\n"));
-        QVERIFY(editor->recordAtIndex(7)->textRTFD().isEmpty());
+        QCOMPARE(editor->session().recordAtIndex(7)->textString(), QStringLiteral("Plain body \u00fc\n"));
+        QVERIFY(editor->session().recordAtIndex(7)->textRTFD().isEmpty());
         // The sheet keeps the choice for the next import.
         m_driver->answerOpenPanel({});
         QVERIFY(chooseImport(m_controller.get(), QStringLiteral("importMailsmithMail:")));
@@ -261,7 +264,7 @@ private Q_SLOTS:
         QCOMPARE(unexpected(), QString());
         // The records of the second import equal those of the first: one of each stays, newest first.
         QCOMPARE(subjects(front), (QStringList{" Two", " Two", " One", " Old"}));
-        QCOMPARE(front->catalog()->count(), 4);
+        QCOMPARE(front->session().catalog()->count(), 4);
         QCOMPARE(datafiles().size(), 1);
     }
 
@@ -464,7 +467,7 @@ private Q_SLOTS:
         for (qsizetype i = 1; i < made.size(); ++i)
             QVERIFY2(made.at(i - 1).mid(6).toInt() > made.at(i).mid(6).toInt(), qPrintable(made.join(',')));
         QVERIFY(!progressSheetUp(editor));
-        QCOMPARE(editor->selectedRecordCount(), editor->catalog()->count());
+        QCOMPARE(editor->session().selectedRecordCount(), editor->session().catalog()->count());
     }
 
     void closingTheWindowDuringAFolderImport()
@@ -498,9 +501,9 @@ private Q_SLOTS:
                [](QWidget *dialog) { workSheet(dialog, Mode::CreateNew); });
         EditorWindowController *editor = editorOf(datafiles().first());
         // Under way: some records are in. The window's password gate has opened, as it does after a second.
-        QTRY_VERIFY(editor->catalog()->count() > 3);
+        QTRY_VERIFY(editor->session().catalog()->count() > 3);
         m_driver->advanceClock(2.0);
-        QVERIFY(editor->canSaveChanges());
+        QVERIFY(editor->session().canSaveChanges());
         m_driver->answerAlertButton(QStringLiteral("Don't Save"), QStringLiteral("Do you want to save"));
         bool runningAtQuit = false;
         QString afterQuit;
@@ -513,8 +516,10 @@ private Q_SLOTS:
             afterQuit = QStringLiteral("%1 %2 %3")
                             .arg(C::mailImportRunning() ? "running" : "stopped")
                             .arg(progressSheetUp(editor) ? "progress" : "no progress")
-                            .arg(editor->selectedRecordCount() == editor->catalog()->count() ? "all selected" : "not selected")
-                        + (editor->document()->isDocumentEdited() ? " edited" : " unedited");
+                            .arg(editor->session().selectedRecordCount() == editor->session().catalog()->count()
+                                     ? "all selected"
+                                     : "not selected") +
+                        (editor->document()->isDocumentEdited() ? " edited" : " unedited");
         }));
         QCOMPARE(unexpected(), QString());
         QVERIFY(runningAtQuit);

@@ -71,13 +71,13 @@ private Q_SLOTS:
         EditorWindowController *editor = editorOf(datafiles().first());
         QCOMPARE(fieldNames(editor), QStringList());
         QStringList texts;
-        for (qint64 i = 0; i < editor->selectedRecordCount(); ++i)
-            texts.append(editor->recordAtIndex(i)->textString());
+        for (qint64 i = 0; i < editor->session().selectedRecordCount(); ++i)
+            texts.append(editor->session().recordAtIndex(i)->textString());
         texts.sort();
         // An 8-bit file that is no UTF-8 reads as Windows-1252, never as UTF-16.
         QCOMPARE(texts, (QStringList{"", "Bold words", "Bold words", "Caf\u00e9 cr\u00e8me", "Plain a\n"}));
-        for (qint64 i = 0; i < editor->selectedRecordCount(); ++i) {
-            const RecordDataPtr record = editor->recordAtIndex(i);
+        for (qint64 i = 0; i < editor->session().selectedRecordCount(); ++i) {
+            const RecordDataPtr record = editor->session().recordAtIndex(i);
             QVERIFY2(record->needsSync(), qPrintable(record->textString()));
             if (record->textString() != QLatin1String("Bold words"))
                 continue;
@@ -114,8 +114,8 @@ private Q_SLOTS:
         QStringList expected{"ring the bell ", "wide", QString::fromLatin1(long64k + "end")};
         QStringList shown;
         EditorWindowController *editor = editorOf(datafiles().first());
-        for (qint64 i = 0; i < editor->selectedRecordCount(); ++i)
-            shown.append(editor->recordAtIndex(i)->textString());
+        for (qint64 i = 0; i < editor->session().selectedRecordCount(); ++i)
+            shown.append(editor->session().recordAtIndex(i)->textString());
         shown.sort();
         QCOMPARE(shown, expected);
         QStringList stored = peerStoredDatafile(saved);
@@ -156,7 +156,7 @@ private Q_SLOTS:
         std::sort(made.begin() + (append ? 1 : 0), made.end());
         QCOMPARE(made, records);
         // Records of this item are not stamped as changed for the phone.
-        QVERIFY(!editor->recordAtIndex(editor->selectedRecordCount() - 1)->needsSync());
+        QVERIFY(!editor->session().recordAtIndex(editor->session().selectedRecordCount() - 1)->needsSync());
     }
 
     void aFolderWithNothingToImport_data()
@@ -188,8 +188,8 @@ private Q_SLOTS:
                                      : QString())});
         // The new datafile is left with one empty record and is not saved.
         EditorWindowController *editor = editorOf(datafiles().first());
-        QCOMPARE(editor->catalog()->count(), 1);
-        QCOMPARE(editor->recordAtIndex(0)->textString(), QString());
+        QCOMPARE(editor->session().catalog()->count(), 1);
+        QCOMPARE(editor->session().recordAtIndex(0)->textString(), QString());
         QCOMPARE(m_driver->panels().size(), 1);
     }
 

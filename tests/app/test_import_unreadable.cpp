@@ -135,7 +135,7 @@ private Q_SLOTS:
             QCOMPARE(datafiles().size(), 0);
         } else {
             QCOMPARE(datafiles().size(), 1);
-            QCOMPARE(editorOf(datafiles().first())->catalog()->count(), 1);
+            QCOMPARE(editorOf(datafiles().first())->session().catalog()->count(), 1);
         }
     }
 

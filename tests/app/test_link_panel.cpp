@@ -311,13 +311,13 @@ private Q_SLOTS:
             QVERIFY(choose(wc, QStringLiteral("openCloneWindow:")));
             QTRY_COMPARE(wc->document()->windowControllers().size(), qsizetype(2));
             other = qobject_cast<EditorWindowController *>(wc->document()->windowControllers().last());
-            QVERIFY(other && other->isClone());
+            QVERIFY(other && other->session().isClone());
             other->window()->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(other->window()));
             selectInFreeform(other, 8, 12);
         } else if (focus == QLatin1String("locked")) {
             QTest::mouseClick(wc->recordLockedButton(), Qt::LeftButton);
-            QTRY_VERIFY(wc->currentRecord()->recordLocked());
+            QTRY_VERIFY(wc->session().shownRecord()->recordLocked());
         } else {
             QFAIL("unknown focus");
         }

@@ -120,8 +120,8 @@ class TestMenuValidation : public QObject {
         if (state != QLatin1String("password not given"))
             m_driver->advanceClock(1.1);
         if (state == QLatin1String("subset")) {
-            wc->catalog()->omitIdentifierRebuild(recordId(3), true);
-            wc->loadRecordAtIndex(0);
+            wc->session().catalog()->omitIdentifierRebuild(recordId(3), true);
+            wc->session().showRecordAtIndex(0);
         } else if (state == QLatin1String("history")) {
             ActionRouter::sendAction(QStringLiteral("goToNextRecord:"), nullptr, wc->window());
         } else if (state == QLatin1String("synchronising")) {
@@ -353,7 +353,7 @@ private Q_SLOTS:
         // New Record: Command-Equal.
         QTest::keyClick(wc->window(), Qt::Key_Equal, Qt::ControlModifier);
         QVERIFY(m_driver->waitForIdle());
-        QCOMPARE(wc->catalog()->count(), qsizetype(recordsAfter));
+        QCOMPARE(wc->session().catalog()->count(), qsizetype(recordsAfter));
         wc->setNowSyncing(false);
     }
 };

@@ -35,15 +35,15 @@ QString nameOf(const RecordDataPtr &record)
 QString order(EditorWindowController *wc)
 {
     QStringList names;
-    for (qint64 i = 0; i < wc->catalog()->count(); ++i)
-        names.append(nameOf(wc->recordAtCatalogIndex(i)));
+    for (qint64 i = 0; i < wc->session().catalog()->count(); ++i)
+        names.append(nameOf(wc->session().recordAtCatalogIndex(i)));
     return names.join(QLatin1Char(' '));
 }
 
 // The record number and the record shown, "#3 H".
 QString shown(EditorWindowController *wc)
 {
-    return wc->recordNumberButton()->text() + QLatin1Char(' ') + nameOf(wc->currentRecord());
+    return wc->recordNumberButton()->text() + QLatin1Char(' ') + nameOf(wc->session().shownRecord());
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ private Q_SLOTS:
         Session session;
         EditorWindowController *wc = session.open(QStringLiteral("Eight.nv3"), eightRecords());
         QVERIFY(wc);
-        wc->loadRecordAtIndex(start - 1);
+        wc->session().showRecordAtIndex(start - 1);
         QCOMPARE(::shown(wc), QStringLiteral("#%1 %2").arg(start).arg(kNames.at(start - 1)));
 
         session.driver().answerSheet([typed](QWidget *dialog) {
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(enabled(wc, QStringLiteral("moveAfterRecordNumber:")));
         // Records > Omit This Record leaves a subset, whose numbers are not the records' places.
         QVERIFY(choose(wc, QStringLiteral("deselectCurrentRecord:")));
-        QCOMPARE(wc->catalog()->countSelected(), 7);
+        QCOMPARE(wc->session().catalog()->countSelected(), 7);
         QVERIFY(!enabled(wc, QStringLiteral("moveAfterRecordNumber:")));
     }
 };

@@ -219,8 +219,8 @@ private Q_SLOTS:
         QVERIFY(editor->window()->isVisible());
         QVERIFY2(editor->window()->windowTitle().contains(QStringLiteral("Addresses")),
                  qPrintable(editor->window()->windowTitle()));
-        QVERIFY(editor->currentRecord());
-        QCOMPARE(editor->currentRecord()->identifier(), recordId);
+        QVERIFY(editor->session().shownRecord());
+        QCOMPARE(editor->session().shownRecord()->identifier(), recordId);
         QCOMPARE(editor->recordNumberButton()->text(), QStringLiteral("#1"));
         EditorTableController *tables = editor->editorTableController();
         QCOMPARE(tables->currentTableView(), tables->basicTableView());
@@ -250,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(document);
         QCOMPARE(*document->datafileSettings()->fields(), plist::Array());
         EditorWindowController *editor = editorOf(document);
-        QVERIFY(editor && editor->currentRecord());
+        QVERIFY(editor && editor->session().shownRecord());
         QCOMPARE(editor->window()->focusWidget(), editor->freeformTextView());
         QVERIFY(editor->freeformTextView()->textCursor().atEnd());
 
@@ -365,9 +365,9 @@ private Q_SLOTS:
         // One empty record, shown in the window that is now the main window.
         EditorWindowController *editor = editorOf(document);
         QVERIFY(editor);
-        QCOMPARE(editor->catalog()->count(), 1);
-        QVERIFY(editor->currentRecord());
-        QVERIFY(editor->isEmpty(editor->currentRecord()));
+        QCOMPARE(editor->session().catalog()->count(), 1);
+        QVERIFY(editor->session().shownRecord());
+        QVERIFY(editor->session().isEmpty(editor->session().shownRecord()));
         QVERIFY(editor->window()->isVisible());
         QCOMPARE(WindowTracker::shared().mainWindow(), editor->window());
         QVERIFY(!document->openedReadOnly());

@@ -389,7 +389,7 @@ private Q_SLOTS:
             w->window()->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(w->window()));
             QTest::keyClick(w->window(), Qt::Key_Apostrophe, Qt::ControlModifier);
-            QCOMPARE(w->indexOfCurrentRecord(), 1);
+            QCOMPARE(w->session().indexOfShownRecord(), 1);
         }
         const QStringList shown = shownLines(w->freeformTextView());
         // At 100% every line is seen whole, without scrolling sideways.

@@ -103,15 +103,16 @@ private Q_SLOTS:
                 QTest::keyClicks(field, attempt);
                 QCOMPARE(button(dialog, "okayButton")->isEnabled(), true);
                 QTest::keyClick(field, Qt::Key_Return);
-                seen.append(QStringLiteral("%1 %2 %3")
-                                .arg(dialog->isVisible() ? QStringLiteral("up") : QStringLiteral("gone"))
-                                .arg(field->selectedText().size())
-                                .arg(wc->canSaveChanges() ? QStringLiteral("may save") : QStringLiteral("may not")));
+                seen.append(
+                    QStringLiteral("%1 %2 %3")
+                        .arg(dialog->isVisible() ? QStringLiteral("up") : QStringLiteral("gone"))
+                        .arg(field->selectedText().size())
+                        .arg(wc->session().canSaveChanges() ? QStringLiteral("may save") : QStringLiteral("may not")));
             }
             if (dialog->isVisible())
                 button(dialog, "openReadOnlyButton")->click();
         });
-        QCOMPARE(wc->canSaveChanges(), false);
+        QCOMPARE(wc->session().canSaveChanges(), false);
         passTheMoment(driver);
         QCOMPARE(driver.sheets().size(), 1);
         QCOMPARE(driver.beeps(), beeps);
@@ -120,7 +121,7 @@ private Q_SLOTS:
             expected.append(attempt == kPassword ? QStringLiteral("gone 0 may save")
                                                  : QStringLiteral("up %1 may not").arg(attempt.size()));
         QCOMPARE(seen, expected);
-        QCOMPARE(wc->canSaveChanges(), accepted);
+        QCOMPARE(wc->session().canSaveChanges(), accepted);
         // The pooled sheet forgets what was typed.
         QVERIFY(sheet);
         QCOMPARE(passwordField(sheet)->text(), QString());
@@ -150,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(wc);
         driver.answerSheet([](QWidget *dialog) { button(dialog, "openReadOnlyButton")->click(); });
         passTheMoment(driver);
-        QCOMPARE(wc->canSaveChanges(), false);
+        QCOMPARE(wc->session().canSaveChanges(), false);
         QCOMPARE(wc->document()->openedReadOnly(), false);
         typeIntoFreeformText(wc, QStringLiteral("Hello "));
         QCOMPARE(wc->freeformTextView()->rawString(), QStringLiteral("Ann met us.\nSecond line."));
@@ -163,7 +164,7 @@ private Q_SLOTS:
             QVERIFY(ActionRouter::sendAction(QString::fromLatin1(action), nullptr, wc->window()));
         }
         QCOMPARE(driver.beeps(), 4);
-        QCOMPARE(wc->catalog()->count(), qint64(3));
+        QCOMPARE(wc->session().catalog()->count(), qint64(3));
         QCOMPARE(wc->document()->isDocumentEdited(), false);
         wc->window()->close();
         QVERIFY(driver.waitForIdle());
@@ -187,7 +188,7 @@ private Q_SLOTS:
         MenuItem item(QStringLiteral("New Record"), QStringLiteral("addRecord:"));
         QVERIFY(item.validate());
         QVERIFY(ActionRouter::sendAction(QStringLiteral("addRecord:"), nullptr, wc->window()));
-        QCOMPARE(wc->catalog()->count(), qint64(4));
+        QCOMPARE(wc->session().catalog()->count(), qint64(4));
         QVERIFY(wc->document()->isDocumentEdited());
         QCOMPARE(driver.beeps(), 0);
     }
@@ -203,7 +204,7 @@ private Q_SLOTS:
             button(dialog, "okayButton")->click();
         });
         passTheMoment(driver);
-        QVERIFY(first->lockedOnOpening());
+        QVERIFY(first->session().lockedOnOpening());
         // Another copy: locked, then given the right password.
         DocumentController &controller = DocumentController::sharedDocumentController();
         Document *doc = controller.makeDocumentWithContentsOfURLOfTypeError(path, DatafileDocument::desktopTypeName);
@@ -222,8 +223,8 @@ private Q_SLOTS:
         passTheMoment(driver);
         QCOMPARE(driver.sheets().size(), 2);
         QVERIFY(second->document()->openedReadOnly());
-        QCOMPARE(second->editsCanBeSaved(), false);
-        QCOMPARE(second->canSaveChanges(), false);
+        QCOMPARE(second->session().editsCanBeSaved(), false);
+        QCOMPARE(second->session().canSaveChanges(), false);
         QCOMPARE(second->statusBar()->editingRefusedInfo()->text(),
                  QStringLiteral("This datafile is locked: changes to it cannot be saved."));
         QCOMPARE(driver.unexpected(), QStringList());

@@ -369,7 +369,7 @@ private Q_SLOTS:
     {
         EditorWindowController *w = open(namePhone(), {{{"Ann", ""}, ""}});
         QVERIFY(w);
-        w->catalog()->omitIdentifierRebuild(datafilefixtures::recordId(1), true);
+        w->session().catalog()->omitIdentifierRebuild(datafilefixtures::recordId(1), true);
         m_driver->answerAlert(Alert::FirstButtonReturn);
         QVERIFY(print(QStringLiteral("printAllContinuousBasicViewRecords:")));
         QCOMPARE(unexpected(), QString());

@@ -605,7 +605,7 @@ private Q_SLOTS:
         QVERIFY(quitAbandoned());
         QCOMPARE(m_driver->alerts().size(), 1);
         QVERIFY(document && document->isDocumentEdited());
-        QCOMPARE(sheeted->indexOfCurrentRecord(), 1);  // the sheet's own work was done
+        QCOMPARE(sheeted->session().indexOfShownRecord(), 1);  // the sheet's own work was done
         m_driver->answerAlertButton(QStringLiteral("Don't Save"), question);
         sheeted->showWindow();  // the person clicks the window
         QVERIFY(QTest::qWaitForWindowActive(sheeted->window()));

@@ -121,21 +121,21 @@ private Q_SLOTS:
         const QString cy = shortDate(2022, 12, 25) + " |  | " + shortDate(2022, 12, 24) + " | Carl | 4 Bytes";
         const auto ann = [this] {
             return shortDate(2024, 3, 5) + " | Mona | " + shortDate(2024, 3, 1) + " | Alice | " +
-                   EditorWindowController::recordSizeText(EditorWindowController::recordSize(m_first->currentRecord()));
+                   DatafileSession::recordSizeText(DatafileSession::recordSize(m_first->session().shownRecord()));
         };
         QCOMPARE(WindowTracker::shared().mainWindow(), m_second->window());
         QCOMPARE(shown(palette()), cy);
 
         WindowTracker::shared().makeKeyAndOrderFront(m_first->window());
         QCOMPARE(shown(palette()), ann());
-        m_first->goToNextRecord(nullptr);
+        m_first->session().goToNextRecord();
         QCOMPARE(shown(palette()),
                  shortDate(2023, 8, 1) + " | Bea | " + shortDate(2023, 7, 14) + " | Bea | 3 Bytes");
 
         WindowTracker::shared().makeKeyAndOrderFront(m_second->window());
         QCOMPARE(shown(palette()), cy);
         // A load in a window behind shows that window's record, as every load does.
-        m_first->goToFirstRecord(nullptr);
+        m_first->session().goToFirstRecord();
         QCOMPARE(shown(palette()), ann());
     }
 
@@ -171,11 +171,11 @@ private Q_SLOTS:
         QVERIFY(editor && editor->isVisible());
         QTest::keyClick(editor, Qt::Key_End);
         QTest::keyClicks(editor, QStringLiteral("ette"));
-        const quint64 before = EditorWindowController::recordSize(m_first->currentRecord());
+        const quint64 before = DatafileSession::recordSize(m_first->session().shownRecord());
         m_first->endEditing();
         const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
         QCOMPARE(shown(palette()), today + " | " + user + " | " + shortDate(2024, 3, 1) + " | Alice | " +
-                                       EditorWindowController::recordSizeText(before + 4));
+                                       DatafileSession::recordSizeText(before + 4));
 
         // In the other window, the freeform text: its first keystroke, then its write-back.
         WindowTracker::shared().makeKeyAndOrderFront(m_second->window());

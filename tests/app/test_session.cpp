@@ -181,8 +181,8 @@ private Q_SLOTS:
             menuItem(controller, QStringLiteral("openDocument:"))->trigger();
             const QList<Document *> documents = DocumentController::sharedDocumentController().documents();
             QCOMPARE(documents.size(), 2);
-            editorOf(documents.at(0))->goToNextRecord(nullptr);
-            editorOf(documents.at(1))->goToLastRecord(nullptr);
+            editorOf(documents.at(0))->session().goToNextRecord();
+            editorOf(documents.at(1))->session().goToLastRecord();
             QCOMPARE(openDatafiles(), (QStringList{"First.nv3: #2 Two", "Second Datafile.nv3: #3 Three"}));
             // An untitled datafile has no place in the session.
             controller.createNewImportedDatafile({QStringLiteral("Subject")}, QString(), QStringLiteral("Scratch"));

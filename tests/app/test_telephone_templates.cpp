@@ -223,7 +223,7 @@ private Q_SLOTS:
             const plist::DictionaryPtr f = field.toDictionary();
             const QString identifier = f->value(QStringLiteral("Identifier")).toString();
             values.append(f->value(QStringLiteral("Name")).toString() + QStringLiteral("=") +
-                          wc->currentRecord()->fields()->value(identifier).toString());
+                          wc->session().shownRecord()->fields()->value(identifier).toString());
         }
         QCOMPARE(values.join(QLatin1Char('|')), QStringLiteral("Name=Ann|Phone 1=(555) 123-4567|Phone 2=44 20 7946 0958"));
 

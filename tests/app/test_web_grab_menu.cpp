@@ -93,7 +93,7 @@ private Q_SLOTS:
         QVERIFY(wc);
 
         QVERIFY(choose(wc, QStringLiteral("grabURL:")));
-        QTRY_COMPARE_WITH_TIMEOUT(wc->catalog()->count(), qint64(2), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(wc->session().catalog()->count(), qint64(2), 8000);
         QCOMPARE(wc->freeformTextView()->rawString(), QStringLiteral("Tide Tables\n\nhttps://tides.example/today\n\n"));
         QCOMPARE(standIn->requests(), (QStringList{"GET /json/version", "GET /json/list"}));
         save(wc);
@@ -110,7 +110,7 @@ private Q_SLOTS:
                                 "with in Preferences.")
                      .arg(port));
         QVERIFY(m_session->driver().waitForIdle());
-        QCOMPARE(wc->catalog()->count(), qint64(2));
+        QCOMPARE(wc->session().catalog()->count(), qint64(2));
     }
 };
 

@@ -35,8 +35,8 @@ bool dropOn(ZVTableView *table, int row, int column, const QString &text, Qt::Ke
 QString values(EditorWindowController *wc)
 {
     QStringList records;
-    for (qint64 i = 0; i < wc->catalog()->count(); ++i) {
-        const RecordDataPtr r = wc->recordAtCatalogIndex(i);
+    for (qint64 i = 0; i < wc->session().catalog()->count(); ++i) {
+        const RecordDataPtr r = wc->session().recordAtCatalogIndex(i);
         records.append(fieldValue(r, 0) + QLatin1Char(',') + fieldValue(r, 1) + QLatin1Char(',') + fieldValue(r, 2));
     }
     return records.join(QLatin1Char('|'));
@@ -115,10 +115,11 @@ private Q_SLOTS:
         driver.advanceClock(1.1);
         // The Basic view shows the first record; drops on the List view land where they fall.
         if (mode == QLatin1String("Basic") && row == 2)
-            wc->loadRecordAtIndex(1);
+            wc->session().showRecordAtIndex(1);
         EditorTableController *tc = wc->editorTableController();
         ZVTableView *table = tc->currentTableView();
-        const RecordDataPtr target = row >= 0 && mode == QLatin1String("List") ? wc->recordAtIndex(row) : wc->currentRecord();
+        const RecordDataPtr target =
+            row >= 0 && mode == QLatin1String("List") ? wc->session().recordAtIndex(row) : wc->session().shownRecord();
         const plist::Date modifiedBefore = target->modifiedDate();
         const bool taken = dropOn(table, row, column, text, command ? Qt::ControlModifier : Qt::NoModifier);
         QCOMPARE(taken, beeps == 0);
@@ -149,7 +150,7 @@ private Q_SLOTS:
         EditorWindowController *wc = openSpec(inMode("Basic"));
         QVERIFY(wc);
         driver.advanceClock(1.1);
-        wc->loadRecordAtIndex(1);
+        wc->session().showRecordAtIndex(1);
         EditorTableController *tc = wc->editorTableController();
         clickCell(tc->basicTableView(), 0, 1);
         QVERIFY(tc->isEditing());
@@ -191,7 +192,7 @@ private Q_SLOTS:
         EditorWindowController *wc = openSpec(spec);
         QVERIFY(wc);
         driver.advanceClock(1.1);
-        wc->loadRecordAtIndex(1);
+        wc->session().showRecordAtIndex(1);
         const QString before = ::values(wc);
         QCOMPARE(dropOn(wc->editorTableController()->basicTableView(), 2, 1, QStringLiteral("dropped")), false);
         QCOMPARE(::values(wc), before);

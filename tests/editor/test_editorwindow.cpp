@@ -123,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(wc);
         DatafileDocument *doc = wc->document();
         QAbstractItemView *table = basicTable(wc);
-        const RecordDataPtr ann = wc->currentRecord();
+        const RecordDataPtr ann = wc->session().shownRecord();
         const plist::Date before = ann->modifiedDate();
 
         clickCell(table, 1, 1);
@@ -135,7 +135,7 @@ private Q_SLOTS:
         QCOMPARE_NE(ann->modifiedDate(), before);
         QVERIFY(ann->needsSync());
         QVERIFY(doc->isDocumentEdited());
-        QVERIFY(wc->currentRecordDirty());
+        QVERIFY(wc->session().shownRecordDirty());
 
         QApplication::clipboard()->setText(QStringLiteral("\tnorth"));
         QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QTest::keyClicks(editor, QStringLiteral("s"));
         wc->saveIfDifferentRecord(nullptr);
         // The value is in the record, and the same cell is in editing again.
-        QCOMPARE(wc->currentRecord()->fields()->value(kName).toString(), QStringLiteral("Ann Archers"));
+        QCOMPARE(wc->session().shownRecord()->fields()->value(kName).toString(), QStringLiteral("Ann Archers"));
         QVERIFY(wc->isEditingField());
         QCOMPARE(wc->editorTableController()->currentField(), quint64(0));
         QCOMPARE(editor->string(), QStringLiteral("Ann Archers"));
@@ -177,7 +177,7 @@ private Q_SLOTS:
         QVERIFY(wc);
         DatafileDocument *doc = wc->document();
         FreeformTextView *text = wc->freeformTextView();
-        const RecordDataPtr ann = wc->currentRecord();
+        const RecordDataPtr ann = wc->session().shownRecord();
         const plist::Date before = ann->modifiedDate();
 
         QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
@@ -201,7 +201,7 @@ private Q_SLOTS:
         QVERIFY(wc);
         FreeformTextView *text = wc->freeformTextView();
         QAbstractItemView *table = basicTable(wc);
-        const RecordDataPtr ann = wc->currentRecord();
+        const RecordDataPtr ann = wc->session().shownRecord();
 
         clickCell(table, 0, 1);
         FieldEditor *editor = wc->editorTableController()->fieldEditor();
@@ -230,7 +230,7 @@ private Q_SLOTS:
         QCOMPARE(cell(table, 0, 1), QStringLiteral("Ann Archer Jr"));
         QCOMPARE(text->rawString(), QStringLiteral("Note: Ann met us in May.\nShe likes tea."));
         // The record link stays raw text in the record left.
-        QCOMPARE(wc->recordForIdentifier(kR2)->textString(),
+        QCOMPARE(wc->session().recordForIdentifier(kR2)->textString(),
                  QStringLiteral("Introduced by uuid://") + kR1 + QStringLiteral(" last year."));
     }
 
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QVERIFY(wc);
         DatafileDocument *doc = wc->document();
         passGate(driver);
-        QVERIFY(wc->canSaveChanges());
+        QVERIFY(wc->session().canSaveChanges());
 
         QAbstractItemView *table = basicTable(wc);
         clickCell(table, 2, 1);
@@ -260,7 +260,7 @@ private Q_SLOTS:
         QVERIFY(ActionRouter::sendAction(QStringLiteral("saveDocument:"), nullptr, wc->window()));
         QVERIFY(driver.waitForIdle());
         QVERIFY(!doc->isDocumentEdited());
-        QVERIFY(!wc->currentRecordDirty());
+        QVERIFY(!wc->session().shownRecordDirty());
         const QStringList peer = peerReading(path).split(QLatin1Char('\n'));
         QCOMPARE(peer.size(), 4);
         QCOMPARE(peer.at(1), QStringLiteral("Ann Archer|Oslo|555-9999|Ann met us in May./She likes tea.!|rtfd"));
@@ -343,7 +343,7 @@ private Q_SLOTS:
         QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
         QTest::keyClicks(text, QStringLiteral("M "));
         QVERIFY(ActionRouter::sendAction(QStringLiteral("goToNextRecord:"), nullptr, wc->window()));
-        const RecordDataPtr ann = wc->recordForIdentifier(kR1);
+        const RecordDataPtr ann = wc->session().recordForIdentifier(kR1);
         QCOMPARE(ann->textString(), QStringLiteral("M Ann met us in May.\nShe likes tea."));
         QCOMPARE(ann->textRTFD(), QByteArray());
         // Save does nothing for a mobile datafile; its window still shows the edits.

@@ -159,17 +159,17 @@ private Q_SLOTS:
             typeIntoCell(wc, tc->basicTableView(), 1, 1, QStringLiteral(" North"));
             shown = tc->fieldEditor()->string();
             tc->endEditing();
-            stored = fieldValue(wc->currentRecord(), 1);
+            stored = fieldValue(wc->session().shownRecord(), 1);
         } else if (editor == QLatin1String("list cell")) {
             typeIntoCell(wc, tc->listTableView(), 0, 1, QStringLiteral(" North"));
             shown = tc->fieldEditor()->string();
             tc->endEditing();
-            stored = fieldValue(wc->currentRecord(), 1);
+            stored = fieldValue(wc->session().shownRecord(), 1);
         } else if (editor == QLatin1String("freeform text")) {
             typeIntoFreeformText(wc, QStringLiteral("Hello "));
             shown = wc->freeformTextView()->rawString().section(QLatin1Char('\n'), 0, 0);
             wc->updateCurrentRecord();
-            stored = wc->currentRecord()->textString().section(QLatin1Char('\n'), 0, 0);
+            stored = wc->session().shownRecord()->textString().section(QLatin1Char('\n'), 0, 0);
         } else {
             QFAIL("unknown editor");
         }
@@ -248,8 +248,8 @@ private Q_SLOTS:
         EditorWindowController *wc = openSpec(spec, &path);
         QVERIFY(wc);
         driver.advanceClock(1.1);
-        wc->loadRecordAtIndex(shownRow);
-        const RecordDataPtr shown = wc->currentRecord();
+        wc->session().showRecordAtIndex(shownRow);
+        const RecordDataPtr shown = wc->session().shownRecord();
         QCOMPARE(shown->identifier(), identifier);
         const QString typed = QStringLiteral("typed ") + shown->textString();
         typeIntoFreeformText(wc, QStringLiteral("typed "));
@@ -272,11 +272,11 @@ private Q_SLOTS:
             QFAIL("unknown command");
         }
         QStringList now;
-        for (qint64 i = 0; i < wc->selectedRecordCount(); ++i)
-            now.append(fieldValue(wc->recordAtIndex(i), 0));
+        for (qint64 i = 0; i < wc->session().selectedRecordCount(); ++i)
+            now.append(fieldValue(wc->session().recordAtIndex(i), 0));
         QCOMPARE(now.join(QLatin1Char(',')), order);
         QCOMPARE(shown->textString(), typed);
-        if (wc->currentRecord() == shown)
+        if (wc->session().shownRecord() == shown)
             QCOMPARE(wc->freeformTextView()->rawString(), typed);
 
         QVERIFY(wc->document()->isDocumentEdited());
@@ -338,7 +338,7 @@ private Q_SLOTS:
         QCOMPARE(wc->editorTableController()->basicTableView(), nullptr);
         QCOMPARE(wc->editorTableController()->fieldEditor(), nullptr);
         // What still reaches the controller finds no widget to work on.
-        wc->loadRecordAtIndex(1);
+        wc->session().showRecordAtIndex(1);
         wc->updateCurrentRecord();
         wc->reloadStatusBar();
         wc->freshenWindowContentSettings();

@@ -201,7 +201,7 @@ private Q_SLOTS:
     {
         QFETCH(quint64, size);
         QFETCH(QString, text);
-        QCOMPARE(EditorWindowController::recordSizeText(size), text);
+        QCOMPARE(DatafileSession::recordSizeText(size), text);
     }
 
     void recordInfo()
@@ -210,7 +210,7 @@ private Q_SLOTS:
         EditorWindowController *wc = openEditor(
             writeDatafile(m_dir.filePath(QStringLiteral("i.nv3")), twoRecords()));
         QVERIFY(wc);
-        const QStringList info = wc->recordInfo();
+        const QStringList info = wc->session().shownRecordInfo();
         QCOMPARE(info.size(), 7);
         QVERIFY(!info.at(0).isEmpty());
         // Name "A", text "one", no RTFD.
@@ -227,8 +227,8 @@ private Q_SLOTS:
         QVERIFY(wc);
         wc->addField(QStringLiteral("Phone"));
         wc->addField(QStringLiteral("Email"));
-        QCOMPARE(wc->fieldNames(), (QStringList{QStringLiteral("Email"), QStringLiteral("Phone")}));
-        const plist::DictionaryPtr d = wc->fieldInformationAtIndex(1);
+        QCOMPARE(wc->session().fieldNames(), (QStringList{QStringLiteral("Email"), QStringLiteral("Phone")}));
+        const plist::DictionaryPtr d = wc->session().fieldInformationAtIndex(1);
         QCOMPARE(d->value(QStringLiteral("Width")).toReal(), 150.0);
         const QString identifier = d->value(QStringLiteral("Identifier")).toString();
         QCOMPARE(identifier, identifier.toUpper());
@@ -307,14 +307,14 @@ private Q_SLOTS:
         spec.settings->insert(QStringLiteral("Munge"), plist::Value(QStringLiteral("secret")));
         EditorWindowController *wc = openEditor(
             writeDatafile(m_dir.filePath(QStringLiteral("pw.nv3")), spec));
-        QVERIFY(!wc->canSaveChanges());
+        QVERIFY(!wc->session().canSaveChanges());
         passGate(driver);
         // A datafile with a password cannot save before its password was given.
-        QVERIFY(!wc->canSaveChanges());
+        QVERIFY(!wc->session().canSaveChanges());
         wc->remoteSetCanSaveChanges(true);
         wc->windowDidBecomeMain();
         passGate(driver);
-        QVERIFY(wc->canSaveChanges());
+        QVERIFY(wc->session().canSaveChanges());
     }
 };
 

@@ -146,9 +146,9 @@ private Q_SLOTS:
         QVERIFY(plist::writeXmlFile(path, plist::Value(root)));
         EditorWindowController *wc = openEditor(path);
         QVERIFY(wc);
-        QVERIFY(!wc->currentRecord());
-        wc->loadRecordAtIndex(3);
-        QVERIFY(!wc->currentRecord());
+        QVERIFY(!wc->session().shownRecord());
+        wc->session().showRecordAtIndex(3);
+        QVERIFY(!wc->session().shownRecord());
     }
 
     void writeBackCleansFieldValues_data()
@@ -170,7 +170,7 @@ private Q_SLOTS:
         spec.records[0].values.append(QStringLiteral("not\ta field"));
         EditorWindowController *wc = open(spec);
         QVERIFY(wc);
-        const RecordDataPtr first = wc->currentRecord();
+        const RecordDataPtr first = wc->session().shownRecord();
         const plist::DictionaryPtr fieldsBefore = first->fields();
         QVERIFY(send(wc, "goToNextRecord:"));
         QCOMPARE(first->fields()->value(fieldId(2)).toString(), cleaned);
@@ -188,7 +188,7 @@ private Q_SLOTS:
         spec.records[0].values[1] = QStringLiteral("x\ty");
         EditorWindowController *wc = open(spec);
         QVERIFY(wc);
-        const RecordDataPtr shown = wc->currentRecord();
+        const RecordDataPtr shown = wc->session().shownRecord();
         const plist::Date viewed = shown->viewedDate();
         QTest::mouseClick(wc->freeformTextView()->viewport(), Qt::LeftButton, {}, QPoint(3, 3));
         QTest::keyClicks(wc->freeformTextView(), QStringLiteral("typed "));
@@ -200,7 +200,7 @@ private Q_SLOTS:
         wc->saveIfDifferentRecord(nullptr);
         QCOMPARE(shown->textString(), QStringLiteral("typed text of A"));
         QCOMPARE(shown->fields()->value(fieldId(2)).toString(), QStringLiteral("x y"));
-        QCOMPARE(wc->currentRecord(), shown);
+        QCOMPARE(wc->session().shownRecord(), shown);
     }
 
     void freeformTextIsWrittenAsPlainTextAndRtfd()
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_End);
         QTest::keyClick(view, Qt::Key_Return);
         QTest::keyClicks(view, QStringLiteral("line\u00a0two"));
-        const RecordDataPtr first = wc->currentRecord();
+        const RecordDataPtr first = wc->session().shownRecord();
         QVERIFY(send(wc, "goToNextRecord:"));
         QCOMPARE(first->textString(), QStringLiteral("text of A\nline\u00a0two"));
         const auto rich = text::attributedStringFromRtfd(first->textRTFD());
@@ -263,7 +263,7 @@ private Q_SLOTS:
         EditorWindowController *wc = open(spec);
         QVERIFY(wc);
         QCOMPARE(wc->freeformTextView()->rawString(), QStringLiteral("text of A"));
-        const RecordDataPtr first = wc->currentRecord();
+        const RecordDataPtr first = wc->session().shownRecord();
         QVERIFY(send(wc, "goToNextRecord:"));
         QCOMPARE(first->textRTFD(), foreign);
         QVERIFY(send(wc, "goToPreviousRecord:"));
@@ -288,7 +288,7 @@ private Q_SLOTS:
         EditorWindowController *wc = open(spec);
         QVERIFY(wc);
         applySelection(wc, spec);
-        wc->loadRecordAtIndex(2);
+        wc->session().showRecordAtIndex(2);
         QCOMPARE(status(wc), QStringLiteral("#3|10 of 25 selected"));
     }
 
@@ -325,13 +325,13 @@ private Q_SLOTS:
         TestDriver driver;
         EditorWindowController *wc = open(records(names.split(QLatin1Char(','))));
         QVERIFY(wc);
-        QCOMPARE(wc->stripDuplicateRecords(false), qint64(removed));
+        QCOMPARE(wc->session().stripDuplicateRecords(false), qint64(removed));
         QStringList now;
-        for (qint64 i = 0; i < wc->catalog()->count(); ++i)
-            now.append(wc->recordAtCatalogIndex(i)->fields()->value(fieldId(1)).toString());
+        for (qint64 i = 0; i < wc->session().catalog()->count(); ++i)
+            now.append(wc->session().recordAtCatalogIndex(i)->fields()->value(fieldId(1)).toString());
         QCOMPARE(now.join(QLatin1Char(',')), order);
         QCOMPARE(wc->document()->datafileRecords()->count(), qsizetype(now.size()));
-        QCOMPARE(wc->selectedRecordCount(), qint64(now.size()));
+        QCOMPARE(wc->session().selectedRecordCount(), qint64(now.size()));
     }
 
     void duplicatesByRtfd_data()
@@ -355,7 +355,7 @@ private Q_SLOTS:
         spec.records[1].rtfd = text::writeRtfd(text::AttributedString(sameText ? QStringLiteral("same") : QStringLiteral("other")));
         EditorWindowController *wc = open(spec);
         QVERIFY(wc);
-        QCOMPARE(wc->stripDuplicateRecords(compareRTFD), qint64(removed));
+        QCOMPARE(wc->session().stripDuplicateRecords(compareRTFD), qint64(removed));
     }
 
     // Enough records for the work to be shared out to threads: groups of
@@ -386,7 +386,7 @@ private Q_SLOTS:
         EditorWindowController *wc = open(spec);
         QVERIFY(wc);
         const QStringList kept = tail.split(QLatin1Char(','));
-        QCOMPARE(wc->stripDuplicateRecords(compareRTFD), qint64(n - distinct - kept.size()));
+        QCOMPARE(wc->session().stripDuplicateRecords(compareRTFD), qint64(n - distinct - kept.size()));
 
         // Each name once, in order, as the first record that held it.
         QHash<QString, int> first;
@@ -399,14 +399,14 @@ private Q_SLOTS:
         }
         for (const QString &name : kept)
             expected.append(name);
-        for (qint64 i = 0; i < wc->catalog()->count(); ++i) {
-            const RecordDataPtr record = wc->recordAtCatalogIndex(i);
+        for (qint64 i = 0; i < wc->session().catalog()->count(); ++i) {
+            const RecordDataPtr record = wc->session().recordAtCatalogIndex(i);
             const QString name = record->fields()->value(fieldId(1)).toString();
             now.append(name.startsWith(QLatin1Char('N')) ? name + QLatin1Char('=') + record->identifier() : name);
         }
         QCOMPARE(now, expected);
         QCOMPARE(wc->document()->datafileRecords()->count(), qsizetype(expected.size()));
-        QCOMPARE(wc->selectedRecordCount(), qint64(expected.size()));
+        QCOMPARE(wc->session().selectedRecordCount(), qint64(expected.size()));
     }
 
     void deletedFieldsLeaveEveryRecord()
@@ -420,13 +420,13 @@ private Q_SLOTS:
         EditorWindowController *wc = open(spec);
         QVERIFY(wc);
         applySelection(wc, spec);
-        QCOMPARE(wc->selectedRecordCount(), qint64(2));
+        QCOMPARE(wc->session().selectedRecordCount(), qint64(2));
         plist::ArrayPtr fields = wc->settings()->fields();
         fields->removeAt(1);
-        wc->setFieldsDeleted(true);
+        wc->session().setFieldsDeleted(true);
         wc->removeDeletedFields();
         for (int i = 1; i <= 3; ++i) {
-            const RecordDataPtr r = wc->recordForIdentifier(recordId(i));
+            const RecordDataPtr r = wc->session().recordForIdentifier(recordId(i));
             QVERIFY(!r->fields()->contains(fieldId(2)));
             QVERIFY(r->fields()->contains(fieldId(1)));
         }
@@ -443,8 +443,8 @@ private Q_SLOTS:
         EditorWindowController *wc = open(spec);
         QVERIFY(wc);
         applySelection(wc, spec);
-        QCOMPARE(wc->emptyFieldList(), (QList<qint64>{1, 2}));
-        QVERIFY(!wc->isEmpty(wc->recordForIdentifier(recordId(2))));  // it has its text
+        QCOMPARE(wc->session().emptyFieldList(), (QList<qint64>{1, 2}));
+        QVERIFY(!wc->session().isEmpty(wc->session().recordForIdentifier(recordId(2))));  // it has its text
     }
 
     void recordListNotifications()
@@ -467,28 +467,28 @@ private Q_SLOTS:
         int other = 0;
         center.post(QStringLiteral("DidAddRecordNotification"), &other,
                     info({{"NewIdentifier", added->identifier()}, {"AfterIdentifier", recordId(1)}}));
-        QCOMPARE(wc->catalog()->count(), 3);
+        QCOMPARE(wc->session().catalog()->count(), 3);
         center.post(QStringLiteral("DidAddRecordNotification"), doc,
                     info({{"NewIdentifier", added->identifier()}, {"AfterIdentifier", recordId(1)}}));
-        QCOMPARE(wc->catalog()->selectedIdentifierAtIndex(1), added->identifier());
-        QCOMPARE(wc->selectedRecordCount(), qint64(4));
+        QCOMPARE(wc->session().catalog()->selectedIdentifierAtIndex(1), added->identifier());
+        QCOMPARE(wc->session().selectedRecordCount(), qint64(4));
 
         center.post(QStringLiteral("WillDeleteRecordNotification"), doc, info({{"Identifier", recordId(2)}}));
-        QCOMPARE(wc->indexOfRecordWithIdentifier(recordId(2)), QKNotFound);
-        QCOMPARE(wc->selectedRecordCount(), qint64(3));
+        QCOMPARE(wc->session().indexOfRecordWithIdentifier(recordId(2)), QKNotFound);
+        QCOMPARE(wc->session().selectedRecordCount(), qint64(3));
 
         QVERIFY(!doc->isDocumentEdited());
         center.post(QStringLiteral("DatafileFieldFormatChangedNotification"), doc);
         QVERIFY(doc->isDocumentEdited());
 
         // After a revert the window takes the document's new catalog and shows its first record.
-        wc->loadRecordAtIndex(2);
+        wc->session().showRecordAtIndex(2);
         doc->setDatafileCatalog(SubsetSortedData::catalogWithSortedArrayOfRecordsCriteria(
             plist::Array::make(), doc->datafileRecords(), nullptr));
         center.post(QStringLiteral("RevertedDatafileWindow"), doc);
-        QCOMPARE(wc->catalog(), doc->datafileCatalog());
-        QCOMPARE(wc->indexOfCurrentRecord(), qint64(0));
-        QCOMPARE(wc->currentRecord()->identifier(), wc->catalog()->selectedIdentifierAtIndex(0));
+        QCOMPARE(wc->session().catalog(), doc->datafileCatalog());
+        QCOMPARE(wc->session().indexOfShownRecord(), qint64(0));
+        QCOMPARE(wc->session().shownRecord()->identifier(), wc->session().catalog()->selectedIdentifierAtIndex(0));
     }
 
     void sortTasks_data()
@@ -521,20 +521,20 @@ private Q_SLOTS:
         QCOMPARE(application.menu.actions().at(1)->toolTip(),
                  QStringLiteral("Hold down option key to remove this sort task."));
 
-        wc->loadRecordAtIndex(2);
+        wc->session().showRecordAtIndex(2);
         WindowTracker::shared().setCurrentEventModifiers(option ? Qt::AltModifier : Qt::NoModifier);
         static_cast<MenuItem *>(application.menu.actions().at(1))->perform();
         WindowTracker::shared().setCurrentEventModifiers(Qt::NoModifier);
         QStringList now;
-        for (qint64 i = 0; i < wc->selectedRecordCount(); ++i)
-            now.append(wc->recordAtIndex(i)->fields()->value(fieldId(1)).toString());
+        for (qint64 i = 0; i < wc->session().selectedRecordCount(); ++i)
+            now.append(wc->session().recordAtIndex(i)->fields()->value(fieldId(1)).toString());
         QCOMPARE(now.join(QLatin1Char(',')), order);
         QStringList left = wc->settings()->sortTasksList()->keys();
         left.sort(Qt::CaseInsensitive);
         QCOMPARE(left.join(QLatin1Char(',')), tasksLeft);
         QCOMPARE(application.menu.actions().size(), int(left.size()));
         QCOMPARE(wc->document()->isDocumentEdited(), !option);
-        QCOMPARE(wc->indexOfCurrentRecord(), option ? qint64(2) : qint64(0));
+        QCOMPARE(wc->session().indexOfShownRecord(), option ? qint64(2) : qint64(0));
     }
 
     void aCloneWindowWritesNothing()
@@ -548,10 +548,10 @@ private Q_SLOTS:
         clone->setIsClone(true);
         clone->prepare();
         clone->showWindow();
-        QCOMPARE(clone->catalog(), main->catalog());
+        QCOMPARE(clone->session().catalog(), main->session().catalog());
         doc->datafileSettings()->setDatafileSettingsDidChange(false);
-        const RecordDataPtr first = clone->currentRecord();
-        const RecordDataPtr second = clone->recordAtIndex(1);
+        const RecordDataPtr first = clone->session().shownRecord();
+        const RecordDataPtr second = clone->session().recordAtIndex(1);
 
         QTest::mouseClick(clone->freeformTextView()->viewport(), Qt::LeftButton, {}, QPoint(3, 3));
         QTest::keyClicks(clone->freeformTextView(), QStringLiteral("no"));
@@ -559,7 +559,7 @@ private Q_SLOTS:
         const plist::Date viewed = second->viewedDate();
         clone->saveIfDifferentRecord(second);
         // It only becomes the shown record: no stamp, no text copied into the record left.
-        QCOMPARE(clone->currentRecord(), second);
+        QCOMPARE(clone->session().shownRecord(), second);
         QCOMPARE(second->viewedDate(), viewed);
         QCOMPARE(first->textString(), QStringLiteral("text of A"));
         clone->window()->move(clone->window()->pos() + QPoint(30, 30));

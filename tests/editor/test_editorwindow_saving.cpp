@@ -89,13 +89,13 @@ private Q_SLOTS:
         QVERIFY(driver.waitForIdle());
         QCOMPARE(textOnDisk(path, 1), QStringLiteral("Ann's text one"));
         QVERIFY(doc->isDocumentEdited());
-        QVERIFY(wc->currentRecordDirty());
+        QVERIFY(wc->session().shownRecordDirty());
 
         QVERIFY(send(wc, "saveDocument:"));
         QVERIFY(driver.waitForIdle());
         QCOMPARE(textOnDisk(path, 1), QStringLiteral("Ann's text one two"));
         QVERIFY(!doc->isDocumentEdited());
-        QVERIFY(!wc->currentRecordDirty());
+        QVERIFY(!wc->session().shownRecordDirty());
         QVERIFY(driver.unexpected().isEmpty());
     }
 
@@ -129,7 +129,7 @@ private Q_SLOTS:
         WriteQueue::holdWrites(false);
         QVERIFY(driver.waitForIdle());
         QCOMPARE(wc->freeformTextView()->rawString(), QStringLiteral("Bob's text"));
-        QCOMPARE(wc->recordForIdentifier(recordId(1))->textString(), QStringLiteral("Ann's text edited"));
+        QCOMPARE(wc->session().recordForIdentifier(recordId(1))->textString(), QStringLiteral("Ann's text edited"));
         if (diskFull) {
             QCOMPARE(driver.alerts().size(), 1);
             QCOMPARE(driver.alerts().first().message, QStringLiteral("The document “Moving” could not be saved."));
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(send(wc, "goToNextRecord:"));
         QVERIFY(driver.waitForIdle());
         const plist::Value viewed =
-            wc->recordForIdentifier(recordId(2))->dictionary()->value(QStringLiteral("RecordViewedDate"));
+            wc->session().recordForIdentifier(recordId(2))->dictionary()->value(QStringLiteral("RecordViewedDate"));
         QVERIFY(viewed.isDate());
 
         wc->window()->close();

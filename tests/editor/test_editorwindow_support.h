@@ -87,8 +87,8 @@ inline void applySelection(EditorWindowController *wc, const DatafileSpec &spec)
 {
     for (int i = 0; i < spec.records.size(); ++i)
         if (!spec.records.at(i).selected)
-            wc->catalog()->omitIdentifierRebuild(recordId(i + 1), true);
-    wc->loadRecordAtIndex(0);
+            wc->session().catalog()->omitIdentifierRebuild(recordId(i + 1), true);
+    wc->session().showRecordAtIndex(0);
 }
 
 // Lets the password gate run (1.0 s after the window became main): the window may then save.

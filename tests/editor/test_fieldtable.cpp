@@ -59,7 +59,7 @@ private Q_SLOTS:
         QCOMPARE(table->columnWidth(0), widest + 8);
 
         // Another record shows its values; a missing value is an empty cell.
-        wc->loadRecordAtIndex(1);
+        wc->session().showRecordAtIndex(1);
         QCOMPARE(cell(table, 0, 1), QStringLiteral("Bob Baker"));
         QCOMPARE(cell(table, 2, 1), QString());
         QCOMPARE(driver.unexpected(), QStringList());
@@ -89,7 +89,7 @@ private Q_SLOTS:
         QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         ZVTableView *table = tc->basicTableView();
-        const RecordDataPtr ann = wc->currentRecord();
+        const RecordDataPtr ann = wc->session().shownRecord();
         const plist::Date before = ann->modifiedDate();
         QVERIFY(!wc->document()->isDocumentEdited());
 
@@ -107,7 +107,7 @@ private Q_SLOTS:
         QTest::keyClicks(editor, QStringLiteral("!"));
         QCOMPARE_NE(ann->modifiedDate(), before);
         QVERIFY(ann->needsSync());
-        QVERIFY(wc->currentRecordDirty());
+        QVERIFY(wc->session().shownRecordDirty());
         QVERIFY(wc->document()->isDocumentEdited());
         // The record gets the value when the cell's editing ends.
         QCOMPARE(fieldValue(ann, 1), QStringLiteral("Oslo"));
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QVERIFY(tc->isEditing());
         QCOMPARE(editor->string(), QStringLiteral("555-0101"));
         QCOMPARE(selectedText(editor), QStringLiteral("555-0101"));
-        QCOMPARE(wc->lastHitField(), quint64(2));
+        QCOMPARE(wc->session().lastHitField(), quint64(2));
         QCOMPARE(driver.unexpected(), QStringList());
     }
 
@@ -171,7 +171,7 @@ private Q_SLOTS:
         EditorWindowController *wc = openPeople(driver);
         QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
-        const RecordDataPtr ann = wc->currentRecord();
+        const RecordDataPtr ann = wc->session().shownRecord();
         clickCell(tc->basicTableView(), 1, 1);
         FieldEditor *editor = tc->fieldEditor();
         QTest::keyClick(editor, Qt::Key_End);
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         ZVTableView *table = tc->basicTableView();
-        const RecordDataPtr ann = wc->currentRecord();
+        const RecordDataPtr ann = wc->session().shownRecord();
         clickCell(table, startRow, 1);
         FieldEditor *editor = tc->fieldEditor();
         QTest::keyClick(editor, Qt::Key_End);
@@ -315,7 +315,7 @@ private Q_SLOTS:
         QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         ZVTableView *table = tc->basicTableView();
-        const RecordDataPtr ann = wc->currentRecord();
+        const RecordDataPtr ann = wc->session().shownRecord();
         clickCell(table, 0, 1);
         QTest::keyClick(tc->fieldEditor(), Qt::Key_End);
         QTest::keyClicks(tc->fieldEditor(), QStringLiteral(" Jr"));
@@ -340,7 +340,7 @@ private Q_SLOTS:
         EditorWindowController *wc = openPeople(driver, spec);
         QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
-        const RecordDataPtr ann = wc->currentRecord();
+        const RecordDataPtr ann = wc->session().shownRecord();
         clickCell(tc->basicTableView(), 1, 1);
         QTest::keyClick(tc->fieldEditor(), Qt::Key_Tab);
         QCOMPARE(fieldValue(ann, 1), QStringLiteral("Oslo\r\nNorway"));
@@ -370,7 +370,7 @@ private Q_SLOTS:
         if (why == QLatin1String("clone"))
             wc->setIsClone(true);
         EditorTableController *tc = wc->editorTableController();
-        const RecordDataPtr ann = wc->currentRecord();
+        const RecordDataPtr ann = wc->session().shownRecord();
         const plist::Date before = ann->modifiedDate();
         clickCell(tc->basicTableView(), 1, 1);
         FieldEditor *editor = tc->fieldEditor();
@@ -385,7 +385,7 @@ private Q_SLOTS:
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(fieldValue(ann, 1), QStringLiteral("Oslo"));
         QCOMPARE(ann->modifiedDate(), before);
-        QVERIFY(!wc->currentRecordDirty());
+        QVERIFY(!wc->session().shownRecordDirty());
         QVERIFY(!wc->document()->isDocumentEdited());
         wc->setNowSyncing(false);
     }
@@ -396,7 +396,7 @@ private Q_SLOTS:
         EditorWindowController *wc = openPeople(driver);
         QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
-        const RecordDataPtr ann = wc->currentRecord();
+        const RecordDataPtr ann = wc->session().shownRecord();
         clickCell(tc->basicTableView(), 1, 1);
         FieldEditor *editor = tc->fieldEditor();
         QTest::keyClick(editor, Qt::Key_End);
@@ -421,12 +421,12 @@ private Q_SLOTS:
         EditorWindowController *wc = openPeople(driver);
         QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
-        const RecordDataPtr ann = wc->currentRecord();
+        const RecordDataPtr ann = wc->session().shownRecord();
         clickCell(tc->basicTableView(), 1, 1);
         QTest::keyClick(tc->fieldEditor(), Qt::Key_End);
         QTest::keyClicks(tc->fieldEditor(), QStringLiteral("X"));
-        wc->loadRecordAtIndex(1);
-        const RecordDataPtr bob = wc->currentRecord();
+        wc->session().showRecordAtIndex(1);
+        const RecordDataPtr bob = wc->session().shownRecord();
         QCOMPARE_NE(bob, ann);
         QCOMPARE(fieldValue(ann, 1), QStringLiteral("OsloX"));
         QCOMPARE(fieldValue(bob, 1), QStringLiteral("Rome"));
@@ -500,7 +500,7 @@ private Q_SLOTS:
         EditorWindowController *wc = openPeople(driver);
         QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
-        const RecordDataPtr ann = wc->currentRecord();
+        const RecordDataPtr ann = wc->session().shownRecord();
         const plist::Date before = ann->modifiedDate();
         tc->selectRangeInFieldColumnRowForRangeHighlightFindField(tc->basicTableView(), 1, 0, {0, 0}, false);
         tc->setFieldFoundTextColor(Qt::red);

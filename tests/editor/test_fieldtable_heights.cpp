@@ -117,7 +117,7 @@ private Q_SLOTS:
         QTRY_VERIFY(table->rowHeight(0) > wide);
         QCOMPARE(table->rowHeight(0) % h, 0);
         // Another record's short value gets one row again.
-        wc->loadRecordAtIndex(1);
+        wc->session().showRecordAtIndex(1);
         QCOMPARE(table->rowHeight(0), h);
     }
 
@@ -141,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(editor->textCursor().position(), editor->string().size());
         QCOMPARE(editor->geometry(), table->visualRect(table->model()->index(0, 1)));
         // Nothing reached the record yet.
-        QCOMPARE(fieldValue(wc->currentRecord(), 0), QStringLiteral("short"));
+        QCOMPARE(fieldValue(wc->session().shownRecord(), 0), QStringLiteral("short"));
     }
 
     void wrappingWithoutLiveWaitsForTheCommand()

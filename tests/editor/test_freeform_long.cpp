@@ -116,7 +116,7 @@ class TestFreeformLong : public QObject {
             qWarning("%s did not open", qPrintable(m_path));
             return nullptr;
         }
-        if (wc->currentRecord() != wc->recordForIdentifier(recordId(1))) {
+        if (wc->session().shownRecord() != wc->session().recordForIdentifier(recordId(1))) {
             qWarning("%s did not open at its first record", qPrintable(m_path));
             return nullptr;
         }
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(view, QStringLiteral("!"));
         QVERIFY(send(wc, "goToNextRecord:"));
-        const RecordDataPtr first = wc->recordForIdentifier(recordId(1));
+        const RecordDataPtr first = wc->session().recordForIdentifier(recordId(1));
         QCOMPARE(first->textString(), text + QLatin1Char('!'));
         const auto rich = text::attributedStringFromRtfd(first->textRTFD());
         QVERIFY(rich);
@@ -229,7 +229,7 @@ private Q_SLOTS:
         QVERIFY(driver.waitForIdle(60000));
         QVERIFY(!doc->isDocumentEdited());
         QCOMPARE(storedDigests(m_path, recordId(1)), digests(text, rtfd));
-        QCOMPARE(wc->recordForIdentifier(recordId(2))->textString(), QStringLiteral("edited short text"));
+        QCOMPARE(wc->session().recordForIdentifier(recordId(2))->textString(), QStringLiteral("edited short text"));
     }
 
     // Styled text the user did not change goes back as it came, not as this
@@ -289,7 +289,7 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
         QVERIFY(send(wc, "goToNextRecord:"));
-        QCOMPARE(wc->recordForIdentifier(recordId(1))->textString(), pasted);
+        QCOMPARE(wc->session().recordForIdentifier(recordId(1))->textString(), pasted);
     }
 
     // Where a piece starts, Backspace takes the space away and Return makes a paragraph.
@@ -315,7 +315,7 @@ private Q_SLOTS:
         expected.remove(first, 1);
         QCOMPARE(view->rawString(), expected);
         QVERIFY(send(wc, "goToNextRecord:"));
-        QCOMPARE(wc->recordForIdentifier(recordId(1))->textString(), expected);
+        QCOMPARE(wc->session().recordForIdentifier(recordId(1))->textString(), expected);
         QVERIFY(send(wc, "goToPreviousRecord:"));
         QCOMPARE(view->rawString(), expected);
     }

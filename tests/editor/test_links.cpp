@@ -80,8 +80,8 @@ class TestLinks : public QObject {
         EditorWindowController *wc = openSpec(d);
         if (!wc)
             return nullptr;
-        wc->catalog()->omitIdentifierRebuild(recordId(3), true);
-        wc->loadRecordAtIndex(0);
+        wc->session().catalog()->omitIdentifierRebuild(recordId(3), true);
+        wc->session().showRecordAtIndex(0);
         return wc;
     }
 
@@ -199,15 +199,15 @@ private Q_SLOTS:
                                          : QString();
         QCOMPARE(describe(wc->freeformTextView()->document()), expected);
         // Shown again after another record: marked again, from the same characters.
-        wc->loadRecordAtIndex(1);
+        wc->session().showRecordAtIndex(1);
         QCOMPARE(describe(wc->freeformTextView()->document()), QString());
-        wc->loadRecordAtIndex(0);
+        wc->session().showRecordAtIndex(0);
         QCOMPARE(describe(wc->freeformTextView()->document()), expected);
         // Marking is no edit: nothing is stamped, nothing to save, nothing to undo.
         QCOMPARE(wc->document()->isDocumentEdited(), false);
-        QCOMPARE(wc->currentRecordDirty(), false);
+        QCOMPARE(wc->session().shownRecordDirty(), false);
         QCOMPARE(wc->freeformTextView()->document()->isUndoAvailable(), false);
-        QCOMPARE(wc->currentRecord()->textString(), QString::fromUtf8(kMixedText));
+        QCOMPARE(wc->session().shownRecord()->textString(), QString::fromUtf8(kMixedText));
         QCOMPARE(driver.unexpected(), QStringList());
     }
 
@@ -225,7 +225,8 @@ private Q_SLOTS:
                  QStringLiteral("bob@example.org=>mailto:bob@example.org | www.example.com=>http://www.example.com"));
         // The value keeps its characters; nothing was typed.
         tc->endEditing();
-        QCOMPARE(fieldValue(wc->currentRecord(), 1), QStringLiteral("mail bob@example.org or www.example.com. [1]"));
+        QCOMPARE(fieldValue(wc->session().shownRecord(), 1),
+                 QStringLiteral("mail bob@example.org or www.example.com. [1]"));
         QCOMPARE(wc->document()->isDocumentEdited(), false);
         QCOMPARE(driver.unexpected(), QStringList());
     }
@@ -266,10 +267,10 @@ private Q_SLOTS:
             QCOMPARE(driver.alerts().at(0).message, alert);
             QVERIFY(driver.alerts().at(0).sheet);
         }
-        QCOMPARE(fieldValue(wc->currentRecord(), 0), shown);
-        QCOMPARE(wc->selectedRecordCount(), qint64(answer == QLatin1String("OK") && linked ? 3 : 2));
+        QCOMPARE(fieldValue(wc->session().shownRecord(), 0), shown);
+        QCOMPARE(wc->session().selectedRecordCount(), qint64(answer == QLatin1String("OK") && linked ? 3 : 2));
         QStringList entries;
-        for (const QString &entry : wc->viewedRecordList())
+        for (const QString &entry : wc->session().viewedRecordList())
             entries.append(QString::number(entry.right(2).toInt()));
         QCOMPARE(entries.join(QLatin1Char(' ')), history);
         QCOMPARE(driver.openedURLs(), QStringList());
@@ -337,7 +338,7 @@ private Q_SLOTS:
         if (!alert.isEmpty())
             QCOMPARE(driver.alerts().at(0).informative,
                      path + QStringLiteral("\n\nYou should update the link or remove it."));
-        QCOMPARE(fieldValue(wc->currentRecord(), 0), QStringLiteral("Ann Archer"));
+        QCOMPARE(fieldValue(wc->session().shownRecord(), 0), QStringLiteral("Ann Archer"));
         QCOMPARE(driver.unexpected(), QStringList());
     }
 };

@@ -83,7 +83,7 @@ private Q_SLOTS:
         ZVTableView *list = tc->listTableView();
         QCOMPARE(list->model()->rowCount(), 3);
         // A record left out of the selection has no row.
-        wc->catalog()->omitIdentifierRebuild(recordId(3), true);
+        wc->session().catalog()->omitIdentifierRebuild(recordId(3), true);
         tc->reload();
         QCOMPARE(tc->currentTableViewName(), EditorTableController::ListMode);
         QVERIFY(list->isVisible());
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(column(list, 1), (QStringList{QStringLiteral("Oslo"), QStringLiteral("Rome")}));
         QCOMPARE(column(list, 2), (QStringList{QStringLiteral("Ann met us."), QStringLiteral("Bob.")}));
         // The shown record's row is the selected one.
-        QCOMPARE(wc->currentRecord()->identifier(), recordId(1));
+        QCOMPARE(wc->session().shownRecord()->identifier(), recordId(1));
         QCOMPARE(list->selectedRow(), 0);
         // Only looking changes nothing that would be written.
         QVERIFY(!wc->settings()->datafileSettingsDidChange());
@@ -136,7 +136,7 @@ private Q_SLOTS:
         ZVTableView *list = wc->editorTableController()->listTableView();
         QCOMPARE(cell(list, 1, 2), shown);
         // The record itself keeps its whole text.
-        QCOMPARE(wc->recordAtIndex(1)->textString(), text);
+        QCOMPARE(wc->session().recordAtIndex(1)->textString(), text);
     }
 
     void cellsShowTheirText()
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         ZVTableView *list = tc->listTableView();
-        QCOMPARE(wc->currentRecord()->identifier(), recordId(1));
+        QCOMPARE(wc->session().shownRecord()->identifier(), recordId(1));
         if (how == QLatin1String("click field")) {
             clickCell(list, row, 0);
         } else if (how == QLatin1String("click text")) {
@@ -222,7 +222,7 @@ private Q_SLOTS:
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown way to show a row: ") + how));
         }
-        QCOMPARE(wc->currentRecord()->identifier(), recordId(row + 1));
+        QCOMPARE(wc->session().shownRecord()->identifier(), recordId(row + 1));
         QCOMPARE(list->selectedRow(), row);
         QCOMPARE(wc->freeformTextView()->rawString(), people().records.at(row).text);
         // Basic view shows the same record.
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(basic->isVisible());
         QCOMPARE(cell(basic, 0, 1), people().records.at(row).values.at(0));
         QCOMPARE(cell(basic, 2, 1), people().records.at(row).values.at(2));
-        QCOMPARE(wc->currentRecord()->identifier(), recordId(row + 1));
+        QCOMPARE(wc->session().shownRecord()->identifier(), recordId(row + 1));
         QCOMPARE(driver.unexpected(), QStringList());
     }
 
@@ -250,10 +250,10 @@ private Q_SLOTS:
         QTest::keyClicks(editor, QStringLiteral(" North"));
         clickCell(list, 2, 0);
         // The typed value is in the record that was edited, and the chosen one is shown.
-        QCOMPARE(fieldValue(wc->recordAtIndex(0), 1), QStringLiteral("Oslo North"));
-        QCOMPARE(fieldValue(wc->recordAtIndex(2), 1), QString());
+        QCOMPARE(fieldValue(wc->session().recordAtIndex(0), 1), QStringLiteral("Oslo North"));
+        QCOMPARE(fieldValue(wc->session().recordAtIndex(2), 1), QString());
         QCOMPARE(cell(list, 0, 1), QStringLiteral("Oslo North"));
-        QCOMPARE(wc->currentRecord()->identifier(), recordId(3));
+        QCOMPARE(wc->session().shownRecord()->identifier(), recordId(3));
         QVERIFY(wc->document()->isDocumentEdited());
     }
 
@@ -278,11 +278,11 @@ private Q_SLOTS:
         QVERIFY(wc);
         ZVTableView *list = wc->editorTableController()->listTableView();
         clickCell(list, row, 0);
-        QCOMPARE(wc->currentRecord()->identifier(), recordId(row + 1));
+        QCOMPARE(wc->session().shownRecord()->identifier(), recordId(row + 1));
         wc->editorTableController()->endEditing();
         // Command-click (Ctrl here) deselects a selected row.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCenter(list, row, 2));
-        QCOMPARE(wc->currentRecord()->identifier(), recordId(shown + 1));
+        QCOMPARE(wc->session().shownRecord()->identifier(), recordId(shown + 1));
         QCOMPARE(list->selectedRow(), shown);
         QCOMPARE(driver.unexpected(), QStringList());
     }
@@ -299,7 +299,7 @@ private Q_SLOTS:
         ZVTableView *list = tc->listTableView();
         QCOMPARE(list->columnWidth(0), 3000);
         clickCell(list, 1, 0);
-        QCOMPARE(wc->currentRecord()->identifier(), recordId(2));
+        QCOMPARE(wc->session().shownRecord()->identifier(), recordId(2));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(wc->freeformTextView()));
         QTest::keyClicks(wc->freeformTextView(), QStringLiteral("!"));
         const QString shown = wc->freeformTextView()->rawString();
@@ -350,7 +350,7 @@ private Q_SLOTS:
         QVERIFY(!menu->isVisible());
         QCOMPARE(listtest::column(list, 0), names);
         // The first record is shown and selected; the datafile is changed, its stored criteria are not.
-        QCOMPARE(wc->currentRecord()->fields()->value(fieldId(1)).toString(), names.first());
+        QCOMPARE(wc->session().shownRecord()->fields()->value(fieldId(1)).toString(), names.first());
         QCOMPARE(list->selectedRow(), 0);
         QVERIFY(wc->document()->isDocumentEdited());
         QCOMPARE(wc->settings()->dictionary()->value(QStringLiteral("Criteria")), storedCriteria);

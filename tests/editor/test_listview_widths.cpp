@@ -137,7 +137,7 @@ private Q_SLOTS:
         ZVTableView *list = tc->listTableView();
         dragSectionEdge(header(tc), 0, 50);
         const QList<int> widths{list->columnWidth(0), list->columnWidth(1), list->columnWidth(2)};
-        wc->catalog()->omitIdentifierRebuild(recordId(2), true);
+        wc->session().catalog()->omitIdentifierRebuild(recordId(2), true);
         tc->reload();
         QCOMPARE(list->model()->rowCount(), 2);
         QCOMPARE((QList<int>{list->columnWidth(0), list->columnWidth(1), list->columnWidth(2)}), widths);

@@ -4,8 +4,8 @@
 #include "test_editorwindow_support.h"
 
 #include "ActionRouter.h"
-#include "EditorWindowControllerRecordSheets.h"
 #include "MenuItem.h"
+#include "RecordNumberSheets.h"
 #include "WindowController.h"
 
 #include <QAbstractButton>
@@ -28,15 +28,16 @@ DatafileSpec fiveRecords()
 QString shown(EditorWindowController *wc)
 {
     return wc->recordNumberButton()->text() + QLatin1Char(' ') +
-           (wc->currentRecord() ? wc->currentRecord()->fields()->value(fieldId(1)).toString() : QStringLiteral("-")) +
+           (wc->session().shownRecord() ? wc->session().shownRecord()->fields()->value(fieldId(1)).toString()
+                                        : QStringLiteral("-")) +
            QLatin1Char(' ') + wc->selectionButton()->text();
 }
 
 QStringList catalogNames(EditorWindowController *wc)
 {
     QStringList names;
-    for (qint64 i = 0; i < wc->catalog()->count(); ++i) {
-        const RecordDataPtr r = wc->recordAtCatalogIndex(i);
+    for (qint64 i = 0; i < wc->session().catalog()->count(); ++i) {
+        const RecordDataPtr r = wc->session().recordAtCatalogIndex(i);
         names.append(r ? r->fields()->value(fieldId(1)).toString() : QStringLiteral("?"));
     }
     return names;
@@ -118,7 +119,7 @@ private Q_SLOTS:
         EditorWindowController *wc = open(spec);
         QVERIFY(wc);
         applySelection(wc, spec);
-        wc->loadRecordAtIndex(start);
+        wc->session().showRecordAtIndex(start);
         QVERIFY(ActionRouter::sendAction(action, nullptr, wc->window()));
         QCOMPARE(shown(wc), expected);
         // Moving changes no record: the datafile is not edited.
@@ -143,13 +144,13 @@ private Q_SLOTS:
                         RecordSpec{{QStringLiteral("C")}, QString()}};
         EditorWindowController *wc = open(spec);
         QVERIFY(wc);
-        wc->loadRecordAtIndex(1);
+        wc->session().showRecordAtIndex(1);
         QVERIFY(ActionRouter::sendAction(action, nullptr, wc->window()));
         QCOMPARE(shown(wc), expected);
-        QVERIFY(!wc->recordForIdentifier(recordId(2)));
+        QVERIFY(!wc->session().recordForIdentifier(recordId(2)));
         QCOMPARE(wc->document()->datafileRecords()->count(), 2);
         QVERIFY(wc->document()->isDocumentEdited());
-        QCOMPARE(wc->lastHitField(), EditorWindowController::NoHitField);
+        QCOMPARE(wc->session().lastHitField(), DatafileSession::NoHitField);
     }
 
     void firstRecordEmptyGoesOn()
@@ -161,7 +162,7 @@ private Q_SLOTS:
                         RecordSpec{{QStringLiteral("C")}, QString()}};
         EditorWindowController *wc = open(spec);
         QVERIFY(wc);
-        wc->loadRecordAtIndex(2);
+        wc->session().showRecordAtIndex(2);
         QVERIFY(send(wc, "goToFirstRecord:"));
         // The empty first record was shown, left for the next one, and deleted.
         QCOMPARE(shown(wc), QStringLiteral("#1 B 2 of 2 selected"));
@@ -197,7 +198,7 @@ private Q_SLOTS:
         TestDriver driver;
         EditorWindowController *wc = open(fiveRecords());
         QVERIFY(wc);
-        wc->gotoRecordSheetDidEnd(8);
+        wc->session().goToRecordAtIndex(8);
         QCOMPARE(shown(wc), QStringLiteral("#5 E 5 of 5 selected"));
     }
 
@@ -240,7 +241,7 @@ private Q_SLOTS:
         TestDriver driver;
         EditorWindowController *wc = open(fiveRecords());
         QVERIFY(wc);
-        wc->loadRecordAtIndex(start);
+        wc->session().showRecordAtIndex(start);
         if (!number.isEmpty())
             answerNumberSheet(driver, number);
         QVERIFY(ActionRouter::sendAction(action, nullptr, wc->window()));
@@ -276,7 +277,7 @@ private Q_SLOTS:
         wc->showWindow();
         QVERIFY(!back.validate());
         QVERIFY(!forward.validate());
-        QCOMPARE(wc->viewedRecordList(), QStringList{recordId(1)});
+        QCOMPARE(wc->session().viewedRecordList(), QStringList{recordId(1)});
 
         QVERIFY(send(wc, "goToNextRecord:"));
         QVERIFY(send(wc, "goToNextRecord:"));
@@ -288,15 +289,15 @@ private Q_SLOTS:
         QVERIFY(!back.validate());
         QVERIFY(forward.validate());
         // Moving through the history adds no entry.
-        QCOMPARE(wc->viewedRecordList(), (QStringList{recordId(1), recordId(2), recordId(3)}));
+        QCOMPARE(wc->session().viewedRecordList(), (QStringList{recordId(1), recordId(2), recordId(3)}));
         QVERIFY(send(wc, "goForwardOneRecord:"));
         QCOMPARE(shown(wc), QStringLiteral("#2 B 5 of 5 selected"));
         QVERIFY(send(wc, "goBackOneRecord:"));
 
         // Showing another record drops the forward entries.
         QVERIFY(send(wc, "goToLastRecord:"));
-        QCOMPARE(wc->viewedRecordList(), (QStringList{recordId(1), recordId(5)}));
-        QCOMPARE(wc->currentRecordInList(), 1);
+        QCOMPARE(wc->session().viewedRecordList(), (QStringList{recordId(1), recordId(5)}));
+        QCOMPARE(wc->session().currentRecordInList(), 1);
         QVERIFY(!forward.validate());
     }
 
@@ -307,7 +308,7 @@ private Q_SLOTS:
         EditorWindowController::addActionInstaller([](EditorWindowController *controller) {
             controller->addWindowAction(
                 QStringLiteral("someOtherCommand:"), [](QObject *) { ++performed; },
-                [controller](ValidatedItem &) { return !controller->nowSyncing(); });
+                [controller](ValidatedItem &) { return !controller->session().nowSyncing(); });
         });
         EditorWindowController *wc = open(fiveRecords());
         QVERIFY(wc);
@@ -340,17 +341,18 @@ private Q_SLOTS:
         EditorWindowController *wc = open(fiveRecords());
         const auto indexOf = [](QChar name) { return qint64(name.unicode() - u'A'); };
         for (QChar name : viewed.mid(1))
-            wc->loadRecordAtIndex(indexOf(name));
+            wc->session().showRecordAtIndex(indexOf(name));
         // The record is emptied, and deleted the way an empty record left behind is.
-        const RecordDataPtr gone = wc->recordAtIndex(indexOf(deleted.at(0)));
+        const RecordDataPtr gone = wc->session().recordAtIndex(indexOf(deleted.at(0)));
         gone->setFields(plist::Dictionary::make());
-        wc->deleteIfEmptyRecordAtIndex(indexOf(deleted.at(0)));
-        QCOMPARE(wc->recordForIdentifier(gone->identifier()), nullptr);
+        wc->session().deleteIfEmptyRecordAtIndex(indexOf(deleted.at(0)));
+        QCOMPARE(wc->session().recordForIdentifier(gone->identifier()), nullptr);
         QStringList entries;
-        for (qsizetype i = 0; i < wc->viewedRecordList().size(); ++i) {
-            const RecordDataPtr r = wc->recordForIdentifier(wc->viewedRecordList().at(i));
+        for (qsizetype i = 0; i < wc->session().viewedRecordList().size(); ++i) {
+            const RecordDataPtr r = wc->session().recordForIdentifier(wc->session().viewedRecordList().at(i));
             const QString name = r ? r->fields()->value(fieldId(1)).toString() : QStringLiteral("?");
-            entries.append(i == wc->currentRecordInList() ? QLatin1Char('[') + name + QLatin1Char(']') : name);
+            entries.append(i == wc->session().currentRecordInList() ? QLatin1Char('[') + name + QLatin1Char(']')
+                                                                    : name);
         }
         QCOMPARE(entries.join(QLatin1Char(' ')), history);
         QStringList shownBack;
@@ -358,7 +360,7 @@ private Q_SLOTS:
         wc->showWindow();
         while (backItem.validate()) {
             QVERIFY(send(wc, "goBackOneRecord:"));
-            shownBack.append(wc->currentRecord()->fields()->value(fieldId(1)).toString());
+            shownBack.append(wc->session().shownRecord()->fields()->value(fieldId(1)).toString());
         }
         QCOMPARE(shownBack.join(QLatin1Char(' ')), back);
         QCOMPARE(driver.unexpected(), QStringList());
@@ -372,14 +374,14 @@ private Q_SLOTS:
         QVERIFY(send(wc, "goToNextRecord:"));
         QVERIFY(send(wc, "goToNextRecord:"));
         QVERIFY(send(wc, "goToFirstRecord:"));
-        QCOMPARE(wc->viewedRecordList(), (QStringList{recordId(1), recordId(2), recordId(3), recordId(1)}));
-        wc->removeFromViewedRecordList(wc->recordForIdentifier(recordId(1)));
-        QCOMPARE(wc->viewedRecordList(), (QStringList{recordId(2), recordId(3)}));
-        QCOMPARE(wc->currentRecordInList(), 1);
+        QCOMPARE(wc->session().viewedRecordList(), (QStringList{recordId(1), recordId(2), recordId(3), recordId(1)}));
+        wc->session().removeFromViewedRecordList({recordId(1)});
+        QCOMPARE(wc->session().viewedRecordList(), (QStringList{recordId(2), recordId(3)}));
+        QCOMPARE(wc->session().currentRecordInList(), 1);
         // An entry whose record went without the deletion's notice leads to the first selected record.
-        wc->loadRecordAtIndex(3);
+        wc->session().showRecordAtIndex(3);
         wc->document()->datafileRecords()->removeRecordForIdentifier(recordId(3));
-        wc->catalog()->deleteIdentifier(recordId(3));
+        wc->session().catalog()->deleteIdentifier(recordId(3));
         QVERIFY(send(wc, "goBackOneRecord:"));
         QCOMPARE(shown(wc), QStringLiteral("#1 A 4 of 4 selected"));
     }

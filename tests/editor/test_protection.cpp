@@ -169,15 +169,15 @@ private Q_SLOTS:
         EditorWindowController *first = open(path);
         QVERIFY(first);
         QCOMPARE(testsupport::fileContents(lock), QCoreApplication::applicationFilePath().toUtf8());
-        QVERIFY(first->lockedOnOpening());
-        QCOMPARE(first->globalLockFileName(), lock);
+        QVERIFY(first->session().lockedOnOpening());
+        QCOMPARE(first->session().globalLockFileName(), lock);
         QCOMPARE(first->document()->openedReadOnly(), false);
 
         driver.answerAlertButton(QStringLiteral("OK"), QStringLiteral("This datafile is locked."));
         EditorWindowController *second = openAnotherCopy(path);
         QVERIFY(second);
         QVERIFY(second->document()->openedReadOnly());
-        QCOMPARE(second->lockedOnOpening(), false);
+        QCOMPARE(second->session().lockedOnOpening(), false);
         driver.advanceClock(1.2);
         QVERIFY(driver.waitForIdle());
         QCOMPARE(driver.alerts().size(), 1);
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(lockState(second), QStringLiteral("locked ") + kLockedReason);
         QCOMPARE(lockState(first), QStringLiteral("unlocked"));
         // The copy that does not hold the lock writes nothing over the file, not even its settings.
-        QCOMPARE(second->canSaveChanges(), false);
+        QCOMPARE(second->session().canSaveChanges(), false);
         const QByteArray held = testsupport::fileContents(path);
         second->window()->resize(second->window()->size() + QSize(40, 40));
         closeWindow(driver, second);
@@ -223,7 +223,7 @@ private Q_SLOTS:
         EditorWindowController *wc = open(path);
         QVERIFY(wc);
         QCOMPARE(QFile::exists(path + QStringLiteral(".lock")), locked);
-        QCOMPARE(wc->lockedOnOpening(), locked);
+        QCOMPARE(wc->session().lockedOnOpening(), locked);
         if (!setting)
             QCOMPARE(asked, QStringList{path});
         closeWindow(driver, wc);
@@ -270,7 +270,7 @@ private Q_SLOTS:
         QVERIFY(QFile::rename(written, path));
         EditorWindowController *wc = open(path);
         QVERIFY(wc);
-        QCOMPARE(wc->lockedOnOpening(), false);
+        QCOMPARE(wc->session().lockedOnOpening(), false);
         QCOMPARE(wc->document()->openedReadOnly(), false);
         driver.advanceClock(1.2);
         QCOMPARE(driver.alerts().size(), 0);
@@ -292,8 +292,8 @@ private Q_SLOTS:
         doc->makeWindowControllers();
         EditorWindowController *wc = datafilefixtures::editorOf(doc);
         QVERIFY(wc);
-        QCOMPARE(wc->globalLockFileName(), QString());
-        QCOMPARE(wc->lockedOnOpening(), false);
+        QCOMPARE(wc->session().globalLockFileName(), QString());
+        QCOMPARE(wc->session().lockedOnOpening(), false);
         QCOMPARE(QDir::current().entryList(QDir::Files | QDir::Hidden), before);
         QCOMPARE(QFile::exists(QStringLiteral("/.lock")), false);
     }
@@ -336,9 +336,9 @@ private Q_SLOTS:
         QCOMPARE(item.validate(), false);
         QCOMPARE(ActionRouter::sendAction(action, nullptr, wc->window()), true);
         QCOMPARE(driver.beeps(), 1);
-        QCOMPARE(wc->catalog()->count(), qint64(3));
-        QCOMPARE(fieldValue(wc->recordAtIndex(0), 0), QStringLiteral("Ann Archer"));
-        QCOMPARE(fieldValue(wc->recordAtIndex(2), 0), QStringLiteral("Cy Cole"));
+        QCOMPARE(wc->session().catalog()->count(), qint64(3));
+        QCOMPARE(fieldValue(wc->session().recordAtIndex(0), 0), QStringLiteral("Ann Archer"));
+        QCOMPARE(fieldValue(wc->session().recordAtIndex(2), 0), QStringLiteral("Cy Cole"));
         QCOMPARE(wc->document()->isDocumentEdited(), false);
         closeWindow(driver, wc);
         QCOMPARE(storedRecords(path), before);
@@ -355,7 +355,7 @@ private Q_SLOTS:
         MenuItem item(QStringLiteral("Sort"), QStringLiteral("sortAlphaReverse:"));
         QCOMPARE(item.validate(), true);
         QVERIFY(ActionRouter::sendAction(QStringLiteral("sortAlphaReverse:"), nullptr, wc->window()));
-        QCOMPARE(fieldValue(wc->recordAtIndex(0), 0), QStringLiteral("Cy Cole"));
+        QCOMPARE(fieldValue(wc->session().recordAtIndex(0), 0), QStringLiteral("Cy Cole"));
         QCOMPARE(wc->document()->isDocumentEdited(), true);
         QCOMPARE(driver.beeps(), 0);
     }
@@ -365,11 +365,11 @@ private Q_SLOTS:
         TestDriver driver;
         EditorWindowController *wc = open(writeSpec(people()));
         QVERIFY(wc);
-        QCOMPARE(wc->canSaveChanges(), false);
+        QCOMPARE(wc->session().canSaveChanges(), false);
         driver.advanceClock(0.9);
-        QCOMPARE(wc->canSaveChanges(), false);
+        QCOMPARE(wc->session().canSaveChanges(), false);
         driver.advanceClock(0.2);
-        QCOMPARE(wc->canSaveChanges(), true);
+        QCOMPARE(wc->session().canSaveChanges(), true);
     }
 };
 

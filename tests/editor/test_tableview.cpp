@@ -291,10 +291,10 @@ private Q_SLOTS:
         QVERIFY(wc);
         EditorTableController *tc = wc->editorTableController();
         // The third record is omitted from the selection.
-        wc->catalog()->omitIdentifierRebuild(recordId(3), true);
-        QCOMPARE(wc->selectedRecordCount(), qint64(2));
-        wc->loadRecordAtIndex(1);
-        QCOMPARE(wc->currentRecord()->identifier(), recordId(2));
+        wc->session().catalog()->omitIdentifierRebuild(recordId(3), true);
+        QCOMPARE(wc->session().selectedRecordCount(), qint64(2));
+        wc->session().showRecordAtIndex(1);
+        QCOMPARE(wc->session().shownRecord()->identifier(), recordId(2));
         clickCell(tc->basicTableView(), 0, 1);
         FieldEditor *editor = tc->fieldEditor();
         const QString identifier = linked ? recordId(linked) : QStringLiteral("7B000000-0000-4000-9000-999999999999");
@@ -306,9 +306,9 @@ private Q_SLOTS:
         QCOMPARE(driver.alerts().size(), alert.isEmpty() ? 0 : 1);
         if (!alert.isEmpty())
             QCOMPARE(driver.alerts().at(0).message, alert);
-        QCOMPARE(wc->currentRecord()->identifier(), recordId(shown));
-        QCOMPARE(wc->selectedRecordCount(), qint64(answer == QLatin1String("OK") && linked ? 3 : 2));
-        QCOMPARE(wc->viewedRecordList().contains(identifier), inHistory);
+        QCOMPARE(wc->session().shownRecord()->identifier(), recordId(shown));
+        QCOMPARE(wc->session().selectedRecordCount(), qint64(answer == QLatin1String("OK") && linked ? 3 : 2));
+        QCOMPARE(wc->session().viewedRecordList().contains(identifier), inHistory);
         QCOMPARE(driver.unexpected(), QStringList());
         QCOMPARE(driver.openedURLs(), QStringList());
     }
@@ -335,7 +335,7 @@ private Q_SLOTS:
         clickInEditor(tc->fieldEditor(), 2);
         QCOMPARE(driver.openedURLs(), opened ? QStringList{link} : QStringList());
         // The shown record and the cell in editing stay.
-        QCOMPARE(wc->currentRecord()->identifier(), recordId(1));
+        QCOMPARE(wc->session().shownRecord()->identifier(), recordId(1));
         QVERIFY(tc->isEditing());
     }
 };

@@ -407,13 +407,13 @@ private Q_SLOTS:
 
         QTest::mouseClick(button(wc, QStringLiteral("RecordNavigationGroup"), QStringLiteral("NextRecord")),
                           Qt::LeftButton);
-        QCOMPARE(wc->indexOfCurrentRecord(), qint64(1));
+        QCOMPARE(wc->session().indexOfShownRecord(), qint64(1));
         QTRY_COMPARE(enabledButtons(wc, ids.mid(0, 2)), QStringLiteral("BackOneRecord 1, ForwardOneRecord 0"));
         QCOMPARE(lock->property("imageName").toString(), QStringLiteral("TB_C_recordlocked"));
 
         QTest::mouseClick(button(wc, QStringLiteral("BackForwardGroup"), QStringLiteral("BackOneRecord")),
                           Qt::LeftButton);
-        QCOMPARE(wc->indexOfCurrentRecord(), qint64(0));
+        QCOMPARE(wc->session().indexOfShownRecord(), qint64(0));
         QTRY_COMPARE(enabledButtons(wc, ids.mid(0, 2)), QStringLiteral("BackOneRecord 0, ForwardOneRecord 1"));
 
         // While synchronising every item is disabled, and a click does nothing.
@@ -422,7 +422,7 @@ private Q_SLOTS:
         QTRY_COMPARE(enabledButtons(wc, ids.mid(2, 2)), QStringLiteral("FirstRecord 0, NextRecord 0"));
         QTest::mouseClick(button(wc, QStringLiteral("RecordNavigationGroup"), QStringLiteral("NextRecord")),
                           Qt::LeftButton);
-        QCOMPARE(wc->indexOfCurrentRecord(), qint64(0));
+        QCOMPARE(wc->session().indexOfShownRecord(), qint64(0));
         wc->setNowSyncing(false);
         QCOMPARE(driver.unexpected(), QStringList());
     }

@@ -109,12 +109,12 @@ private Q_SLOTS:
         letTheWindowSave(driver);
         EditorTableController *tc = wc->editorTableController();
         QVERIFY(ActionRouter::sendAction(QStringLiteral("goToNextRecord:"), nullptr, wc->window()));
-        const RecordDataPtr shown = wc->currentRecord();
+        const RecordDataPtr shown = wc->session().shownRecord();
         QCOMPARE(shown->textString(), QStringLiteral("two"));
         clickCell(tc->basicTableView(), 2, 1);  // C of the second record
         QVERIFY(sendSwitch(wc));
         QCOMPARE(tc->currentTableViewName(), EditorTableController::ListMode);
-        QCOMPARE(wc->currentRecord(), shown);
+        QCOMPARE(wc->session().shownRecord(), shown);
         QCOMPARE(tc->listTableView()->selectedRow(), 1);
         QVERIFY(tc->isEditing());
         QCOMPARE(tc->fieldEditor()->toPlainText(), QStringLiteral("c2"));
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(wc->freeformTextAreaActive());
         QVERIFY(sendSwitch(wc));
         QCOMPARE(tc->currentTableViewName(), EditorTableController::BasicMode);
-        QCOMPARE(wc->currentRecord(), shown);
+        QCOMPARE(wc->session().shownRecord(), shown);
         QCOMPARE(cell(tc->basicTableView(), 2, 1), QStringLiteral("c2"));
         QCOMPARE(tc->currentField(), quint64(2));
         QVERIFY(wc->freeformTextAreaActive());

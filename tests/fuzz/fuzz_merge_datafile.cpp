@@ -62,11 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fuzz::presenter().forget();
         fuzz::OpenDatafile local(QStringLiteral(NORVANE_FUZZ_FIXTURES "/local.nv3"));
         EditorWindowController *w = local.window();
-        const qint64 before = w->catalog()->count();
+        const qint64 before = w->session().catalog()->count();
         const qsizetype ownFields = w->settings()->fields()->size();
         const EditorWindowDatafileController::MergeResult result =
             EditorWindowDatafileController::mergeFile(w, path, mode);
-        const qint64 after = w->catalog()->count();
+        const qint64 after = w->session().catalog()->count();
         check(result.readable == in.readable);
         check(fuzz::catalogMatchesRecords(*local.document()));
         if (!in.readable || in.fields != ownFields) {

@@ -57,18 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!SyncMerge::syncIDsMatch(document, &remote) || !SyncMerge::goodMatchBetweenLocalDatafile(document, &remote))
         return 0;
 
-    const qint64 before = w->catalog()->count();
+    const qint64 before = w->session().catalog()->count();
     const QSet<QString> flaggedHere = SyncMerge::flaggedIdentifiers(document);
     QStringList conflicts;
     const SyncMergeCounts counts = SyncMerge::mergePass(w->session(), &remote, conflicts, w->settings()->fields());
-    const qint64 after = w->catalog()->count();
+    const qint64 after = w->session().catalog()->count();
 
     check(counts.created >= 0 && counts.overwritten >= 0 && counts.deleted >= 0);
     check(counts.created + counts.overwritten + conflicts.size() <= flaggedEntries(remote));
     for (const QString &identifier : std::as_const(conflicts))
-        check(flaggedHere.contains(identifier) && w->recordForIdentifier(identifier));
+        check(flaggedHere.contains(identifier) && w->session().recordForIdentifier(identifier));
     for (const QString &identifier : flaggedHere)
-        check(w->recordForIdentifier(identifier) != nullptr);
+        check(w->session().recordForIdentifier(identifier) != nullptr);
     check(after == before + counts.created - counts.deleted);
     check(before == 0 || after > 0);
     check(w->settings()->deletedIdentifiers()->isEmpty());

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "DatafileDocument.h"
+#include "DatafileRecordSession.h"
 #include "DatafileSettingsData.h"
 #include "DatafileWindow.h"
 #include "DocumentController.h"
@@ -17,7 +18,7 @@
 #include <QTemporaryDir>
 
 // Stands in for the editor window: records what the document asks of it.
-class FakeWindow : public WindowController, public DatafileWindow {
+class FakeWindow : public WindowController, public DatafileWindow, public DatafileRecordSession {
 public:
     bool maySave = true;
     bool syncing = false;
@@ -30,9 +31,10 @@ public:
 
     bool canSaveChanges() const override { return maySave; }
     bool nowSyncing() const override { return syncing; }
-    void saveIfDifferentRecord(const RecordDataPtr &) override { ++writeBacks; }
+    void writeBackShownRecordInPlace() override { ++writeBacks; }
     void goToNextRecord() override { ++nextRecords; }
-    void setCurrentRecordDirty(bool d) override { dirty = d; }
+    void setShownRecordDirty(bool d) override { dirty = d; }
+    DatafileRecordSession *recordSession() override { return this; }
     bool isEditingField() const override { return editingField; }
     void endEditing() override { ++endEditings; }
     void activateFindBox() override {}

@@ -167,7 +167,7 @@ inline bool perform(EditorWindowController *wc, const QString &action)
 // selection command leaves the catalog.
 inline void selectOnly(EditorWindowController *wc, const QString &flags)
 {
-    auto catalog = wc->catalog();
+    auto catalog = wc->session().catalog();
     for (qint64 i = 0; i < catalog->count() && i < flags.size(); ++i) {
         const QString identifier = catalog->entryAtIndex(i)->value(QStringLiteral("Identifier")).toString();
         if (flags.at(i) == QLatin1Char('1'))
@@ -176,7 +176,7 @@ inline void selectOnly(EditorWindowController *wc, const QString &flags)
             catalog->omitIdentifierRebuild(identifier, false);
     }
     catalog->rebuildSelectedIdentifiers();
-    wc->loadRecordAtIndex(0);
+    wc->session().showRecordAtIndex(0);
 }
 
 // The value of a field in a record ("" when missing).
@@ -189,22 +189,22 @@ inline QString valueOf(const RecordDataPtr &record, const QString &field)
 inline QStringList catalogNames(EditorWindowController *wc, const QString &field = fieldId(1))
 {
     QStringList names;
-    for (qint64 i = 0; i < wc->catalog()->count(); ++i)
-        names.append(valueOf(wc->recordAtCatalogIndex(i), field));
+    for (qint64 i = 0; i < wc->session().catalog()->count(); ++i)
+        names.append(valueOf(wc->session().recordAtCatalogIndex(i), field));
     return names;
 }
 
 inline QStringList selectedNames(EditorWindowController *wc, const QString &field = fieldId(1))
 {
     QStringList names;
-    for (qint64 i = 0; i < wc->selectedRecordCount(); ++i)
-        names.append(valueOf(wc->recordAtIndex(i), field));
+    for (qint64 i = 0; i < wc->session().selectedRecordCount(); ++i)
+        names.append(valueOf(wc->session().recordAtIndex(i), field));
     return names;
 }
 
 inline QString shownName(EditorWindowController *wc, const QString &field = fieldId(1))
 {
-    return wc->currentRecord() ? valueOf(wc->currentRecord(), field) : QStringLiteral("-");
+    return wc->session().shownRecord() ? valueOf(wc->session().shownRecord(), field) : QStringLiteral("-");
 }
 
 // The bold characters of a text, as a person sees them.

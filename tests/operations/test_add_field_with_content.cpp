@@ -174,7 +174,7 @@ private Q_SLOTS:
         const QString added = firstFieldIdentifier(wc);
         QStringList oldNames = catalogNames(wc, fieldId(1));
         for (qsizetype i = 0; i < oldNames.size(); ++i) {
-            const RecordDataPtr r = wc->recordAtCatalogIndex(i);
+            const RecordDataPtr r = wc->session().recordAtCatalogIndex(i);
             if (!names.contains(oldNames.at(i)) || (oldNames.at(i).isEmpty() && r->textString().isEmpty()))
                 oldNames[i] = QStringLiteral("+");
         }
@@ -182,9 +182,9 @@ private Q_SLOTS:
         QCOMPARE(catalogNames(wc, added), values);
         QVERIFY(wc->document()->isDocumentEdited());
         // The shown record is one of the originals and shows its value.
-        QVERIFY(wc->currentRecord());
+        QVERIFY(wc->session().shownRecord());
         QCOMPARE(wc->editorTableController()->basicTableView()->model()->index(0, 1).data().toString(),
-                 valueOf(wc->currentRecord(), added));
+                 valueOf(wc->session().shownRecord(), added));
     }
 
     // In either view the window goes on showing the record it showed (the last
@@ -207,10 +207,10 @@ private Q_SLOTS:
         DatafileSpec spec = namedRecords({"A", "B", "C"});
         spec.settings->insert(QStringLiteral("Mode"), plist::Value(mode));
         EditorWindowController *wc = open(spec);
-        wc->loadRecordAtIndex(1);
+        wc->session().showRecordAtIndex(1);
         run(driver, wc, script);
         QCOMPARE(wc->recordNumberButton()->text(), shown);
-        QCOMPARE(wc->currentRecord(), wc->recordAtIndex(shown.mid(1).toInt() - 1));
+        QCOMPARE(wc->session().shownRecord(), wc->session().recordAtIndex(shown.mid(1).toInt() - 1));
     }
 
     void theSheetAsItOpens()
@@ -329,8 +329,8 @@ private Q_SLOTS:
         // The locked record gets its value like the other; both are stamped for the next sync.
         QCOMPARE(selectedNames(wc, firstFieldIdentifier(wc)), (QStringList{"1", "2"}));
         for (qint64 i = 0; i < 2; ++i) {
-            QVERIFY(wc->recordAtIndex(i)->needsSync());
-            QVERIFY(wc->recordAtIndex(i)->modifiedDate().toDateTime() >= before);
+            QVERIFY(wc->session().recordAtIndex(i)->needsSync());
+            QVERIFY(wc->session().recordAtIndex(i)->modifiedDate().toDateTime() >= before);
         }
         // Basic view: the last field row is chosen.
         QCOMPARE(wc->editorTableController()->basicTableView()->currentIndex().row(), 2);
@@ -354,7 +354,7 @@ private Q_SLOTS:
         run(driver, wc, QStringLiteral("name=Only|prefix=x"));
         QCOMPARE(wc->settings()->fields()->size(), 1);
         QVERIFY(wc->settings()->mutableDictionary()->value(QStringLiteral("Fields")).isArray());
-        QCOMPARE(valueOf(wc->recordAtIndex(0), firstFieldIdentifier(wc)), QStringLiteral("x"));
+        QCOMPARE(valueOf(wc->session().recordAtIndex(0), firstFieldIdentifier(wc)), QStringLiteral("x"));
     }
 
     void autoAddSettings_data()
@@ -383,7 +383,7 @@ private Q_SLOTS:
                      .join(QLatin1Char('|')),
                  settings);
         QVERIFY(perform(wc, QStringLiteral("addRecord:")));
-        QCOMPARE(valueOf(wc->currentRecord(), firstFieldIdentifier(wc)), next);
+        QCOMPARE(valueOf(wc->session().shownRecord(), firstFieldIdentifier(wc)), next);
     }
 
     void anExistingAutoAddFieldDisablesTheBox()
@@ -432,7 +432,7 @@ private Q_SLOTS:
         QVERIFY(driver.waitForIdle());
         QCOMPARE(driver.unexpected(), QStringList());
         QCOMPARE(wc->settings()->fields()->size(), 1);
-        QCOMPARE(wc->catalog()->count(), 2);
+        QCOMPARE(wc->session().catalog()->count(), 2);
         QVERIFY(!wc->document()->isDocumentEdited());
     }
 
@@ -442,8 +442,8 @@ private Q_SLOTS:
         EditorWindowController *wc = open(namedRecords({"A", "B"}));
         const QString end = QString::number(Sheet::maximumAddedRecords + 2);
         run(driver, wc, QStringLiteral("name=No|seq=1|add=") + end);
-        QCOMPARE(wc->catalog()->count(), Sheet::maximumAddedRecords + 2);
-        QCOMPARE(valueOf(wc->recordAtIndex(Sheet::maximumAddedRecords + 1), firstFieldIdentifier(wc)), end);
+        QCOMPARE(wc->session().catalog()->count(), Sheet::maximumAddedRecords + 2);
+        QCOMPARE(valueOf(wc->session().recordAtIndex(Sheet::maximumAddedRecords + 1), firstFieldIdentifier(wc)), end);
     }
 
     void unsavedChangesAreSavedOrRevertedFirst_data()
@@ -466,13 +466,13 @@ private Q_SLOTS:
         QString path;
         EditorWindowController *wc = open(namedRecords({"A", "B"}), &path);
         driver.advanceClock(1.1);
-        wc->currentRecord()->fields()->insert(fieldId(1), plist::Value(QStringLiteral("changed")));
-        wc->setDatafileChanged();
+        wc->session().shownRecord()->fields()->insert(fieldId(1), plist::Value(QStringLiteral("changed")));
+        wc->session().setDatafileChanged();
         driver.answerAlertButton(button, QStringLiteral("Save changes or Revert to previously saved state before proceeding?"));
         QString seen;
         if (sheet) {
             driver.answerSheet([&](QWidget *dialog) {
-                seen = valueOf(wc->recordForIdentifier(recordId(1)), fieldId(1));
+                seen = valueOf(wc->session().recordForIdentifier(recordId(1)), fieldId(1));
                 sheettest::sheetOf<Sheet>(dialog)->cancelButton()->click();
             });
         }
@@ -489,7 +489,7 @@ private Q_SLOTS:
         if (sheet)
             QCOMPARE(seen, shown);
         else
-            QCOMPARE(valueOf(wc->recordForIdentifier(recordId(1)), fieldId(1)), shown);
+            QCOMPARE(valueOf(wc->session().recordForIdentifier(recordId(1)), fieldId(1)), shown);
         const QJsonDocument json =
             readWithPython(path, QStringLiteral("[d['Records']['%1']['Fields']['%2']]").arg(recordId(1), fieldId(1)));
         QCOMPARE(json.array().at(0).toString(), onDisk);
@@ -509,8 +509,9 @@ private Q_SLOTS:
         // The document counts as edited now: the question comes first.
         driver.answerAlertButton(QStringLiteral("Save Changes"));
         run(driver, wc, QStringLiteral("name=No|seq=1"));
-        QCOMPARE(valueOf(wc->recordForIdentifier(recordId(1)), fieldId(1)), QStringLiteral("Alpha"));
-        QCOMPARE(valueOf(wc->recordForIdentifier(recordId(1)), firstFieldIdentifier(wc)), QStringLiteral("1"));
+        QCOMPARE(valueOf(wc->session().recordForIdentifier(recordId(1)), fieldId(1)), QStringLiteral("Alpha"));
+        QCOMPARE(valueOf(wc->session().recordForIdentifier(recordId(1)), firstFieldIdentifier(wc)),
+                 QStringLiteral("1"));
     }
 };
 

@@ -51,7 +51,7 @@ private Q_SLOTS:
         spec.fieldNames = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
         EditorWindowController *wc = open(spec, &path);
         QVERIFY(wc);
-        QVERIFY(!wc->currentRecord());
+        QVERIFY(!wc->session().shownRecord());
         const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
 
         for (const QString &name : {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}) {
@@ -65,7 +65,7 @@ private Q_SLOTS:
 
         // The empty fourth record is reused by the next New Record: nothing is added.
         QVERIFY(perform(wc, QStringLiteral("addRecord:")));
-        QCOMPARE(wc->catalog()->count(), 4);
+        QCOMPARE(wc->session().catalog()->count(), 4);
 
         driver.advanceClock(1.1);  // the window may save from now on
         wc->document()->saveDocument(nullptr);
@@ -123,7 +123,7 @@ private Q_SLOTS:
         EditorWindowController *wc = open(spec);
         QVERIFY(wc);
         selectOnly(wc, selection);
-        wc->loadRecordAtIndex(shown);
+        wc->session().showRecordAtIndex(shown);
         QVERIFY(perform(wc, QStringLiteral("addRecord:")));
         typeIntoField(wc, QStringLiteral("new"));
         wc->endEditing();
@@ -131,8 +131,8 @@ private Q_SLOTS:
         QCOMPARE(shownName(wc), QStringLiteral("new"));
         QCOMPARE(wc->recordNumberButton()->text(), status);
         // The new record is selected and entered in the viewed-record history.
-        QVERIFY(wc->catalog()->isSelectedIdentifier(wc->currentRecord()->identifier()));
-        QCOMPARE(wc->viewedRecordList().last(), wc->currentRecord()->identifier());
+        QVERIFY(wc->session().catalog()->isSelectedIdentifier(wc->session().shownRecord()->identifier()));
+        QCOMPARE(wc->session().viewedRecordList().last(), wc->session().shownRecord()->identifier());
     }
 
     void autoAddContent_data()
@@ -173,8 +173,8 @@ private Q_SLOTS:
         EditorWindowController *wc = open(spec);
         QVERIFY(wc);
         QVERIFY(perform(wc, QStringLiteral("addRecord:")));
-        QVERIFY(wc->currentRecord()->fields()->contains(fieldId(2)));
-        QCOMPARE(valueOf(wc->currentRecord(), fieldId(2)), value);
+        QVERIFY(wc->session().shownRecord()->fields()->contains(fieldId(2)));
+        QCOMPARE(valueOf(wc->session().shownRecord(), fieldId(2)), value);
         QCOMPARE(wc->settings()->lastAutoAddInteger(), qint64(lastAfter));
     }
 
@@ -184,7 +184,7 @@ private Q_SLOTS:
         EditorWindowController *wc = open(namedRecords({"A"}));
         QVERIFY(wc);
         QVERIFY(perform(wc, QStringLiteral("addRecord:")));
-        QCOMPARE(*wc->currentRecord()->fields(), plist::Dictionary());
+        QCOMPARE(*wc->session().shownRecord()->fields(), plist::Dictionary());
         QCOMPARE(wc->settings()->lastAutoAddInteger(), qint64(0));
     }
 
@@ -194,8 +194,8 @@ private Q_SLOTS:
         DatafileSpec spec = namedRecords({"A", "", "C"});
         EditorWindowController *wc = open(spec);
         QVERIFY(wc);
-        wc->loadRecordAtIndex(1);
-        const RecordDataPtr empty = wc->currentRecord();
+        wc->session().showRecordAtIndex(1);
+        const RecordDataPtr empty = wc->session().shownRecord();
         int added = 0;
         QObject context;
         NotificationCenter::defaultCenter().addObserver(&context, QStringLiteral("DidAddRecordNotification"), nullptr,
@@ -203,8 +203,8 @@ private Q_SLOTS:
         wc->document()->updateChangeCount(Document::ChangeType::Cleared);
         QVERIFY(perform(wc, QStringLiteral("addRecord:")));
         QCOMPARE(added, 0);
-        QCOMPARE(wc->catalog()->count(), 3);
-        QCOMPARE(wc->currentRecord(), empty);
+        QCOMPARE(wc->session().catalog()->count(), 3);
+        QCOMPARE(wc->session().shownRecord(), empty);
         QVERIFY(!wc->document()->isDocumentEdited());
     }
 
@@ -223,27 +223,27 @@ private Q_SLOTS:
         spec.settings->insert(QStringLiteral("NewRecordLocation"), plist::Value(1));
         EditorWindowController *wc = open(spec);
         QVERIFY(wc);
-        wc->loadRecordAtIndex(1);
-        const RecordDataPtr emptyShown = wc->currentRecord();
+        wc->session().showRecordAtIndex(1);
+        const RecordDataPtr emptyShown = wc->session().shownRecord();
         if (forModification)
             EditorWindowRecordsController::addRecordForModification(wc);
         else
             EditorWindowRecordsController::addNewRecord(wc);
         if (forModification) {
             // The empty shown record is used.
-            QCOMPARE(wc->catalog()->count(), 3);
-            QCOMPARE(wc->currentRecord(), emptyShown);
-            wc->loadRecordAtIndex(0);
+            QCOMPARE(wc->session().catalog()->count(), 3);
+            QCOMPARE(wc->session().shownRecord(), emptyShown);
+            wc->session().showRecordAtIndex(0);
             EditorWindowRecordsController::addRecordForModification(wc);
-            QCOMPARE(wc->catalog()->count(), 4);
+            QCOMPARE(wc->session().catalog()->count(), 4);
             QCOMPARE(wc->recordNumberButton()->text(), QStringLiteral("#2"));
-            QCOMPARE_NE(wc->currentRecord(), emptyShown);
+            QCOMPARE_NE(wc->session().shownRecord(), emptyShown);
         } else {
             // A record is always added, right after the shown one, which stays shown.
-            QCOMPARE(wc->catalog()->count(), 4);
-            QCOMPARE(wc->currentRecord(), emptyShown);
+            QCOMPARE(wc->session().catalog()->count(), 4);
+            QCOMPARE(wc->session().shownRecord(), emptyShown);
             QCOMPARE(catalogNames(wc), (QStringList{"A", "", "", "C"}));
-            QCOMPARE_NE(wc->recordAtCatalogIndex(2), emptyShown);
+            QCOMPARE_NE(wc->session().recordAtCatalogIndex(2), emptyShown);
         }
     }
 
@@ -270,7 +270,7 @@ private Q_SLOTS:
             text->moveCursor(QTextCursor::End);
         }
         QVERIFY(perform(wc, QStringLiteral("addRecord:")));
-        QCOMPARE(wc->catalog()->count(), 2);
+        QCOMPARE(wc->session().catalog()->count(), 2);
         QVERIFY(text->hasFocus() || wc->freeformTextAreaActive());
         QCOMPARE(text->rawString(), QString());
         QTest::keyClicks(text, QStringLiteral("typed"));
@@ -299,15 +299,15 @@ private Q_SLOTS:
         EditorWindowRecordsController::addRecord(clone);
         EditorWindowRecordsController::addNewRecord(clone);
         QCOMPARE(driver.beeps(), beeps + 2);
-        QCOMPARE(main->catalog()->count(), 2);
+        QCOMPARE(main->session().catalog()->count(), 2);
 
         main->setNowSyncing(true);
         QVERIFY(!perform(main, QStringLiteral("addRecord:")));
         EditorWindowRecordsController::addRecord(main);
-        QCOMPARE(main->catalog()->count(), 2);
+        QCOMPARE(main->session().catalog()->count(), 2);
         main->setNowSyncing(false);
         QVERIFY(perform(main, QStringLiteral("addRecord:")));
-        QCOMPARE(main->catalog()->count(), 3);
+        QCOMPARE(main->session().catalog()->count(), 3);
     }
 };
 

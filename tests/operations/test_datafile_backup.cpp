@@ -156,8 +156,8 @@ private Q_SLOTS:
         DatafileDocument *doc = wc->document();
         QCOMPARE(doc->fileType(), type);
         // An unsaved edit of a record and a settings-only change.
-        wc->currentRecord()->fields()->insert(fieldId(1), plist::Value(QStringLiteral("A changed")));
-        wc->setDatafileChanged();
+        wc->session().shownRecord()->fields()->insert(fieldId(1), plist::Value(QStringLiteral("A changed")));
+        wc->session().setDatafileChanged();
         wc->settings()->setDatafileSettingsDidChange(true);
         const QString ownFile = doc->fileURL();
         const QString title = wc->window()->windowTitle();
@@ -192,7 +192,7 @@ private Q_SLOTS:
         WriteQueue::holdWrites(true);
         const auto first = startBackup(wc);
         QTRY_COMPARE(WriteQueue::heldWrites(), 1);
-        wc->catalog()->deleteIdentifier(recordId(1));
+        wc->session().catalog()->deleteIdentifier(recordId(1));
         wc->document()->datafileRecords()->removeRecordForIdentifier(recordId(1));
         const auto second = startBackup(wc);
         WriteQueue::holdWrites(false);

@@ -203,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(m_driver->waitForIdle());
         QVERIFY(WriteQueue::waitForAll(10000));
         QCOMPARE(names(wc), QStringLiteral("ABC"));
-        QCOMPARE(wc->selectedRecordCount(), 3);
+        QCOMPARE(wc->session().selectedRecordCount(), 3);
         QCOMPARE(namesOnDisk(half), QStringLiteral("DEFG"));
         QCOMPARE(namesOnDisk(source), QStringLiteral("ABC"));
         QVERIFY(documentAt(half));
@@ -245,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(m_driver->waitForIdle());
         QVERIFY(WriteQueue::waitForAll(10000));
         QCOMPARE(names(wc), left);
-        QCOMPARE(wc->selectedRecordCount(), qint64(left.size()));
+        QCOMPARE(wc->session().selectedRecordCount(), qint64(left.size()));
         if (target == QLatin1String("new")) {
             QCOMPARE(namesOnDisk(moved), QStringLiteral("BD"));
             QCOMPARE(namesOnDisk(source), QStringLiteral("ACE"));
@@ -284,12 +284,12 @@ private Q_SLOTS:
     {
         EditorWindowController *wc = open(letters(QStringLiteral("ABCD")));
         QVERIFY(wc);
-        wc->loadRecordAtIndex(2);
+        wc->session().showRecordAtIndex(2);
         QVERIFY(perform(wc, QStringLiteral("openCloneWindow:")));
         QCOMPARE(wc->document()->windowControllers().size(), 2);
         auto *clone = qobject_cast<EditorWindowController *>(wc->document()->windowControllers().at(1));
         QVERIFY(clone);
-        QVERIFY(clone->isClone());
+        QVERIFY(clone->session().isClone());
         // As the title bar shows it (without the edited mark's placeholder).
         QCOMPARE(clone->window()->windowTitle().remove(QStringLiteral("[*]")),
                  wc->window()->windowTitle().remove(QStringLiteral("[*]")) + QStringLiteral("-CLONE"));

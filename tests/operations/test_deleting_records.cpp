@@ -92,8 +92,8 @@ private Q_SLOTS:
         TestDriver driver;
         EditorWindowController *wc = open(namedRecords(names("ABCDE")));
         QVERIFY(wc);
-        wc->loadRecordAtIndex(shown);
-        const RecordDataPtr doomed = wc->currentRecord();
+        wc->session().showRecordAtIndex(shown);
+        const RecordDataPtr doomed = wc->session().shownRecord();
         driver.answerAlertButton(button, kSingleQuestion);
         QVERIFY(perform(wc, QStringLiteral("deleteRecord:")));
         QVERIFY(driver.waitForIdle());
@@ -107,10 +107,10 @@ private Q_SLOTS:
         QCOMPARE(shownName(wc), shownAfter);
         QCOMPARE(wc->recordNumberButton()->text(), status);
         const bool deleted = button == QLatin1String("OK");
-        QCOMPARE(wc->recordForIdentifier(doomed->identifier()) == nullptr, deleted);
+        QCOMPARE(wc->session().recordForIdentifier(doomed->identifier()) == nullptr, deleted);
         // The history keeps its first entry whatever it names.
         if (shown > 0)
-            QCOMPARE(wc->viewedRecordList().contains(doomed->identifier()), !deleted);
+            QCOMPARE(wc->session().viewedRecordList().contains(doomed->identifier()), !deleted);
         QCOMPARE(wc->document()->isDocumentEdited(), deleted);
         QCOMPARE(driver.unexpected(), QStringList());
     }
@@ -163,7 +163,7 @@ private Q_SLOTS:
         TestDriver driver;
         EditorWindowController *wc = open(namedRecords(names("ABC")));
         QVERIFY(wc);
-        wc->loadRecordAtIndex(1);
+        wc->session().showRecordAtIndex(1);
         if (asks)
             driver.answerAlertButton(QStringLiteral("OK"), kSingleQuestion);
         EditorWindowRecordsController::deleteRecordWithToggle(wc, Qt::KeyboardModifiers(modifiers));
@@ -211,7 +211,7 @@ private Q_SLOTS:
         EditorWindowController *wc = open(spec, &path);
         QVERIFY(wc);
         driver.advanceClock(1.1);
-        wc->loadRecordAtIndex(1);
+        wc->session().showRecordAtIndex(1);
         EditorWindowRecordsController::deleteRecordWithoutWarning(wc);
         QVERIFY(driver.waitForIdle());
         QVERIFY(!wc->document()->isDocumentEdited());
@@ -239,7 +239,7 @@ private Q_SLOTS:
         QVERIFY(wc);
         driver.advanceClock(1.1);
 
-        wc->loadRecordAtIndex(1);
+        wc->session().showRecordAtIndex(1);
         driver.answerAlertButton(QStringLiteral("OK"));
         QVERIFY(perform(wc, QStringLiteral("deleteRecord:")));
         QVERIFY(driver.waitForIdle());
@@ -287,7 +287,7 @@ private Q_SLOTS:
         QVERIFY(perform(wc, QStringLiteral("deleteAllSelectedRecords:")));
         // Shown is a sheet; nothing is deleted before it is answered.
         driver.answerAlertButton(QStringLiteral("Delete"), QStringLiteral("Delete All Selected Records?"));
-        QCOMPARE(wc->catalog()->count(), 10);
+        QCOMPARE(wc->session().catalog()->count(), 10);
         QVERIFY(driver.waitForIdle());
         const TestDriver::ShownAlert alert = driver.alerts().first();
         QCOMPARE(alert.buttons, (QStringList{"Delete", "Cancel"}));
@@ -398,8 +398,8 @@ private Q_SLOTS:
         clone->setIsClone(true);
         clone->prepare();
         clone->showWindow();
-        clone->loadRecordAtIndex(1);
-        std::weak_ptr<RecordData> shownInClone = clone->currentRecord();
+        clone->session().showRecordAtIndex(1);
+        std::weak_ptr<RecordData> shownInClone = clone->session().shownRecord();
         QCOMPARE(shownName(clone), QStringLiteral("B"));
 
         // The clone refuses every deletion.
@@ -407,7 +407,7 @@ private Q_SLOTS:
             QVERIFY(!perform(clone, QString::fromLatin1(command)));
         EditorWindowRecordsController::deleteRecordWithoutWarning(clone);
         EditorWindowRecordsController::deleteAllSelectedRecordsDidEnd(clone, Alert::FirstButtonReturn);
-        QCOMPARE(main->catalog()->count(), 3);
+        QCOMPARE(main->session().catalog()->count(), 3);
 
         selectOnly(main, QStringLiteral("011"));
         EditorWindowRecordsController::deleteAllSelectedRecordsDidEnd(main, Alert::FirstButtonReturn);

@@ -45,16 +45,16 @@ DatafileSpec citiesSpec()
 QString syncFlags(EditorWindowController *wc)
 {
     QString flags;
-    for (qint64 i = 0; i < wc->catalog()->count(); ++i)
-        flags += wc->recordAtCatalogIndex(i)->needsSync() ? QLatin1Char('1') : QLatin1Char('0');
+    for (qint64 i = 0; i < wc->session().catalog()->count(); ++i)
+        flags += wc->session().recordAtCatalogIndex(i)->needsSync() ? QLatin1Char('1') : QLatin1Char('0');
     return flags;
 }
 
 QStringList freeformTexts(EditorWindowController *wc)
 {
     QStringList all;
-    for (qint64 i = 0; i < wc->catalog()->count(); ++i)
-        all.append(wc->recordAtCatalogIndex(i)->textString());
+    for (qint64 i = 0; i < wc->session().catalog()->count(); ++i)
+        all.append(wc->session().recordAtCatalogIndex(i)->textString());
     return all;
 }
 
@@ -85,7 +85,7 @@ class TestFieldContents : public QObject {
         if (fields->size() == 3)
             fields->at(2).toDictionary()->insert(QStringLiteral("Show"), plist::Value(false));
         wc->setupTables();
-        wc->loadRecordAtIndex(0);
+        wc->session().showRecordAtIndex(0);
     }
 
 private Q_SLOTS:
@@ -166,12 +166,12 @@ private Q_SLOTS:
         QCOMPARE(wc->document()->isDocumentEdited(), edited);
         QCOMPARE(syncFlags(wc), stamped);
         // The window shows what the records hold, in both views.
-        const qint64 shownRow = wc->indexOfCurrentRecord();
+        const qint64 shownRow = wc->session().indexOfShownRecord();
         const int column = kFieldNames.indexOf(field);
         if (column < 2)
-            QCOMPARE(listCell(wc, int(shownRow), column), valueOf(wc->currentRecord(), fieldId(column + 1)));
+            QCOMPARE(listCell(wc, int(shownRow), column), valueOf(wc->session().shownRecord(), fieldId(column + 1)));
         QCOMPARE(wc->editorTableController()->basicTableView()->model()->index(column, 1).data().toString(),
-                 valueOf(wc->currentRecord(), fieldId(column + 1)));
+                 valueOf(wc->session().shownRecord(), fieldId(column + 1)));
     }
 
     void cancelChangesNothing_data()
@@ -257,7 +257,7 @@ private Q_SLOTS:
         QFETCH(QString, stamped);
         TestDriver driver;
         EditorWindowController *wc = open(citiesSpec());
-        wc->loadRecordAtIndex(2);
+        wc->session().showRecordAtIndex(2);
         driver.answerSheet([&](QWidget *dialog) {
             auto *sheet = sheettest::sheetOf<TransferFieldContentsSheetController>(dialog);
             QVERIFY(sheet);
@@ -275,10 +275,10 @@ private Q_SLOTS:
         QCOMPARE(catalogNames(wc, fieldId(2)), cities);
         QCOMPARE(syncFlags(wc), stamped);
         // The first selected record is shown, with its new text.
-        QCOMPARE(wc->indexOfCurrentRecord(), 0);
+        QCOMPARE(wc->session().indexOfShownRecord(), 0);
         QCOMPARE(wc->freeformTextView()->rawString(), texts.first());
         // And the next write-back keeps it.
-        wc->goToNextRecord(nullptr);
+        wc->session().goToNextRecord();
         QCOMPARE(freeformTexts(wc), texts);
     }
 
@@ -320,7 +320,7 @@ private Q_SLOTS:
         });
         QVERIFY(perform(wc, QStringLiteral("transferFieldContents:")));
         QVERIFY(driver.waitForIdle());
-        const RecordDataPtr record = wc->recordForIdentifier(recordId(1));
+        const RecordDataPtr record = wc->session().recordForIdentifier(recordId(1));
         QCOMPARE(record->textString(), QStringLiteral("Visit\nRome"));
         const std::optional<text::AttributedString> rich = text::attributedStringFromRtfd(record->textRTFD());
         QVERIFY(rich.has_value());
@@ -357,7 +357,7 @@ private Q_SLOTS:
         QVERIFY(perform(wc, QStringLiteral("transferFieldContents:")));
         QVERIFY(driver.waitForIdle());
         for (int i = 0; i < count; i += 101) {
-            const RecordDataPtr record = wc->recordForIdentifier(recordId(i + 1));
+            const RecordDataPtr record = wc->session().recordForIdentifier(recordId(i + 1));
             const QString expected = QStringLiteral("text %1").arg(i) + (i % 3 ? QStringLiteral("\nC%1").arg(i) : QString());
             QCOMPARE(record->textString(), expected);
             QCOMPARE(text::attributedStringFromRtfd(record->textRTFD())->string(), expected);
@@ -384,8 +384,8 @@ private Q_SLOTS:
         });
         QVERIFY(perform(wc, QStringLiteral("transferFieldContents:")));
         QVERIFY(driver.waitForIdle());
-        QCOMPARE(valueOf(wc->recordForIdentifier(recordId(1)), fieldId(2)), QStringLiteral("Rome+"));
-        QCOMPARE(wc->recordForIdentifier(recordId(1))->textString(), QStringLiteral("Rome+ Visit"));
+        QCOMPARE(valueOf(wc->session().recordForIdentifier(recordId(1)), fieldId(2)), QStringLiteral("Rome+"));
+        QCOMPARE(wc->session().recordForIdentifier(recordId(1))->textString(), QStringLiteral("Rome+ Visit"));
     }
 
     // Nothing selected: the commands run and change nothing but the mark Replace always sets.
@@ -407,7 +407,7 @@ private Q_SLOTS:
         DatafileSpec spec = citiesSpec();
         spec.records.clear();
         EditorWindowController *wc = open(spec);
-        QCOMPARE(wc->selectedRecordCount(), 0);
+        QCOMPARE(wc->session().selectedRecordCount(), 0);
         if (action == QLatin1String("moveAllFreeformTextIntoFields:")) {
             driver.answerAlertButton(QStringLiteral("OK"), QStringLiteral("Are you sure"));
         } else if (action != QLatin1String("moveCurrentFreeformTextIntoFields:")) {
@@ -420,7 +420,7 @@ private Q_SLOTS:
         QVERIFY(perform(wc, action));
         QVERIFY(driver.waitForIdle());
         QCOMPARE(driver.unexpected(), QStringList());
-        QCOMPARE(wc->catalog()->count(), 0);
+        QCOMPARE(wc->session().catalog()->count(), 0);
         QCOMPARE(wc->document()->isDocumentEdited(), edited);
     }
 

@@ -106,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(linksOf(text::TextStorage(view->document())), links);
         // The link is the record's, not only the window's.
         wc->updateCurrentRecord();
-        const auto stored = text::attributedStringFromRtfd(wc->currentRecord()->textRTFD());
+        const auto stored = text::attributedStringFromRtfd(wc->session().shownRecord()->textRTFD());
         QVERIFY(stored);
         QCOMPARE(linksOf(*stored), links);
     }
@@ -140,7 +140,7 @@ private Q_SLOTS:
         driver.answerOpenPanel({m_items.filePath(QStringLiteral("notes.txt"))});
         QVERIFY(perform(wc, QStringLiteral("insertFileLink:")));
         wc->endEditing();
-        QCOMPARE(valueOf(wc->currentRecord(), fieldId(1)),
+        QCOMPARE(valueOf(wc->session().shownRecord(), fieldId(1)),
                  QStringLiteral("A") + QUrl::fromLocalFile(m_items.filePath(QStringLiteral("notes.txt"))).toString());
     }
 

@@ -21,7 +21,7 @@ const QString kAll = QStringLiteral("moveAllFreeformTextIntoFields:");
 QString fieldsOf(EditorWindowController *wc, const RecordDataPtr &record)
 {
     QStringList values;
-    for (qint64 f = 0; f < wc->currentRecordNumberOfFields(); ++f)
+    for (qint64 f = 0; f < wc->session().fieldCount(); ++f)
         values.append(valueOf(record, fieldId(int(f) + 1)));
     return values.join(QLatin1Char('|'));
 }
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QVERIFY(driver.waitForIdle());
         QCOMPARE(driver.unexpected(), QStringList());
         QCOMPARE(driver.alerts().size(), asks ? 1 : 0);
-        const RecordDataPtr record = wc->recordForIdentifier(recordId(1));
+        const RecordDataPtr record = wc->session().recordForIdentifier(recordId(1));
         QCOMPARE(fieldsOf(wc, record), after);
         QCOMPARE(record->textString(), rest);
         QCOMPARE(wc->freeformTextView()->rawString(), rest);
@@ -104,7 +104,7 @@ private Q_SLOTS:
             QVERIFY(wc->document()->isDocumentEdited());
             QVERIFY(record->needsSync());
         }
-        QCOMPARE(wc->lastHitField(), EditorWindowController::NoHitField);
+        QCOMPARE(wc->session().lastHitField(), DatafileSession::NoHitField);
     }
 
     void theQuestions_data()
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(alert.buttons, (QStringList{"OK", "Cancel"}));
         QCOMPARE(alert.sheet, sheet);
         // Cancelled: nothing moved.
-        QCOMPARE(wc->recordForIdentifier(recordId(1))->textString(), QStringLiteral("one\ntwo"));
+        QCOMPARE(wc->session().recordForIdentifier(recordId(1))->textString(), QStringLiteral("one\ntwo"));
         QVERIFY(!wc->document()->isDocumentEdited());
     }
 
@@ -169,17 +169,17 @@ private Q_SLOTS:
         QVERIFY(driver.waitForIdle());
         QStringList fields, rests;
         for (int i = 1; i <= 4; ++i) {
-            fields.append(fieldsOf(wc, wc->recordForIdentifier(recordId(i))));
-            rests.append(wc->recordForIdentifier(recordId(i))->textString());
+            fields.append(fieldsOf(wc, wc->session().recordForIdentifier(recordId(i))));
+            rests.append(wc->session().recordForIdentifier(recordId(i))->textString());
         }
         QCOMPARE(fields, (QStringList{"a1|b1", "kept|kept", "a3|y", "a4|b4"}));
         QCOMPARE(rests, (QStringList{"c1", "a2\nb2", "", ""}));
-        QCOMPARE(wc->currentRecord(), wc->recordForIdentifier(recordId(4)));
+        QCOMPARE(wc->session().shownRecord(), wc->session().recordForIdentifier(recordId(4)));
         QCOMPARE(wc->editorTableController()->basicTableView()->model()->index(0, 1).data().toString(),
                  QStringLiteral("a4"));
         // Leaving the shown record keeps what the command did.
-        wc->goToFirstRecord(nullptr);
-        QCOMPARE(wc->recordForIdentifier(recordId(4))->textString(), QString());
+        wc->session().goToFirstRecord();
+        QCOMPARE(wc->session().recordForIdentifier(recordId(4))->textString(), QString());
     }
 
     // A long selection is cut on several threads: every record gets its own lines.
@@ -200,12 +200,12 @@ private Q_SLOTS:
         QVERIFY(perform(wc, kAll));
         QVERIFY(driver.waitForIdle());
         for (int i = 0; i < count; i += 97) {
-            const RecordDataPtr record = wc->recordForIdentifier(recordId(i + 1));
+            const RecordDataPtr record = wc->session().recordForIdentifier(recordId(i + 1));
             QCOMPARE(fieldsOf(wc, record), QStringLiteral("a%1|b%1").arg(i));
             QCOMPARE(record->textString(), QStringLiteral("c%1").arg(i));
             QVERIFY(record->needsSync());
         }
-        const RecordDataPtr rich = wc->recordForIdentifier(recordId(98));
+        const RecordDataPtr rich = wc->session().recordForIdentifier(recordId(98));
         QCOMPARE(text::attributedStringFromRtfd(rich->textRTFD())->string(), QStringLiteral("c97"));
     }
 
@@ -232,7 +232,7 @@ private Q_SLOTS:
             driver.answerAlertButton(QStringLiteral("OK"));
         QVERIFY(perform(wc, action));
         QVERIFY(driver.waitForIdle());
-        const RecordDataPtr record = wc->recordForIdentifier(recordId(1));
+        const RecordDataPtr record = wc->session().recordForIdentifier(recordId(1));
         QCOMPARE(valueOf(record, fieldId(1)), QStringLiteral("head"));
         QCOMPARE(record->textString(), QStringLiteral("body"));
         const std::optional<text::AttributedString> rich = text::attributedStringFromRtfd(record->textRTFD());

@@ -4,8 +4,8 @@
 
 #include "records_test_support.h"
 
-#include "EditorWindowControllerRecordSheets.h"
 #include "EditorWindowDatafileController.h"
+#include "RecordNumberSheets.h"
 #include "sheet_controls_test_support.h"
 
 #include <QFileInfo>
@@ -145,8 +145,8 @@ private Q_SLOTS:
         QVERIFY(reopened);
         QCOMPARE(catalogNames(reopened).join(QString()), after);
         // Fields by position: the incoming second field went into City.
-        for (qint64 i = 0; i < reopened->catalog()->count(); ++i) {
-            const RecordDataPtr record = reopened->recordAtCatalogIndex(i);
+        for (qint64 i = 0; i < reopened->session().catalog()->count(); ++i) {
+            const RecordDataPtr record = reopened->session().recordAtCatalogIndex(i);
             QCOMPARE(valueOf(record, fieldId(2)), QStringLiteral("city of ") + valueOf(record, fieldId(1)));
             QCOMPARE(record->textString(), QStringLiteral("text of ") + valueOf(record, fieldId(1)));
         }

@@ -203,11 +203,11 @@ private Q_SLOTS:
         QCOMPARE(inserted->value("Width").toReal(), 150.0);
         QVERIFY(!inserted->contains("Show"));
         QCOMPARE(formatChanges, 1);
-        QVERIFY(!wc->fieldsDeleted());
+        QVERIFY(!wc->session().fieldsDeleted());
         QVERIFY(wc->document()->isDocumentEdited());
         // The deleted field's values are gone from every record.
-        QVERIFY(!wc->recordForIdentifier(recordId(1))->fields()->contains(fieldId(4)));
-        QCOMPARE(valueOf(wc->recordForIdentifier(recordId(1)), fieldId(1)), QStringLiteral("a1"));
+        QVERIFY(!wc->session().recordForIdentifier(recordId(1))->fields()->contains(fieldId(4)));
+        QCOMPARE(valueOf(wc->session().recordForIdentifier(recordId(1)), fieldId(1)), QStringLiteral("a1"));
 
         wc->document()->saveDocument(nullptr);
         const QJsonDocument json = readWithPython(
@@ -320,7 +320,7 @@ private Q_SLOTS:
         QVERIFY(driver.waitForIdle());
         QCOMPARE(namesOf(wc->settings()->fields()), (QStringList{"Fresh", "A"}));
         // Values of the deleted fields left the records, selected or not.
-        QCOMPARE(wc->recordForIdentifier(recordId(1))->fields()->keys(), QStringList{fieldId(1)});
+        QCOMPARE(wc->session().recordForIdentifier(recordId(1))->fields()->keys(), QStringList{fieldId(1)});
 
         // Opened again, the button works again.
         driver.answerSheet([&](QWidget *dialog) {
@@ -347,14 +347,14 @@ private Q_SLOTS:
             clickShowCheckBox(table, 1);
             clickRow(table, 3);
             sheet->deleteFieldButton()->click();
-            QVERIFY(wc->fieldsDeleted());
+            QVERIFY(wc->session().fieldsDeleted());
             sheet->cancelButton()->click();
         });
         QVERIFY(perform(wc, QStringLiteral("modifyFields:")));
         QVERIFY(driver.waitForIdle());
         QCOMPARE(*wc->settings()->fields(), *before);
-        QVERIFY(!wc->fieldsDeleted());
-        QCOMPARE(valueOf(wc->recordForIdentifier(recordId(1)), fieldId(4)), QStringLiteral("d1"));
+        QVERIFY(!wc->session().fieldsDeleted());
+        QCOMPARE(valueOf(wc->session().recordForIdentifier(recordId(1)), fieldId(4)), QStringLiteral("d1"));
         QVERIFY(!wc->document()->isDocumentEdited());
     }
 
@@ -368,7 +368,7 @@ private Q_SLOTS:
             clickRow(sheet->fieldTableView(), 2);
             sheet->deleteFieldButton()->click();
             QCOMPARE(namesIn(sheet), (QStringList{"A", "B", "C", "D"}));
-            QVERIFY(!wc->fieldsDeleted());
+            QVERIFY(!wc->session().fieldsDeleted());
             sheet->okayButton()->click();
         });
         QVERIFY(perform(wc, QStringLiteral("modifyFields:")));
@@ -420,8 +420,8 @@ private Q_SLOTS:
         QCOMPARE(*wc->settings()->fields(), plist::Array());
         QCOMPARE(wc->settings()->mode(), QStringLiteral("List"));
         QCOMPARE(wc->editorTableController()->currentTableViewName(), QStringLiteral("List"));
-        QCOMPARE(*wc->recordForIdentifier(recordId(1))->fields(), plist::Dictionary());
-        QCOMPARE(wc->recordForIdentifier(recordId(1))->textString(), QStringLiteral("one"));
+        QCOMPARE(*wc->session().recordForIdentifier(recordId(1))->fields(), plist::Dictionary());
+        QCOMPARE(wc->session().recordForIdentifier(recordId(1))->textString(), QStringLiteral("one"));
     }
 
     void refusedInACloneWindow()

@@ -38,7 +38,7 @@ QString linksOf(const text::TextStorage &text, EditorWindowController *wc)
 {
     QStringList links;
     for (const text::LinkRun &link : text.links()) {
-        const RecordDataPtr record = wc->recordForIdentifier(link.address.mid(7));
+        const RecordDataPtr record = wc->session().recordForIdentifier(link.address.mid(7));
         links.append(text.substring(link.range) + QStringLiteral("->") +
                      (record ? valueOf(record, fieldId(1)) : link.address));
     }
@@ -48,8 +48,8 @@ QString linksOf(const text::TextStorage &text, EditorWindowController *wc)
 QString lockStates(EditorWindowController *wc)
 {
     QString states;
-    for (qint64 i = 0; i < wc->catalog()->count(); ++i)
-        states += wc->recordAtCatalogIndex(i)->recordLocked() ? QLatin1Char('L') : QLatin1Char('u');
+    for (qint64 i = 0; i < wc->session().catalog()->count(); ++i)
+        states += wc->session().recordAtCatalogIndex(i)->recordLocked() ? QLatin1Char('L') : QLatin1Char('u');
     return states;
 }
 
@@ -94,10 +94,10 @@ private Q_SLOTS:
         spec.settings->insert(QStringLiteral("DuplicateLocationMatches"), plist::Value(locationMatches));
         EditorWindowController *wc = m_files.open(spec);
         QVERIFY(wc);
-        wc->loadRecordAtIndex(1);
+        wc->session().showRecordAtIndex(1);
         QVERIFY(perform(wc, QStringLiteral("duplicateCurrentRecord:")));
         QCOMPARE(catalogNames(wc), after);
-        const RecordDataPtr copy = wc->currentRecord();
+        const RecordDataPtr copy = wc->session().shownRecord();
         QCOMPARE_NE(copy->identifier(), recordId(2));
         QCOMPARE(valueOf(copy, fieldId(2)), QStringLiteral("10"));  // its own auto-add content
         QCOMPARE(valueOf(copy, fieldId(3)), QStringLiteral("Oslo"));
@@ -124,14 +124,14 @@ private Q_SLOTS:
         EditorWindowController *wc = m_files.open(spec);
         QVERIFY(wc);
         if (anyRecord)
-            wc->loadRecordAtIndex(1);
-        const qint64 before = wc->catalog()->count();
+            wc->session().showRecordAtIndex(1);
+        const qint64 before = wc->session().catalog()->count();
         // Without a record the item is disabled; sent anyway, the command beeps.
         if (anyRecord)
             QVERIFY(perform(wc, QStringLiteral("duplicateCurrentRecord:")));
         else if (!perform(wc, QStringLiteral("duplicateCurrentRecord:")))
             EditorWindowRecordsController::duplicateCurrentRecord(wc);
-        QCOMPARE(wc->catalog()->count(), before);
+        QCOMPARE(wc->session().catalog()->count(), before);
         QCOMPARE(driver.beeps(), beeps);
     }
 
@@ -237,11 +237,11 @@ private Q_SLOTS:
         EditorWindowController *wc = m_files.open(spec, &path);
         QVERIFY(wc);
         selectOnly(wc, selected);
-        wc->loadRecordAtIndex(wc->selectedRecordCount() - 1);
+        wc->session().showRecordAtIndex(wc->session().selectedRecordCount() - 1);
         QVERIFY(perform(wc, QStringLiteral("addTOC:")));
 
-        const RecordDataPtr toc = wc->recordAtCatalogIndex(0);
-        QCOMPARE(wc->currentRecord(), toc);
+        const RecordDataPtr toc = wc->session().recordAtCatalogIndex(0);
+        QCOMPARE(wc->session().shownRecord(), toc);
         QCOMPARE(toc->textString(), contents);
         FreeformTextView *view = wc->freeformTextView();
         QCOMPARE(view->rawString(), contents);
@@ -249,7 +249,7 @@ private Q_SLOTS:
         const auto stored = text::attributedStringFromRtfd(toc->textRTFD());
         QVERIFY(stored);
         QCOMPARE(linksOf(*stored, wc), links);
-        QCOMPARE(wc->catalog()->count(), qint64(emptyShown ? 4 : 4));
+        QCOMPARE(wc->session().catalog()->count(), qint64(emptyShown ? 4 : 4));
 
         // A click on the line of the third record listed shows that record.
         const text::LinkRun last = text::TextStorage(view->document()).links().back();
@@ -295,11 +295,11 @@ private Q_SLOTS:
         QVERIFY(driver.waitForIdle());
         QCOMPARE(driver.alertMessages(), QStringList{message});
         QCOMPARE(driver.unexpected(), QStringList());
-        QCOMPARE(wc->catalog()->count(), qint64(left));
-        QCOMPARE(wc->selectedRecordCount(), qint64(left));
+        QCOMPARE(wc->session().catalog()->count(), qint64(left));
+        QCOMPARE(wc->session().selectedRecordCount(), qint64(left));
         QCOMPARE(wc->document()->isDocumentEdited(), left < names.size());
         if (left < names.size()) {
-            QCOMPARE(wc->indexOfCurrentRecord(), qint64(0));
+            QCOMPARE(wc->session().indexOfShownRecord(), qint64(0));
             driver.advanceClock(1.1);
             wc->document()->saveDocument(nullptr);
             QVERIFY(driver.waitForIdle());
@@ -315,11 +315,11 @@ private Q_SLOTS:
         EditorWindowController *wc = m_files.open(namedRecords({"Ann", "Bob", "Ann"}));
         QVERIFY(wc);
         EditorWindowController *clone = openClone(wc);
-        clone->loadRecordAtIndex(2);
-        const std::weak_ptr<RecordData> shownInClone = clone->currentRecord();
-        wc->loadRecordAtIndex(2);
-        wc->loadRecordAtIndex(1);
-        QCOMPARE(wc->viewedRecordList(), (QStringList{recordId(1), recordId(3), recordId(2)}));
+        clone->session().showRecordAtIndex(2);
+        const std::weak_ptr<RecordData> shownInClone = clone->session().shownRecord();
+        wc->session().showRecordAtIndex(2);
+        wc->session().showRecordAtIndex(1);
+        QCOMPARE(wc->session().viewedRecordList(), (QStringList{recordId(1), recordId(3), recordId(2)}));
 
         driver.answerAlertButton(QStringLiteral("OK"), QStringLiteral("1 duplicate record(s) removed."));
         QVERIFY(perform(wc, QStringLiteral("removeDuplicateRecords:")));
@@ -328,8 +328,8 @@ private Q_SLOTS:
         QCOMPARE(catalogNames(clone), (QStringList{"Ann", "Bob"}));
         QVERIFY(shownInClone.expired());
         QCOMPARE(shownName(clone), QStringLiteral("Ann"));
-        QCOMPARE(clone->currentRecord(), wc->recordForIdentifier(recordId(1)));
-        const QStringList history = wc->viewedRecordList();
+        QCOMPARE(clone->session().shownRecord(), wc->session().recordForIdentifier(recordId(1)));
+        const QStringList history = wc->session().viewedRecordList();
         QVERIFY2(!history.contains(recordId(3)), qPrintable(history.join(QLatin1Char(' '))));
     }
 
@@ -411,8 +411,8 @@ private Q_SLOTS:
         }
         wc->updateCurrentRecord();
         QCOMPARE(view->rawString(), QStringLiteral("kept"));
-        QCOMPARE(valueOf(wc->currentRecord(), fieldId(1)), QStringLiteral("A"));
-        QCOMPARE(wc->currentRecord()->textString(), QStringLiteral("kept"));
+        QCOMPARE(valueOf(wc->session().shownRecord(), fieldId(1)), QStringLiteral("A"));
+        QCOMPARE(wc->session().shownRecord()->textString(), QStringLiteral("kept"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("pasted"));  // a refused cut takes nothing
     }
 

@@ -167,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(sendHolding(wc, action, Qt::KeyboardModifiers(held)));
 
         QCOMPARE(catalogNames(wc), (QStringList{"A", "", "B"}));
-        const RecordDataPtr added = wc->currentRecord();
+        const RecordDataPtr added = wc->session().shownRecord();
         QCOMPARE(shownName(wc), QString());
         FreeformTextView *view = wc->freeformTextView();
         QCOMPARE(view->rawString(), text);
@@ -206,11 +206,11 @@ private Q_SLOTS:
         QVERIFY(wc);
         wc->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(wc->window()));
-        wc->loadRecordAtIndex(1);
-        const RecordDataPtr empty = wc->currentRecord();
+        wc->session().showRecordAtIndex(1);
+        const RecordDataPtr empty = wc->session().shownRecord();
         QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
         QVERIFY(sendHolding(wc, action, action == kToggle ? Qt::AltModifier : Qt::NoModifier));
-        QCOMPARE(wc->currentRecord(), empty);
+        QCOMPARE(wc->session().shownRecord(), empty);
         QCOMPARE(catalogNames(wc), after);
         QCOMPARE(empty->textString(), QStringLiteral("pasted"));
         QVERIFY(wc->document()->isDocumentEdited());
@@ -276,7 +276,7 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
         for (const QString &action : {kWithPaste, kPlainText, kToggle})
             QVERIFY2(!perform(clone, action), qPrintable(action));
-        QCOMPARE(wc->catalog()->count(), 2);
+        QCOMPARE(wc->session().catalog()->count(), 2);
     }
 };
 

@@ -82,18 +82,18 @@ private Q_SLOTS:
         EditorWindowController *wc = m_files.open(spec);
         QVERIFY(wc);
         selectOnly(wc, QStringLiteral("1110"));
-        wc->loadRecordAtIndex(1);
+        wc->session().showRecordAtIndex(1);
         QVERIFY(run(driver, wc, QStringLiteral("3 Links Added")));
 
-        const RecordDataPtr a = wc->recordForIdentifier(recordId(1));
+        const RecordDataPtr a = wc->session().recordForIdentifier(recordId(1));
         QCOMPARE(valueOf(a, fieldId(2)), QStringLiteral("tel://555-1234"));
         QCOMPARE(linksOf(a), QStringLiteral("555-1234->tel://555-1234 555 9876->tel://555%209876"));
         QCOMPARE(a->textString(), spec.records[0].text);
         QVERIFY(!a->needsSync());  // links stamp nothing
-        QCOMPARE(valueOf(wc->recordForIdentifier(recordId(2)), fieldId(2)), QStringLiteral("555-1234 home"));
-        QCOMPARE(valueOf(wc->recordForIdentifier(recordId(4)), fieldId(2)), QStringLiteral("555-1234"));
+        QCOMPARE(valueOf(wc->session().recordForIdentifier(recordId(2)), fieldId(2)), QStringLiteral("555-1234 home"));
+        QCOMPARE(valueOf(wc->session().recordForIdentifier(recordId(4)), fieldId(2)), QStringLiteral("555-1234"));
         // The first selected record is shown, with its links.
-        QCOMPARE(wc->currentRecord(), a);
+        QCOMPARE(wc->session().shownRecord(), a);
         QCOMPARE(wc->freeformTextView()->rawString(), spec.records[0].text);
         QCOMPARE(text::TextStorage(wc->freeformTextView()->document()).links().size(), size_t(2));
         QVERIFY(wc->document()->isDocumentEdited());
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(view, QStringLiteral(" 555-1234"));
         QVERIFY(run(driver, wc, QStringLiteral("1 Link Added")));
-        const RecordDataPtr a = wc->currentRecord();
+        const RecordDataPtr a = wc->session().shownRecord();
         QCOMPARE(a->textString(), QStringLiteral("call 555-1234"));
         QCOMPARE(linksOf(a), QStringLiteral("555-1234->tel://555-1234"));
         QCOMPARE(text::TextStorage(view->document()).links().size(), size_t(1));
@@ -187,7 +187,7 @@ private Q_SLOTS:
         QList<EditorWindowLinksController::TelephoneLinks> expected;
         qint64 total = 0;
         for (int i = 0; i < 1000; ++i) {
-            const RecordDataPtr r = wc->recordForIdentifier(recordId(i + 1));
+            const RecordDataPtr r = wc->session().recordForIdentifier(recordId(i + 1));
             EditorWindowLinksController::TelephoneRecord copy{r->identifier(),
                                                               {valueOf(r, fieldId(1)), valueOf(r, fieldId(2))},
                                                               r->textRTFD()};
@@ -197,7 +197,7 @@ private Q_SLOTS:
         QVERIFY(total > 1000);
         QVERIFY(run(driver, wc, QStringLiteral("%1 Links Added").arg(total)));
         for (int i = 0; i < 1000; ++i) {
-            const RecordDataPtr r = wc->recordForIdentifier(recordId(i + 1));
+            const RecordDataPtr r = wc->session().recordForIdentifier(recordId(i + 1));
             const EditorWindowLinksController::TelephoneLinks &e = expected.at(i);
             QString field = valueOf(r, fieldId(2));
             for (const auto &[position, value] : e.fields)

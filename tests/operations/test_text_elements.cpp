@@ -198,7 +198,7 @@ private Q_SLOTS:
         QStringList added = fields.split(QLatin1Char('|'));
         added.removeAll(QStringLiteral("Name"));
         for (int i = 0; i < texts.size(); ++i) {
-            const RecordDataPtr record = wc->recordForIdentifier(recordId(i + 1));
+            const RecordDataPtr record = wc->session().recordForIdentifier(recordId(i + 1));
             QVERIFY(record);
             QCOMPARE(valuesOf(wc, record, added), values.at(i));
             QCOMPARE(record->textString(), rests.at(i));
@@ -221,7 +221,7 @@ private Q_SLOTS:
         answer(driver, QStringLiteral("e"), true, true);
         QVERIFY(perform(wc, kAction));
         QVERIFY(driver.waitForIdle());
-        const RecordDataPtr record = wc->recordForIdentifier(recordId(1));
+        const RecordDataPtr record = wc->session().recordForIdentifier(recordId(1));
         QCOMPARE(valuesOf(wc, record, {QStringLiteral("Email")}), QStringLiteral("me@example.com"));
         QCOMPARE(record->textString(), QStringLiteral("old mail me at me@example.com"));
     }

@@ -131,12 +131,12 @@ private Q_SLOTS:
         run(driver, wc, ticked, money);
         QCOMPARE(driver.unexpected(), QStringList());
 
-        const RecordDataPtr summary = wc->currentRecord();
+        const RecordDataPtr summary = wc->session().shownRecord();
         QVERIFY(summary);
         QVERIFY(summary->isSum());
         QCOMPARE(valueOf(summary, fieldId(1)) + QLatin1Char('/') + valueOf(summary, fieldId(2)), sums);
-        QCOMPARE(wc->catalog()->count(), records.size() + 1);
-        QCOMPARE(wc->indexOfCurrentRecord(), wc->lastIndex());
+        QCOMPARE(wc->session().catalog()->count(), records.size() + 1);
+        QCOMPARE(wc->session().indexOfShownRecord(), wc->session().lastIndex());
         QStringList named;
         for (const TestDriver::ShownAlert &alert : driver.alerts()) {
             QVERIFY(alert.sheet);
@@ -156,9 +156,9 @@ private Q_SLOTS:
         selectOnly(wc, QStringLiteral("110"));
         const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
         run(driver, wc, QStringLiteral("0"), true);
-        const RecordDataPtr summary = wc->currentRecord();
-        QCOMPARE(wc->catalog()->count(), 4);
-        QCOMPARE(wc->recordAtCatalogIndex(2), summary);
+        const RecordDataPtr summary = wc->session().shownRecord();
+        QCOMPARE(wc->session().catalog()->count(), 4);
+        QCOMPARE(wc->session().recordAtCatalogIndex(2), summary);
         QCOMPARE(valueOf(summary, fieldId(1)), QStringLiteral("3.00"));
         const QString text = QStringLiteral(
             "This record contains the result of summing one or more columns in other records.\n"
@@ -172,11 +172,11 @@ private Q_SLOTS:
                  QStringLiteral("3.00"));
         QVERIFY(wc->document()->isDocumentEdited());
         // The other records are not touched.
-        QVERIFY(!wc->recordAtCatalogIndex(0)->needsSync());
+        QVERIFY(!wc->session().recordAtCatalogIndex(0)->needsSync());
 
         // A second total leaves the first summary out.
         run(driver, wc, QStringLiteral("0"), true);
-        QCOMPARE(valueOf(wc->currentRecord(), fieldId(1)), QStringLiteral("3.00"));
+        QCOMPARE(valueOf(wc->session().shownRecord(), fieldId(1)), QStringLiteral("3.00"));
         wc->document()->saveDocument(nullptr);
         QVERIFY(driver.waitForIdle());
         const QJsonDocument json = readWithPython(
@@ -192,10 +192,10 @@ private Q_SLOTS:
         spec.records[0].text.clear();
         EditorWindowController *wc = open(spec);
         run(driver, wc, QStringLiteral("01"), true);
-        QCOMPARE(wc->catalog()->count(), 1);
-        QCOMPARE(valueOf(wc->currentRecord(), fieldId(1)), QStringLiteral("0.0"));
-        QCOMPARE(valueOf(wc->currentRecord(), fieldId(2)), QStringLiteral("0.0"));
-        QVERIFY(wc->currentRecord()->isSum());
+        QCOMPARE(wc->session().catalog()->count(), 1);
+        QCOMPARE(valueOf(wc->session().shownRecord(), fieldId(1)), QStringLiteral("0.0"));
+        QCOMPARE(valueOf(wc->session().shownRecord(), fieldId(2)), QStringLiteral("0.0"));
+        QVERIFY(wc->session().shownRecord()->isSum());
     }
 
     void theLocaleSeparator()
@@ -204,7 +204,7 @@ private Q_SLOTS:
         TestDriver driver;
         EditorWindowController *wc = open(amounts({"1.234,5/", "0,75/"}));
         run(driver, wc, QStringLiteral("0"), true);
-        QCOMPARE(valueOf(wc->currentRecord(), fieldId(1)), QStringLiteral("1235,25"));
+        QCOMPARE(valueOf(wc->session().shownRecord(), fieldId(1)), QStringLiteral("1235,25"));
     }
 
     void theSheet()
@@ -239,7 +239,7 @@ private Q_SLOTS:
         });
         QVERIFY(perform(wc, kAction));
         QVERIFY(driver.waitForIdle());
-        QCOMPARE(wc->catalog()->count(), 1);
+        QCOMPARE(wc->session().catalog()->count(), 1);
         QVERIFY(!wc->document()->isDocumentEdited());
         // Opened again: the fields start unticked, the money box as it was left.
         driver.answerSheet([&](QWidget *dialog) {

@@ -161,10 +161,10 @@ private Q_SLOTS:
         EditorWindowController *wc = m_files.open(datafile(QStringLiteral("Text"), false));
         QVERIFY(wc);
         QVERIFY(choose(wc, QStringLiteral("grabURL:")));
-        QTRY_COMPARE_WITH_TIMEOUT(wc->catalog()->count(), qint64(2), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(wc->session().catalog()->count(), qint64(2), 8000);
         QCOMPARE(driver.alertMessages(), QStringList());
         QCOMPARE(shownName(wc), QString());
-        QCOMPARE(wc->currentRecord()->textString(), text);
+        QCOMPARE(wc->session().shownRecord()->textString(), text);
         QCOMPARE(wc->freeformTextView()->rawString(), text);
         QVERIFY(wc->freeformTextView()->hasFocus());
         QVERIFY(wc->document()->isDocumentEdited());
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(shown.sheet, sheet);
         QCOMPARE(driver.beeps(), message == kNoBrowser ? 1 : 0);
         QVERIFY(driver.waitForIdle());
-        QCOMPARE(wc->catalog()->count(), qint64(1));
+        QCOMPARE(wc->session().catalog()->count(), qint64(1));
         QCOMPARE(shownName(wc), QStringLiteral("Ann"));
         QCOMPARE(driver.unexpected(), QStringList());
     }
@@ -279,9 +279,9 @@ private Q_SLOTS:
         EditorWindowController *wc = m_files.open(datafile(titleField, false));
         QVERIFY(wc);
         QVERIFY(choose(wc, QStringLiteral("grabURL:")));
-        QTRY_COMPARE_WITH_TIMEOUT(wc->catalog()->count(), qint64(2), 8000);
-        QCOMPARE(valueOf(wc->currentRecord(), fieldId(2)), field);
-        QCOMPARE(wc->currentRecord()->textString(), text);
+        QTRY_COMPARE_WITH_TIMEOUT(wc->session().catalog()->count(), qint64(2), 8000);
+        QCOMPARE(valueOf(wc->session().shownRecord(), fieldId(2)), field);
+        QCOMPARE(wc->session().shownRecord()->textString(), text);
         QCOMPARE(driver.unexpected(), QStringList());
     }
 
@@ -299,8 +299,8 @@ private Q_SLOTS:
         EditorWindowController *wc = m_files.open(spec);
         QVERIFY(wc);
         QVERIFY(choose(wc, QStringLiteral("grabURLPastePlainText:")));
-        QTRY_COMPARE_WITH_TIMEOUT(wc->catalog()->count(), qint64(2), 8000);
-        QCOMPARE(wc->currentRecord()->textString(),
+        QTRY_COMPARE_WITH_TIMEOUT(wc->session().catalog()->count(), qint64(2), 8000);
+        QCOMPARE(wc->session().shownRecord()->textString(),
                  QStringLiteral("Tide <b>Tables</b>\n\nhttps://tides.example/today\n\ntide notes"));
         FreeformTextView *view = wc->freeformTextView();
         QCOMPARE(view->rawString(), QStringLiteral("Tide <b>Tables</b>\n\nhttps://tides.example/today\n\ntide notes\n\n"));

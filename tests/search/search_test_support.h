@@ -85,7 +85,7 @@ inline EditorWindowController *open(const QString &path)
 // "R2": the record shown (records are R0, R1 ... in the order written).
 inline QString shownRecord(EditorWindowController *wc)
 {
-    const RecordDataPtr shown = wc->currentRecord();
+    const RecordDataPtr shown = wc->session().shownRecord();
     const QString identifier = shown ? shown->identifier() : QString();
     bool number = false;
     const int i = identifier.right(12).toInt(&number);

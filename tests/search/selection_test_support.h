@@ -278,7 +278,7 @@ inline QString statusLine(EditorWindowController *wc)
 // The first field of the shown record ("-" when none is shown).
 inline QString shownName(EditorWindowController *wc)
 {
-    const RecordDataPtr shown = wc->currentRecord();
+    const RecordDataPtr shown = wc->session().shownRecord();
     return shown ? shown->fields()->value(fieldId(1)).toString(QStringLiteral("")) : QStringLiteral("-");
 }
 

@@ -416,14 +416,14 @@ private Q_SLOTS:
         spec.settings->insert(QStringLiteral("FindDisplayState"), plist::Value(1));
         EditorWindowController *wc = openStreets(spec);
         EditorSearchController *search = EditorSearchController::of(wc);
-        wc->loadRecordAtIndex(2);
+        wc->session().showRecordAtIndex(2);
         QCOMPARE(wc->selectionButton()->text(), QStringLiteral("3 of 3 selected"));
 
         typeIntoFindBox(wc, QStringLiteral("cafe&&bern"));
         pressInFindBox(wc, Qt::Key_Return);
         QCOMPARE(wc->selectionButton()->text(), QStringLiteral("1 of 3 selected"));
         QCOMPARE(shownRecord(wc), QStringLiteral("R0"));
-        QCOMPARE(wc->lastHitField(), EditorWindowController::NoHitField);
+        QCOMPARE(wc->session().lastHitField(), DatafileSession::NoHitField);
         QCOMPARE(wc->searchField()->selectedText(), QStringLiteral("cafe&&bern"));
 
         // Compared as Find mode compares: full case folding.
@@ -445,7 +445,7 @@ private Q_SLOTS:
         QCOMPARE(wc->selectionButton()->text(), QStringLiteral("3 of 3 selected"));
         QVERIFY(wc->settings()->criteria()->selectAllRecords());
         typeIntoFindBox(wc, QString());
-        wc->loadRecordAtIndex(0);
+        wc->session().showRecordAtIndex(0);
         pressInFindBox(wc, Qt::Key_Return, Qt::ShiftModifier);
         QCOMPARE(wc->recordNumberButton()->text(), QStringLiteral("#3"));
         QCOMPARE(wc->selectionButton()->text(), QStringLiteral("3 of 3 selected"));
@@ -466,7 +466,7 @@ private Q_SLOTS:
         typeIntoFindBox(wc, QStringLiteral("zebra"));
         pressInFindBox(wc, Qt::Key_Return);
         QCOMPARE(hitShown(wc), QStringLiteral("R0 text 14,5 (14,5)"));
-        QCOMPARE(wc->currentRecord()->textString(), QStringLiteral("near the cafe zebra"));
+        QCOMPARE(wc->session().shownRecord()->textString(), QStringLiteral("near the cafe zebra"));
     }
 
     void nothingHappensWhileSynchronising()
@@ -483,7 +483,7 @@ private Q_SLOTS:
         QVERIFY(findNext);
         findNext->trigger();
         QCOMPARE(hitShown(wc), QStringLiteral("R0 -"));
-        QCOMPARE(wc->lastHitField(), EditorWindowController::NoHitField);
+        QCOMPARE(wc->session().lastHitField(), DatafileSession::NoHitField);
         // Select mode neither.
         wc->settings()->setFindDisplayState(1);
         pressInFindBox(wc, Qt::Key_Return);

@@ -86,8 +86,8 @@ private Q_SLOTS:
         QCOMPARE(tc->fieldEditor()->string(), QStringLiteral("Catania"));
         QCOMPARE(tc->basicTableView()->selectedRow(), 1);
         QCOMPARE(colours(tc->fieldEditor()->support()->temporaryColors()), QStringLiteral("0,7 #ff0000"));
-        QCOMPARE(wc->lastHitField(), quint64(1));
-        QCOMPARE(wc->currentRecord()->fields()->value(fieldId(2)).toString(), QStringLiteral("Catania"));
+        QCOMPARE(wc->session().lastHitField(), quint64(1));
+        QCOMPARE(wc->session().shownRecord()->fields()->value(fieldId(2)).toString(), QStringLiteral("Catania"));
         QVERIFY(!wc->document()->isDocumentEdited());
         QCOMPARE(wc->document()->undoManager()->count(), 0);
     }
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QCOMPARE(colours(text->support()->temporaryColors()), QStringLiteral("%1,6 #ff0000").arg(at));
         QVERIFY(text->verticalScrollBar()->value() > 0);
         QVERIFY(text->viewport()->rect().contains(text->cursorRect().center()));
-        QCOMPARE(wc->lastHitField(), EditorWindowController::FreeformTextHitField);
+        QCOMPARE(wc->session().lastHitField(), DatafileSession::FreeformTextHitField);
         QCOMPARE(text->rawString(), before);
         QVERIFY(!text->document()->isUndoAvailable());
         QVERIFY(!wc->document()->isDocumentEdited());
@@ -145,7 +145,7 @@ private Q_SLOTS:
         QVERIFY(!tc->isEditing());
         QCOMPARE(tc->listTableView()->selectedRow(), 0);
         QVERIFY(wc->searchFieldAreaActive());
-        QCOMPARE(wc->lastHitField(), quint64(2));
+        QCOMPARE(wc->session().lastHitField(), quint64(2));
     }
 
     // Leaving an empty record for a hit elsewhere deletes it, backward only;
@@ -180,7 +180,8 @@ private Q_SLOTS:
         pressInFindBox(wc, Qt::Key_Return, reverse ? Qt::ShiftModifier : Qt::NoModifier);
         QCOMPARE(hitShown(wc), hit);
         QCOMPARE(wc->recordNumberButton()->text() + QLatin1Char('|') + wc->selectionButton()->text(), status);
-        QCOMPARE(wc->lastHitField(), mode == QLatin1String("List") ? quint64(0) : EditorWindowController::FreeformTextHitField);
+        QCOMPARE(wc->session().lastHitField(),
+                 mode == QLatin1String("List") ? quint64(0) : DatafileSession::FreeformTextHitField);
         if (mode == QLatin1String("List"))
             QCOMPARE(wc->editorTableController()->listTableView()->selectedRow(), 1);
         QCOMPARE(wc->document()->datafileRecords()->count(), reverse ? 2 : 3);
@@ -215,7 +216,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         TestDriver driver;
         EditorWindowController *wc = openDatafile(towns());
-        wc->loadRecordAtIndex(start);
+        wc->session().showRecordAtIndex(start);
         EditorSearchController *search = EditorSearchController::of(wc);
         quint64 scope = EditorSearchController::AllFieldsScope;
         if (options.startsWith(QLatin1String("scope ")))
@@ -242,13 +243,13 @@ private Q_SLOTS:
         TestDriver driver;
         EditorWindowController *wc = openDatafile(towns());
         EditorSearchController *search = EditorSearchController::of(wc);
-        wc->setLastHitField(1);
+        wc->session().setLastHitField(1);
         wc->freeformTextView()->setFocus();
         QVERIFY(!search->forwardSearchForString(QString(), wc, false, false, true, 1002, true, false, false));
         QVERIFY(!search->reverseSearchForString(QString(), wc, false, false, true, 1002));
         QVERIFY(!search->forwardSearchForArrayOfStrings({}, wc, false, false, true, 1002, true, false));
         QVERIFY(!search->reverseSearchForArrayOfStrings({}, wc, false, false, true, 1002));
-        QCOMPARE(wc->lastHitField(), quint64(1));
+        QCOMPARE(wc->session().lastHitField(), quint64(1));
         QVERIFY(wc->freeformTextAreaActive());
         QCOMPARE(driver.beeps(), 0);
     }

@@ -52,7 +52,7 @@ private Q_SLOTS:
                                               {9001, {{QString(), QString()}, QStringLiteral("needle")}},
                                               {20000, {{QStringLiteral("needle"), QString()}, QString()}}});
         QVERIFY(wc);
-        wc->loadRecordAtIndex(5000);
+        wc->session().showRecordAtIndex(5000);
         typeIntoFindBox(wc, QStringLiteral("NEEDLE"));
         QStringList seen;
         for (int i = 0; i < 5; ++i) {
@@ -87,18 +87,18 @@ private Q_SLOTS:
                                               {15000, {{QString(), QStringLiteral("alpha")}, QString()}},
                                               {20000, {{QStringLiteral("alpha"), QStringLiteral("beta")}, QString()}}});
         QVERIFY(wc);
-        wc->loadRecordAtIndex(kRecords - 1);
+        wc->session().showRecordAtIndex(kRecords - 1);
         typeIntoFindBox(wc, QStringLiteral("alpha&&beta"));
         pressInFindBox(wc, Qt::Key_Return, Qt::ShiftModifier);
         QCOMPARE(hitShown(wc), QStringLiteral("R20000 F1 0,4"));
-        QCOMPARE(wc->lastHitField(), EditorWindowController::ReverseAllTermsHitField);
+        QCOMPARE(wc->session().lastHitField(), DatafileSession::ReverseAllTermsHitField);
         pressInFindBox(wc, Qt::Key_Return, Qt::ShiftModifier);
         QCOMPARE(hitShown(wc), QStringLiteral("R12000 text 6,4 (0,5 6,4)"));
-        QCOMPARE(wc->lastHitField(), quint64(1));
+        QCOMPARE(wc->session().lastHitField(), quint64(1));
         // Forward from here: the next record holding both, past the one holding one.
         pressInFindBox(wc, Qt::Key_Return);
         QCOMPARE(hitShown(wc), QStringLiteral("R20000 F1 0,4"));
-        QCOMPARE(wc->lastHitField(), quint64(3));
+        QCOMPARE(wc->session().lastHitField(), quint64(3));
     }
 };
 

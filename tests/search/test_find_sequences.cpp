@@ -149,7 +149,7 @@ private Q_SLOTS:
         spec.settings->insert(QStringLiteral("FindEntryStyle"), plist::Value(settings.contains(QLatin1String("internet")) ? 1 : 0));
         EditorWindowController *wc = open(write(m_dir.filePath(QStringLiteral("find%1.nv3").arg(++m_files)), spec));
         QVERIFY(wc);
-        QCOMPARE(wc->lastHitField(), EditorWindowController::NoHitField);
+        QCOMPARE(wc->session().lastHitField(), DatafileSession::NoHitField);
         typeIntoFindBox(wc, findText);
         QStringList seen;
         for (const QChar key : keys) {

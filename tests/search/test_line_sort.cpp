@@ -6,6 +6,7 @@
 #include "selection_test_support.h"
 
 #include "ActionRouter.h"
+#include "FreeformLineSort.h"
 #include "FreeformTextView.h"
 #include "text/AttributedString.h"
 #include "text/Rtfd.h"
@@ -69,8 +70,8 @@ class TestLineSort : public SelectionTestBase {
 
     void showRecord(EditorWindowController *wc, int index)
     {
-        wc->loadRecordAtIndex(index);
-        QCOMPARE(wc->currentRecord()->identifier(), recordId(index));
+        wc->session().showRecordAtIndex(index);
+        QCOMPARE(wc->session().shownRecord()->identifier(), recordId(index));
     }
 
     bool sortLines(EditorWindowController *wc, int tag)
@@ -105,7 +106,7 @@ private Q_SLOTS:
         QVERIFY(wc);
         showRecord(wc, record);
         const QString before = shownText(wc);
-        const RecordDataPtr shown = wc->currentRecord();
+        const RecordDataPtr shown = wc->session().shownRecord();
         const std::optional<plist::Date> modifiedBefore = shown->modifiedDate();
         QVERIFY(!wc->document()->isDocumentEdited());
 
@@ -217,8 +218,8 @@ private Q_SLOTS:
         if (state == QLatin1String("clone")) {
             wc->setIsClone(true);
         } else if (state == QLatin1String("locked")) {
-            wc->currentRecord()->setRecordLocked(true);
-            wc->loadCurrentRecord();
+            wc->session().shownRecord()->setRecordLocked(true);
+            wc->session().reloadShownRecord();
         } else if (state == QLatin1String("syncing")) {
             wc->setNowSyncing(true);
         } else {
@@ -227,11 +228,11 @@ private Q_SLOTS:
         QVERIFY(!isEnabled(wc, QStringLiteral("Sort"), QStringLiteral("sortFreeformTextByLine:"), kAscending));
         QVERIFY(!isEnabled(wc, QStringLiteral("Sort"), QStringLiteral("sortFreeformTextByLine:"), kDescending));
         // Not even when sent.
-        wc->sortFreeformTextByLine(nullptr);
+        FreeformLineSort::sortFreeformTextByLine(wc, nullptr);
         wc->setIsClone(false);
         wc->setNowSyncing(false);
         QCOMPARE(shownText(wc), QStringLiteral("b\na\n"));
-        QCOMPARE(wc->currentRecord()->textString(), QStringLiteral("b\na\n"));
+        QCOMPARE(wc->session().shownRecord()->textString(), QStringLiteral("b\na\n"));
         QVERIFY(!wc->document()->isDocumentEdited());
     }
 
@@ -256,7 +257,7 @@ private Q_SLOTS:
         const text::AttributedString styled(text, bold);
         QStringList seen;
         for (const text::AttributedString &piece :
-             EditorWindowController::componentsOfAttributedStringSeparatedByString(styled, separator)) {
+             FreeformLineSort::componentsOfAttributedStringSeparatedByString(styled, separator)) {
             seen.append(piece.string());
             if (!piece.isEmpty())
                 QCOMPARE(piece.attributesAtIndex(0).fontWeight(), int(QFont::Bold));

@@ -181,9 +181,10 @@ private Q_SLOTS:
         m_driver->answerAlert(Alert::FirstButtonReturn, QStringLiteral("Number of changes made: 3"));
         click(panel->replaceAllButton());
         QCOMPARE(boldMarked(wc->freeformTextView()->document()), QStringLiteral("a [dog] here, a [dog] there"));
-        QCOMPARE(wc->currentRecord()->textString(), QStringLiteral("a dog here, a dog there"));
+        QCOMPARE(wc->session().shownRecord()->textString(), QStringLiteral("a dog here, a dog there"));
         // The record keeps the styled text.
-        const std::optional<text::AttributedString> stored = text::attributedStringFromRtfd(wc->currentRecord()->textRTFD());
+        const std::optional<text::AttributedString> stored =
+            text::attributedStringFromRtfd(wc->session().shownRecord()->textRTFD());
         QVERIFY(stored);
         QCOMPARE(stored->string(), QStringLiteral("a dog here, a dog there"));
         QCOMPARE(listColumn(wc, 1), (QStringList{"a dog here, a dog there", "dog"}));
@@ -197,10 +198,10 @@ private Q_SLOTS:
         EditorWindowController *wc = openDatafile(spec);
         QVERIFY(wc);
         // The second record locked, the fourth omitted, the third shown.
-        wc->recordAtIndex(1)->setRecordLocked(true);
-        wc->loadRecordAtIndex(3);
+        wc->session().recordAtIndex(1)->setRecordLocked(true);
+        wc->session().showRecordAtIndex(3);
         QVERIFY(choose(wc, QStringLiteral("Select"), QStringLiteral("deselectCurrentRecord:")));
-        wc->loadRecordAtIndex(2);
+        wc->session().showRecordAtIndex(2);
         FindAndReplaceController *panel = fillPanel(QStringLiteral("cat"), QStringLiteral("dog"));
         m_driver->answerAlert(Alert::FirstButtonReturn, QStringLiteral("Number of changes made: 2"));
         click(panel->replaceAllButton());
@@ -208,7 +209,7 @@ private Q_SLOTS:
         // Replacing starts from the first record, and shows it.
         QCOMPARE(shownName(wc), QStringLiteral("dog one"));
         // This record only: the shown one.
-        wc->loadRecordAtIndex(2);
+        wc->session().showRecordAtIndex(2);
         fillPanel(QStringLiteral("dog"), QStringLiteral("cow"), QStringLiteral("record"));
         m_driver->answerAlert(Alert::FirstButtonReturn, QStringLiteral("Number of changes made: 1"));
         click(panel->replaceAllButton());
@@ -273,10 +274,10 @@ private Q_SLOTS:
         QVERIFY(wc);
         FindAndReplaceController *panel = fillPanel(QStringLiteral("cat"), QStringLiteral("dog"));
         click(panel->findNextButton());
-        QCOMPARE(wc->lastHitField(), EditorWindowController::FreeformTextHitField);
+        QCOMPARE(wc->session().lastHitField(), DatafileSession::FreeformTextHitField);
         click(panel->replaceThenFindButton());
         QCOMPARE(boldMarked(wc->freeformTextView()->document()), QStringLiteral("a [dog] here, a [cat] there"));
-        QCOMPARE(wc->currentRecord()->textString(), QStringLiteral("a dog here, a cat there"));
+        QCOMPARE(wc->session().shownRecord()->textString(), QStringLiteral("a dog here, a cat there"));
         QCOMPARE(wc->freeformTextView()->textCursor().selectedText(), QStringLiteral("cat"));
         // Edit > Undo takes the replacement back.
         QVERIFY(choose(wc, QStringLiteral("Edit"), QStringLiteral("undo:")));
@@ -320,7 +321,7 @@ private Q_SLOTS:
                                                     QStringLiteral("dog"));
         if (state == QLatin1String("locked")) {
             click(panel->findNextButton());
-            wc->currentRecord()->setRecordLocked(true);
+            wc->session().shownRecord()->setRecordLocked(true);
         }
         if (state == QLatin1String("clone"))
             wc->setIsClone(true);

@@ -8,8 +8,9 @@
 
 #include "EditorPrintingHook.h"
 #include "SelectRecordsSheetController.h"
-#include "SubsetSortCriteriaData.h"
 #include "Sheets.h"
+#include "SortTasksMenu.h"
+#include "SubsetSortCriteriaData.h"
 #include "SubsetSortedData.h"
 
 #include <QTextCursor>
@@ -36,15 +37,17 @@ struct RecordingPrinter : EditorPrintingHook {
     }
     void printAllIndividualBasicViewRecords(EditorWindowController *window) override
     {
-        asked.append(QStringLiteral("one by one %1").arg(window->selectedRecordCount()));
+        asked.append(QStringLiteral("one by one %1").arg(window->session().selectedRecordCount()));
     }
     void printAllContinuousBasicViewRecords(EditorWindowController *window) override
     {
-        asked.append(QStringLiteral("continuously %1").arg(window->selectedRecordCount()));
+        asked.append(QStringLiteral("continuously %1").arg(window->session().selectedRecordCount()));
     }
     void printAllListViewRecordsListTableView(EditorWindowController *window, QAbstractItemView *table) override
     {
-        asked.append(QStringLiteral("list %1 rows %2").arg(window->selectedRecordCount()).arg(table->model()->rowCount()));
+        asked.append(QStringLiteral("list %1 rows %2")
+                         .arg(window->session().selectedRecordCount())
+                         .arg(table->model()->rowCount()));
     }
 };
 
@@ -145,7 +148,7 @@ private Q_SLOTS:
         QVERIFY(stored->selectAllRecords());
         QVERIFY(!stored->andSelect());
         // Nothing is omitted now: switching beeps and changes nothing.
-        wc->switchToOmitted();
+        wc->performAction(QStringLiteral("switchToOmitted:"), nullptr);
         QCOMPARE(m_driver->beeps(), 1);
         QCOMPARE(listColumn(wc).size(), 4);
     }
@@ -176,8 +179,8 @@ private Q_SLOTS:
             omit(wc);
         }
         if (words.contains(QStringLiteral("locked"))) {
-            wc->currentRecord()->setRecordLocked(true);
-            wc->loadCurrentRecord();
+            wc->session().shownRecord()->setRecordLocked(true);
+            wc->session().reloadShownRecord();
         }
         if (words.contains(QStringLiteral("clone")))
             wc->setIsClone(true);
@@ -211,7 +214,7 @@ private Q_SLOTS:
         byTown->setDescending(true);
         tasks->insert(QStringLiteral("By town"), plist::Value(byTown->dictionary()));
         wc->settings()->setSortTasksList(tasks);
-        wc->setupSortTasksMenu();
+        SortTasksMenu::setupSortTasksMenu(wc);
         QCOMPARE(sortTaskTitles(), QStringList{QStringLiteral("By town")});
 
         m_driver->leaveSheetOpen();
@@ -225,9 +228,9 @@ private Q_SLOTS:
         QVERIFY(!isEnabled(wc, QStringLiteral("Select"), QStringLiteral("selectAllRecords:")));
         QVERIFY(!isEnabled(wc, QStringLiteral("Sort"), QStringLiteral("sortDatafile:")));
         QCOMPARE(sortTaskTitles(), QStringList{QStringLiteral("By town (disabled)")});
-        wc->selectAllRecords();
-        wc->sortRecordsWithCriteria(byTown);
-        wc->sortDatafileByCriterionDescending(SortCriteriaData::TextKind, true);
+        wc->session().selectAllRecords();
+        wc->session().sortRecordsWithCriteria(byTown);
+        wc->session().sortByColumnCriterionDescending(wc->sortColumn(), SortCriteriaData::TextKind, true);
         QCOMPARE(listColumn(wc), (QStringList{"A", "C", "D"}));
         QVERIFY(!wc->document()->isDocumentEdited());
         QVERIFY(Sheets::endSheet(sheet, QKSheetController::NSModalResponseCancel));

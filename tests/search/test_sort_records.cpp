@@ -218,7 +218,7 @@ private Q_SLOTS:
         QCOMPARE(shownName(wc), names.first());
         QCOMPARE(statusLine(wc), QStringLiteral("#1 4 of 4 selected"));
         QVERIFY(wc->document()->isDocumentEdited());
-        const SortCriteriaDataPtr used = wc->catalog()->sortCriteria();
+        const SortCriteriaDataPtr used = wc->session().catalog()->sortCriteria();
         QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5")
                      .arg(used->compareSelector())
                      .arg(used->primaryFieldIdentifier(),
@@ -462,7 +462,7 @@ private Q_SLOTS:
             }
             QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
         });
-        const SortCriteriaDataPtr used = wc->catalog()->sortCriteria();
+        const SortCriteriaDataPtr used = wc->session().catalog()->sortCriteria();
         const plist::Value stored = used->mutableDictionary()->value(QStringLiteral("SortPrimaryFieldIdentifier"));
         const QString primary = stored.isNull() ? QStringLiteral("-") : stored.toString();
         QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
@@ -497,7 +497,7 @@ private Q_SLOTS:
         QFETCH(QStringList, firstLines);
         EditorWindowController *wc = openDatafile(addresses());
         QVERIFY(wc);
-        QCOMPARE(wc->currentRecordNumberOfFields(), 0);
+        QCOMPARE(wc->session().fieldCount(), 0);
         sortThroughSheet<SortFreeformRecordsSheetController>(wc, [&](SortFreeformRecordsSheetController *sheet) {
             for (const QString &step : steps.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
                 const QStringList part = step.split(QLatin1Char(':'));

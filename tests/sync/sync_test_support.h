@@ -173,9 +173,10 @@ inline QString recordToken(const QString &identifier, const plist::Dictionary *f
 inline QString describe(EditorWindowController *wc)
 {
     QStringList tokens;
-    for (qint64 i = 0; i < wc->catalog()->count(); ++i) {
-        const QString identifier = wc->catalog()->entryAtIndex(i)->value(QStringLiteral("Identifier")).toString();
-        const RecordDataPtr r = wc->recordForIdentifier(identifier);
+    for (qint64 i = 0; i < wc->session().catalog()->count(); ++i) {
+        const QString identifier =
+            wc->session().catalog()->entryAtIndex(i)->value(QStringLiteral("Identifier")).toString();
+        const RecordDataPtr r = wc->session().recordForIdentifier(identifier);
         tokens.append(r ? recordToken(identifier, r->existingFields(), r->textString(), r->needsSync())
                         : QLatin1Char('?') + letterOf(identifier));
     }

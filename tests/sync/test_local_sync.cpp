@@ -80,7 +80,7 @@ class TestLocalSync : public QObject {
     {
         EditorWindowController *other = openWindow(driver, m_other);
         QVERIFY(other);
-        other->loadRecordAtIndex(record);
+        other->session().showRecordAtIndex(record);
         typeIntoField(other, 0, value);
         QVERIFY(save(driver, other));
         other->document()->close();
@@ -234,7 +234,7 @@ private Q_SLOTS:
         EditorWindowController *remote = wc->remoteWindowController();
         QVERIFY(remote);
         QCOMPARE(remote->window()->windowTitle(), QStringLiteral("Addresses-REMOTE[*]"));
-        QVERIFY(remote->nowSyncing());
+        QVERIFY(remote->session().nowSyncing());
         QCOMPARE(perform(remote, QStringLiteral("addRecord:")), false);
         QCOMPARE(shownName(remote), QStringLiteral("Annie"));
         QCOMPARE(shownName(wc), QStringLiteral("Anne"));
@@ -276,8 +276,8 @@ private Q_SLOTS:
         SynchronizationController *conflicts = conflictWindowOf(wc);
         QVERIFY(conflicts);
         // Auto-save is off while the conflict is open: moving on saves nothing.
-        wc->loadRecordAtIndex(2);
-        wc->autoSaveChanges(true);
+        wc->session().showRecordAtIndex(2);
+        wc->session().autoSaveChanges(true);
         clickButton(conflicts->cancelButton());
         QVERIFY(driver.waitForIdle());
 
@@ -578,7 +578,7 @@ private Q_SLOTS:
         QCOMPARE(wc->document()->isDocumentEdited(), false);
         QCOMPARE(windowOf(m_other), nullptr);
         QCOMPARE(testsupport::fileContents(m_other), otherBefore);
-        QCOMPARE(wc->autoSaveSuspended(), false);
+        QCOMPARE(wc->session().autoSaveSuspended(), false);
         QCOMPARE(driver.unexpected(), QStringList());
     }
 };

@@ -194,7 +194,7 @@ private Q_SLOTS:
         QVERIFY(windowOf(m_local));
         wc = windowOf(m_local);
         QCOMPARE(wc->document()->isDocumentEdited(), true);
-        QCOMPARE(wc->autoSaveSuspended(), false);
+        QCOMPARE(wc->session().autoSaveSuspended(), false);
 
         // Again, without the fault.
         QObject::disconnect(losesSaving);

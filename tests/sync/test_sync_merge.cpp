@@ -246,14 +246,14 @@ private Q_SLOTS:
     {
         TestDriver driver;
         EditorWindowController *wc = openLocal(QStringLiteral("A=l B"));
-        wc->loadRecordAtIndex(0);
+        wc->session().showRecordAtIndex(0);
         DatafileDocument *other = openRemote(QStringLiteral("A=r|remote-text* B"));
         QStringList conflicts;
         QCOMPARE(mergeOutcome(wc, other, conflicts), QStringLiteral("A=r|remote-text B"));
         QCOMPARE(shownName(wc), QStringLiteral("r"));
         QCOMPARE(wc->freeformTextView()->rawString(), QStringLiteral("remote text"));
         // Moving on writes back what is shown: the merged record stays merged.
-        wc->loadRecordAtIndex(1);
+        wc->session().showRecordAtIndex(1);
         QCOMPARE(describe(wc), QStringLiteral("A=r|remote-text B"));
     }
 
@@ -268,7 +268,7 @@ private Q_SLOTS:
         const QString once = mergeOutcome(wc, other, conflicts);
         QCOMPARE(once, QStringLiteral("A=r N=n B O=o"));
         QCOMPARE(mergeOutcome(wc, other, conflicts), once);
-        QCOMPARE(wc->catalog()->count(), 4);
+        QCOMPARE(wc->session().catalog()->count(), 4);
         QCOMPARE(wc->document()->datafileRecords()->count(), 4);
     }
 

@@ -90,30 +90,30 @@ class TestSyncRandom : public QObject {
             return changes;
         const int edits = below(3);
         for (int i = 0; i < edits; ++i) {
-            const RecordDataPtr r = wc->recordAtCatalogIndex(below(int(wc->catalog()->count())));
+            const RecordDataPtr r = wc->session().recordAtCatalogIndex(below(int(wc->session().catalog()->count())));
             const QString value = QStringLiteral("%1%2").arg(side).arg(++m_edits);
             r->fields()->insert(fieldId(1), plist::Value(value));
             r->modified();
             changes.edited[r->identifier()] = value;
         }
-        if (below(3) == 0 && wc->catalog()->count() > 3) {
-            const RecordDataPtr r = wc->recordAtCatalogIndex(below(int(wc->catalog()->count())));
+        if (below(3) == 0 && wc->session().catalog()->count() > 3) {
+            const RecordDataPtr r = wc->session().recordAtCatalogIndex(below(int(wc->session().catalog()->count())));
             if (!changes.edited.count(r->identifier())) {
-                wc->loadRecord(r);
+                wc->session().showRecord(r);
                 EditorWindowRecordsController::deleteRecordWithoutWarning(wc);
                 changes.deleted.insert(r->identifier());
             }
         }
         if (below(3) == 0) {
-            wc->loadRecordAtIndex(below(int(wc->selectedRecordCount())));
+            wc->session().showRecordAtIndex(below(int(wc->session().selectedRecordCount())));
             EditorWindowRecordsController::addRecordForModification(wc);
-            const RecordDataPtr r = wc->currentRecord();
+            const RecordDataPtr r = wc->session().shownRecord();
             const QString value = QStringLiteral("%1new%2").arg(side).arg(++m_edits);
             r->fields()->insert(fieldId(1), plist::Value(value));
             r->modified();
             changes.edited[r->identifier()] = value;
         }
-        wc->setDatafileChanged();
+        wc->session().setDatafileChanged();
         wc->document()->saveToURL(path, wc->document()->fileType(), Document::SaveOperation::Save);
         driver.waitForIdle();
         wc->document()->close();
@@ -156,7 +156,7 @@ private Q_SLOTS:
                     const bool takeTheirs = below(2) == 0;
                     const QString value = takeTheirs ? there.edited.at(identifier) : here.edited.at(identifier);
                     if (takeTheirs) {
-                        const RecordDataPtr r = wc->recordForIdentifier(identifier);
+                        const RecordDataPtr r = wc->session().recordForIdentifier(identifier);
                         r->fields()->insert(fieldId(1), plist::Value(value));
                         r->modified();
                     }

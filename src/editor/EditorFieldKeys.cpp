@@ -1,6 +1,9 @@
 // The keys that move the editing position between fields and records, and the
-// focus commands.
+// commands that edit a field.
 
+#include "EditorFieldKeys.h"
+
+#include "DatafileSession.h"
 #include "EditorWindowController.h"
 
 #include "DatafileSettingsData.h"
@@ -33,14 +36,14 @@ static qint64 fieldPositions(const EditorWindowController *w, ZVTableView **tabl
         return qMax(0, columns - 1);
     }
     *table = tables->basicTableView();
-    return w->currentRecordNumberOfFields();
+    return w->session().fieldCount();
 }
 
 static void editFieldPosition(EditorWindowController *w, ZVTableView *table, qint64 field, bool select)
 {
     EditorTableController *tables = w->editorTableController();
     const bool list = isListMode(w);
-    const int row = list ? int(qMax<qint64>(0, w->indexOfCurrentRecord())) : int(field);
+    const int row = list ? int(qMax<qint64>(0, w->session().indexOfShownRecord())) : int(field);
     const int column = list ? int(field) : 1;
     if (!table->model() || row >= table->model()->rowCount())
         return;
@@ -69,16 +72,6 @@ static void moveToField(EditorWindowController *w, bool next)
     editFieldPosition(w, table, field, true);
 }
 
-void EditorWindowController::selectNextField(QObject *)
-{
-    moveToField(this, true);
-}
-
-void EditorWindowController::selectPreviousField(QObject *)
-{
-    moveToField(this, false);
-}
-
 // Shows the next or previous record and edits the same field position in it.
 static void goToRecordKeepingTheField(EditorWindowController *w, bool next)
 {
@@ -86,9 +79,9 @@ static void goToRecordKeepingTheField(EditorWindowController *w, bool next)
     if (!tables)
         return;
     if (next)
-        w->goToNextRecord(w);
+        w->session().goToNextRecord();
     else
-        w->goToPreviousRecord(w);
+        w->session().goToPreviousRecord();
     ZVTableView *table = nullptr;
     const qint64 n = fieldPositions(w, &table);
     const quint64 c = tables->currentField();
@@ -97,37 +90,43 @@ static void goToRecordKeepingTheField(EditorWindowController *w, bool next)
     editFieldPosition(w, table, c == EditorTableController::NoField ? 0 : qMin(qint64(c), n - 1), true);
 }
 
-void EditorWindowController::selectNextRecord(QObject *)
+void EditorFieldKeys::activateField(EditorWindowController *w)
 {
-    goToRecordKeepingTheField(this, true);
-}
-
-void EditorWindowController::selectPreviousRecord(QObject *)
-{
-    goToRecordKeepingTheField(this, false);
-}
-
-void EditorWindowController::activateField(QObject *)
-{
-    if (!m_editorTableController)
+    EditorTableController *tables = w->editorTableController();
+    if (!tables)
         return;
-    m_editorTableController->activateCurrentTable();
-    m_editorTableController->tableViewHit(this);
+    tables->activateCurrentTable();
+    tables->tableViewHit(w);
 }
 
-void EditorWindowController::activateFieldInNextRecord(QObject *)
+static void activateFieldInNextRecord(EditorWindowController *w)
 {
-    EditorTableController *tables = m_editorTableController;
+    EditorTableController *tables = w->editorTableController();
     if (!tables)
         return;
     tables->activateCurrentTable();
     const quint64 c = tables->currentField();
-    goToNextRecord(this);
-    const qint64 r = qMax<qint64>(0, indexOfCurrentRecord());
-    tables->tableViewHit(this);
+    w->session().goToNextRecord();
+    const qint64 r = qMax<qint64>(0, w->session().indexOfShownRecord());
+    tables->tableViewHit(w);
     if (c == EditorTableController::NoField)
         return;
     tables->setCurrentField(c);
     tables->selectRangeInFieldColumnRowForRangeHighlightFindField(tables->currentTableView(), c, quint64(r), {0, 0},
                                                                   false);
+}
+
+void EditorFieldKeys::installActions(EditorWindowController *w)
+{
+    const auto add = [w](const char *action, void (*run)(EditorWindowController *)) {
+        w->addWindowAction(
+            QString::fromLatin1(action), [w, run](QObject *) { run(w); },
+            [w](ValidatedItem &) { return !w->session().nowSyncing(); });
+    };
+    add("selectNextField:", [](EditorWindowController *c) { moveToField(c, true); });
+    add("selectPreviousField:", [](EditorWindowController *c) { moveToField(c, false); });
+    add("selectNextRecord:", [](EditorWindowController *c) { goToRecordKeepingTheField(c, true); });
+    add("selectPreviousRecord:", [](EditorWindowController *c) { goToRecordKeepingTheField(c, false); });
+    add("activateField:", activateField);
+    add("activateFieldInNextRecord:", activateFieldInNextRecord);
 }

@@ -2,6 +2,9 @@
 // undo history, and Edit > Undo and Redo when no text view of the window takes
 // them itself.
 
+#include "FreeformLineSort.h"
+
+#include "DatafileSession.h"
 #include "EditorWindowController.h"
 
 #include "DatafileDocument.h"
@@ -47,8 +50,22 @@ public:
 
 }  // namespace
 
-QList<text::AttributedString> EditorWindowController::componentsOfAttributedStringSeparatedByString(
-    const text::AttributedString &string, const QString &separator)
+void FreeformLineSort::installActions(EditorWindowController *w)
+{
+    w->addWindowAction(
+        QStringLiteral("sortFreeformTextByLine:"), [w](QObject *s) { sortFreeformTextByLine(w, s); },
+        [w](ValidatedItem &) { return canSortFreeformTextByLine(w); });
+    w->addWindowAction(
+        QStringLiteral("undo:"), [w](QObject *) { undoInWindow(w); },
+        [w](ValidatedItem &) { return canUndoInWindow(w); });
+    w->addWindowAction(
+        QStringLiteral("redo:"), [w](QObject *) { redoInWindow(w); },
+        [w](ValidatedItem &) { return canRedoInWindow(w); });
+}
+
+QList<text::AttributedString>
+FreeformLineSort::componentsOfAttributedStringSeparatedByString(const text::AttributedString &string,
+                                                                const QString &separator)
 {
     QList<text::AttributedString> pieces;
     const QString plain = string.string();
@@ -68,29 +85,31 @@ QList<text::AttributedString> EditorWindowController::componentsOfAttributedStri
     return pieces;
 }
 
-bool EditorWindowController::canSortFreeformTextByLine() const
+bool FreeformLineSort::canSortFreeformTextByLine(const EditorWindowController *w)
 {
+    const FreeformTextView *view = w->freeformTextView();
     // The sort changes the text as typing would, so only where typing may: not
     // in a clone, on a locked record, while synchronising, where edits cannot be
     // saved, nor on a text shown only in part.
-    return m_session->shownRecord() && m_freeformTextView && !m_session->isClone() && !m_session->nowSyncing() &&
-           m_freeformTextView->editingAllowed() && !m_freeformTextView->isShownInPart();
+    const DatafileSession &session = w->session();
+    return session.shownRecord() && view && !session.isClone() && !session.nowSyncing() && view->editingAllowed() &&
+           !view->isShownInPart();
 }
 
-void EditorWindowController::sortFreeformTextByLine(QObject *sender)
+void FreeformLineSort::sortFreeformTextByLine(EditorWindowController *w, QObject *sender)
 {
-    if (!canSortFreeformTextByLine())
+    if (!canSortFreeformTextByLine(w))
         return;
-    DatafileDocument *doc = document();
+    DatafileDocument *doc = w->document();
     if (!doc)
         return;
     const auto *item = qobject_cast<const MenuItem *>(sender);
     const bool descending = item && item->tag() == 1;
     // A cell being edited is committed before the text changes under it.
-    endEditing();
-    updateCurrentRecord();
+    w->endEditing();
+    w->updateCurrentRecord();
 
-    text::AttributedString unsorted = text::AttributedString::fromDocument(m_freeformTextView->document());
+    text::AttributedString unsorted = text::AttributedString::fromDocument(w->freeformTextView()->document());
     QList<text::AttributedString> lines = componentsOfAttributedStringSeparatedByString(unsorted, QStringLiteral("\n"));
     std::stable_sort(lines.begin(), lines.end(), [](const text::AttributedString &a, const text::AttributedString &b) {
         return QKAttributedStringCategories::compare(a, b) < 0;
@@ -104,32 +123,24 @@ void EditorWindowController::sortFreeformTextByLine(QObject *sender)
         sorted.append(lines.at(i));
     }
 
-    const QPointer<EditorWindowController> self(this);
+    const QPointer<FreeformTextView> shown(w->freeformTextView());
     // Pushing it shows the sorted text.
-    doc->undoManager()->push(new LineSortCommand(std::move(unsorted), std::move(sorted),
-                                                 [self](const text::AttributedString &text) {
-                                                     if (self)
-                                                         self->showLineSortedText(text);
-                                                 }));
+    doc->undoManager()->push(
+        new LineSortCommand(std::move(unsorted), std::move(sorted), [shown](const text::AttributedString &text) {
+            if (shown)
+                shown->replaceText([&text](QTextDocument *view) {
+                    text.copyInto(view);
+                    return true;
+                });
+        }));
     // The document counts as edited and the record as modified at once, not
     // through the text view's own change notice.
     doc->updateChangeCount(Document::ChangeType::Done);
-    m_session->shownRecord()->modified();
+    w->session().shownRecord()->modified();
 }
 
-void EditorWindowController::showLineSortedText(const text::AttributedString &text)
+void FreeformLineSort::endRedoOfDocument(DatafileDocument *doc)
 {
-    if (!m_freeformTextView)
-        return;
-    m_freeformTextView->replaceText([&text](QTextDocument *view) {
-        text.copyInto(view);
-        return true;
-    });
-}
-
-void EditorWindowController::endRedoOfDocument()
-{
-    DatafileDocument *doc = document();
     if (doc && doc->undoManager()->canRedo())
         doc->undoManager()->push(new EndOfRedoCommand);
 }
@@ -139,38 +150,38 @@ void EditorWindowController::endRedoOfDocument()
 // The Freeform Text Area's own steps come after the document's (a line sort
 // clears them), so they are taken back first. Both change the shown record's
 // text: only where typing into it may.
-bool EditorWindowController::canUndoInWindow() const
+bool FreeformLineSort::canUndoInWindow(const EditorWindowController *w)
 {
-    DatafileDocument *doc = document();
-    if (!canSortFreeformTextByLine() || !doc)
+    DatafileDocument *doc = w->document();
+    if (!canSortFreeformTextByLine(w) || !doc)
         return false;
-    return m_freeformTextView->document()->isUndoAvailable() || doc->undoManager()->canUndo();
+    return w->freeformTextView()->document()->isUndoAvailable() || doc->undoManager()->canUndo();
 }
 
-bool EditorWindowController::canRedoInWindow() const
+bool FreeformLineSort::canRedoInWindow(const EditorWindowController *w)
 {
-    DatafileDocument *doc = document();
-    if (!canSortFreeformTextByLine() || !doc)
+    DatafileDocument *doc = w->document();
+    if (!canSortFreeformTextByLine(w) || !doc)
         return false;
-    return m_freeformTextView->document()->isRedoAvailable() || doc->undoManager()->canRedo();
+    return w->freeformTextView()->document()->isRedoAvailable() || doc->undoManager()->canRedo();
 }
 
-void EditorWindowController::undoInWindow()
+void FreeformLineSort::undoInWindow(EditorWindowController *w)
 {
-    if (!canUndoInWindow())
+    if (!canUndoInWindow(w))
         return;
-    if (m_freeformTextView->document()->isUndoAvailable())
-        m_freeformTextView->undo();
+    if (w->freeformTextView()->document()->isUndoAvailable())
+        w->freeformTextView()->undo();
     else
-        document()->undoManager()->undo();
+        w->document()->undoManager()->undo();
 }
 
-void EditorWindowController::redoInWindow()
+void FreeformLineSort::redoInWindow(EditorWindowController *w)
 {
-    if (!canRedoInWindow())
+    if (!canRedoInWindow(w))
         return;
-    if (m_freeformTextView->document()->isRedoAvailable())
-        m_freeformTextView->redo();
+    if (w->freeformTextView()->document()->isRedoAvailable())
+        w->freeformTextView()->redo();
     else
-        document()->undoManager()->redo();
+        w->document()->undoManager()->redo();
 }

@@ -1,16 +1,18 @@
 // The links of the Freeform Text Area (marked when a record is shown), what a
 // click on a link does (in the text or in a cell), and showing a linked record.
 
-#include "EditorWindowController.h"
+#include "FreeformLinks.h"
 
 #include "Alert.h"
+#include "DatafileSession.h"
+#include "EditorWindowController.h"
 #include "FreeformTextView.h"
-#include "text/LinkDetection.h"
 #include "ModalPresenter.h"
 #include "QKFilePathStringCategories.h"
 #include "Strings.h"
 #include "SubsetSortedData.h"
 #include "text/AttributedString.h"
+#include "text/LinkDetection.h"
 
 #include <QFileInfo>
 #include <QTextCursor>
@@ -27,10 +29,10 @@ bool isLaunchable(const QFileInfo &target)
 {
     if (target.isDir())
         return false;
-    static const QStringList programs{QStringLiteral("desktop"), QStringLiteral("exe"),  QStringLiteral("com"),
-                                      QStringLiteral("bat"),     QStringLiteral("cmd"),  QStringLiteral("msi"),
+    static const QStringList programs{QStringLiteral("desktop"), QStringLiteral("exe"),      QStringLiteral("com"),
+                                      QStringLiteral("bat"),     QStringLiteral("cmd"),      QStringLiteral("msi"),
                                       QStringLiteral("jar"),     QStringLiteral("appimage"), QStringLiteral("run"),
-                                      QStringLiteral("sh"),      QStringLiteral("bash"), QStringLiteral("py"),
+                                      QStringLiteral("sh"),      QStringLiteral("bash"),     QStringLiteral("py"),
                                       QStringLiteral("pl"),      QStringLiteral("rb")};
     return target.isExecutable() || programs.contains(target.suffix().toLower());
 }
@@ -39,15 +41,16 @@ bool isLaunchable(const QFileInfo &target)
 
 // ---- marking
 
-void EditorWindowController::activateFreeformLinks()
+void FreeformLinks::activateFreeformLinks(EditorWindowController *w)
 {
-    if (!m_freeformTextView)
+    FreeformTextView *view = w->freeformTextView();
+    if (!view)
         return;
-    QTextDocument *doc = m_freeformTextView->document();
+    QTextDocument *doc = view->document();
     // The record's own text where the view holds just that: a long text is then
     // not copied once more beside the view's.
     const text::TextStorage shown(doc);
-    const RecordDataPtr record = currentRecord();
+    const RecordDataPtr record = w->session().shownRecord();
     const QString stored = record ? record->textString() : QString();
     const QString string = !stored.isEmpty() && shown.hasString(stored) ? stored : shown.string();
     if (string.isEmpty())
@@ -55,29 +58,29 @@ void EditorWindowController::activateFreeformLinks()
     const std::vector<text::FoundLink> found = text::linksInString(string, text::URLCharacters::Freeform);
     if (found.empty())
         return;
-    FreeformTextView::ProgrammaticEdit guard(m_freeformTextView);
+    FreeformTextView::ProgrammaticEdit guard(view);
     text::markLinks(doc, found);
 }
 
 // ---- following links
 
-bool EditorWindowController::textViewClickedOnLinkAtIndex(const QString &link, int index)
+bool FreeformLinks::textViewClickedOnLinkAtIndex(EditorWindowController *w, const QString &link, int index)
 {
     Q_UNUSED(index);
     const QString decoded = QUrl::fromPercentEncoding(link.toUtf8());
     if (decoded.startsWith(kRecordLinkPrefix)) {
-        const RecordDataPtr record = recordForIdentifier(decoded.mid(kRecordLinkPrefix.size()));
+        const RecordDataPtr record = w->session().recordForIdentifier(decoded.mid(kRecordLinkPrefix.size()));
         // What was typed into the shown record goes into it first, even when the link shows it again.
-        updateCurrentRecord();
-        loadLinkedRecord(record);
+        w->updateCurrentRecord();
+        loadLinkedRecord(w, record);
         if (record)
-            insertInViewedRecordList(record);
+            w->session().insertInViewedRecordList(record);
         return true;
     }
-    return openLink(link);
+    return openLink(w, link);
 }
 
-bool EditorWindowController::openLink(const QString &link)
+bool FreeformLinks::openLink(EditorWindowController *w, const QString &link)
 {
     const qsizetype colon = link.indexOf(QLatin1Char(':'));
     const QString scheme = colon > 0 ? link.left(colon).toLower() : QString();
@@ -96,21 +99,22 @@ bool EditorWindowController::openLink(const QString &link)
     if (!opened) {
         Alert alert;
         alert.setMessageText(localizedString(QStringLiteral("Could not find the file at:")));
-        alert.setInformativeText(Strings::localizedFormat(QStringLiteral("%@\n\nYou should update the link or remove it."),
-                                                          QStringLiteral("Localizable"),
-                                                          decoded.mid(kFileLinkPrefix.size())));
+        alert.setInformativeText(
+            Strings::localizedFormat(QStringLiteral("%@\n\nYou should update the link or remove it."),
+                                     QStringLiteral("Localizable"), decoded.mid(kFileLinkPrefix.size())));
         alert.addButtonWithTitle(localizedString(QStringLiteral("OK")));
-        alert.beginSheetModalForWindow(window(), [](int) {});
+        alert.beginSheetModalForWindow(w->window(), [](int) {});
     }
     return true;
 }
 
 // ---- a linked record
 
-void EditorWindowController::loadLinkedRecord(const RecordDataPtr &record)
+void FreeformLinks::loadLinkedRecord(EditorWindowController *w, const RecordDataPtr &record)
 {
-    if (record && !record->identifier().isEmpty() && m_session->catalog() && m_session->catalog()->isSelectedIdentifier(record->identifier())) {
-        _privateLoadValidatedRecord(record);
+    const auto catalog = w->session().catalog();
+    if (record && !record->identifier().isEmpty() && catalog && catalog->isSelectedIdentifier(record->identifier())) {
+        w->presentRecord(record);
         return;
     }
     Alert alert;
@@ -118,24 +122,25 @@ void EditorWindowController::loadLinkedRecord(const RecordDataPtr &record)
         alert.setMessageText(localizedString(QStringLiteral("You have linked to a record that no longer exists.")));
         alert.setInformativeText(localizedString(QStringLiteral("You should probably remove that link.")));
         alert.addButtonWithTitle(localizedString(QStringLiteral("OK")));
-        alert.beginSheetModalForWindow(window(), [](int) {});
+        alert.beginSheetModalForWindow(w->window(), [](int) {});
         return;
     }
-    alert.setMessageText(localizedString(QStringLiteral("You have linked to a record that is not currently selected.")));
+    alert.setMessageText(
+        localizedString(QStringLiteral("You have linked to a record that is not currently selected.")));
     alert.setInformativeText(localizedString(QStringLiteral("Do you want to select it and show it?")));
     alert.addButtonWithTitle(localizedString(QStringLiteral("OK")));
     alert.addButtonWithTitle(localizedString(QStringLiteral("Cancel")));
-    const QPointer<EditorWindowController> self(this);
-    alert.beginSheetModalForWindow(window(), [self, record](int code) {
+    const QPointer<EditorWindowController> self(w);
+    alert.beginSheetModalForWindow(w->window(), [self, record](int code) {
         if (self)
-            self->loadLinkedRecordDidEnd(code, record);
+            loadLinkedRecordDidEnd(self, code, record);
     });
 }
 
-void EditorWindowController::loadLinkedRecordDidEnd(int returnCode, const RecordDataPtr &record)
+void FreeformLinks::loadLinkedRecordDidEnd(EditorWindowController *w, int returnCode, const RecordDataPtr &record)
 {
-    if (returnCode != Alert::FirstButtonReturn || !record || !m_session->catalog())
+    if (returnCode != Alert::FirstButtonReturn || !record || !w->session().catalog())
         return;
-    m_session->catalog()->includeIdentifierRebuild(record->identifier(), true);
-    _privateLoadValidatedRecord(record);
+    w->session().catalog()->includeIdentifierRebuild(record->identifier(), true);
+    w->presentRecord(record);
 }

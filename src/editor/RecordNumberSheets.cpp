@@ -1,5 +1,6 @@
-#include "EditorWindowControllerRecordSheets.h"
+#include "RecordNumberSheets.h"
 
+#include "DatafileSession.h"
 #include "EditorWindowController.h"
 #include "Strings.h"
 
@@ -54,7 +55,9 @@ qint32 RecordNumberSheetController::enteredNumberMinusOne() const
     const qint64 n = m_numberField ? m_numberField->text().trimmed().toLongLong(&ok) : 0;
     if (!ok)
         return -1;
-    return qint32(qBound<qint64>(qint64(std::numeric_limits<qint32>::min()) + 1, n, qint64(std::numeric_limits<qint32>::max()))) - 1;
+    return qint32(qBound<qint64>(qint64(std::numeric_limits<qint32>::min()) + 1, n,
+                                 qint64(std::numeric_limits<qint32>::max()))) -
+           1;
 }
 
 // ---- go to
@@ -73,7 +76,7 @@ void GotoRecordSheetController::beginGotoSheetWithMaximum(qint64 maximum, QWidge
     beginSheetForWindow(
         window,
         [delegate](QKSheetController *c) {
-            delegate->gotoRecordSheetDidEnd(static_cast<GotoRecordSheetController *>(c)->recordToGoTo());
+            delegate->session().goToRecordAtIndex(static_cast<GotoRecordSheetController *>(c)->recordToGoTo());
         },
         delegate);
 }
@@ -88,14 +91,14 @@ void MoveRecordSheetController::buildContents(QWidget *contentView)
 }
 
 void MoveRecordSheetController::beginMoveAfterSheetWithMaximum(qint64 maximum, QWidget *window,
-                                                              EditorWindowController *delegate)
+                                                               EditorWindowController *delegate)
 {
     prepareNumber(maximum);
     beginSheetForWindow(
         window,
         [delegate](QKSheetController *c) {
-            delegate->moveAfterRecordSheetDidEndReturnCode(static_cast<MoveRecordSheetController *>(c)->recordToMoveAfter(),
-                                                           NSModalResponseOK);
+            delegate->session().moveShownAfterRecordAtIndex(
+                static_cast<MoveRecordSheetController *>(c)->recordToMoveAfter());
         },
         delegate);
 }
@@ -122,12 +125,13 @@ void CombineFilesSheetController::buildContents(QWidget *contentView)
 }
 
 void CombineFilesSheetController::beginCombineFilesForWindow(QWidget *window, QObject *delegate,
-                                                            std::function<void()> combineFilesDidEnd)
+                                                             std::function<void()> combineFilesDidEnd)
 {
     this->window();
     maintainButtons();
     beginSheetForWindow(
-        window, [combineFilesDidEnd](QKSheetController *) {
+        window,
+        [combineFilesDidEnd](QKSheetController *) {
             if (combineFilesDidEnd)
                 combineFilesDidEnd();
         },

@@ -3,7 +3,7 @@
 // The small sheets of the record commands: go to a record number, move the
 // shown record after a record number, and how a merge combines another
 // datafile. Record numbers count from 1; the sheets hand the number minus one
-// to the window.
+// to the window's session.
 
 #include "QKSheetController.h"
 
