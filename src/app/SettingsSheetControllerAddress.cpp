@@ -6,6 +6,7 @@
 
 #include "exchange/FreeformTokens.h"
 #include "model/AddressLayout.h"
+#include "model/DatafileSettingsData.h"
 #include "platform/Strings.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -76,7 +77,7 @@ void SettingsTextAttachmentCell::installOn(QTextEdit *view)
 
 QFont SettingsTextAttachmentCell::chipFont()
 {
-    return defaultFieldsFont();
+    return FreeformFormat::defaultFieldsFont();
 }
 
 QTextCharFormat SettingsTextAttachmentCell::chipFormat(const QString &name, const QString &identifier)
