@@ -169,23 +169,6 @@ public:
     bool hasClone() const;
     bool hasSyncID() const;
 
-    // ---- the session's, as the sync merge and the import sheets still ask the window
-    std::shared_ptr<SubsetSortedData> catalog() const { return m_session->catalog(); }
-    RecordDataPtr currentRecord() const { return m_session->shownRecord(); }
-    RecordDataPtr recordForIdentifier(const QString &identifier) const
-    {
-        return m_session->recordForIdentifier(identifier);
-    }
-    void loadRecord(const RecordDataPtr &record) { m_session->showRecord(record); }
-    qint64 currentRecordNumberOfFields() const { return m_session->fieldCount(); }
-    bool isClone() const { return m_session->isClone(); }
-    bool nowSyncing() const { return m_session->nowSyncing(); }
-    bool editsCanBeSaved() const { return m_session->editsCanBeSaved(); }
-    void setDatafileChanged() { m_session->setDatafileChanged(); }
-    void goToFirstRecord() { m_session->goToFirstRecord(); }
-    void goToLastRecord() { m_session->goToLastRecord(); }
-    void goToNextRecord() { m_session->goToNextRecord(); }
-
     // ---- outlets (null once the window is gone)
     QMainWindow *mainWindow();
     EditorTableController *editorTableController() const { return m_editorTableController; }

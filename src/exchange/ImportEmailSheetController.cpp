@@ -123,7 +123,7 @@ void ImportEmailSheetController::importEmailFileDidEnd()
     if (!window)
         return;
     target->endIndeterminateProgressPanel();
-    if (target->catalog() && target->catalog()->count() > 0) {
+    if (target->session().catalog() && target->session().catalog()->count() > 0) {
         // The batch showed the first record; an import that is not appended shows the newest mail first.
         if (!append) {
             target->setSortColumn(1);

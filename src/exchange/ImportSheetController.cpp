@@ -136,7 +136,7 @@ bool ImportSheetController::canTakeRecords(EditorWindowController *window)
     // A clone never adds records and a synchronising window keeps none; a datafile
     // whose edits cannot be saved would lose them.
     return window && window->windowIfLoaded() && window->document() && !window->document()->isClosed() &&
-           !window->isClone() && !window->nowSyncing() && window->editsCanBeSaved();
+           !window->session().isClone() && !window->session().nowSyncing() && window->session().editsCanBeSaved();
 }
 
 qint32 ImportSheetController::firstLinePieceCount(const QString &content)
@@ -150,7 +150,7 @@ EditorWindowController *ImportSheetController::suitableMainWindow(qint64 incomin
     auto *editor = qobject_cast<EditorWindowController *>(WindowController::controllerForWidget(mainWindow()));
     if (!canTakeRecords(editor))
         return nullptr;
-    if (incomingFieldCount >= 0 && editor->currentRecordNumberOfFields() != incomingFieldCount)
+    if (incomingFieldCount >= 0 && editor->session().fieldCount() != incomingFieldCount)
         return nullptr;
     return editor;
 }
@@ -160,7 +160,7 @@ void ImportSheetController::beginOptionsSheet(EditorWindowController *offered, s
     if (!window())
         return;
     m_offeredWindow = offered;
-    m_offeredFieldCount = offered ? offered->currentRecordNumberOfFields() : -1;
+    m_offeredFieldCount = offered ? offered->session().fieldCount() : -1;
     setPrompt(Strings::localizedFormat(QStringLiteral("Import the records of \u201c%@\u201d into:"),
                                        QStringLiteral("Localizable"), m_fileName));
     m_createNew->setChecked(true);
@@ -205,7 +205,7 @@ EditorWindowController *ImportSheetController::importTarget(const QStringList &f
     }
     EditorWindowController *target = m_offeredWindow;
     const bool usable = canTakeRecords(target) &&
-                        (!fieldCountTested || target->currentRecordNumberOfFields() == m_offeredFieldCount);
+                        (!fieldCountTested || target->session().fieldCount() == m_offeredFieldCount);
     if (usable)
         return target;
     showAlert(QStringLiteral("No records were imported."),

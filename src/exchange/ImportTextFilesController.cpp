@@ -75,7 +75,7 @@ void ImportTextFilesController::start(QKSharedController *sender, bool withFileN
         return;
     _folderURL = folder;
     EditorWindowController *offered = suitableMainWindow(-1);
-    if (withFileNames && offered && offered->currentRecordNumberOfFields() < 1)
+    if (withFileNames && offered && offered->session().fieldCount() < 1)
         offered = nullptr;
     beginOptionsSheet(offered, [this, withFileNames] { didEnd(withFileNames); });
 }

@@ -164,7 +164,7 @@ void MailFolderImport::receive(quint64 number, const QString &fileName, const Ma
         ImportEmailSheetController::addRecordWithContent(*m_batch, content);
         ++m_addedRecords;
         if (m_addedRecords == 1)
-            m_target->setDatafileChanged();
+            m_target->session().setDatafileChanged();
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
