@@ -122,54 +122,46 @@ const plist::Value &valueOfEntry(const plist::Dictionary::Entry &entry)
     return entry.second;
 }
 
-// A catalog entry as it is: a dictionary of plain values shares its entries.
-plist::Value catalogPicture(const plist::Value &item)
-{
-    const plist::Dictionary *d = item.dictionaryIf();
-    if (!d || holdsContainers(d->entries(), valueOfEntry))
-        return item.deepCopy();
-    auto copy = plist::Dictionary::make();
-    copy->setEntries(d->entries());
-    return plist::Value(copy);
-}
+// The writer reads a record's fields, and a catalog entry, through a
+// dictionary; each thread that writes has one of each, given the entries of
+// each in turn.
+struct Holder {
+    plist::DictionaryPtr dictionary = plist::Dictionary::make();
+    plist::Value value{dictionary};
+};
+enum HolderUse { ForFields, ForCatalog };
 
-// The writer reads a record's fields through a dictionary; each thread that
-// writes has one of its own, given the entries of each record in turn.
-const plist::Value *dictionaryHolding(const plist::Dictionary::Entries &entries)
+const plist::Value *dictionaryHolding(const plist::Dictionary::Entries &entries, HolderUse use)
 {
-    struct Holder {
-        plist::DictionaryPtr dictionary = plist::Dictionary::make();
-        plist::Value value{dictionary};
-    };
-    thread_local Holder holder;
-    holder.dictionary->setEntries(entries);
-    return &holder.value;
+    thread_local Holder holders[2];
+    holders[use].dictionary->setEntries(entries);
+    return &holders[use].value;
 }
 
 // Lets go of the last entries given there on this thread.
 void releaseDictionaryHolding()
 {
-    dictionaryHolding(plist::Dictionary::Entries());
+    dictionaryHolding(plist::Dictionary::Entries(), ForFields);
+    dictionaryHolding(plist::Dictionary::Entries(), ForCatalog);
 }
 
 }  // namespace
 
-DatafileSnapshot::Records::Records(size_t n)
-    : items(static_cast<Record *>(::operator new(n * sizeof(Record)))), count(n)
+template<class T>
+void DatafileSnapshot::Items<T>::allocate(size_t n)
 {
-    parallel::forPieces(n, recordsPerPart, [this](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i)
-            new (items + i) Record();
-    });
+    items = static_cast<T *>(::operator new(n * sizeof(T)));
+    count = n;
 }
 
-DatafileSnapshot::Records::~Records()
+template<class T>
+DatafileSnapshot::Items<T>::~Items()
 {
     if (!items)
         return;
     parallel::forPieces(count, recordsPerPart, [this](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i)
-            items[i].~Record();
+            items[i].~T();
     });
     ::operator delete(items);
 }
@@ -202,6 +194,16 @@ void DatafileSnapshot::picture(Record &into, const QString &key, const RecordDat
     into.dictionarySlot = -1;
 }
 
+void DatafileSnapshot::picture(CatalogItem &into, const plist::Value &item)
+{
+    const plist::Dictionary *d = item.dictionaryIf();
+    into.pictured = d && !holdsContainers(d->entries(), valueOfEntry);
+    if (into.pictured)
+        into.entries = d->entries();
+    else
+        into.other = item.deepCopy();
+}
+
 DatafileSnapshot::DatafileSnapshot(const plist::DictionaryPtr &settings, const plist::ArrayPtr &catalog,
                                    const DatafileRecordsData &records)
     : m_settings(settings ? settings->deepCopy() : plist::Dictionary::make())
@@ -214,29 +216,30 @@ DatafileSnapshot::DatafileSnapshot(const plist::DictionaryPtr &settings, const p
     const size_t count = order.size();
     const size_t items = catalog ? size_t(catalog->size()) : 0;
     const size_t parts = std::clamp<size_t>(std::max(count, items) / recordsPerPart, 1, maximumParts);
-    Records pictured(count);
-    QList<plist::Value> catalogItems(static_cast<qsizetype>(items));
-    plist::Value *catalogSlots = catalogItems.data();
-    inParts(count, parts, [&](size_t p, size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i)
-            picture(pictured.items[i], order[i]->first, *order[i]->second);
-        // The catalog's entries are shared out the same way.
+    // Made in place as they are pictured: every item is made before the loop ends.
+    m_records.allocate(count);
+    m_catalog.allocate(items);
+    inParts(std::max(count, items), parts, [&](size_t p, size_t, size_t) {
+        for (size_t i = count * p / parts, end = count * (p + 1) / parts; i < end; ++i)
+            picture(*new (m_records.items + i) Record(), order[i]->first, *order[i]->second);
         for (size_t i = items * p / parts, end = items * (p + 1) / parts; i < end; ++i)
-            catalogSlots[i] = catalogPicture(catalog->at(qsizetype(i)));
+            picture(*new (m_catalog.items + i) CatalogItem(), catalog->at(qsizetype(i)));
     });
-    std::swap(m_records.items, pictured.items);
-    std::swap(m_records.count, pictured.count);
-    m_catalog = plist::Array::make(std::move(catalogItems));
 }
 
-DatafileSnapshot::~DatafileSnapshot()
+DatafileSnapshot::~DatafileSnapshot() = default;
+
+plist::ArrayPtr DatafileSnapshot::catalog() const
 {
-    const size_t items = size_t(m_catalog->size());
-    plist::Value *catalogSlots = m_catalog->items().data();
-    parallel::forPieces(items, recordsPerPart, [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i)
-            catalogSlots[i] = plist::Value();
+    QList<plist::Value> items(qsizetype(m_catalog.count));
+    plist::Value *slots = items.data();
+    parallel::forPieces(m_catalog.count, recordsPerPart, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const CatalogItem &item = m_catalog.items[i];
+            slots[i] = item.pictured ? plist::Value(plist::Dictionary::fromEntries(item.entries)) : item.other;
+        }
     });
+    return plist::Array::make(std::move(items));
 }
 
 plist::Value DatafileSnapshot::root() const
@@ -244,7 +247,7 @@ plist::Value DatafileSnapshot::root() const
     auto root = plist::Dictionary::make();
     root->insert(kSettings, plist::Value(m_settings));
     root->insert(kRecords, plist::Value(m_placeholder));
-    root->insert(kCatalog, plist::Value(m_catalog));
+    root->insert(kCatalog, plist::Value(m_catalogPlaceholder));
     return plist::Value(root);
 }
 
@@ -253,6 +256,12 @@ plist::DeferredDictionary DatafileSnapshot::deferred() const
     plist::DeferredDictionary deferred;
     deferred.placeholder = m_placeholder.get();
     deferred.count = m_records.count;
+    deferred.arrayPlaceholder = m_catalogPlaceholder.get();
+    deferred.arrayCount = m_catalog.count;
+    deferred.itemAt = [this](size_t i) {
+        const CatalogItem &item = m_catalog.items[i];
+        return item.pictured ? dictionaryHolding(item.entries, ForCatalog) : &item.other;
+    };
     deferred.keyAt = [this](size_t i) -> const QString & { return m_records.items[i].key; };
     deferred.entriesAt = [this](size_t i, plist::BorrowedEntries &into) {
         const Record &r = m_records.items[i];
@@ -260,7 +269,7 @@ plist::DeferredDictionary DatafileSnapshot::deferred() const
         for (const QKKeyedRecordData::StoredKey &stored : *r.keys) {
             const plist::Value *value = values + stored.slot;
             if (stored.slot == r.dictionarySlot)
-                value = dictionaryHolding(r.dictionary);
+                value = dictionaryHolding(r.dictionary, ForFields);
             else if (value->isNull() && stored.whenNull)
                 value = stored.whenNull;
             into.emplace_back(stored.key, value);
@@ -310,11 +319,21 @@ bool DatafileSnapshot::sameRecord(const Record &a, const Record &b)
     return true;
 }
 
+bool DatafileSnapshot::sameItem(const CatalogItem &a, const CatalogItem &b)
+{
+    if (a.pictured && b.pictured)
+        return sameEntries(a.entries, b.entries);
+    if (!a.pictured && !b.pictured)
+        return sameStored(a.other, b.other);
+    const CatalogItem &entries = a.pictured ? a : b, &value = a.pictured ? b : a;
+    return sameStored(plist::Value(plist::Dictionary::fromEntries(entries.entries)), value.other);
+}
+
 bool DatafileSnapshot::holdsTheSameAs(const DatafileSnapshot &other) const
 {
     const size_t count = m_records.count;
-    const size_t items = size_t(m_catalog->size());
-    if (count != other.m_records.count || items != size_t(other.m_catalog->size()) ||
+    const size_t items = m_catalog.count;
+    if (count != other.m_records.count || items != other.m_catalog.count ||
         !sameStored(plist::Value(m_settings), plist::Value(other.m_settings)))
         return false;
     std::atomic<bool> same = true;
@@ -329,7 +348,7 @@ bool DatafileSnapshot::holdsTheSameAs(const DatafileSnapshot &other) const
         for (size_t i = std::min(from, items), end = std::min(to, items); i < end; ++i) {
             if (!same.load(std::memory_order_relaxed))
                 return;
-            if (!sameStored(m_catalog->at(qsizetype(i)), other.m_catalog->at(qsizetype(i))))
+            if (!sameItem(m_catalog.items[i], other.m_catalog.items[i]))
                 return same.store(false);
         }
     });

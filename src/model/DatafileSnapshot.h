@@ -29,9 +29,9 @@ public:
     DatafileSnapshot(const DatafileSnapshot &) = delete;
     DatafileSnapshot &operator=(const DatafileSnapshot &) = delete;
 
-    // The copies of the settings and the catalog.
+    // The copy of the settings, and one of the catalog (made on each call).
     const plist::DictionaryPtr &settings() const { return m_settings; }
-    const plist::ArrayPtr &catalog() const { return m_catalog; }
+    plist::ArrayPtr catalog() const;
 
     // The text of the datafile's dictionary as it was, byte for byte what
     // plist::writeXml writes; nothing when it nests too deeply.
@@ -53,24 +53,36 @@ private:
         plist::Dictionary::Entries dictionary;
         qsizetype dictionarySlot = -1;
     };
-    // The records, made and let go of by several threads (no default construction of a million first).
-    struct Records {
-        Records() = default;
-        explicit Records(size_t count);
-        ~Records();
-        Records(const Records &) = delete;
-        Records &operator=(const Records &) = delete;
-        Record *items = nullptr;
+    // One catalog entry as it was: the entries of a dictionary of plain
+    // values (the usual entry), or else a copy of the value.
+    struct CatalogItem {
+        plist::Dictionary::Entries entries;
+        plist::Value other;
+        bool pictured = false;
+    };
+    // Items made and let go of by several threads at once (a million of them
+    // are not made one by one first).
+    template<class T>
+    struct Items {
+        Items() = default;
+        ~Items();
+        Items(const Items &) = delete;
+        Items &operator=(const Items &) = delete;
+        void allocate(size_t n);
+        T *items = nullptr;
         size_t count = 0;
     };
 
     static void picture(Record &into, const QString &key, const RecordData &record);
+    static void picture(CatalogItem &into, const plist::Value &item);
     static bool sameRecord(const Record &a, const Record &b);
+    static bool sameItem(const CatalogItem &a, const CatalogItem &b);
     plist::Value root() const;
     plist::DeferredDictionary deferred() const;
 
     plist::DictionaryPtr m_settings;
-    plist::ArrayPtr m_catalog;
     plist::DictionaryPtr m_placeholder = plist::Dictionary::make();
-    Records m_records;
+    plist::ArrayPtr m_catalogPlaceholder = plist::Array::make();
+    Items<Record> m_records;
+    Items<CatalogItem> m_catalog;
 };
