@@ -74,6 +74,9 @@ public:
                 made[i] = QKKeyedRecordData::makeWithDictionary<S>(recordDictionary, key);
                 if (key.isEmpty() && !QKKeyedRecordData::holdsIdentifier(*recordDictionary))
                     made[i]->setIdentifier(QStringLiteral(""));
+                // A record's key is mostly its identifier again: one string serves both.
+                else if (!key.isEmpty() && made[i]->identifier() == key)
+                    made[i]->setIdentifier(key);
             }
         });
         for (size_t i = 0; i < made.size(); ++i) {
