@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -168,9 +169,26 @@ DatafileSnapshot::Items<T>::~Items()
 
 void DatafileSnapshot::picture(Record &into, const QString &key, const RecordData &record)
 {
-    into.key = key;
     into.keys = &record.storedKeys();
     into.values = record.storedValues();
+    // Mostly the key is the record's identifier string itself: read from the values, it costs no reference.
+    thread_local const QKKeyedRecordData::StoredKeys *lastKeys = nullptr;
+    thread_local qsizetype identifierSlot = -1;
+    if (into.keys != lastKeys) {
+        static const QString identifierKey = QStringLiteral("RecordIdentifier");
+        lastKeys = into.keys;
+        identifierSlot = -1;
+        for (const QKKeyedRecordData::StoredKey &stored : *into.keys)
+            if (*stored.key == identifierKey)
+                identifierSlot = stored.slot;
+    }
+    if (identifierSlot >= 0 && !key.isNull()) {
+        const QString *identifier = into.values.at(identifierSlot).stringIf();
+        if (identifier && identifier->constData() == key.constData() && identifier->size() == key.size())
+            into.sharedKey = identifier;
+    }
+    if (!into.sharedKey)
+        into.key = key;
     bool plain = true;
     for (qsizetype slot = 0; plain && slot < into.values.size(); ++slot) {
         const plist::Value &value = into.values.at(slot);
@@ -189,6 +207,8 @@ void DatafileSnapshot::picture(Record &into, const QString &key, const RecordDat
     copies.reserve(into.values.size());
     for (const plist::Value &value : std::as_const(into.values))
         copies.append(value.deepCopy());
+    if (into.sharedKey)
+        into.key = *std::exchange(into.sharedKey, nullptr);
     into.values = std::move(copies);
     into.dictionary = plist::Dictionary::Entries();
     into.dictionarySlot = -1;
@@ -262,7 +282,7 @@ plist::DeferredDictionary DatafileSnapshot::deferred() const
         const CatalogItem &item = m_catalog.items[i];
         return item.pictured ? dictionaryHolding(item.entries, ForCatalog) : &item.other;
     };
-    deferred.keyAt = [this](size_t i) -> const QString & { return m_records.items[i].key; };
+    deferred.keyAt = [this](size_t i) -> const QString & { return m_records.items[i].keyText(); };
     deferred.entriesAt = [this](size_t i, plist::BorrowedEntries &into) {
         const Record &r = m_records.items[i];
         const plist::Value *values = r.values.constData();
@@ -287,7 +307,7 @@ QList<QByteArray> DatafileSnapshot::xmlPieces() const
 
 bool DatafileSnapshot::sameRecord(const Record &a, const Record &b)
 {
-    if (a.key != b.key)
+    if (a.keyText() != b.keyText())
         return false;
     if (a.keys != b.keys) {
         if (a.keys->size() != b.keys->size())

@@ -47,7 +47,10 @@ private:
     // One record as it was: its stored values, and the entries of the one
     // dictionary among them (its fields) when it holds no containers itself.
     struct Record {
+        // Its key; held here only when it is not the very string its values hold as identifier.
         QString key;
+        const QString *sharedKey = nullptr;
+        const QString &keyText() const { return sharedKey ? *sharedKey : key; }
         QList<plist::Value> values;
         const QKKeyedRecordData::StoredKeys *keys = nullptr;
         plist::Dictionary::Entries dictionary;
