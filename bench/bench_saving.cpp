@@ -435,6 +435,9 @@ int main(int argc, char **argv)
             if (save.size() >= 5 && save[4] > 0)
                 std::printf("Save peak memory, %-5s      %.0f MB before, %.0f MB peak: %.2fx\n", modes[m], save[3],
                             save[4], save[4] / save[3]);
+            // The process as it stands once the datafile is open (and one record edited), a record.
+            if (save.size() >= 4 && save[3] > 0)
+                std::printf("memory after open, %-5s     %.2f KB a record\n", modes[m], save[3] * 1024.0 / records);
         }
         // A goal of a measure that was left out (--ops, --modes) is not judged.
         auto measured = [](const std::vector<double> &v) { return !(v.size() == 1 && std::isnan(v[0])); };

@@ -64,22 +64,25 @@ public:
         // The records are made side by side (a datafile holds up to a few hundred
         // thousand); they are stored in the dictionary's order afterwards.
         const auto &entries = dictionary->entries();
-        std::vector<std::shared_ptr<S>> made(entries.size());
-        parallel::forPieces(entries.size(), 4096, [&entries, &made](size_t from, size_t to) {
+        std::vector<std::shared_ptr<S>> made(size_t(entries.size()));
+        parallel::forPieces(made.size(), 4096, [&entries, &made](size_t from, size_t to) {
             for (size_t i = from; i < to; ++i) {
-                const auto &[key, value] = entries[i];
+                const auto &[key, value] = entries[qsizetype(i)];
                 plist::DictionaryPtr recordDictionary = value.toDictionary();
                 if (!recordDictionary)
                     continue;
                 made[i] = QKKeyedRecordData::makeWithDictionary<S>(recordDictionary, key);
                 if (key.isEmpty() && !QKKeyedRecordData::holdsIdentifier(*recordDictionary))
                     made[i]->setIdentifier(QStringLiteral(""));
+                // A record's key is mostly its identifier again: one string serves both.
+                else if (!key.isEmpty() && made[i]->identifier() == key)
+                    made[i]->setIdentifier(key);
             }
         });
-        for (size_t i = 0; i < entries.size(); ++i) {
+        for (size_t i = 0; i < made.size(); ++i) {
             if (!made[i])
                 continue;
-            const QString &key = entries[i].first;
+            const QString &key = entries[qsizetype(i)].first;
             store(std::move(made[i]), key.isEmpty() ? QStringLiteral("") : key);
         }
     }

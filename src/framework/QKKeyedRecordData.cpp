@@ -48,6 +48,9 @@ QString readFullUserName()
     return qEnvironmentVariable("USER");
 }
 
+// Positions of the values among the stored ones, in the order of their keys.
+enum Slot : qsizetype { IsSum, NeedsSync, CreatedBy, CreatedDate, Identifier, Locked, ModifiedBy, ModifiedDate, Name, ViewedBy, ViewedDate, WasLocked };
+
 bool flagReading(const plist::Value &flag)
 {
     return flag.boolReading().value_or(false);
@@ -63,24 +66,28 @@ const QString &emptyString()
 
 }  // namespace
 
-QKKeyedRecordData::QKKeyedRecordData() : m_creationMoment(plist::Date::now())
+QKKeyedRecordData::QKKeyedRecordData() : QKKeyedRecordData(baseStoredCount) {}
+
+QKKeyedRecordData::QKKeyedRecordData(qsizetype storedCount)
+    : m_creationMoment(plist::Date::now()), m_stored(storedCount)
 {
     const QString user = fullUserName();
+    plist::Value *v = m_stored.data();
     if (t_freshIdentifier)
-        m_identifier = QKStringCategories::universallyUniqueIdentifier();
+        v[Identifier] = QKStringCategories::universallyUniqueIdentifier();
     else
-        m_identifier = emptyString();
-    m_name = emptyString();
-    m_createdDate = m_creationMoment;
-    m_modifiedDate = m_creationMoment;
-    m_viewedDate = m_creationMoment;
-    m_createdBy = user;
-    m_modifiedBy = user;
-    m_viewedBy = user;
-    m_isSum = false;
-    m_recordLocked = false;
-    m_recordWasLocked = false;
-    m_needsSync = false;
+        v[Identifier] = emptyString();
+    v[Name] = emptyString();
+    v[CreatedDate] = m_creationMoment;
+    v[ModifiedDate] = m_creationMoment;
+    v[ViewedDate] = m_creationMoment;
+    v[CreatedBy] = user;
+    v[ModifiedBy] = user;
+    v[ViewedBy] = user;
+    v[IsSum] = false;
+    v[Locked] = false;
+    v[WasLocked] = false;
+    v[NeedsSync] = false;
 }
 
 QKKeyedRecordData::~QKKeyedRecordData() = default;
@@ -134,29 +141,20 @@ void QKKeyedRecordData::loadDictionary(const plist::Dictionary &dictionary)
 
 bool QKKeyedRecordData::loadValueForKey(const QString &key, const plist::Value &value)
 {
-    using Slot = plist::Value QKKeyedRecordData::*;
-    static const QHash<QString, Slot> slotOfKey = {
-        {kRecordIdentifier, &QKKeyedRecordData::m_identifier},
-        {kRecordName, &QKKeyedRecordData::m_name},
-        {kNeedsSync, &QKKeyedRecordData::m_needsSync},
-        {kIsSum, &QKKeyedRecordData::m_isSum},
-        {kRecordLocked, &QKKeyedRecordData::m_recordLocked},
-        {kRecordWasLocked, &QKKeyedRecordData::m_recordWasLocked},
-        {kRecordCreatedDate, &QKKeyedRecordData::m_createdDate},
-        {kRecordModifiedDate, &QKKeyedRecordData::m_modifiedDate},
-        {kRecordViewedDate, &QKKeyedRecordData::m_viewedDate},
-        {kRecordCreatedBy, &QKKeyedRecordData::m_createdBy},
-        {kRecordModifiedBy, &QKKeyedRecordData::m_modifiedBy},
-        {kRecordViewedBy, &QKKeyedRecordData::m_viewedBy},
-    };
-    const Slot slot = slotOfKey.value(key, nullptr);
-    if (!slot)
+    static const QHash<QString, qsizetype> slotOfKey = [] {
+        QHash<QString, qsizetype> slots;
+        for (const StoredKey &stored : baseStoredKeys())
+            slots.insert(*stored.key, stored.slot);
+        return slots;
+    }();
+    const qsizetype slot = slotOfKey.value(key, -1);
+    if (slot < 0)
         return false;
     // The identifier is what every catalog and window finds the record by: one
     // that is not a string counts as missing, so the record keeps a usable one.
-    if (slot == &QKKeyedRecordData::m_identifier && !value.isString())
+    if (slot == Identifier && !value.isString())
         return true;
-    this->*slot = value;
+    m_stored[slot] = value;
     return true;
 }
 
@@ -164,49 +162,64 @@ plist::DictionaryPtr QKKeyedRecordData::mutableDictionary() const
 {
     auto dictionary = plist::Dictionary::make();
     dictionary->reserve(15);
-    dictionary->appendUnchecked(kRecordIdentifier, m_identifier);
-    dictionary->appendUnchecked(kRecordName, m_name);
-    dictionary->appendUnchecked(kNeedsSync, m_needsSync);
-    dictionary->appendUnchecked(kIsSum, m_isSum);
-    dictionary->appendUnchecked(kRecordLocked, m_recordLocked);
-    dictionary->appendUnchecked(kRecordWasLocked, m_recordWasLocked);
-    dictionary->appendUnchecked(kRecordCreatedDate, m_createdDate);
-    dictionary->appendUnchecked(kRecordModifiedDate, m_modifiedDate);
-    dictionary->appendUnchecked(kRecordViewedDate, m_viewedDate);
-    dictionary->appendUnchecked(kRecordCreatedBy, m_createdBy);
-    dictionary->appendUnchecked(kRecordModifiedBy, m_modifiedBy);
-    dictionary->appendUnchecked(kRecordViewedBy, m_viewedBy);
+    dictionary->appendUnchecked(kRecordIdentifier, stored(Identifier));
+    dictionary->appendUnchecked(kRecordName, stored(Name));
+    dictionary->appendUnchecked(kNeedsSync, stored(NeedsSync));
+    dictionary->appendUnchecked(kIsSum, stored(IsSum));
+    dictionary->appendUnchecked(kRecordLocked, stored(Locked));
+    dictionary->appendUnchecked(kRecordWasLocked, stored(WasLocked));
+    dictionary->appendUnchecked(kRecordCreatedDate, stored(CreatedDate));
+    dictionary->appendUnchecked(kRecordModifiedDate, stored(ModifiedDate));
+    dictionary->appendUnchecked(kRecordViewedDate, stored(ViewedDate));
+    dictionary->appendUnchecked(kRecordCreatedBy, stored(CreatedBy));
+    dictionary->appendUnchecked(kRecordModifiedBy, stored(ModifiedBy));
+    dictionary->appendUnchecked(kRecordViewedBy, stored(ViewedBy));
     return dictionary;
+}
+
+const QKKeyedRecordData::StoredKeys &QKKeyedRecordData::baseStoredKeys()
+{
+    // In the order the writer sorts them into, so that it need not.
+    static const StoredKeys keys = {{&kIsSum, IsSum, nullptr},
+                                    {&kNeedsSync, NeedsSync, nullptr},
+                                    {&kRecordCreatedBy, CreatedBy, nullptr},
+                                    {&kRecordCreatedDate, CreatedDate, nullptr},
+                                    {&kRecordIdentifier, Identifier, nullptr},
+                                    {&kRecordLocked, Locked, nullptr},
+                                    {&kRecordModifiedBy, ModifiedBy, nullptr},
+                                    {&kRecordModifiedDate, ModifiedDate, nullptr},
+                                    {&kRecordName, Name, nullptr},
+                                    {&kRecordViewedBy, ViewedBy, nullptr},
+                                    {&kRecordViewedDate, ViewedDate, nullptr},
+                                    {&kRecordWasLocked, WasLocked, nullptr}};
+    return keys;
+}
+
+const QKKeyedRecordData::StoredKeys &QKKeyedRecordData::storedKeys() const
+{
+    return baseStoredKeys();
 }
 
 void QKKeyedRecordData::borrowStoredEntries(plist::BorrowedEntries &entries) const
 {
-    // In the order the writer sorts them into, so that it need not.
-    entries.insert(entries.end(), {{&kIsSum, &m_isSum},
-                                   {&kNeedsSync, &m_needsSync},
-                                   {&kRecordCreatedBy, &m_createdBy},
-                                   {&kRecordCreatedDate, &m_createdDate},
-                                   {&kRecordIdentifier, &m_identifier},
-                                   {&kRecordLocked, &m_recordLocked},
-                                   {&kRecordModifiedBy, &m_modifiedBy},
-                                   {&kRecordModifiedDate, &m_modifiedDate},
-                                   {&kRecordName, &m_name},
-                                   {&kRecordViewedBy, &m_viewedBy},
-                                   {&kRecordViewedDate, &m_viewedDate},
-                                   {&kRecordWasLocked, &m_recordWasLocked}});
+    const plist::Value *values = m_stored.constData();
+    for (const StoredKey &stored : storedKeys()) {
+        const plist::Value *value = values + stored.slot;
+        entries.emplace_back(stored.key, value->isNull() && stored.whenNull ? stored.whenNull : value);
+    }
 }
 
 void QKKeyedRecordData::modified()
 {
-    m_modifiedDate = plist::Date::now();
-    m_modifiedBy = fullUserName();
-    m_needsSync = true;
+    m_stored[ModifiedDate] = plist::Date::now();
+    m_stored[ModifiedBy] = fullUserName();
+    m_stored[NeedsSync] = true;
 }
 
 void QKKeyedRecordData::viewed()
 {
-    m_viewedDate = plist::Date::now();
-    m_viewedBy = fullUserName();
+    m_stored[ViewedDate] = plist::Date::now();
+    m_stored[ViewedBy] = fullUserName();
 }
 
 bool QKKeyedRecordData::toggleRecordLocked()
@@ -217,31 +230,31 @@ bool QKKeyedRecordData::toggleRecordLocked()
     return !locked;
 }
 
-QString QKKeyedRecordData::identifier() const { return m_identifier.toString(); }
-void QKKeyedRecordData::setIdentifier(const QString &identifier) { m_identifier = identifier; }
-QString QKKeyedRecordData::name() const { return m_name.toString(emptyString()); }
-void QKKeyedRecordData::setName(const QString &name) { m_name = name; }
-plist::Date QKKeyedRecordData::createdDate() const { return m_createdDate.toDate(m_creationMoment); }
-void QKKeyedRecordData::setCreatedDate(const plist::Date &date) { m_createdDate = date; }
-plist::Date QKKeyedRecordData::modifiedDate() const { return m_modifiedDate.toDate(m_creationMoment); }
-void QKKeyedRecordData::setModifiedDate(const plist::Date &date) { m_modifiedDate = date; }
-plist::Date QKKeyedRecordData::viewedDate() const { return m_viewedDate.toDate(m_creationMoment); }
-void QKKeyedRecordData::setViewedDate(const plist::Date &date) { m_viewedDate = date; }
-QString QKKeyedRecordData::createdBy() const { return m_createdBy.isString() ? m_createdBy.toString() : fullUserName(); }
-void QKKeyedRecordData::setCreatedBy(const QString &user) { m_createdBy = user; }
-QString QKKeyedRecordData::modifiedBy() const { return m_modifiedBy.isString() ? m_modifiedBy.toString() : fullUserName(); }
-void QKKeyedRecordData::setModifiedBy(const QString &user) { m_modifiedBy = user; }
-QString QKKeyedRecordData::viewedBy() const { return m_viewedBy.isString() ? m_viewedBy.toString() : fullUserName(); }
-void QKKeyedRecordData::setViewedBy(const QString &user) { m_viewedBy = user; }
+QString QKKeyedRecordData::identifier() const { return stored(Identifier).toString(); }
+void QKKeyedRecordData::setIdentifier(const QString &identifier) { m_stored[Identifier] = identifier; }
+QString QKKeyedRecordData::name() const { return stored(Name).toString(emptyString()); }
+void QKKeyedRecordData::setName(const QString &name) { m_stored[Name] = name; }
+plist::Date QKKeyedRecordData::createdDate() const { return stored(CreatedDate).toDate(m_creationMoment); }
+void QKKeyedRecordData::setCreatedDate(const plist::Date &date) { m_stored[CreatedDate] = date; }
+plist::Date QKKeyedRecordData::modifiedDate() const { return stored(ModifiedDate).toDate(m_creationMoment); }
+void QKKeyedRecordData::setModifiedDate(const plist::Date &date) { m_stored[ModifiedDate] = date; }
+plist::Date QKKeyedRecordData::viewedDate() const { return stored(ViewedDate).toDate(m_creationMoment); }
+void QKKeyedRecordData::setViewedDate(const plist::Date &date) { m_stored[ViewedDate] = date; }
+QString QKKeyedRecordData::createdBy() const { return stored(CreatedBy).isString() ? stored(CreatedBy).toString() : fullUserName(); }
+void QKKeyedRecordData::setCreatedBy(const QString &user) { m_stored[CreatedBy] = user; }
+QString QKKeyedRecordData::modifiedBy() const { return stored(ModifiedBy).isString() ? stored(ModifiedBy).toString() : fullUserName(); }
+void QKKeyedRecordData::setModifiedBy(const QString &user) { m_stored[ModifiedBy] = user; }
+QString QKKeyedRecordData::viewedBy() const { return stored(ViewedBy).isString() ? stored(ViewedBy).toString() : fullUserName(); }
+void QKKeyedRecordData::setViewedBy(const QString &user) { m_stored[ViewedBy] = user; }
 
-bool QKKeyedRecordData::isSum() const { return flagReading(m_isSum); }
-void QKKeyedRecordData::setIsSum(bool isSum) { m_isSum = isSum; }
-bool QKKeyedRecordData::recordLocked() const { return flagReading(m_recordLocked); }
-void QKKeyedRecordData::setRecordLocked(bool locked) { m_recordLocked = locked; }
-bool QKKeyedRecordData::recordWasLocked() const { return flagReading(m_recordWasLocked); }
-void QKKeyedRecordData::setRecordWasLocked(bool wasLocked) { m_recordWasLocked = wasLocked; }
-bool QKKeyedRecordData::needsSync() const { return flagReading(m_needsSync); }
-void QKKeyedRecordData::setNeedsSync(bool needsSync) { m_needsSync = needsSync; }
+bool QKKeyedRecordData::isSum() const { return flagReading(stored(IsSum)); }
+void QKKeyedRecordData::setIsSum(bool isSum) { m_stored[IsSum] = isSum; }
+bool QKKeyedRecordData::recordLocked() const { return flagReading(stored(Locked)); }
+void QKKeyedRecordData::setRecordLocked(bool locked) { m_stored[Locked] = locked; }
+bool QKKeyedRecordData::recordWasLocked() const { return flagReading(stored(WasLocked)); }
+void QKKeyedRecordData::setRecordWasLocked(bool wasLocked) { m_stored[WasLocked] = wasLocked; }
+bool QKKeyedRecordData::needsSync() const { return flagReading(stored(NeedsSync)); }
+void QKKeyedRecordData::setNeedsSync(bool needsSync) { m_stored[NeedsSync] = needsSync; }
 
 QString QKKeyedRecordData::searchableString() const
 {

@@ -10,10 +10,12 @@
 #include "plist/PropertyList.h"
 #include "plist/Value.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 class QKKeyedRecordData {
 public:
@@ -63,7 +65,22 @@ public:
     // The entries of that dictionary where the record keeps them, for a writer
     // that reads them in place (plist::DeferredDictionary): valid while the
     // record is left as it is. Only reads, so threads may share it.
-    virtual void borrowStoredEntries(plist::BorrowedEntries &entries) const;
+    void borrowStoredEntries(plist::BorrowedEntries &entries) const;
+
+    // Where borrowStoredEntries finds each entry: its key, the position of its
+    // value among storedValues(), and what stands for a value that holds nothing
+    // (null: the entry is left out). In the order of the keys, the writer's.
+    struct StoredKey {
+        const QString *key;
+        qsizetype slot;
+        const plist::Value *whenNull;
+    };
+    using StoredKeys = std::vector<StoredKey>;
+    virtual const StoredKeys &storedKeys() const;
+    // The stored values, implicitly shared: a copy is a picture of the record as
+    // it is, since the record's next change copies them first (containers among
+    // them are not copied: they are shared objects of their own).
+    const QList<plist::Value> &storedValues() const { return m_stored; }
 
     // modifiedDate = now, modifiedBy = the current user, needsSync = YES.
     void modified();
@@ -115,6 +132,14 @@ public:
     static QString fullUserName();
 
 protected:
+    // A record with this many stored values, the first twelve this class's.
+    explicit QKKeyedRecordData(qsizetype storedCount);
+    static constexpr qsizetype baseStoredCount = 12;
+    // The keys of this class's values, for a subclass's storedKeys().
+    static const StoredKeys &baseStoredKeys();
+    const plist::Value &stored(qsizetype slot) const { return m_stored.at(slot); }
+    plist::Value &storedForChange(qsizetype slot) { return m_stored[slot]; }
+
     // Takes over the values of the known keys present in the dictionary; the rest
     // of the dictionary is ignored.
     void loadDictionary(const plist::Dictionary &dictionary);
@@ -139,18 +164,9 @@ private:
     };
 
     plist::Date m_creationMoment;
-    plist::Value m_identifier;
-    plist::Value m_name;
-    plist::Value m_createdDate;
-    plist::Value m_modifiedDate;
-    plist::Value m_viewedDate;
-    plist::Value m_createdBy;
-    plist::Value m_modifiedBy;
-    plist::Value m_viewedBy;
-    plist::Value m_isSum;
-    plist::Value m_recordLocked;
-    plist::Value m_recordWasLocked;
-    plist::Value m_needsSync;
+    // In one shared block, so that a write's picture of every record costs a
+    // reference a record; slots as in storedKeys().
+    QList<plist::Value> m_stored;
 };
 
 using QKKeyedRecordDataPtr = std::shared_ptr<QKKeyedRecordData>;

@@ -21,7 +21,11 @@ const QByteArray &emptyData()
 }  // namespace
 
 // The fields dictionary is made when first asked for: a loaded record gets its own anyway.
-RecordData::RecordData() : m_textString(emptyString()), m_textRTFD(emptyData()) {}
+RecordData::RecordData() : QKKeyedRecordData(baseStoredCount + 3)
+{
+    storedForChange(TextStringSlot) = emptyString();
+    storedForChange(TextRTFDSlot) = emptyData();
+}
 
 std::shared_ptr<RecordData> RecordData::record()
 {
@@ -39,15 +43,15 @@ bool RecordData::loadValueForKey(const QString &key, const plist::Value &value)
         // A record's fields are its own: records loaded from one dictionary must
         // not write into each other's.
         plist::DictionaryPtr fields = value.toDictionary();
-        m_fields = fields ? plist::Value(fields->mutableCopy()) : value;
+        storedForChange(FieldsSlot) = fields ? plist::Value(fields->mutableCopy()) : value;
         return true;
     }
     if (key == kTextString) {
-        m_textString = value;
+        storedForChange(TextStringSlot) = value;
         return true;
     }
     if (key == kTextRTFD) {
-        m_textRTFD = value;
+        storedForChange(TextRTFDSlot) = value;
         return true;
     }
     return QKKeyedRecordData::loadValueForKey(key, value);
@@ -55,56 +59,64 @@ bool RecordData::loadValueForKey(const QString &key, const plist::Value &value)
 
 plist::DictionaryPtr RecordData::fields() const
 {
-    plist::DictionaryPtr fields = m_fields.toDictionary();
+    plist::DictionaryPtr fields = stored(FieldsSlot).toDictionary();
     if (!fields) {
         fields = plist::Dictionary::make();
-        m_fields = fields;
+        // Made on first asking, as if it had always been there: only this getter changes a const record.
+        const_cast<RecordData *>(this)->storedForChange(FieldsSlot) = fields;
     }
     return fields;
 }
 
 void RecordData::setFields(const plist::DictionaryPtr &fields)
 {
-    m_fields = fields ? fields : plist::Dictionary::make();
+    storedForChange(FieldsSlot) = fields ? fields : plist::Dictionary::make();
 }
 
 QString RecordData::textString() const
 {
-    return m_textString.toString(emptyString());
+    return stored(TextStringSlot).toString(emptyString());
 }
 
 void RecordData::setTextString(const QString &text)
 {
-    m_textString = text;
+    storedForChange(TextStringSlot) = text;
 }
 
 QByteArray RecordData::textRTFD() const
 {
-    return m_textRTFD.toData(emptyData());
+    return stored(TextRTFDSlot).toData(emptyData());
 }
 
 void RecordData::setTextRTFD(const QByteArray &rtfd)
 {
-    m_textRTFD = rtfd;
+    storedForChange(TextRTFDSlot) = rtfd;
 }
 
 plist::DictionaryPtr RecordData::mutableDictionary() const
 {
     plist::DictionaryPtr dictionary = QKKeyedRecordData::mutableDictionary();
-    dictionary->appendUnchecked(kFields, m_fields.isNull() ? plist::Value(plist::Dictionary::make()) : m_fields);
-    dictionary->appendUnchecked(kTextString, m_textString);
-    dictionary->appendUnchecked(kTextRTFD, m_textRTFD);
+    const plist::Value &fields = stored(FieldsSlot);
+    dictionary->appendUnchecked(kFields, fields.isNull() ? plist::Value(plist::Dictionary::make()) : fields);
+    dictionary->appendUnchecked(kTextString, stored(TextStringSlot));
+    dictionary->appendUnchecked(kTextRTFD, stored(TextRTFDSlot));
     return dictionary;
 }
 
-void RecordData::borrowStoredEntries(plist::BorrowedEntries &entries) const
+const QKKeyedRecordData::StoredKeys &RecordData::storedKeys() const
 {
     // Never changed, so every thread may read it.
     static const plist::Value noFields(plist::Dictionary::make());
     // In the writer's order: "Fields" first, the texts last.
-    entries.push_back({&kFields, m_fields.isNull() ? &noFields : &m_fields});
-    QKKeyedRecordData::borrowStoredEntries(entries);
-    entries.insert(entries.end(), {{&kTextRTFD, &m_textRTFD}, {&kTextString, &m_textString}});
+    static const StoredKeys keys = [] {
+        StoredKeys all{{&kFields, FieldsSlot, &noFields}};
+        const StoredKeys &base = baseStoredKeys();
+        all.insert(all.end(), base.begin(), base.end());
+        all.push_back({&kTextRTFD, TextRTFDSlot, nullptr});
+        all.push_back({&kTextString, TextStringSlot, nullptr});
+        return all;
+    }();
+    return keys;
 }
 
 QString RecordData::className() const

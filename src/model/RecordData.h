@@ -25,7 +25,7 @@ public:
     plist::DictionaryPtr fields() const;
     // The fields dictionary without making one: null while the record has none.
     // Only reads, so threads may share it.
-    const plist::Dictionary *existingFields() const { return m_fields.dictionaryIf(); }
+    const plist::Dictionary *existingFields() const { return stored(FieldsSlot).dictionaryIf(); }
     // Stores the dictionary itself (nothing stores an empty one).
     void setFields(const plist::DictionaryPtr &fields);
 
@@ -37,16 +37,17 @@ public:
     void setTextRTFD(const QByteArray &rtfd);
 
     plist::DictionaryPtr mutableDictionary() const override;
-    void borrowStoredEntries(plist::BorrowedEntries &entries) const override;
+    const StoredKeys &storedKeys() const override;
     QString className() const override;
 
 protected:
     bool loadValueForKey(const QString &key, const plist::Value &value) override;
 
 private:
-    mutable plist::Value m_fields;  // null until first asked for
-    plist::Value m_textString;
-    plist::Value m_textRTFD;
+    // After the base class's values: the fields (null until first asked for) and the texts.
+    static constexpr qsizetype FieldsSlot = baseStoredCount;
+    static constexpr qsizetype TextStringSlot = baseStoredCount + 1;
+    static constexpr qsizetype TextRTFDSlot = baseStoredCount + 2;
 };
 
 using RecordDataPtr = std::shared_ptr<RecordData>;

@@ -168,6 +168,59 @@ private Q_SLOTS:
         QCOMPARE(taken, expected);
     }
 
+    // Save takes its picture and lets the caller go on: what is changed while
+    // the file is written (fields, texts and flags in place, a list nested in
+    // the fields, fields made for a record that had none, a record added and
+    // one removed, the catalog, the settings) is not in that file, and the
+    // document stays edited, so the next Save writes it.
+    void changesMadeWhileTheFileIsWrittenGoToTheNextSave()
+    {
+        TestDriver driver;
+        const auto doc = readDatafile(copyFixture(m_dir, QStringLiteral("foreign.nv3")));
+        QVERIFY(doc);
+        addOddRecords(*doc, 3000);
+        const size_t before = plist::tuning::parallelWriteChildren;
+        plist::tuning::parallelWriteChildren = 64;
+        doc->updateChangeCount(Document::ChangeType::Done);
+        const QByteArray saved = plist::writeXml(plist::Value(doc->datafileDictionary()));
+        WriteQueue::holdWrites(true);
+        doc->saveDocument(nullptr);
+        QTRY_COMPARE(WriteQueue::heldWrites(), 1);
+        int n = 0;
+        for (const auto &[id, record] : doc->datafileRecords()->entries()) {
+            if (!record->existingFields() || n % 2)
+                record->fields()->insert(QStringLiteral("F1"), plist::Value(QStringLiteral("changed %1").arg(n)));
+            if (auto list = record->fields()->value(QStringLiteral("List")).toArray())
+                list->append(plist::Value(QStringLiteral("c")));
+            if (n % 3 == 0)
+                record->setTextString(QStringLiteral("changed"));
+            if (n % 5 == 0)
+                record->toggleRecordLocked();
+            record->modified();
+            ++n;
+        }
+        doc->datafileRecords()->removeRecordForIdentifier(doc->datafileRecords()->entries().front().first);
+        auto added = RecordData::record();
+        doc->datafileRecords()->setRecordForIdentifier(added, added->identifier());
+        doc->datafileCatalog()->sortedArray()->append(
+            plist::Value(SubsetSortedData::catalogDictionaryWithIdentifier(added->identifier())));
+        doc->datafileCatalog()->sortedArray()->at(0).toDictionary()->insert(QStringLiteral("CurrentlySelected"),
+                                                                          plist::Value(false));
+        doc->datafileSettings()->dictionary()->insert(QStringLiteral("Mode"), plist::Value(QStringLiteral("List")));
+        doc->updateChangeCount(Document::ChangeType::Done);
+        const QByteArray changed = plist::writeXml(plist::Value(doc->datafileDictionary()));
+        QVERIFY(changed != saved);
+        WriteQueue::holdWrites(false);
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(testsupport::fileContents(doc->fileURL()), saved);
+        QVERIFY(doc->isDocumentEdited());
+        doc->saveDocument(nullptr);
+        QVERIFY(driver.waitForIdle());
+        plist::tuning::parallelWriteChildren = before;
+        QCOMPARE(testsupport::fileContents(doc->fileURL()), changed);
+        QVERIFY(!doc->isDocumentEdited());
+    }
+
     // Two pictures hold the same exactly when they make the same text: a number
     // equal by value but of another kind is written otherwise, keys in another
     // order are not.

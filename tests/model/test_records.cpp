@@ -116,6 +116,69 @@ private Q_SLOTS:
         QCOMPARE(d->dictionary(QStringLiteral("Fields"))->string(QStringLiteral("F1")), QStringLiteral("original"));
     }
 
+    // A picture of a record's stored values (a copy of storedValues()) is the
+    // record as it was: no change the record's setters make afterwards reaches
+    // it, and the record shows the change. (The fields dictionary is a shared
+    // object of its own, whose entries a write pictures apart.)
+    void aPictureOfTheStoredValuesKeepsThemAsTheyWere_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char *change : {"name", "identifier", "modified", "viewed", "locked", "flags", "dates", "users",
+                                   "text", "rtfd", "fields set", "fields made"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void aPictureOfTheStoredValuesKeepsThemAsTheyWere()
+    {
+        QFETCH(QString, change);
+        auto record = RecordData::record();
+        if (change != QLatin1String("fields made"))
+            record->fields()->insert(QStringLiteral("F1"), Value(QStringLiteral("one")));
+        // Dates long past, which the stamps of now replace.
+        record->setModifiedDate(Date::fromUnixSeconds(1e9));
+        record->setViewedDate(Date::fromUnixSeconds(1e9));
+        const QByteArray before = writeXml(Value(record->dictionary()));
+        const DictionaryPtr held = record->dictionary();
+        const QList<Value> picture = record->storedValues();
+        const Date later = Date::fromUnixSeconds(2e9);
+        if (change == QLatin1String("name"))
+            record->setName(QStringLiteral("changed"));
+        else if (change == QLatin1String("identifier"))
+            record->setIdentifier(QStringLiteral("CHANGED"));
+        else if (change == QLatin1String("modified"))
+            record->modified();
+        else if (change == QLatin1String("viewed"))
+            record->viewed();
+        else if (change == QLatin1String("locked"))
+            record->toggleRecordLocked();
+        else if (change == QLatin1String("flags"))
+            record->setIsSum(true), record->setNeedsSync(true);
+        else if (change == QLatin1String("dates"))
+            record->setCreatedDate(later), record->setModifiedDate(later), record->setViewedDate(later);
+        else if (change == QLatin1String("users"))
+            record->setCreatedBy(QStringLiteral("A")), record->setModifiedBy(QStringLiteral("B")),
+                record->setViewedBy(QStringLiteral("C"));
+        else if (change == QLatin1String("text"))
+            record->setTextString(QStringLiteral("changed"));
+        else if (change == QLatin1String("rtfd"))
+            record->setTextRTFD(QByteArray("changed"));
+        else if (change == QLatin1String("fields set"))
+            record->setFields(Dictionary::make());
+        else if (change == QLatin1String("fields made"))
+            record->fields()->insert(QStringLiteral("F1"), Value(QStringLiteral("new")));
+        QVERIFY(*record->dictionary() != *held);
+        // The picture read as a record's dictionary, through the keys the writer reads.
+        auto pictured = Dictionary::make();
+        for (const auto &stored : record->storedKeys()) {
+            const Value &value = picture.at(stored.slot);
+            pictured->insert(*stored.key, value.isNull() && stored.whenNull ? *stored.whenNull : value);
+        }
+        if (change == QLatin1String("fields made"))
+            QVERIFY(picture.at(record->storedKeys().front().slot).isNull());
+        else if (change != QLatin1String("fields set"))
+            QCOMPARE_NE(picture.at(record->storedKeys().front().slot).toDictionary(), nullptr);
+        QCOMPARE(writeXml(Value(pictured)), before);
+    }
+
     void identifierOfTheWrongKind_data()
     {
         QTest::addColumn<Value>("stored");  // null: missing

@@ -61,11 +61,17 @@ using BorrowedEntries = std::vector<std::pair<const QString *, const Value *>>;
 // out, as in a dictionary). The text is the one the built dictionary would
 // give. keyAt and entriesAt are called from several threads at once: they may
 // only read, and every key is different.
+// An array may be read the same way (arrayPlaceholder in the tree, itemAt
+// giving item i, valid until that thread's next call; nothing for an item
+// that holds nothing, which is left out, as in an array).
 struct DeferredDictionary {
     const Dictionary *placeholder = nullptr;
     size_t count = 0;
     std::function<const QString &(size_t)> keyAt;
     std::function<void(size_t, BorrowedEntries &)> entriesAt;
+    const Array *arrayPlaceholder = nullptr;
+    size_t arrayCount = 0;
+    std::function<const Value *(size_t)> itemAt;
 };
 QList<QByteArray> writeXmlPieces(const Value &root, const DeferredDictionary &deferred);
 

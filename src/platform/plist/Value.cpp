@@ -340,9 +340,9 @@ const Dictionary::Index *Dictionary::builtIndex() const
         Index *built = nullptr;
         try {
             built = new Index;
-            built->reserve(qsizetype(m_entries.size()));
-            for (size_t i = 0; i < m_entries.size(); ++i)
-                built->insert(m_entries[i].first, qsizetype(i));
+            built->reserve(m_entries.size());
+            for (qsizetype i = 0; i < m_entries.size(); ++i)
+                built->insert(m_entries.at(i).first, i);
         } catch (...) {
             // Out of memory: the next reader tries again.
             delete built;
@@ -368,10 +368,10 @@ void Dictionary::dropIndex()
 
 qsizetype Dictionary::find(const QString &key) const
 {
-    if (m_entries.size() <= kLinearSearchLimit) {
-        for (size_t i = 0; i < m_entries.size(); ++i)
-            if (m_entries[i].first == key)
-                return qsizetype(i);
+    if (size_t(m_entries.size()) <= kLinearSearchLimit) {
+        for (qsizetype i = 0; i < m_entries.size(); ++i)
+            if (m_entries.at(i).first == key)
+                return i;
         return -1;
     }
     const Index *index = builtIndex();
@@ -382,19 +382,20 @@ qsizetype Dictionary::find(const QString &key) const
 Value Dictionary::value(const QString &key) const
 {
     auto i = find(key);
-    return i < 0 ? Value() : m_entries[size_t(i)].second;
+    return i < 0 ? Value() : m_entries.at(i).second;
 }
 
 const Value *Dictionary::find_ptr(const QString &key) const
 {
     auto i = find(key);
-    return i < 0 ? nullptr : &m_entries[size_t(i)].second;
+    return i < 0 ? nullptr : &m_entries.at(i).second;
 }
 
+// The caller may change the value: a picture of the entries keeps its own.
 Value *Dictionary::find_ptr(const QString &key)
 {
     auto i = find(key);
-    return i < 0 ? nullptr : &m_entries[size_t(i)].second;
+    return i < 0 ? nullptr : &m_entries[i].second;
 }
 
 void Dictionary::insert(const QString &key, Value v)
@@ -410,7 +411,7 @@ void Dictionary::insert(QString &&key, Value v)
     }
     auto i = find(key);
     if (i >= 0) {
-        m_entries[size_t(i)].second = std::move(v);
+        m_entries[i].second = std::move(v);
         return;
     }
     appendUnchecked(std::move(key), std::move(v));
@@ -419,28 +420,43 @@ void Dictionary::insert(QString &&key, Value v)
 void Dictionary::appendUnchecked(QString key, Value v)
 {
     if (Index *index = m_index.load(std::memory_order_relaxed))
-        index->insert(key, qsizetype(m_entries.size()));
+        index->insert(key, m_entries.size());
     m_entries.emplace_back(std::move(key), std::move(v));
 }
 
 DictionaryPtr Dictionary::fromEntries(std::vector<Entry> entries)
+{
+    Entries list;
+    list.reserve(qsizetype(entries.size()));
+    for (Entry &entry : entries)
+        list.emplace_back(std::move(entry));
+    return fromEntries(std::move(list));
+}
+
+DictionaryPtr Dictionary::fromEntries(Entries entries)
 {
     auto d = make();
     d->m_entries = std::move(entries);
     return d;
 }
 
+void Dictionary::setEntries(Entries entries)
+{
+    m_entries = std::move(entries);
+    dropIndex();
+}
+
 void Dictionary::collapseDuplicateKeys()
 {
-    const size_t n = m_entries.size();
+    const size_t n = size_t(m_entries.size());
     std::vector<bool> dropped;
     if (n <= kLinearSearchLimit) {
         for (size_t i = 1; i < n; ++i) {
             for (size_t j = 0; j < i; ++j) {
-                if (m_entries[j].first == m_entries[i].first && (dropped.empty() || !dropped[j])) {
+                if (m_entries[qsizetype(j)].first == m_entries[qsizetype(i)].first && (dropped.empty() || !dropped[j])) {
                     if (dropped.empty())
                         dropped.assign(n, false);
-                    m_entries[j].second = std::move(m_entries[i].second);
+                    m_entries[qsizetype(j)].second = std::move(m_entries[qsizetype(i)].second);
                     dropped[i] = true;
                     break;
                 }
@@ -450,14 +466,14 @@ void Dictionary::collapseDuplicateKeys()
         auto index = std::make_unique<Index>();
         index->reserve(qsizetype(n));
         for (size_t i = 0; i < n; ++i) {
-            auto it = index->constFind(m_entries[i].first);
+            auto it = index->constFind(m_entries[qsizetype(i)].first);
             if (it != index->constEnd()) {
                 if (dropped.empty())
                     dropped.assign(n, false);
-                m_entries[size_t(it.value())].second = std::move(m_entries[i].second);
+                m_entries[it.value()].second = std::move(m_entries[qsizetype(i)].second);
                 dropped[i] = true;
             } else {
-                index->insert(m_entries[i].first, qsizetype(i));
+                index->insert(m_entries[qsizetype(i)].first, qsizetype(i));
             }
         }
         // Without repeats the index is right as it stands.
@@ -471,8 +487,8 @@ void Dictionary::collapseDuplicateKeys()
     size_t out = 0;
     for (size_t i = 0; i < n; ++i)
         if (!dropped[i])
-            m_entries[out++] = std::move(m_entries[i]);
-    m_entries.resize(out);
+            m_entries[qsizetype(out++)] = std::move(m_entries[qsizetype(i)]);
+    m_entries.resize(qsizetype(out));
     dropIndex();
 }
 
@@ -481,7 +497,7 @@ bool Dictionary::remove(const QString &key)
     auto i = find(key);
     if (i < 0)
         return false;
-    m_entries.erase(m_entries.begin() + i);
+    m_entries.removeAt(i);
     dropIndex();
     return true;
 }
@@ -512,7 +528,7 @@ DictionaryPtr Dictionary::deepCopy() const
 {
     auto d = make();
     d->m_entries.reserve(m_entries.size());
-    for (const auto &[k, v] : m_entries)
+    for (const auto &[k, v] : std::as_const(m_entries))
         d->m_entries.emplace_back(k, v.deepCopy());
     return d;
 }

@@ -160,10 +160,15 @@ private:
     QList<Value> m_items;
 };
 
-// Keys keep the order in which they were first inserted.
+// Keys keep the order in which they were first inserted. The entries are kept
+// in an implicitly shared list: a copy of them (entries()) costs a reference and
+// is a picture of the dictionary as it was, as the dictionary's next edit
+// copies them first. So a picture may be read on one thread while the
+// dictionary is edited on another.
 class Dictionary {
 public:
     using Entry = std::pair<QString, Value>;
+    using Entries = QList<Entry>;
 
     Dictionary() = default;
     Dictionary(const Dictionary &other) : m_entries(other.m_entries) {}
@@ -180,10 +185,11 @@ public:
     static DictionaryPtr make() { return std::make_shared<Dictionary>(); }
     // For readers: takes the entries as they stand (see collapseDuplicateKeys for repeated keys).
     static DictionaryPtr fromEntries(std::vector<Entry> entries);
+    static DictionaryPtr fromEntries(Entries entries);
 
     qsizetype size() const { return qsizetype(m_entries.size()); }
     qsizetype count() const { return size(); }
-    bool isEmpty() const { return m_entries.empty(); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
     bool contains(const QString &key) const { return find(key) >= 0; }
     Value value(const QString &key) const;  // null when missing
     const Value *find_ptr(const QString &key) const;
@@ -197,9 +203,12 @@ public:
     void collapseDuplicateKeys();
     bool remove(const QString &key);
     void clear();
-    void reserve(qsizetype n) { m_entries.reserve(size_t(n)); }
+    void reserve(qsizetype n) { m_entries.reserve(n); }
     QStringList keys() const;
-    const std::vector<Entry> &entries() const { return m_entries; }
+    const Entries &entries() const { return m_entries; }
+    // Takes entries as its own (a picture another dictionary's entries() gave),
+    // for reading them through this dictionary.
+    void setEntries(Entries entries);
     auto begin() const { return m_entries.begin(); }
     auto end() const { return m_entries.end(); }
 
@@ -218,7 +227,7 @@ private:
     const Index *builtIndex() const;
     void dropIndex();
 
-    std::vector<Entry> m_entries;
+    Entries m_entries;
     // Built once the dictionary grows past a few keys, on the first lookup (see
     // builtIndex for readers on several threads); owned, and dropped on edits.
     mutable std::atomic<Index *> m_index = nullptr;

@@ -214,10 +214,10 @@ private:
                     m_replacedKeys.pop_back();
             }
             const size_t n = m_entries.size() - f.begin;
-            std::vector<Dictionary::Entry> entries;
-            entries.reserve(n);
-            entries.insert(entries.end(), std::make_move_iterator(m_entries.begin() + std::ptrdiff_t(f.begin)),
-                           std::make_move_iterator(m_entries.end()));
+            Dictionary::Entries entries;
+            entries.reserve(qsizetype(n));
+            for (size_t i = f.begin; i < m_entries.size(); ++i)
+                entries.emplace_back(std::move(m_entries[i]));
             m_entries.resize(f.begin);
             m_hashes.resize(f.begin);
             auto d = Dictionary::fromEntries(std::move(entries));

@@ -233,6 +233,8 @@ private:
             data(*v.dataIf(), depth);
             return true;
         case Kind::Array:
+            if (m_deferred && m_deferred->arrayPlaceholder && v.arrayIf() == m_deferred->arrayPlaceholder)
+                return deferredArray(*m_deferred, depth);
             return array(*v.arrayIf(), depth);
         case Kind::Dictionary:
             if (m_deferred && v.dictionaryIf() == m_deferred->placeholder)
@@ -260,6 +262,31 @@ private:
         const auto &items = a.items();
         if (!children(size_t(items.size()), depth,
                       [&](XmlWriter &w, size_t i) { return items[qsizetype(i)].isNull() || w.value(items[qsizetype(i)], depth + 1); }))
+            return false;
+        indent(depth);
+        putLiteral("</array>\n");
+        return true;
+    }
+
+    // The items itemAt gives, as array() writes an array of them.
+    bool deferredArray(const DeferredDictionary &d, int depth)
+    {
+        if (depth >= maxNestingDepth)
+            return false;
+        bool any = false;
+        for (size_t i = 0; i < d.arrayCount && !any; ++i) {
+            const Value *item = d.itemAt(i);
+            any = item && !item->isNull();
+        }
+        if (!any) {
+            putLiteral("<array/>\n");
+            return true;
+        }
+        putLiteral("<array>\n");
+        if (!children(d.arrayCount, depth, [&](XmlWriter &w, size_t i) {
+                const Value *item = d.itemAt(i);
+                return !item || item->isNull() || w.value(*item, depth + 1);
+            }))
             return false;
         indent(depth);
         putLiteral("</array>\n");
@@ -473,7 +500,7 @@ QList<QByteArray> writeXmlPieces(const Value &root)
 
 QList<QByteArray> writeXmlPieces(const Value &root, const DeferredDictionary &deferred)
 {
-    XmlWriter writer(deferred.placeholder ? &deferred : nullptr);
+    XmlWriter writer(deferred.placeholder || deferred.arrayPlaceholder ? &deferred : nullptr);
     if (!writer.write(root))
         return {};
     return writer.takePieces();
@@ -489,7 +516,7 @@ QList<QByteArray> writeXmlEntryPieces(const QString &key, const Value &value, in
 
 XmlStreamResult writeXmlTo(const Value &root, const DeferredDictionary &deferred, const XmlSink &sink)
 {
-    XmlWriter writer(deferred.placeholder ? &deferred : nullptr);
+    XmlWriter writer(deferred.placeholder || deferred.arrayPlaceholder ? &deferred : nullptr);
     writer.setSink(&sink);
     if (writer.write(root))
         return XmlStreamResult::Written;

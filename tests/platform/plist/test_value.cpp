@@ -97,6 +97,99 @@ private Q_SLOTS:
         }
     }
 
+    // A picture of a dictionary's entries (a copy of entries()) is the dictionary
+    // as it was: no edit made afterwards, through any path, reaches it; the
+    // dictionary shows the edit, also through its index of many keys.
+    void aPictureOfTheEntriesKeepsThemAsTheyWere_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("size");
+        for (int size : {3, 40}) {
+            for (const char *edit : {"insert", "replace", "remove", "clear", "find_ptr", "append", "collapse", "setEntries"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 keys").arg(QLatin1String(edit)).arg(size)))
+                    << QString::fromLatin1(edit) << size;
+        }
+    }
+    void aPictureOfTheEntriesKeepsThemAsTheyWere()
+    {
+        QFETCH(QString, edit);
+        QFETCH(int, size);
+        auto d = Dictionary::make();
+        Dictionary::Entries expected;
+        for (int i = 0; i < size; ++i) {
+            d->appendUnchecked(QStringLiteral("k%1").arg(i), Value(i));
+            expected.append({QStringLiteral("k%1").arg(i), Value(i)});
+        }
+        if (edit == QLatin1String("collapse")) {
+            d->appendUnchecked(QStringLiteral("k1"), Value(QStringLiteral("again")));
+            expected.append({QStringLiteral("k1"), Value(QStringLiteral("again"))});
+        }
+        QCOMPARE(d->value(QStringLiteral("k2")), Value(2));  // a lookup, which builds the index of many keys
+        const Dictionary::Entries picture = d->entries();
+        const QString changed = QStringLiteral("changed");
+        if (edit == QLatin1String("insert"))
+            d->insert(QStringLiteral("new"), Value(changed));
+        else if (edit == QLatin1String("replace"))
+            d->insert(QStringLiteral("k1"), Value(changed));
+        else if (edit == QLatin1String("remove"))
+            d->remove(QStringLiteral("k1"));
+        else if (edit == QLatin1String("clear"))
+            d->clear();
+        else if (edit == QLatin1String("find_ptr"))
+            *d->find_ptr(QStringLiteral("k1")) = Value(changed);
+        else if (edit == QLatin1String("append"))
+            d->appendUnchecked(QStringLiteral("new"), Value(changed));
+        else if (edit == QLatin1String("collapse"))
+            d->collapseDuplicateKeys();
+        else if (edit == QLatin1String("setEntries"))
+            d->setEntries({{QStringLiteral("new"), Value(changed)}});
+        QCOMPARE(picture, expected);
+        const bool keeps = edit != QLatin1String("clear") && edit != QLatin1String("setEntries");
+        QCOMPARE(d->contains(QStringLiteral("k2")), keeps);
+        if (edit == QLatin1String("insert") || edit == QLatin1String("append") || edit == QLatin1String("setEntries"))
+            QCOMPARE(d->value(QStringLiteral("new")), Value(changed));
+        if (edit == QLatin1String("replace") || edit == QLatin1String("find_ptr") || edit == QLatin1String("collapse"))
+            QCOMPARE(d->value(QStringLiteral("k1")), Value(edit == QLatin1String("collapse") ? QStringLiteral("again") : changed));
+        if (edit == QLatin1String("remove"))
+            QVERIFY(!d->contains(QStringLiteral("k1")));
+        // A dictionary given the picture reads it as it was.
+        auto back = Dictionary::make();
+        back->setEntries(picture);
+        QCOMPARE(back->entries(), expected);
+        QCOMPARE(back->value(QStringLiteral("k2")), Value(2));
+        // A one-level copy and its original do not reach each other either.
+        auto copy = back->mutableCopy();
+        copy->insert(QStringLiteral("k0"), Value(changed));
+        back->remove(QStringLiteral("k2"));
+        QCOMPARE(back->value(QStringLiteral("k0")), Value(0));
+        QVERIFY(copy->contains(QStringLiteral("k2")));
+    }
+
+    // A picture is read on one thread while the dictionary is edited on another:
+    // the reader sees the entries as they were throughout.
+    void aPictureIsReadWhileTheDictionaryChanges()
+    {
+        auto d = Dictionary::make();
+        for (int i = 0; i < 50; ++i)
+            d->insert(QStringLiteral("k%1").arg(i), Value(QStringLiteral("v%1").arg(i)));
+        for (int round = 0; round < 200; ++round) {
+            const Dictionary::Entries picture = d->entries();
+            std::atomic<bool> wrong = false;
+            std::thread reader([&picture, &wrong] {
+                for (int pass = 0; pass < 20; ++pass)
+                    for (qsizetype i = 0; i < picture.size(); ++i)
+                        if (picture.at(i).second.toString() != QStringLiteral("v%1").arg(picture.at(i).first.mid(1)))
+                            wrong = true;
+            });
+            d->insert(QStringLiteral("k%1").arg(round % 50), Value(QStringLiteral("x")));
+            d->remove(QStringLiteral("k%1").arg((round + 1) % 50));
+            reader.join();
+            QVERIFY(!wrong);
+            d->insert(QStringLiteral("k%1").arg(round % 50), Value(QStringLiteral("v%1").arg(round % 50)));
+            d->insert(QStringLiteral("k%1").arg((round + 1) % 50), Value(QStringLiteral("v%1").arg((round + 1) % 50)));
+        }
+    }
+
     void equalityIsDeep()
     {
         auto a = Dictionary::make();
