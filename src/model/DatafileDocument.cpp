@@ -7,6 +7,7 @@
 #include "DatafileAddressBlocks.h"
 #include "DatafileSettingsData.h"
 #include "DatafileSnapshot.h"
+#include "DatafileTreeReading.h"
 #include "DatafileSplice.h"
 #include "DatafileWindow.h"
 #include "DocumentController.h"
@@ -176,7 +177,13 @@ bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString
     QString reason;
     plist::ReadNotes notes;
     const std::optional<DiskIdentity> before = DiskIdentity::ofFile(path);
-    auto root = ParseAhead::readFile(path, &reason, &notes);
+    bool stopped = false;
+    auto root = DatafileTreeReading::readTree(path, &reason, &notes, &stopped);
+    if (stopped) {
+        if (error)
+            *error = Document::readStoppedReason();
+        return false;
+    }
     if (!root || !root->isDictionary()) {
         Log::system(QStringLiteral("Unable to read %1: %2").arg(path, reason.isEmpty() ? QStringLiteral("not a datafile") : reason));
         return false;

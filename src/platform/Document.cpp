@@ -229,6 +229,17 @@ QString Document::couldNotOpenMessage(const QString &name)
     return Strings::stringWithFormat(localizedString(QStringLiteral("The document “%@” could not be opened.")), name);
 }
 
+const QString &Document::readStoppedReason()
+{
+    static const QString reason = QStringLiteral("The open was stopped.");
+    return reason;
+}
+
+bool Document::isReadStopped(const QString &reason)
+{
+    return reason.endsWith(readStoppedReason());
+}
+
 QString Document::couldNotSaveMessage(const QString &name)
 {
     return Strings::stringWithFormat(localizedString(QStringLiteral("The document “%@” could not be saved.")), name);

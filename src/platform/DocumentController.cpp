@@ -224,6 +224,8 @@ Document *DocumentController::openInternal(const QString &path, bool display, bo
     Document *d = makeDocumentWithContentsOfURLOfTypeError(path, type, &error);
     if (!d) {
         *reason = error.isEmpty() ? localizedString(QStringLiteral("The file is damaged or is not a datafile.")) : error;
+        if (Document::isReadStopped(error))
+            errorText->clear();
         return nullptr;
     }
     errorText->clear();
@@ -246,6 +248,8 @@ void DocumentController::openDocumentWithContentsOfURLDisplay(const QString &pat
 
 void DocumentController::presentOpenFailure(const QString &path, const QString &reason)
 {
+    if (Document::isReadStopped(reason))
+        return;
     Alert alert;
     alert.setMessageText(Document::couldNotOpenMessage(QFileInfo(path).fileName()));
     alert.setInformativeText(reason);
