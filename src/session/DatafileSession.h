@@ -31,6 +31,8 @@
 
 #include <memory>
 
+class LongJob;
+
 class DatafileSettingsData;
 class SortCriteriaData;
 class SubsetSortCriteriaData;
@@ -197,8 +199,10 @@ public:
     void deleteIfEmptyRecordAtIndex(qint64 index);
     void sortDatafileByWholeRecord();
     // Removes the selected records that repeat another (with compareRTFD, their styled
-    // texts compared as text); answers how many went.
-    qint64 stripDuplicateRecords(bool compareRTFD);
+    // texts compared as text); answers how many went. With a job, the duplicates
+    // are found on its worker and it may stop (*stopped): nothing then is removed
+    // and the records keep their order.
+    qint64 stripDuplicateRecords(bool compareRTFD, LongJob *job = nullptr, bool *stopped = nullptr);
     // The values of fields that are no longer defined go from every record.
     void removeDeletedFieldValues();
 
