@@ -192,7 +192,8 @@ void Document::revertDocumentToSaved(QObject *)
         if (!self || self->m_closed)
             return;
         QString reason;
-        if (self->revertToContentsOfURLOfTypeError(self->m_fileURL, self->m_fileType, &reason))
+        // A revert the user stopped leaves the document as it was, and says nothing.
+        if (self->revertToContentsOfURLOfTypeError(self->m_fileURL, self->m_fileType, &reason) || isReadStopped(reason))
             return;
         Alert failed;
         failed.setMessageText(Strings::stringWithFormat(

@@ -229,6 +229,14 @@ Document *DocumentController::openInternal(const QString &path, bool display, bo
         return nullptr;
     }
     errorText->clear();
+    // A long read turns the event loop: an open of the same file that came meanwhile has it open.
+    if (Document *open = documentForURL(path)) {
+        delete d;
+        *alreadyOpen = true;
+        if (display)
+            open->showWindows();
+        return open;
+    }
     addDocument(d);
     if (display) {
         d->makeWindowControllers();

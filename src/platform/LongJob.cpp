@@ -165,6 +165,8 @@ EditorProgressSheet *LongJob::sheet() const
 void LongJob::endSheet()
 {
     if (EditorProgressSheet *up = sheet()) {
+        if (s_sheetUp == up)
+            s_sheetUp = nullptr;
         up->end();
         up->deleteLater();
     }
@@ -199,7 +201,9 @@ EditorProgressSheet *LongJob::sheetUp()
 LongJob::Outcome LongJob::run(qint64 items, const Work &work)
 {
     Control control(m_state);
-    if (!mayTakeLong(items) || !QCoreApplication::instance()) {
+    // Without widgets to show a sheet in, work runs here whatever its size.
+    auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!mayTakeLong(items) || !application) {
         work(control);
         return Outcome::Finished;
     }
@@ -224,7 +228,7 @@ LongJob::Outcome LongJob::run(qint64 items, const Work &work)
 
     QPointer<EditorProgressSheet> shownSheet;
     InputGate gate(&shownSheet);
-    qApp->installEventFilter(&gate);
+    application->installEventFilter(&gate);
     QEventLoop loop;
     QElapsedTimer elapsed;
     elapsed.start();
@@ -244,7 +248,7 @@ LongJob::Outcome LongJob::run(qint64 items, const Work &work)
     look.start();
     loop.exec();
     look.stop();
-    qApp->removeEventFilter(&gate);
+    application->removeEventFilter(&gate);
 
     const bool stopped = state->stop;
     if (state->finished || !m_leftToFinish) {
