@@ -177,13 +177,7 @@ bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString
     QString reason;
     plist::ReadNotes notes;
     const std::optional<DiskIdentity> before = DiskIdentity::ofFile(path);
-    bool stopped = false;
-    auto root = DatafileTreeReading::readTree(path, &reason, &notes, &stopped);
-    if (stopped) {
-        if (error)
-            *error = Document::readStoppedReason();
-        return false;
-    }
+    auto root = DatafileTreeReading::readTree(path, &reason, &notes, error);
     if (!root || !root->isDictionary()) {
         Log::system(QStringLiteral("Unable to read %1: %2").arg(path, reason.isEmpty() ? QStringLiteral("not a datafile") : reason));
         return false;

@@ -20,9 +20,8 @@ struct Parse {
 
 }  // namespace
 
-std::optional<plist::Value> readTree(const QString &path, QString *reason, plist::ReadNotes *notes, bool *stopped)
+std::optional<plist::Value> readTree(const QString &path, QString *reason, plist::ReadNotes *notes, QString *stopped)
 {
-    *stopped = false;
     const QFileInfo info(path);
     LongJob job(nullptr, Strings::stringWithFormat(localizedString(QStringLiteral("Opening “%@”…")),
                                                    info.completeBaseName()));
@@ -34,7 +33,10 @@ std::optional<plist::Value> readTree(const QString &path, QString *reason, plist
         parse->root = ParseAhead::readFile(path, &parse->reason, &parse->notes);
     });
     if (outcome == LongJob::Outcome::Stopped) {
-        *stopped = true;
+        if (reason)
+            *reason = Document::readStoppedReason();
+        if (stopped)
+            *stopped = Document::readStoppedReason();
         return std::nullopt;
     }
     if (reason)

@@ -6,6 +6,7 @@
 // nothing on disk (reading never writes), and its parse is let go of on the
 // worker when it ends.
 
+#include "Document.h"
 #include "plist/PropertyList.h"
 
 #include <QString>
@@ -14,7 +15,10 @@
 
 namespace DatafileTreeReading {
 
-// ParseAhead::readFile(path, reason, notes); nothing, and *stopped, when the user stopped it.
-std::optional<plist::Value> readTree(const QString &path, QString *reason, plist::ReadNotes *notes, bool *stopped);
+// ParseAhead::readFile(path, reason, notes). When the user stopped it:
+// nothing, with Document::readStoppedReason() as the reason and as *stopped
+// (Document::isReadStopped tells it).
+std::optional<plist::Value> readTree(const QString &path, QString *reason, plist::ReadNotes *notes,
+                                     QString *stopped = nullptr);
 
 }  // namespace DatafileTreeReading

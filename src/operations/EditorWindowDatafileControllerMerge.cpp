@@ -142,9 +142,9 @@ EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QStri
     // 4. A file that is no property list changes nothing.
     const QStringList ownFields = fieldIdentifiers(w->settings()->fields().get());
     // A large file is read as a long job; Stop then merges nothing, and says nothing.
-    bool stopped = false;
-    std::optional<plist::Value> read = DatafileTreeReading::readTree(path, nullptr, nullptr, &stopped);
-    if (stopped) {
+    QString reason;
+    std::optional<plist::Value> read = DatafileTreeReading::readTree(path, &reason, nullptr);
+    if (Document::isReadStopped(reason)) {
         MergeResult none;
         none.readable = false;
         return none;
