@@ -219,6 +219,9 @@ LongJob::Outcome LongJob::run(qint64 items, const Work &work)
             Control c(state);
             work(c);
             state->finished = true;
+            // Wakes the waiting loop at once; the application outlives every worker.
+            if (QCoreApplication *core = QCoreApplication::instance())
+                QCoreApplication::postEvent(core, new QEvent(QEvent::User));
         });
     } catch (const std::system_error &) {
         // No thread to be had: the work runs here, as short work does.
@@ -235,10 +238,6 @@ LongJob::Outcome LongJob::run(qint64 items, const Work &work)
     QTimer look;
     look.setInterval(kLook);
     QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (state->finished || (state->stop && m_leftToFinish)) {
-            loop.quit();
-            return;
-        }
         if (!m_sheet && elapsed.elapsed() >= kShowAfter.count()) {
             showSheet();
             shownSheet = sheet();
@@ -246,7 +245,8 @@ LongJob::Outcome LongJob::run(qint64 items, const Work &work)
         updateSheet();
     });
     look.start();
-    loop.exec();
+    while (!state->finished && !(state->stop && m_leftToFinish))
+        loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     look.stop();
     application->removeEventFilter(&gate);
 
