@@ -70,24 +70,26 @@ struct ReplaceAllRun {
 // What the replacing reads of a record, copied from it on the main thread: the
 // worker that replaces touches no record.
 struct RecordTexts {
-    QStringList values;  // the fields searched, in order ("" when missing or not a string)
+    const QString *values = nullptr;  // the fields searched, in order ("" when missing or not a string)
     QString text;
     QByteArray rtfd;
     bool locked = true;
 };
 
-RecordTexts textsOf(const RecordData &record, const ReplaceAllRun &run)
+// values: room for one value a field searched, kept by the caller.
+RecordTexts textsOf(const RecordData &record, const ReplaceAllRun &run, QString *values)
 {
     RecordTexts texts;
     texts.locked = record.recordLocked();
     if (texts.locked)
         return texts;
+    texts.values = values;
     const plist::Dictionary *fields = record.existingFields();
-    texts.values.reserve(run.fieldIdentifiers.size());
     for (const QString &identifier : run.fieldIdentifiers) {
         const plist::Value *value = fields ? fields->find_ptr(identifier) : nullptr;
-        const QString *stored = value ? value->stringIf() : nullptr;
-        texts.values.append(stored ? *stored : QString());
+        if (const QString *stored = value ? value->stringIf() : nullptr)
+            *values = *stored;
+        ++values;
     }
     if (run.freeform) {
         texts.text = record.textString();
@@ -101,7 +103,7 @@ RecordReplacement replaceInRecord(const RecordTexts &record, const ReplaceAllRun
     RecordReplacement result;
     const auto none = [](FindRange) {};
     for (qsizetype f = 0; f < run.fieldIdentifiers.size(); ++f) {
-        const QString &stored = record.values.at(f);
+        const QString &stored = record.values[f];
         if (stored.isEmpty())
             continue;
         QString working = stored;
@@ -194,10 +196,12 @@ quint64 EditorSearchController::replaceAll(const QString &search, const QString 
         // The texts are copied side by side while this thread waits; the job
         // works on the copies. Nothing is stored before the job has done all of
         // them, so Stop leaves every record as it was.
+        const size_t perRecord = size_t(run.fieldIdentifiers.size());
         std::vector<RecordTexts> texts(size_t(records.size()));
+        std::vector<QString> values(texts.size() * perRecord);
         parallel::forPieces(texts.size(), 4096, [&](size_t from, size_t to) {
             for (size_t i = from; i < to; ++i)
-                texts[i] = textsOf(*records.at(qsizetype(i)), run);
+                texts[i] = textsOf(*records.at(qsizetype(i)), run, values.data() + i * perRecord);
         });
         LongJob job(window->window(), localizedString(QStringLiteral("Replacing…")));
         job.setStoppable(true);
@@ -212,9 +216,12 @@ quint64 EditorSearchController::replaceAll(const QString &search, const QString 
                 });
             });
         // Letting go of a million copies touches each: side by side too.
-        parallel::forPieces(texts.size(), 8192, [&texts](size_t from, size_t to) {
-            for (size_t i = from; i < to; ++i)
+        parallel::forPieces(texts.size(), 8192, [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) {
                 texts[i] = {};
+                for (size_t f = i * perRecord; f < (i + 1) * perRecord; ++f)
+                    values[f] = QString();
+            }
         });
         if (outcome == LongJob::Outcome::Stopped)
             return 0;
