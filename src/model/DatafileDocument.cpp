@@ -7,6 +7,7 @@
 #include "DatafileRecordSession.h"
 #include "DatafileSettingsData.h"
 #include "DatafileSnapshot.h"
+#include "DatafileTreeReading.h"
 #include "DatafileSplice.h"
 #include "DatafileWindow.h"
 #include "DocumentController.h"
@@ -172,7 +173,7 @@ bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString
     QString reason;
     plist::ReadNotes notes;
     const std::optional<DiskIdentity> before = DiskIdentity::ofFile(path);
-    auto root = ParseAhead::readFile(path, &reason, &notes);
+    auto root = DatafileTreeReading::readTree(path, &reason, &notes, error);
     if (!root || !root->isDictionary()) {
         Log::system(QStringLiteral("Unable to read %1: %2").arg(path, reason.isEmpty() ? QStringLiteral("not a datafile") : reason));
         return false;

@@ -62,7 +62,7 @@ public:
     struct MergeResult {
         QString message;
         QString informative;
-        bool readable = true;  // false: nothing changed, the message tells why
+        bool readable = true;  // false: nothing changed, the message (if any: none after Stop) tells why
     };
     static MergeResult mergeFile(EditorWindowController *windowController, const QString &path, qint64 mode);
 

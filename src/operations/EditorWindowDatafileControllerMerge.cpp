@@ -6,6 +6,7 @@
 
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
+#include "DatafileTreeReading.h"
 #include "DocumentController.h"
 #include "EditorWindowController.h"
 #include "ModalPresenter.h"
@@ -108,7 +109,8 @@ void EditorWindowDatafileController::combineDatafiles(EditorWindowController *w,
     w->session().autoSaveChanges(false);
     const MergeResult result = mergeFile(w, chosen, mode);
     if (!result.readable) {
-        showAlert(w->window(), result.message, result.informative);
+        if (!result.message.isEmpty())
+            showAlert(w->window(), result.message, result.informative);
         return;
     }
 
@@ -139,7 +141,14 @@ EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QStri
         return {};
     // 4. A file that is no property list changes nothing.
     const QStringList ownFields = fieldIdentifiers(w->settings()->fields().get());
-    std::optional<plist::Value> read = plist::readFile(path);
+    // A large file is read as a long job; Stop then merges nothing, and says nothing.
+    QString reason;
+    std::optional<plist::Value> read = DatafileTreeReading::readTree(path, &reason, nullptr);
+    if (Document::isReadStopped(reason)) {
+        MergeResult none;
+        none.readable = false;
+        return none;
+    }
     const plist::Dictionary *root = read ? read->dictionaryIf() : nullptr;
     const plist::Dictionary *records = root ? root->value(QStringLiteral("Records")).dictionaryIf() : nullptr;
     const plist::Array *incomingCatalog = root ? root->value(QStringLiteral("Catalog")).arrayIf() : nullptr;

@@ -7,6 +7,7 @@
 #include "DatafileSettingsData.h"
 #include "EditorWindowController.h"
 #include "FieldCommandSupport.h"
+#include "LongJob.h"
 #include "ModalPresenter.h"
 #include "Pasteboard.h"
 #include "Strings.h"
@@ -200,9 +201,13 @@ void EditorWindowRecordsController::removeDuplicateRecords(EditorWindowControlle
     w->session().autoSaveChanges(false);
     w->session().selectAllRecords();
 
-    w->startIndeterminateProgressPanel(localizedString(QStringLiteral("Removing Duplicate Records...")));
-    const qint64 removed = w->session().stripDuplicateRecords(true);
-    w->endIndeterminateProgressPanel();
+    // Until the duplicates are all found, Stop leaves every record where it was.
+    LongJob job(w->window(), localizedString(QStringLiteral("Removing Duplicate Records...")));
+    job.setStoppable(true);
+    bool stopped = false;
+    const qint64 removed = w->session().stripDuplicateRecords(true, &job, &stopped);
+    if (stopped)
+        return;
 
     QString message;
     if (removed > 0) {

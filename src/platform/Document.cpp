@@ -190,7 +190,8 @@ void Document::revertDocumentToSaved(QObject *)
         if (!self || self->m_closed)
             return;
         QString reason;
-        if (self->revertToContentsOfURLOfTypeError(self->m_fileURL, self->m_fileType, &reason))
+        // A revert the user stopped leaves the document as it was, and says nothing.
+        if (self->revertToContentsOfURLOfTypeError(self->m_fileURL, self->m_fileType, &reason) || isReadStopped(reason))
             return;
         Alert failed;
         failed.setMessageText(Strings::stringWithFormat(
@@ -225,6 +226,17 @@ bool Document::validateMenuItem(ValidatedItem &item)
 QString Document::couldNotOpenMessage(const QString &name)
 {
     return Strings::stringWithFormat(localizedString(QStringLiteral("The document “%@” could not be opened.")), name);
+}
+
+const QString &Document::readStoppedReason()
+{
+    static const QString reason = QStringLiteral("The open was stopped.");
+    return reason;
+}
+
+bool Document::isReadStopped(const QString &reason)
+{
+    return reason.endsWith(readStoppedReason());
 }
 
 QString Document::couldNotSaveMessage(const QString &name)

@@ -155,6 +155,10 @@ public:
     // The generic failure messages.
     static QString couldNotOpenMessage(const QString &name);
     static QString couldNotSaveMessage(const QString &name);
+    // The reason a read gives when the user stopped it: such an open is no
+    // failure and shows no alert (a log line may still name it).
+    static const QString &readStoppedReason();
+    static bool isReadStopped(const QString &reason);
 
 Q_SIGNALS:
     void documentEditedChanged(bool edited);

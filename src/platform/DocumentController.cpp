@@ -224,9 +224,19 @@ Document *DocumentController::openInternal(const QString &path, bool display, bo
     Document *d = makeDocumentWithContentsOfURLOfTypeError(path, type, &error);
     if (!d) {
         *reason = error.isEmpty() ? localizedString(QStringLiteral("The file is damaged or is not a datafile.")) : error;
+        if (Document::isReadStopped(error))
+            errorText->clear();
         return nullptr;
     }
     errorText->clear();
+    // A long read turns the event loop: an open of the same file that came meanwhile has it open.
+    if (Document *open = documentForURL(path)) {
+        delete d;
+        *alreadyOpen = true;
+        if (display)
+            open->showWindows();
+        return open;
+    }
     addDocument(d);
     if (display) {
         d->makeWindowControllers();
@@ -246,6 +256,8 @@ void DocumentController::openDocumentWithContentsOfURLDisplay(const QString &pat
 
 void DocumentController::presentOpenFailure(const QString &path, const QString &reason)
 {
+    if (Document::isReadStopped(reason))
+        return;
     Alert alert;
     alert.setMessageText(Document::couldNotOpenMessage(QFileInfo(path).fileName()));
     alert.setInformativeText(reason);

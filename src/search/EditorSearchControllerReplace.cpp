@@ -10,6 +10,7 @@
 #include "EditorTableController.h"
 #include "FieldEditor.h"
 #include "FreeformTextView.h"
+#include "LongJob.h"
 #include "ParallelPieces.h"
 #include "Strings.h"
 #include "SubsetSortedData.h"
@@ -20,6 +21,7 @@
 
 #include <QTextCursor>
 
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -65,27 +67,55 @@ struct ReplaceAllRun {
     bool plainTellsRich = false;
 };
 
-RecordReplacement replaceInRecord(const RecordData &record, const ReplaceAllRun &run)
+// What the replacing reads of a record, copied from it on the main thread: the
+// worker that replaces touches no record.
+struct RecordTexts {
+    const QString *values = nullptr;  // the fields searched, in order ("" when missing or not a string)
+    QString text;
+    QByteArray rtfd;
+    bool locked = true;
+};
+
+// values: room for one value a field searched, kept by the caller.
+RecordTexts textsOf(const RecordData &record, const ReplaceAllRun &run, QString *values)
+{
+    RecordTexts texts;
+    texts.locked = record.recordLocked();
+    if (texts.locked)
+        return texts;
+    texts.values = values;
+    const plist::Dictionary *fields = record.existingFields();
+    for (const QString &identifier : run.fieldIdentifiers) {
+        const plist::Value *value = fields ? fields->find_ptr(identifier) : nullptr;
+        if (const QString *stored = value ? value->stringIf() : nullptr)
+            *values = *stored;
+        ++values;
+    }
+    if (run.freeform) {
+        texts.text = record.textString();
+        texts.rtfd = record.textRTFD();
+    }
+    return texts;
+}
+
+RecordReplacement replaceInRecord(const RecordTexts &record, const ReplaceAllRun &run)
 {
     RecordReplacement result;
     const auto none = [](FindRange) {};
-    if (const plist::Dictionary *fields = record.existingFields()) {
-        for (const QString &identifier : run.fieldIdentifiers) {
-            const plist::Value *value = fields->find_ptr(identifier);
-            const QString *stored = value ? value->stringIf() : nullptr;
-            if (!stored || stored->isEmpty())
-                continue;
-            QString working = *stored;
-            if (const quint64 n = replaceBackward(working, run.matcher, run.replacement, run.wholeWord, none)) {
-                result.fields.append({identifier, working});
-                result.count += n;
-            }
+    for (qsizetype f = 0; f < run.fieldIdentifiers.size(); ++f) {
+        const QString &stored = record.values[f];
+        if (stored.isEmpty())
+            continue;
+        QString working = stored;
+        if (const quint64 n = replaceBackward(working, run.matcher, run.replacement, run.wholeWord, none)) {
+            result.fields.append({run.fieldIdentifiers.at(f), working});
+            result.count += n;
         }
     }
     if (!run.freeform)
         return result;
-    const QByteArray rtfd = record.textRTFD();
-    QString plain = record.textString();
+    const QByteArray &rtfd = record.rtfd;
+    QString plain = record.text;
     if (!rtfd.isEmpty()) {
         if (run.plainTellsRich && !plain.isEmpty() && !run.matcher.occursIn(plain))
             return result;
@@ -163,13 +193,38 @@ quint64 EditorSearchController::replaceAll(const QString &search, const QString 
     }
     std::vector<RecordReplacement> replacements(size_t(records.size()));
     if (!run.matcher.matchesNothing()) {
-        parallel::forPieces(size_t(records.size()), 512, [&](size_t from, size_t to) {
+        // The texts are copied side by side while this thread waits; the job
+        // works on the copies. Nothing is stored before the job has done all of
+        // them, so Stop leaves every record as it was.
+        const size_t perRecord = size_t(run.fieldIdentifiers.size());
+        std::vector<RecordTexts> texts(size_t(records.size()));
+        std::vector<QString> values(texts.size() * perRecord);
+        parallel::forPieces(texts.size(), 4096, [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                texts[i] = textsOf(*records.at(qsizetype(i)), run, values.data() + i * perRecord);
+        });
+        LongJob job(window->window(), localizedString(QStringLiteral("Replacing…")));
+        job.setStoppable(true);
+        const LongJob::Outcome outcome =
+            job.run(records.size(), [&texts, &replacements, &run](LongJob::Control &control) {
+                std::atomic<qint64> done = 0;
+                parallel::forPieces(texts.size(), 512, [&](size_t from, size_t to) {
+                    for (size_t i = from; i < to && !control.stopRequested(); ++i)
+                        if (!texts[i].locked)
+                            replacements[i] = replaceInRecord(texts[i], run);
+                    control.setProgress(done += qint64(to - from), qint64(texts.size()));
+                });
+            });
+        // Letting go of a million copies touches each: side by side too.
+        parallel::forPieces(texts.size(), 8192, [&](size_t from, size_t to) {
             for (size_t i = from; i < to; ++i) {
-                const RecordData &record = *records.at(qsizetype(i));
-                if (!record.recordLocked())
-                    replacements[i] = replaceInRecord(record, run);
+                texts[i] = {};
+                for (size_t f = i * perRecord; f < (i + 1) * perRecord; ++f)
+                    values[f] = QString();
             }
         });
+        if (outcome == LongJob::Outcome::Stopped)
+            return 0;
     }
 
     quint64 changes = 0;

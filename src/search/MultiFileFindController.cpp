@@ -426,6 +426,9 @@ Document *MultiFileFindController::openDocumentAt(const QString &path, const Fin
         DocumentController::sharedDocumentController().makeDocumentWithContentsOfURLOfTypeError(path, type, &error);
     if (!document) {
         Log::system(QStringLiteral("Multi-File Find could not read %1: %2").arg(path, error));
+        // Stop on the window of a long read stops the whole search.
+        if (Document::isReadStopped(error))
+            m_stopPressed = true;
         return nullptr;
     }
     if (!mayHoldText(document, matcher, wholeWord)) {

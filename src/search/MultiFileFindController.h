@@ -102,8 +102,9 @@ private:
     void closeOpenedForSearch(Document *document);
     static EditorWindowController *windowOf(Document *document);
     // A closed datafile read for the search, with its window when one of its
-    // records may hold the text; nothing when it cannot be read or holds none.
-    static Document *openDocumentAt(const QString &path, const FindTextMatcher &matcher, bool wholeWord);
+    // records may hold the text; nothing when it cannot be read or holds none
+    // (a read the user stopped stops the search).
+    Document *openDocumentAt(const QString &path, const FindTextMatcher &matcher, bool wholeWord);
 
     QString m_datafilesFolder;  // as it was given
     QString m_unreadableBecause;  // empty once the folder was read

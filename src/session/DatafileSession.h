@@ -38,6 +38,7 @@
 #include <memory>
 
 class LockFile;
+class LongJob;
 
 class DatafileSettingsData;
 class SortCriteriaData;
@@ -287,8 +288,10 @@ public:
     Deletion deleteShownRecord();
     void sortDatafileByWholeRecord();
     // Removes the selected records that repeat another (with compareRTFD, their styled
-    // texts compared as text); answers how many went.
-    qint64 stripDuplicateRecords(bool compareRTFD);
+    // texts compared as text); answers how many went. With a job, the duplicates
+    // are found on its worker and it may stop (*stopped): nothing then is removed
+    // and the records keep their order.
+    qint64 stripDuplicateRecords(bool compareRTFD, LongJob *job = nullptr, bool *stopped = nullptr);
     // The values of fields that are no longer defined go from every record.
     void removeDeletedFieldValues();
 

@@ -11,6 +11,7 @@
 #include "text/AttributedString.h"
 #include "text/Rtfd.h"
 
+#include "platform/LongJob.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ParallelPieces.h"
 
@@ -222,8 +223,10 @@ void DatafileSession::sortDatafileByWholeRecord()
     m_catalog->sort();
 }
 
-qint64 DatafileSession::stripDuplicateRecords(bool compareRTFD)
+qint64 DatafileSession::stripDuplicateRecords(bool compareRTFD, LongJob *job, bool *stopped)
 {
+    if (stopped)
+        *stopped = false;
     DatafileDocument *doc = document();
     if (!doc || !m_catalog)
         return 0;
@@ -234,74 +237,98 @@ qint64 DatafileSession::stripDuplicateRecords(bool compareRTFD)
     const DuplicateTest test{identifiers, compareRTFD};
 
     // Every record's key is worked out side by side; the records are read, never changed.
-    const QStringList &order = m_catalog->selectedIdentifiers();
+    const QStringList order = m_catalog->selectedIdentifiers();
     const DatafileRecordsDataPtr collection = doc->datafileRecords();
     const size_t selected = size_t(order.size());
-    std::vector<const RecordData *> records(selected);
-    std::vector<std::pair<size_t, size_t>> keys(selected);  // (key, position)
-    parallel::forPieces(selected, 4096, [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-            const QString &identifier = order.at(qsizetype(i));
-            records[i] = identifier.isEmpty() || !collection ? nullptr
-                                                             : collection->borrowedRecordForIdentifier(identifier);
-            keys[i] = {records[i] ? test.key(*records[i]) : 0, i};
-        }
-    });
-    // Records of one key, in catalog order, make a group: each is compared with
-    // every one kept before it, not only with its neighbour, as the sort that
-    // orders them may put a near duplicate ("ann" beside "Ann") between two equal
-    // ones. Groups are settled side by side, each by the piece it starts in;
-    // a group whose records need their RTFD read is left to this thread.
-    parallel::sort(keys, std::less<>());
-    std::vector<char> removedAt(selected, 0);
-    std::vector<char> leftForThisThread(selected, 0);  // at the start of such a group
-    const auto groupEnd = [&](size_t start) {
-        size_t end = start + 1;
-        while (end < selected && keys[end].first == keys[start].first)
-            ++end;
-        return end;
-    };
-    const auto settleGroup = [&](size_t start, size_t end, bool readsRtfd, std::vector<const RecordData *> &kept) {
-        kept.clear();
-        for (size_t at = start; at < end; ++at) {
-            const size_t i = keys[at].second;
-            const RecordData *record = records[i];
-            if (!record)
-                continue;
-            bool duplicate = false;
-            for (const RecordData *k : kept) {
-                const DuplicateTest::Outcome outcome = test.compare(*k, *record, readsRtfd);
-                if (outcome == DuplicateTest::NeedsRtfd)
-                    return false;
-                if ((duplicate = outcome == DuplicateTest::Same))
-                    break;
-            }
-            removedAt[i] = duplicate;
-            if (!duplicate)
-                kept.push_back(record);
-        }
-        return true;
-    };
-    parallel::forPieces(selected, 4096, [&](size_t from, size_t to) {
-        std::vector<const RecordData *> kept;
-        size_t start = from;
-        while (start > 0 && start < to && keys[start - 1].first == keys[start].first)
-            ++start;
-        for (size_t end; start < to; start = end) {
-            end = groupEnd(start);
-            if (!settleGroup(start, end, false, kept))
-                leftForThisThread[start] = 1;
-        }
-    });
-    std::vector<const RecordData *> kept;
-    for (size_t start = 0; start < selected; ++start)
-        if (leftForThisThread[start])
-            settleGroup(start, groupEnd(start), true, kept);
-
     QStringList removed;
-    parallel::pickInOrder(
-        removed, selected, 4096, [&](size_t i) { return removedAt[i] != 0; },
-        [&](size_t i) { return records[i]->identifier(); });
+    const auto findDuplicates = [&](LongJob::Control &control) {
+        std::vector<const RecordData *> records(selected);
+        std::vector<std::pair<size_t, size_t>> keys(selected);  // (key, position)
+        parallel::forPieces(selected, 4096, [&](size_t from, size_t to) {
+            if (control.stopRequested())
+                return;
+            for (size_t i = from; i < to; ++i) {
+                const QString &identifier = order.at(qsizetype(i));
+                records[i] = identifier.isEmpty() || !collection ? nullptr
+                                                                 : collection->borrowedRecordForIdentifier(identifier);
+                keys[i] = {records[i] ? test.key(*records[i]) : 0, i};
+            }
+        });
+        // Records of one key, in catalog order, make a group: each is compared with
+        // every one kept before it, not only with its neighbour, as the sort that
+        // orders them may put a near duplicate ("ann" beside "Ann") between two equal
+        // ones. Groups are settled side by side, each by the piece it starts in;
+        // a group whose records need their RTFD read is left to this thread.
+        if (control.stopRequested())
+            return;
+        parallel::sort(keys, std::less<>());
+        std::vector<char> removedAt(selected, 0);
+        std::vector<char> leftForThisThread(selected, 0);  // at the start of such a group
+        const auto groupEnd = [&](size_t start) {
+            size_t end = start + 1;
+            while (end < selected && keys[end].first == keys[start].first)
+                ++end;
+            return end;
+        };
+        const auto settleGroup = [&](size_t start, size_t end, bool readsRtfd, std::vector<const RecordData *> &kept) {
+            kept.clear();
+            for (size_t at = start; at < end; ++at) {
+                const size_t i = keys[at].second;
+                const RecordData *record = records[i];
+                if (!record)
+                    continue;
+                bool duplicate = false;
+                for (const RecordData *k : kept) {
+                    const DuplicateTest::Outcome outcome = test.compare(*k, *record, readsRtfd);
+                    if (outcome == DuplicateTest::NeedsRtfd)
+                        return false;
+                    if ((duplicate = outcome == DuplicateTest::Same))
+                        break;
+                }
+                removedAt[i] = duplicate;
+                if (!duplicate)
+                    kept.push_back(record);
+            }
+            return true;
+        };
+        if (control.stopRequested())
+            return;
+        parallel::forPieces(selected, 4096, [&](size_t from, size_t to) {
+            if (control.stopRequested())
+                return;
+            std::vector<const RecordData *> kept;
+            size_t start = from;
+            while (start > 0 && start < to && keys[start - 1].first == keys[start].first)
+                ++start;
+            for (size_t end; start < to; start = end) {
+                end = groupEnd(start);
+                if (!settleGroup(start, end, false, kept))
+                    leftForThisThread[start] = 1;
+            }
+        });
+        std::vector<const RecordData *> kept;
+        for (size_t start = 0; start < selected && !control.stopRequested(); ++start)
+            if (leftForThisThread[start])
+                settleGroup(start, groupEnd(start), true, kept);
+        if (control.stopRequested())
+            return;
+        parallel::pickInOrder(
+            removed, selected, 4096, [&](size_t i) { return removedAt[i] != 0; },
+            [&](size_t i) { return records[i]->identifier(); });
+    };
+    // Nothing is taken out before the duplicates are all found: a stop until
+    // then leaves the records and their order as they were.
+    if (job && job->run(qint64(selected), findDuplicates) == LongJob::Outcome::Stopped) {
+        if (stopped)
+            *stopped = true;
+        m_catalog->popCatalog(saved);
+        m_catalog->rebuildSelectedIdentifiers();
+        return 0;
+    }
+    if (!job) {
+        LongJob here(nullptr, QString());
+        here.run(0, findDuplicates);
+    }
     // Every window (this one too) takes them from the catalog it shares and from its history.
     postWillDeleteRecords(doc, removed);
     // The records are found side by side, taken out here, and let go of side by

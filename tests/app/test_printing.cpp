@@ -7,9 +7,9 @@
 
 #include "../operations/sheet_controls_test_support.h"
 
-#include "editor/EditorProgressSheet.h"
 #include "editor/FreeformTextView.h"
 #include "platform/widgets/ActionRouter.h"
+#include "platform/widgets/EditorProgressSheet.h"
 #include "text/Rtfd.h"
 
 #include <QFile>

@@ -5,10 +5,15 @@
 #include "records_test_support.h"
 
 #include "EditorWindowDatafileController.h"
+#include "EditorProgressSheet.h"
+#include "LongJob.h"
 #include "RecordNumberSheets.h"
 #include "sheet_controls_test_support.h"
 
 #include <QFileInfo>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QPushButton>
 #include <QButtonGroup>
 #include <QRadioButton>
@@ -104,6 +109,44 @@ private Q_SLOTS:
         closeAllDocuments(*m_driver);
         QCOMPARE(m_driver->unexpected(), QStringList());
         m_driver.reset();
+    }
+
+    // A large incoming file is read as a long job (made long here by its start
+    // delay): Stop merges nothing, saves nothing and tells nothing.
+    void stopWhileReadingTheIncomingFileMergesNothing()
+    {
+        using namespace std::chrono_literals;
+        QString path;
+        EditorWindowController *wc = open(letters(QStringLiteral("ABC")), &path);
+        QVERIFY(wc);
+        const QString other = writeIncoming(m_files.filePath(QStringLiteral("other.nv3")), QStringLiteral("CDE"), 2, -1);
+        QVERIFY(!other.isEmpty());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        const auto restore = qScopeGuard([] {
+            LongJob::setItemsForWorkerForTesting(-1);
+            LongJob::setStartDelayForTesting(0ms);
+            LongJob::setSheetShownForTesting({});
+        });
+        LongJob::setItemsForWorkerForTesting(0);
+        LongJob::setStartDelayForTesting(60s);
+        QStringList shown;
+        LongJob::setSheetShownForTesting([&shown](EditorProgressSheet *sheet) {
+            shown.append(sheet->progressMessage()->text());
+            QTimer::singleShot(0, sheet, [sheet] { QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton); });
+        });
+        answerMerge(0, other);
+        QVERIFY(perform(wc, QStringLiteral("mergeDatafiles:")));
+        QVERIFY(m_driver->waitForIdle());
+        QVERIFY(WriteQueue::waitForAll(10000));
+        QCOMPARE(shown, QStringList{QStringLiteral("Opening “other”…")});
+        QCOMPARE(m_driver->alertMessages(), QStringList());
+        QCOMPARE(catalogNames(wc).join(QString()), QStringLiteral("ABC"));
+        QVERIFY(!wc->document()->isDocumentEdited());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
     }
 
     void mergingInEitherMode_data()

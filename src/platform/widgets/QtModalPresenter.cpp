@@ -1,5 +1,6 @@
 #include "QtModalPresenter.h"
 
+#include "LongJobSheet.h"
 #include "Sheets.h"
 #include "Strings.h"
 
@@ -392,6 +393,7 @@ bool registerWindowLayer()
             std::move(completion));
     };
     ModalPresenter::setWindowLayer(layer);
+    LongJobSheet::registerWithLongJobs();
     return true;
 }
 

@@ -51,6 +51,12 @@ void EditorProgressSheet::reject()
 
 void EditorProgressSheet::begin()
 {
+    if (!m_up && !m_parentWindow && m_shownAlone) {
+        m_up = true;
+        setWindowModality(Qt::ApplicationModal);
+        show();
+        return;
+    }
     if (m_up || !m_parentWindow)
         return;
     m_up = true;

@@ -3,7 +3,8 @@
 // The editor window's progress sheet: a message and a bar, shown as a sheet on
 // the window while a long job runs. Indeterminate, or determinate from 0 to 100
 // in steps of 100 / file count. A job that can be stopped gives the sheet a
-// Cancel button while it may be.
+// Cancel button while it may be. Work that has no window yet (an open) shows it
+// as a window of its own, modal to the application.
 
 #include <QDialog>
 #include <QLabel>
@@ -25,6 +26,8 @@ public:
 
     // The window the sheet hangs on.
     void setParentWindow(QWidget *window) { m_parentWindow = window; }
+    // Shown as a window of its own when started, without a window to hang on.
+    void setShownAlone(bool alone) { m_shownAlone = alone; }
 
     void startIndeterminate(const QString &message);
     void setMessage(const QString &message);
@@ -58,4 +61,5 @@ private:
     std::function<void()> m_cancel;
     double m_totalIncrements = 0.0;
     bool m_up = false;
+    bool m_shownAlone = false;
 };

@@ -1,0 +1,108 @@
+// Remove Duplicate Records that takes long, sent as its menu item sends it:
+// the progress sheet on the window, Stop (its button or Escape) that leaves
+// every record in the datafile and in its order, and a run that ends soon, done
+// on a worker all the same, which shows no sheet. The run is made long by the
+// long job's start delay for tests.
+
+#include "records_test_support.h"
+
+#include "EditorProgressSheet.h"
+#include "LongJob.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace recordstest;
+using namespace std::chrono_literals;
+
+class TestDuplicatesLong : public QObject {
+    Q_OBJECT
+
+    DatafileFolder m_files{QStringLiteral("duplicates")};
+    QStringList m_shown;  // "message [button]" of each sheet as it came up
+
+    void noteSheets(std::function<void(EditorProgressSheet *)> act = {})
+    {
+        LongJob::setSheetShownForTesting([this, act](EditorProgressSheet *sheet) {
+            const QPushButton *stop = sheet->cancelButton();
+            m_shown.append(sheet->progressMessage()->text() + QStringLiteral(" [") +
+                           (stop->isVisible() ? stop->text() : QString()) + QLatin1Char(']'));
+            if (act)
+                QTimer::singleShot(0, sheet, [sheet, act] { act(sheet); });
+        });
+    }
+
+private Q_SLOTS:
+    void initTestCase() { registerEditor(); }
+    void init()
+    {
+        m_shown.clear();
+        LongJob::setItemsForWorkerForTesting(0);
+        noteSheets();
+    }
+    void cleanup()
+    {
+        LongJob::setItemsForWorkerForTesting(-1);
+        LongJob::setStartDelayForTesting(0ms);
+        LongJob::setSheetShownForTesting({});
+        TestDriver driver;
+        closeAllDocuments(driver);
+    }
+
+    void stopLeavesEveryRecordInItsPlace_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("the Stop button") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void stopLeavesEveryRecordInItsPlace()
+    {
+        QFETCH(bool, escape);
+        TestDriver driver;
+        EditorWindowController *wc = m_files.open(namedRecords({"Bob", "Ann", "Bob", "Ann"}));
+        QVERIFY(wc);
+        // Long unless stopped: a run that failed to stop would end after a minute, removing two.
+        LongJob::setStartDelayForTesting(60s);
+        QWidget *sheetOn = nullptr;
+        noteSheets([&](EditorProgressSheet *sheet) {
+            sheetOn = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
+            if (escape)
+                QTest::keyClick(sheet, Qt::Key_Escape);
+            else
+                QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        });
+        driver.leaveSheetOpen();  // the progress sheet, until Stop ends the run
+        QVERIFY(perform(wc, QStringLiteral("removeDuplicateRecords:")));
+        QVERIFY(driver.waitForIdle());
+
+        QCOMPARE(m_shown, QStringList{QStringLiteral("Removing Duplicate Records... [Stop]")});
+        QCOMPARE(sheetOn, wc->window());
+        QCOMPARE(driver.alertMessages(), QStringList());
+        QCOMPARE(driver.unexpected(), QStringList());
+        QCOMPARE(catalogNames(wc), (QStringList{"Bob", "Ann", "Bob", "Ann"}));
+        QCOMPARE(wc->session().selectedRecordCount(), qint64(4));
+        QCOMPARE(wc->document()->datafileRecords()->count(), qint64(4));
+        QVERIFY(!wc->document()->isDocumentEdited());
+        QCOMPARE(LongJob::sheetUp(), nullptr);
+    }
+
+    // On a worker all the same: the same records go as ever, the count told, no sheet.
+    void aRunThatEndsSoonShowsNoSheet()
+    {
+        TestDriver driver;
+        EditorWindowController *wc = m_files.open(namedRecords({"Bob", "Ann", "Bob", "Ann"}));
+        QVERIFY(wc);
+        driver.answerAlertButton(QStringLiteral("OK"), QStringLiteral("2 duplicate record(s) removed."));
+        QVERIFY(perform(wc, QStringLiteral("removeDuplicateRecords:")));
+        QVERIFY(driver.waitForIdle());
+        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(driver.alertMessages(), QStringList{QStringLiteral("2 duplicate record(s) removed.")});
+        QCOMPARE(driver.unexpected(), QStringList());
+        QCOMPARE(catalogNames(wc), (QStringList{"Ann", "Bob"}));
+        QVERIFY(wc->document()->isDocumentEdited());
+    }
+};
+
+NORVANE_TEST_MAIN(TestDuplicatesLong)
+#include "test_duplicates_long.moc"

@@ -1,0 +1,242 @@
+// Long jobs as a person meets them: no sheet for work that ends soon, the
+// progress sheet on the window for work that runs on, Stop (its button or
+// Escape) that ends it, and no input reaching any other window meanwhile.
+// Work is made long by the start delay for tests or by waiting for Stop, never
+// by its speed.
+
+#include "EditorProgressSheet.h"
+#include "LongJob.h"
+#include "Sheets.h"
+#include "TestDriver.h"
+#include "TestSupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// What a person saw of the sheet when it came up: "Working… [Stop]" or "Working… []" (no button).
+QString sheetShown(EditorProgressSheet *sheet)
+{
+    const QPushButton *stop = sheet->cancelButton();
+    return sheet->progressMessage()->text() + QStringLiteral(" [") + (stop->isVisible() ? stop->text() : QString()) +
+           QLatin1Char(']');
+}
+
+// Work that goes on until Stop.
+void untilStopped(LongJob::Control &control)
+{
+    while (!control.stopRequested())
+        std::this_thread::sleep_for(1ms);
+}
+
+}  // namespace
+
+class TestLongJob : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> m_window;
+    QLineEdit *m_field = nullptr;
+    QStringList m_shown;  // what each sheet showed as it came up
+
+    // Calls act with the sheet once it is up and the event loop turns again.
+    void whenSheetShows(std::function<void(EditorProgressSheet *)> act)
+    {
+        LongJob::setSheetShownForTesting([this, act](EditorProgressSheet *sheet) {
+            m_shown.append(sheetShown(sheet));
+            QTimer::singleShot(0, sheet, [sheet, act] { act(sheet); });
+        });
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(m_window.get());
+        m_field = new QLineEdit(m_window.get());
+        layout->addWidget(m_field);
+        m_window->resize(400, 300);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_shown.clear();
+        LongJob::setItemsForWorkerForTesting(0);
+    }
+    void cleanup()
+    {
+        LongJob::setItemsForWorkerForTesting(-1);
+        LongJob::setStartDelayForTesting(0ms);
+        LongJob::setSheetShownForTesting({});
+        m_window.reset();
+    }
+
+    void workThatEndsSoonShowsNoSheet_data()
+    {
+        QTest::addColumn<bool>("fewItems");
+        QTest::addColumn<bool>("onWorker");
+        QTest::newRow("a few items run here") << true << false;
+        QTest::newRow("many items go to a worker") << false << true;
+    }
+    void workThatEndsSoonShowsNoSheet()
+    {
+        QFETCH(bool, fewItems);
+        QFETCH(bool, onWorker);
+        if (fewItems)
+            LongJob::setItemsForWorkerForTesting(-1);
+        TestDriver driver;
+        LongJob job(m_window.get(), QStringLiteral("Working…"));
+        job.setStoppable(true);
+        std::atomic<bool> ranElsewhere = false;
+        QThread *main = QThread::currentThread();
+        QCOMPARE(job.run(fewItems ? 5 : 1000000, [&](LongJob::Control &) { ranElsewhere = QThread::currentThread() != main; }),
+                 LongJob::Outcome::Finished);
+        QCOMPARE(bool(ranElsewhere), onWorker);
+        QCOMPARE(m_shown, QStringList());
+        QVERIFY(!Sheets::hasSheet(m_window.get()));
+        QCOMPARE(driver.unexpected(), QStringList());
+    }
+
+    void stopEndsTheJob_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("the Stop button") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void stopEndsTheJob()
+    {
+        QFETCH(bool, escape);
+        TestDriver driver;
+        driver.leaveSheetOpen();  // the progress sheet, until Stop ends the job
+        // Long unless stopped: a job that failed to stop would run for a minute, then finish.
+        LongJob::setStartDelayForTesting(60s);
+        QWidget *attached = nullptr;
+        whenSheetShows([&](EditorProgressSheet *sheet) {
+            attached = Sheets::attachedSheet(m_window.get());
+            if (escape)
+                QTest::keyClick(sheet, Qt::Key_Escape);
+            else
+                QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        });
+        LongJob job(m_window.get(), QStringLiteral("Working…"));
+        job.setStoppable(true);
+        std::atomic<bool> sawStop = false;
+        QCOMPARE(job.run(1000000, [&](LongJob::Control &control) { sawStop = control.stopRequested(); }),
+                 LongJob::Outcome::Stopped);
+        QVERIFY(sawStop);
+        QCOMPARE(m_shown, QStringList{QStringLiteral("Working… [Stop]")});
+        QVERIFY(attached);
+        QCOMPARE(LongJob::sheetUp(), nullptr);
+        QVERIFY(!Sheets::hasSheet(m_window.get()));
+        QCOMPARE(driver.unexpected(), QStringList());
+    }
+
+    // Keys and clicks meant for the window go nowhere while the sheet is up;
+    // afterwards the window takes them again.
+    void onlyTheSheetTakesInput()
+    {
+        QString typedDuringJob;
+        whenSheetShows([&](EditorProgressSheet *sheet) {
+            QTest::keyClicks(m_field, QStringLiteral("abc"));
+            QTest::mouseClick(m_field, Qt::LeftButton);
+            typedDuringJob = m_field->text();
+            QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        });
+        LongJob job(m_window.get(), QStringLiteral("Working…"));
+        job.setStoppable(true);
+        QCOMPARE(job.run(1000000, untilStopped), LongJob::Outcome::Stopped);
+        QCOMPARE(typedDuringJob, QString());
+        m_field->setFocus();
+        QTest::keyClicks(m_field, QStringLiteral("abc"));
+        QCOMPARE(m_field->text(), QStringLiteral("abc"));
+    }
+
+    void workThatMayNotStopOffersNoStop()
+    {
+        LongJob::setStartDelayForTesting(800ms);
+        bool stillUpAfterEscape = false;
+        whenSheetShows([&](EditorProgressSheet *sheet) {
+            QTest::keyClick(sheet, Qt::Key_Escape);
+            stillUpAfterEscape = sheet->isVisible();
+        });
+        LongJob job(m_window.get(), QStringLiteral("Saving…"));
+        std::atomic<bool> sawStop = true;
+        QCOMPARE(job.run(1000000, [&](LongJob::Control &control) { sawStop = control.stopRequested(); }),
+                 LongJob::Outcome::Finished);
+        QCOMPARE(m_shown, QStringList{QStringLiteral("Saving… []")});
+        QVERIFY(stillUpAfterEscape);
+        QVERIFY(!sawStop);
+    }
+
+    // Work that cannot look at Stop is left to end by itself: Stop ends the job
+    // while the work still runs.
+    void workLeftToFinishEndsTheJobAtStop()
+    {
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        auto over = std::make_shared<std::atomic<bool>>(false);
+        whenSheetShows([](EditorProgressSheet *sheet) { QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton); });
+        LongJob job(m_window.get(), QStringLiteral("Opening…"));
+        job.setStoppable(true);
+        job.setLeftToFinishOnStop(true);
+        QCOMPARE(job.run(1000000,
+                         [release, over](LongJob::Control &) {
+                             while (!*release)
+                                 std::this_thread::sleep_for(1ms);
+                             *over = true;
+                         }),
+                 LongJob::Outcome::Stopped);
+        QVERIFY(!*over);
+        *release = true;
+        QTRY_VERIFY(*over);
+    }
+
+    void workWithoutAWindowShowsAWindowOfItsOwn()
+    {
+        QString seen;
+        whenSheetShows([&](EditorProgressSheet *sheet) {
+            seen = QStringLiteral("%1 %2 %3")
+                       .arg(sheet->isWindow() ? "window" : "child", sheet->isVisible() ? "shown" : "hidden",
+                            sheet->windowModality() == Qt::ApplicationModal ? "application-modal" : "not modal");
+            QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        });
+        LongJob job(nullptr, QStringLiteral("Opening “Big”…"));
+        job.setStoppable(true);
+        QCOMPARE(job.run(1000000, untilStopped), LongJob::Outcome::Stopped);
+        QCOMPARE(seen, QStringLiteral("window shown application-modal"));
+        QCOMPARE(m_shown, QStringList{QStringLiteral("Opening “Big”… [Stop]")});
+        QCOMPARE(LongJob::sheetUp(), nullptr);
+    }
+
+    // Work that tells how far it got fills the bar.
+    void progressFillsTheBar()
+    {
+        int filled = -1;
+        whenSheetShows([&](EditorProgressSheet *sheet) {
+            if (QTest::qWaitFor([sheet] { return sheet->progressBar()->maximum() > 0; }))
+                filled = 100 * sheet->progressBar()->value() / std::max(1, sheet->progressBar()->maximum());
+            QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        });
+        LongJob job(m_window.get(), QStringLiteral("Working…"));
+        job.setStoppable(true);
+        QCOMPARE(job.run(1000000,
+                         [](LongJob::Control &control) {
+                             control.setProgress(1, 4);
+                             untilStopped(control);
+                         }),
+                 LongJob::Outcome::Stopped);
+        QCOMPARE(filled, 25);
+    }
+};
+
+NORVANE_TEST_MAIN(TestLongJob)
+#include "test_longjob.moc"

@@ -1,0 +1,133 @@
+// Replace All that takes long, from the Find and Replace panel as a person
+// uses it: the progress sheet on the window, Stop (its button or Escape) that
+// leaves every record as it was and the datafile unchanged, and a run that ends
+// soon, done on a worker all the same, which shows no sheet. The run is made
+// long by the long job's start delay for tests.
+
+#include "selection_test_support.h"
+
+#include "EditorProgressSheet.h"
+#include "FindAndReplaceController.h"
+#include "LongJob.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace selecttest;
+using namespace std::chrono_literals;
+
+class TestReplaceLong : public SelectionTestBase {
+    Q_OBJECT
+
+    std::unique_ptr<FindAndReplaceController> m_panel;
+    QStringList m_shown;  // "message [button]" of each sheet as it came up
+
+    EditorWindowController *openCats()
+    {
+        Datafile spec;
+        spec.fields = {QStringLiteral("Name"), QStringLiteral("Note")};
+        spec.records = {{{"cat one", "a cat"}, "the cat sat"}, {{"cat two", "no"}, "no cat"}, {{"dog", "dog"}, ""}};
+        return openWritten(QStringLiteral("cats"), spec);
+    }
+
+    void fillPanel(const QString &find, const QString &replacement)
+    {
+        if (!m_panel)
+            m_panel = std::make_unique<FindAndReplaceController>();
+        m_panel->openFindAndReplaceDialog();
+        for (const auto &[view, text] : {std::pair{m_panel->findWhatView(), find}, std::pair{m_panel->replaceWithView(), replacement}}) {
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(view, Qt::Key_Delete);
+            QTest::keyClicks(view, text);
+        }
+    }
+
+    void noteSheets(std::function<void(EditorProgressSheet *)> act = {})
+    {
+        LongJob::setSheetShownForTesting([this, act](EditorProgressSheet *sheet) {
+            const QPushButton *stop = sheet->cancelButton();
+            m_shown.append(sheet->progressMessage()->text() + QStringLiteral(" [") +
+                           (stop->isVisible() ? stop->text() : QString()) + QLatin1Char(']'));
+            if (act)
+                QTimer::singleShot(0, sheet, [sheet, act] { act(sheet); });
+        });
+    }
+
+private Q_SLOTS:
+    void initTestCase() { prepareTestCase(); }
+    void init()
+    {
+        startTest();
+        m_shown.clear();
+        LongJob::setItemsForWorkerForTesting(0);
+        noteSheets();
+    }
+    void cleanup()
+    {
+        LongJob::setItemsForWorkerForTesting(-1);
+        LongJob::setStartDelayForTesting(0ms);
+        LongJob::setSheetShownForTesting({});
+        m_panel.reset();
+        finishTest();
+    }
+
+    void stopLeavesEveryRecordAsItWas_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("the Stop button") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void stopLeavesEveryRecordAsItWas()
+    {
+        QFETCH(bool, escape);
+        EditorWindowController *wc = openCats();
+        QVERIFY(wc);
+        // Long unless stopped: a run that failed to stop would end after a minute, replaced.
+        LongJob::setStartDelayForTesting(60s);
+        QWidget *sheetOn = nullptr;
+        noteSheets([&](EditorProgressSheet *sheet) {
+            sheetOn = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
+            if (escape)
+                QTest::keyClick(sheet, Qt::Key_Escape);
+            else
+                QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        });
+        fillPanel(QStringLiteral("cat"), QStringLiteral("dog"));
+        m_driver->leaveSheetOpen();  // the progress sheet, until Stop ends the run
+        QTest::mouseClick(m_panel->replaceAllButton(), Qt::LeftButton);
+        QVERIFY(m_driver->waitForIdle());
+
+        QCOMPARE(m_shown, QStringList{QStringLiteral("Replacing… [Stop]")});
+        QCOMPARE(sheetOn, wc->window());
+        QCOMPARE(m_driver->alertMessages(), QStringList());
+        QCOMPARE(listColumn(wc), (QStringList{"cat one", "cat two", "dog"}));
+        QCOMPARE(listColumn(wc, 1), (QStringList{"a cat", "no", "dog"}));
+        QCOMPARE(wc->session().recordAtIndex(0)->textString(), QStringLiteral("the cat sat"));
+        QCOMPARE(wc->session().recordAtIndex(1)->textString(), QStringLiteral("no cat"));
+        QVERIFY(!wc->document()->isDocumentEdited());
+        QCOMPARE(LongJob::sheetUp(), nullptr);
+    }
+
+    // On a worker all the same: the same changes as ever, the count told, no sheet.
+    void aRunThatEndsSoonShowsNoSheet()
+    {
+        EditorWindowController *wc = openCats();
+        QVERIFY(wc);
+        fillPanel(QStringLiteral("cat"), QStringLiteral("dog"));
+        m_driver->answerAlert(Alert::FirstButtonReturn, QStringLiteral("Number of changes made: 5"));
+        QTest::mouseClick(m_panel->replaceAllButton(), Qt::LeftButton);
+        QVERIFY(m_driver->waitForIdle());
+        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(m_driver->alertMessages(), QStringList{QStringLiteral("Number of changes made: 5")});
+        QCOMPARE(listColumn(wc), (QStringList{"dog one", "dog two", "dog"}));
+        QCOMPARE(listColumn(wc, 1), (QStringList{"a dog", "no", "dog"}));
+        QCOMPARE(wc->session().recordAtIndex(1)->textString(), QStringLiteral("no dog"));
+        QVERIFY(wc->document()->isDocumentEdited());
+    }
+};
+
+NORVANE_TEST_MAIN(TestReplaceLong)
+#include "test_replace_long.moc"
