@@ -5,6 +5,7 @@
 #include "DatafileDocument.h"
 #include "DocumentController.h"
 #include "EditorWindowController.h"
+#include "MemoryTuning.h"
 #include "plist/PropertyList.h"
 
 #include <QApplication>
@@ -368,7 +369,8 @@ inline std::optional<std::string> runChild(const std::vector<std::string> &argv,
 class ChildApplication {
 public:
     explicit ChildApplication(const char *name)
-        : m_name(name), m_prepared((prepareEnvironment(m_scratch), true)), m_app(m_argc, m_argv.data())
+        : m_name(name), m_prepared((prepareEnvironment(m_scratch), MemoryTuning::forLargeDatafiles(), true)),
+          m_app(m_argc, m_argv.data())
     {
         registerDatafileWindows();
     }

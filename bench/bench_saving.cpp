@@ -35,6 +35,7 @@
 #include "DocumentController.h"
 #include "EditorWindowController.h"
 #include "MainController.h"
+#include "MemoryTuning.h"
 #include "UserDefaults.h"
 #include "WriteQueue.h"
 #include "plist/PropertyList.h"
@@ -180,6 +181,8 @@ int child(const std::string &op, const std::string &mode, const char *file)
     int argc = 1;
     char name[] = "bench_saving";
     char *argv[] = {name, nullptr};
+    // As the application starts.
+    MemoryTuning::forLargeDatafiles();
     QApplication app(argc, argv);
     bench::QuietPresenter presenter;
     ModalPresenter::setCurrent(&presenter);

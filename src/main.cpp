@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandFolders.h"
 #include "app/MainController.h"
+#include "platform/MemoryTuning.h"
 #include "platform/Timer.h"
 #include "platform/WriteQueue.h"
 
@@ -38,6 +39,7 @@ int main(int argc, char **argv)
     default: break;
     }
 
+    MemoryTuning::forLargeDatafiles();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Norvane Pro"));
     QApplication::setApplicationVersion(ApplicationIdentity::version());
