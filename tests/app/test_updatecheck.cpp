@@ -23,6 +23,10 @@
 
 namespace {
 
+// The update check's deadline in the tests of it, and the one of every other test.
+constexpr int kDeadline = 300;
+constexpr int kPatient = 10000;
+
 QByteArray versionFile(const plist::Value &version)
 {
     auto d = plist::Dictionary::make();
@@ -164,7 +168,8 @@ private Q_SLOTS:
         m_controller->applicationDidFinishLaunching();
         m_server = std::make_unique<VersionServer>();
         QVERIFY(m_server->listen());
-        QKUpdateController::sharedUpdateController().setTimeout(300);
+        // Long enough for a loaded machine; the tests of the deadline set a short one.
+        QKUpdateController::sharedUpdateController().setTimeout(kPatient);
     }
     void cleanup()
     {
@@ -208,6 +213,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, reason);
         useVersionFile(path);
+        if (path == QLatin1String("silence"))
+            QKUpdateController::sharedUpdateController().setTimeout(kDeadline);
         reason.replace(QStringLiteral("URL"), m_server->url(path));
         if (!message.isEmpty())
             m_driver->answerAlertButton(QStringLiteral("Cancel"), QStringLiteral("Current version is:"));
@@ -273,6 +280,7 @@ private Q_SLOTS:
     void oneCheckAtATime()
     {
         useVersionFile(QStringLiteral("silence"));
+        QKUpdateController::sharedUpdateController().setTimeout(kDeadline);
         m_driver->answerAlertButton(QStringLiteral("OK"), QStringLiteral("Unable to check for updates"));
         m_controller->checkForUpdates();
         m_controller->checkForUpdates();
@@ -284,6 +292,7 @@ private Q_SLOTS:
     void aSlowServerIsCutOffAtTheDeadline()
     {
         useVersionFile(QStringLiteral("trickle"));
+        QKUpdateController::sharedUpdateController().setTimeout(kDeadline);
         m_driver->answerAlertButton(QStringLiteral("OK"), QStringLiteral("Unable to check for updates"));
         MenuItem *check = m_controller->mainMenu()->itemWithAction(QStringLiteral("checkForUpdates:"));
         QVERIFY(check);
@@ -294,6 +303,7 @@ private Q_SLOTS:
                  qPrintable(m_driver->traceLines().join(QLatin1Char('\n'))));
 
         // The next Check for Updates is not refused.
+        QKUpdateController::sharedUpdateController().setTimeout(kPatient);
         useVersionFile(QStringLiteral("newer"));
         m_driver->answerAlertButton(QStringLiteral("Cancel"), QStringLiteral("Current version is: 5.3.7."));
         check->trigger();
