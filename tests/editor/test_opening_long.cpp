@@ -6,8 +6,7 @@
 
 #include "test_editorwindow_support.h"
 
-#include "EditorProgressSheet.h"
-#include "LongJob.h"
+#include "LongJobSheets.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -22,7 +21,7 @@ class TestOpeningLong : public QObject {
 
     QTemporaryDir m_dir;
     QString m_path;
-    QStringList m_shown;  // "message [button]" of each progress window as it came up
+    LongJobSheets m_sheets;  // each progress window as it came up
 
     void openThroughFileOpen(TestDriver &driver)
     {
@@ -43,20 +42,14 @@ private Q_SLOTS:
         spec.records = {RecordSpec({"Ann"}, "Ann's text"), RecordSpec({"Bob"}, "Bob's text")};
         m_path = writeDatafile(m_dir.filePath(QStringLiteral("Addresses.nv3")), spec);
         QVERIFY(QFileInfo::exists(m_path));
-        m_shown.clear();
+        m_sheets.shown.clear();
         // A file of any size goes to a worker, as a large one does.
         LongJob::setItemsForWorkerForTesting(0);
-        LongJob::setSheetShownForTesting([this](EditorProgressSheet *sheet) {
-            const QPushButton *stop = sheet->cancelButton();
-            m_shown.append(sheet->progressMessage()->text() + QStringLiteral(" [") +
-                           (stop->isVisible() ? stop->text() : QString()) + QLatin1Char(']'));
-        });
+        m_sheets.note();
     }
     void cleanup()
     {
-        LongJob::setItemsForWorkerForTesting(-1);
-        LongJob::setStartDelayForTesting(0ms);
-        LongJob::setSheetShownForTesting({});
+        LongJobSheets::reset();
         TestDriver driver;
         closeAllDocuments(driver);
     }
@@ -79,21 +72,16 @@ private Q_SLOTS:
 
         // Long unless stopped: an open that failed to stop would end after a minute, opened.
         LongJob::setStartDelayForTesting(60s);
-        LongJob::setSheetShownForTesting([this, escape](EditorProgressSheet *sheet) {
-            const QPushButton *stop = sheet->cancelButton();
-            m_shown.append(sheet->progressMessage()->text() + QStringLiteral(" [") +
-                           (stop->isVisible() ? stop->text() : QString()) + QLatin1Char(']'));
-            QTimer::singleShot(0, sheet, [sheet, escape] {
-                if (escape)
-                    QTest::keyClick(sheet, Qt::Key_Escape);
-                else
-                    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
-            });
+        m_sheets.note([escape](EditorProgressSheet *sheet) {
+            if (escape)
+                QTest::keyClick(sheet, Qt::Key_Escape);
+            else
+                QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
         });
         openThroughFileOpen(driver);
         QVERIFY(driver.waitForIdle());
 
-        QCOMPARE(m_shown, QStringList{QStringLiteral("Opening “Addresses”… [Stop]")});
+        QCOMPARE(m_sheets.shown, QStringList{QStringLiteral("Opening “Addresses”… [Stop]")});
         QCOMPARE(DocumentController::sharedDocumentController().documents().size(), 0);
         QCOMPARE(driver.alertMessages(), QStringList());
         QCOMPARE(driver.unexpected(), QStringList());
@@ -104,7 +92,7 @@ private Q_SLOTS:
 
         // The file opens again, as it was.
         LongJob::setStartDelayForTesting(0ms);
-        m_shown.clear();
+        m_sheets.shown.clear();
         EditorWindowController *wc = openEditor(m_path);
         QVERIFY(wc);
         QCOMPARE(wc->session().catalog()->count(), qint64(2));
@@ -118,7 +106,7 @@ private Q_SLOTS:
         TestDriver driver;
         openThroughFileOpen(driver);
         QVERIFY(driver.waitForIdle());
-        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(m_sheets.shown, QStringList());
         QCOMPARE(driver.unexpected(), QStringList());
         const QList<Document *> documents = DocumentController::sharedDocumentController().documents();
         QCOMPARE(documents.size(), 1);

@@ -6,8 +6,7 @@
 
 #include "records_test_support.h"
 
-#include "EditorProgressSheet.h"
-#include "LongJob.h"
+#include "LongJobSheets.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -20,32 +19,19 @@ class TestDuplicatesLong : public QObject {
     Q_OBJECT
 
     DatafileFolder m_files{QStringLiteral("duplicates")};
-    QStringList m_shown;  // "message [button]" of each sheet as it came up
-
-    void noteSheets(std::function<void(EditorProgressSheet *)> act = {})
-    {
-        LongJob::setSheetShownForTesting([this, act](EditorProgressSheet *sheet) {
-            const QPushButton *stop = sheet->cancelButton();
-            m_shown.append(sheet->progressMessage()->text() + QStringLiteral(" [") +
-                           (stop->isVisible() ? stop->text() : QString()) + QLatin1Char(']'));
-            if (act)
-                QTimer::singleShot(0, sheet, [sheet, act] { act(sheet); });
-        });
-    }
+    LongJobSheets m_sheets;
 
 private Q_SLOTS:
     void initTestCase() { registerEditor(); }
     void init()
     {
-        m_shown.clear();
+        m_sheets.shown.clear();
         LongJob::setItemsForWorkerForTesting(0);
-        noteSheets();
+        m_sheets.note();
     }
     void cleanup()
     {
-        LongJob::setItemsForWorkerForTesting(-1);
-        LongJob::setStartDelayForTesting(0ms);
-        LongJob::setSheetShownForTesting({});
+        LongJobSheets::reset();
         TestDriver driver;
         closeAllDocuments(driver);
     }
@@ -65,7 +51,7 @@ private Q_SLOTS:
         // Long unless stopped: a run that failed to stop would end after a minute, removing two.
         LongJob::setStartDelayForTesting(60s);
         QWidget *sheetOn = nullptr;
-        noteSheets([&](EditorProgressSheet *sheet) {
+        m_sheets.note([&](EditorProgressSheet *sheet) {
             sheetOn = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
             if (escape)
                 QTest::keyClick(sheet, Qt::Key_Escape);
@@ -76,7 +62,7 @@ private Q_SLOTS:
         QVERIFY(perform(wc, QStringLiteral("removeDuplicateRecords:")));
         QVERIFY(driver.waitForIdle());
 
-        QCOMPARE(m_shown, QStringList{QStringLiteral("Removing Duplicate Records... [Stop]")});
+        QCOMPARE(m_sheets.shown, QStringList{QStringLiteral("Removing Duplicate Records... [Stop]")});
         QCOMPARE(sheetOn, wc->window());
         QCOMPARE(driver.alertMessages(), QStringList());
         QCOMPARE(driver.unexpected(), QStringList());
@@ -96,7 +82,7 @@ private Q_SLOTS:
         driver.answerAlertButton(QStringLiteral("OK"), QStringLiteral("2 duplicate record(s) removed."));
         QVERIFY(perform(wc, QStringLiteral("removeDuplicateRecords:")));
         QVERIFY(driver.waitForIdle());
-        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(m_sheets.shown, QStringList());
         QCOMPARE(driver.alertMessages(), QStringList{QStringLiteral("2 duplicate record(s) removed.")});
         QCOMPARE(driver.unexpected(), QStringList());
         QCOMPARE(catalogNames(wc), (QStringList{"Ann", "Bob"}));

@@ -5,7 +5,7 @@
 // by its speed.
 
 #include "EditorProgressSheet.h"
-#include "LongJob.h"
+#include "LongJobSheets.h"
 #include "Sheets.h"
 #include "TestDriver.h"
 #include "TestSupport.h"
@@ -28,13 +28,6 @@ using namespace std::chrono_literals;
 namespace {
 
 // What a person saw of the sheet when it came up: "Working… [Stop]" or "Working… []" (no button).
-QString sheetShown(EditorProgressSheet *sheet)
-{
-    const QPushButton *stop = sheet->cancelButton();
-    return sheet->progressMessage()->text() + QStringLiteral(" [") + (stop->isVisible() ? stop->text() : QString()) +
-           QLatin1Char(']');
-}
-
 // Work that goes on until Stop.
 void untilStopped(LongJob::Control &control)
 {
@@ -49,16 +42,7 @@ class TestLongJob : public QObject {
 
     std::unique_ptr<QWidget> m_window;
     QLineEdit *m_field = nullptr;
-    QStringList m_shown;  // what each sheet showed as it came up
-
-    // Calls act with the sheet once it is up and the event loop turns again.
-    void whenSheetShows(std::function<void(EditorProgressSheet *)> act)
-    {
-        LongJob::setSheetShownForTesting([this, act](EditorProgressSheet *sheet) {
-            m_shown.append(sheetShown(sheet));
-            QTimer::singleShot(0, sheet, [sheet, act] { act(sheet); });
-        });
-    }
+    LongJobSheets m_sheets;  // what each sheet showed as it came up
 
 private Q_SLOTS:
     void init()
@@ -70,14 +54,12 @@ private Q_SLOTS:
         m_window->resize(400, 300);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        m_shown.clear();
+        m_sheets.shown.clear();
         LongJob::setItemsForWorkerForTesting(0);
     }
     void cleanup()
     {
-        LongJob::setItemsForWorkerForTesting(-1);
-        LongJob::setStartDelayForTesting(0ms);
-        LongJob::setSheetShownForTesting({});
+        LongJobSheets::reset();
         m_window.reset();
     }
 
@@ -102,7 +84,7 @@ private Q_SLOTS:
         QCOMPARE(job.run(fewItems ? 5 : 1000000, [&](LongJob::Control &) { ranElsewhere = QThread::currentThread() != main; }),
                  LongJob::Outcome::Finished);
         QCOMPARE(bool(ranElsewhere), onWorker);
-        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(m_sheets.shown, QStringList());
         QVERIFY(!Sheets::hasSheet(m_window.get()));
         QCOMPARE(driver.unexpected(), QStringList());
     }
@@ -121,7 +103,7 @@ private Q_SLOTS:
         // Long unless stopped: a job that failed to stop would run for a minute, then finish.
         LongJob::setStartDelayForTesting(60s);
         QWidget *attached = nullptr;
-        whenSheetShows([&](EditorProgressSheet *sheet) {
+        m_sheets.note([&](EditorProgressSheet *sheet) {
             attached = Sheets::attachedSheet(m_window.get());
             if (escape)
                 QTest::keyClick(sheet, Qt::Key_Escape);
@@ -134,7 +116,7 @@ private Q_SLOTS:
         QCOMPARE(job.run(1000000, [&](LongJob::Control &control) { sawStop = control.stopRequested(); }),
                  LongJob::Outcome::Stopped);
         QVERIFY(sawStop);
-        QCOMPARE(m_shown, QStringList{QStringLiteral("Working… [Stop]")});
+        QCOMPARE(m_sheets.shown, QStringList{QStringLiteral("Working… [Stop]")});
         QVERIFY(attached);
         QCOMPARE(LongJob::sheetUp(), nullptr);
         QVERIFY(!Sheets::hasSheet(m_window.get()));
@@ -146,7 +128,7 @@ private Q_SLOTS:
     void onlyTheSheetTakesInput()
     {
         QString typedDuringJob;
-        whenSheetShows([&](EditorProgressSheet *sheet) {
+        m_sheets.note([&](EditorProgressSheet *sheet) {
             QTest::keyClicks(m_field, QStringLiteral("abc"));
             QTest::mouseClick(m_field, Qt::LeftButton);
             typedDuringJob = m_field->text();
@@ -165,7 +147,7 @@ private Q_SLOTS:
     {
         LongJob::setStartDelayForTesting(800ms);
         bool stillUpAfterEscape = false;
-        whenSheetShows([&](EditorProgressSheet *sheet) {
+        m_sheets.note([&](EditorProgressSheet *sheet) {
             QTest::keyClick(sheet, Qt::Key_Escape);
             stillUpAfterEscape = sheet->isVisible();
         });
@@ -173,7 +155,7 @@ private Q_SLOTS:
         std::atomic<bool> sawStop = true;
         QCOMPARE(job.run(1000000, [&](LongJob::Control &control) { sawStop = control.stopRequested(); }),
                  LongJob::Outcome::Finished);
-        QCOMPARE(m_shown, QStringList{QStringLiteral("Saving… []")});
+        QCOMPARE(m_sheets.shown, QStringList{QStringLiteral("Saving… []")});
         QVERIFY(stillUpAfterEscape);
         QVERIFY(!sawStop);
     }
@@ -184,7 +166,7 @@ private Q_SLOTS:
     {
         auto release = std::make_shared<std::atomic<bool>>(false);
         auto over = std::make_shared<std::atomic<bool>>(false);
-        whenSheetShows([](EditorProgressSheet *sheet) { QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton); });
+        m_sheets.note([](EditorProgressSheet *sheet) { QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton); });
         LongJob job(m_window.get(), QStringLiteral("Opening…"));
         job.setStoppable(true);
         job.setLeftToFinishOnStop(true);
@@ -203,7 +185,7 @@ private Q_SLOTS:
     void workWithoutAWindowShowsAWindowOfItsOwn()
     {
         QString seen;
-        whenSheetShows([&](EditorProgressSheet *sheet) {
+        m_sheets.note([&](EditorProgressSheet *sheet) {
             seen = QStringLiteral("%1 %2 %3")
                        .arg(sheet->isWindow() ? "window" : "child", sheet->isVisible() ? "shown" : "hidden",
                             sheet->windowModality() == Qt::ApplicationModal ? "application-modal" : "not modal");
@@ -213,7 +195,7 @@ private Q_SLOTS:
         job.setStoppable(true);
         QCOMPARE(job.run(1000000, untilStopped), LongJob::Outcome::Stopped);
         QCOMPARE(seen, QStringLiteral("window shown application-modal"));
-        QCOMPARE(m_shown, QStringList{QStringLiteral("Opening “Big”… [Stop]")});
+        QCOMPARE(m_sheets.shown, QStringList{QStringLiteral("Opening “Big”… [Stop]")});
         QCOMPARE(LongJob::sheetUp(), nullptr);
     }
 
@@ -221,7 +203,7 @@ private Q_SLOTS:
     void progressFillsTheBar()
     {
         int filled = -1;
-        whenSheetShows([&](EditorProgressSheet *sheet) {
+        m_sheets.note([&](EditorProgressSheet *sheet) {
             if (QTest::qWaitFor([sheet] { return sheet->progressBar()->maximum() > 0; }))
                 filled = 100 * sheet->progressBar()->value() / std::max(1, sheet->progressBar()->maximum());
             QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);

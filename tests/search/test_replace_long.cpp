@@ -6,9 +6,8 @@
 
 #include "selection_test_support.h"
 
-#include "EditorProgressSheet.h"
 #include "FindAndReplaceController.h"
-#include "LongJob.h"
+#include "LongJobSheets.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -22,7 +21,7 @@ class TestReplaceLong : public SelectionTestBase {
     Q_OBJECT
 
     std::unique_ptr<FindAndReplaceController> m_panel;
-    QStringList m_shown;  // "message [button]" of each sheet as it came up
+    LongJobSheets m_sheets;
 
     EditorWindowController *openCats()
     {
@@ -45,31 +44,18 @@ class TestReplaceLong : public SelectionTestBase {
         }
     }
 
-    void noteSheets(std::function<void(EditorProgressSheet *)> act = {})
-    {
-        LongJob::setSheetShownForTesting([this, act](EditorProgressSheet *sheet) {
-            const QPushButton *stop = sheet->cancelButton();
-            m_shown.append(sheet->progressMessage()->text() + QStringLiteral(" [") +
-                           (stop->isVisible() ? stop->text() : QString()) + QLatin1Char(']'));
-            if (act)
-                QTimer::singleShot(0, sheet, [sheet, act] { act(sheet); });
-        });
-    }
-
 private Q_SLOTS:
     void initTestCase() { prepareTestCase(); }
     void init()
     {
         startTest();
-        m_shown.clear();
+        m_sheets.shown.clear();
         LongJob::setItemsForWorkerForTesting(0);
-        noteSheets();
+        m_sheets.note();
     }
     void cleanup()
     {
-        LongJob::setItemsForWorkerForTesting(-1);
-        LongJob::setStartDelayForTesting(0ms);
-        LongJob::setSheetShownForTesting({});
+        LongJobSheets::reset();
         m_panel.reset();
         finishTest();
     }
@@ -88,7 +74,7 @@ private Q_SLOTS:
         // Long unless stopped: a run that failed to stop would end after a minute, replaced.
         LongJob::setStartDelayForTesting(60s);
         QWidget *sheetOn = nullptr;
-        noteSheets([&](EditorProgressSheet *sheet) {
+        m_sheets.note([&](EditorProgressSheet *sheet) {
             sheetOn = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
             if (escape)
                 QTest::keyClick(sheet, Qt::Key_Escape);
@@ -100,7 +86,7 @@ private Q_SLOTS:
         QTest::mouseClick(m_panel->replaceAllButton(), Qt::LeftButton);
         QVERIFY(m_driver->waitForIdle());
 
-        QCOMPARE(m_shown, QStringList{QStringLiteral("Replacing… [Stop]")});
+        QCOMPARE(m_sheets.shown, QStringList{QStringLiteral("Replacing… [Stop]")});
         QCOMPARE(sheetOn, wc->window());
         QCOMPARE(m_driver->alertMessages(), QStringList());
         QCOMPARE(listColumn(wc), (QStringList{"cat one", "cat two", "dog"}));
@@ -120,7 +106,7 @@ private Q_SLOTS:
         m_driver->answerAlert(Alert::FirstButtonReturn, QStringLiteral("Number of changes made: 5"));
         QTest::mouseClick(m_panel->replaceAllButton(), Qt::LeftButton);
         QVERIFY(m_driver->waitForIdle());
-        QCOMPARE(m_shown, QStringList());
+        QCOMPARE(m_sheets.shown, QStringList());
         QCOMPARE(m_driver->alertMessages(), QStringList{QStringLiteral("Number of changes made: 5")});
         QCOMPARE(listColumn(wc), (QStringList{"dog one", "dog two", "dog"}));
         QCOMPARE(listColumn(wc, 1), (QStringList{"a dog", "no", "dog"}));
