@@ -21,10 +21,12 @@
 // Goals at 100,000 records (async): move < 150 ms main, Save < 200 ms main and
 // written < 1 s, close < 200 ms, quit within the write time, peak memory during
 // a save < 1.5x the memory before it, open to the first record < 1 s; the
-// settings-only write of close and quit through within 300 ms.
-// At 1,000,000: Save < 200 ms main and written < 4 s, close and quit through
-// within 1 s. From the smallest size to the largest, Save written costs a record
-// no more than 1.5x what it cost at any smaller size (the cost a record flat).
+// settings-only write of close and quit through, and the process ended,
+// within 300 ms.
+// At 1,000,000: Save < 200 ms main and written < 4 s, close and quit through,
+// and the quitting process ended, within 1 s. From the smallest size to the
+// largest, Save written costs a record no more than 1.5x what it cost at any
+// smaller size (the cost a record flat).
 // A goal missed, or a measure that failed, prints MISSED.
 
 #include "BenchPresenter.h"
@@ -54,6 +56,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -139,9 +142,26 @@ void waitForWrites()
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
 }
 
+// The monotonic clock in milliseconds, comparable between processes.
+double monotonicMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// A child's scratch folder lies in the parent's, which removes it: the quit
+// child's process end is not to include deleting its copy of the datafile.
+QString childScratchTemplate()
+{
+    const QByteArray parent = qgetenv("BENCH_SAVING_SCRATCH");
+    return parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench_saving-XXXXXX")
+                            : QString::fromLocal8Bit(parent) + QStringLiteral("/child-XXXXXX");
+}
+
 struct Child {
     QElapsedTimer sinceStart;
-    QTemporaryDir dir;
+    QTemporaryDir dir{childScratchTemplate()};
     QString path;
     EditorWindowController *window = nullptr;
     DatafileDocument *document = nullptr;
@@ -260,6 +280,17 @@ int child(const std::string &op, const std::string &mode, const char *file)
             return 3;
         std::printf("%.1f %.1f %.1f %.1f %.1f\n", mainMs, writtenMs, stall, double(before) / 1024.0,
                     double(peak) / 1024.0);
+    } else if (op == "resave") {
+        // The datafile as the application writes it, every record with all its
+        // keys, for the measures of an unedited datafile's settings-only write.
+        c.edit(1);
+        c.document->saveDocument(nullptr);
+        waitForWrites();
+        const QString target = QString::fromLocal8Bit(qgetenv("BENCH_SAVING_RESAVED"));
+        if (c.document->isDocumentEdited() || target.isEmpty() ||
+            !(QFile::rename(c.path, target) || QFile::copy(c.path, target)))
+            return 3;
+        std::printf("0\n");
     } else if (op == "close") {
         QPointer<QWidget> shown = c.window->window();
         timer.start();
@@ -272,8 +303,11 @@ int child(const std::string &op, const std::string &mode, const char *file)
         waitForWrites();
         std::printf("%.1f %.1f %.1f\n", mainMs, bench::msSince(timer), stalls.stop());
     } else if (op == "quit") {
-        // The application ends by leaving its event loop once the quit is through.
+        // The application ends by leaving its event loop once the quit is through;
+        // the parent times the rest, until this process has ended.
+        c.dir.setAutoRemove(false);
         double mainMs = 0;
+        const double quitStarted = monotonicMs();
         timer.start();
         QTimer::singleShot(0, &controller, [&] {
             controller.quit(nullptr);
@@ -285,7 +319,7 @@ int child(const std::string &op, const std::string &mode, const char *file)
         const double stall = stalls.stop();
         if (code != 0 || WriteQueue::anyBusy())
             return 3;
-        std::printf("%.1f %.1f %.1f\n", mainMs, bench::msSince(timer), stall);
+        std::printf("%.1f %.1f %.1f %.1f\n", mainMs, bench::msSince(timer), stall, quitStarted);
     } else {
         return 2;
     }
@@ -298,9 +332,17 @@ std::vector<double> spawn(const std::vector<std::string> &argv)
     const auto text = bench::runChild(argv, true);
     if (!text)
         return {};
+    const double ended = monotonicMs();
     std::vector<double> numbers;
     for (const QByteArray &word : QByteArray::fromStdString(*text).simplified().split(' '))
         numbers.push_back(word.toDouble());
+    // A quit child's last number is when its quit started: from then to its end.
+    if (argv.size() > 2 && argv[2] == "quit" && numbers.size() == 4)
+        numbers.back() = ended - numbers.back();
+    const QByteArray scratch = qgetenv("BENCH_SAVING_SCRATCH");
+    if (!scratch.isEmpty())
+        for (const QFileInfo &left : QDir(QString::fromLocal8Bit(scratch)).entryInfoList({QStringLiteral("child-*")}, QDir::Dirs))
+            QDir(left.filePath()).removeRecursively();
     return numbers;
 }
 
@@ -376,6 +418,7 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
+    qputenv("BENCH_SAVING_SCRATCH", QFile::encodeName(dir.path()));
     const QString folder = keep.isEmpty() ? dir.path() : keep;
     QDir().mkpath(folder);
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
@@ -401,10 +444,17 @@ int main(int argc, char **argv)
         auto chosen = [](const std::vector<std::string> &only, const char *name) {
             return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
         };
+        // Closing and quitting an unedited datafile write its settings into the
+        // file as the application wrote it.
+        const QString saved = folder + QStringLiteral("/saving-%1-saved.nv3").arg(records);
+        if ((chosen(onlyOps, "close") || chosen(onlyOps, "quit")) && !QFile::exists(saved)) {
+            qputenv("BENCH_SAVING_RESAVED", QFile::encodeName(saved));
+            spawn({self, "--child", "resave", "async", path.toStdString()});
+        }
         for (int o = 0; o < 5; ++o)
             for (int m = 0; m < 2; ++m)
                 result[o][m] = chosen(onlyOps, ops[o]) && chosen(onlyModes, modes[m])
-                                   ? measure({self, "--child", ops[o], modes[m], path.toStdString()}, runs)
+                                   ? measure({self, "--child", ops[o], modes[m], (o >= 3 ? saved : path).toStdString()}, runs)
                                    : std::vector<double>{std::nan("")};
         auto row = [&](const char *label, int o, size_t k) {
             std::printf("%-28s %12s %12s\n", label, ms(result[o][0], k).c_str(), ms(result[o][1], k).c_str());
@@ -422,6 +472,7 @@ int main(int argc, char **argv)
         row("quit: main", 4, 0);
         row("quit: until it may end", 4, 1);
         row("quit: stall", 4, 2);
+        row("quit: to the process end", 4, 3);
         for (int m = 0; m < 2; ++m) {
             const auto &save = result[2][m];
             if (save.size() >= 2) {
@@ -464,6 +515,8 @@ int main(int argc, char **argv)
                 std::printf(" close < 200 ms: %s, written < 300 ms: %s;", judge(close[0] < 200), judge(close[1] < 300));
             if (measured(quit) && quit.size() >= 3)
                 std::printf(" quit through < 300 ms: %s;", judge(quit[1] < 300));
+            if (measured(quit) && quit.size() >= 4)
+                std::printf(" quit to the process end < 300 ms: %s;", judge(quit[3] < 300));
             if (measured(quit) && measured(close) && quit.size() >= 3 && close.size() >= 3)
                 std::printf(" quit within the write time (%.0f ms): %s;", close[1], judge(quit[1] < close[1] * 1.25 + 100));
             if (measured(open) && open.size() >= 2)
@@ -477,7 +530,9 @@ int main(int argc, char **argv)
             if (measured(close) && close.size() >= 3)
                 std::printf(" close written < 1 s: %s;", judge(close[1] < 1000));
             if (measured(quit) && quit.size() >= 3)
-                std::printf(" quit through < 1 s: %s", judge(quit[1] < 1000));
+                std::printf(" quit through < 1 s: %s;", judge(quit[1] < 1000));
+            if (measured(quit) && quit.size() >= 4)
+                std::printf(" quit to the process end < 1 s: %s", judge(quit[3] < 1000));
             std::printf("\n");
         }
     }

@@ -13,6 +13,7 @@
 #include "DocumentClosing.h"
 
 #include "model/DatafileDocument.h"
+#include "platform/BackgroundRelease.h"
 #include "platform/Alert.h"
 #include "platform/DocumentController.h"
 #include "platform/NotificationCenter.h"
@@ -45,11 +46,14 @@ void MainController::terminate()
     // The import's window closes once the import has put in what it has.
     stopRunningImports();
     m_terminating = true;
+    // The closed datafiles' records are left for the system to take back at exit.
+    BackgroundRelease::keepUntilExit(true);
     QPointer<MainController> self(this);
     applicationWillTerminate([self](bool allClosed) {
         if (!self)
             return;
         if (!allClosed) {
+            BackgroundRelease::keepUntilExit(false);
             self->m_terminating = false;
             self->setLastDatafileClosing(false);
             self->updateMenuHost();

@@ -4,6 +4,7 @@
 #include "CatalogCheck.h"
 #include "DatafileAddressBlocks.h"
 #include "DatafileCheckedCopy.h"
+#include "DatafileInPlace.h"
 #include "DatafileRecordSession.h"
 #include "DatafileSettingsData.h"
 #include "DatafileSnapshot.h"
@@ -172,6 +173,8 @@ bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString
 
     QString reason;
     plist::ReadNotes notes;
+    // A write cut off in the middle is undone before the file is read.
+    DatafileInPlace::recover(path);
     const std::optional<DiskIdentity> before = DiskIdentity::ofFile(path);
     auto root = DatafileTreeReading::readTree(path, &reason, &notes, error);
     if (!root || !root->isDictionary()) {
@@ -216,7 +219,9 @@ bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString
     installCatalogFieldList();
     m_datafileSettings->setDatafileSettingsDidChange(false);
     m_readReplacedCharacters = notes.replacedCharacters;
-    knowFileAsRead(path, before, plain);
+    // A file with comments and the like is written whole, never spliced, so the
+    // file known is always one without them.
+    knowFileAsRead(path, before, plain && !notes.markup);
     // The records hold what they need of the file's tree; the rest goes on a worker.
     settingsDictionary.reset();
     recordsDictionary.reset();
@@ -637,7 +642,8 @@ WriteQueue::Work DatafileDocument::prepareSettingsSplice(const QString &path)
         m_datafileSettings->dictionary(), m_datafileCatalog ? m_datafileCatalog->sortedArray() : nullptr,
         DatafileRecordsData());
     std::shared_ptr<const DatafileSplice> splice =
-        DatafileSplice::plan(path, *known, picture->catalog(), picture->settings(), std::move(shown));
+        DatafileSplice::plan(path, *known, picture->catalog(), picture->settings(), std::move(shown),
+                             DatafileSplice::Markup::NoneKnown);
     if (!splice)
         return {};
     m_datafileSettings->setDatafileSettingsDidChange(false);
@@ -670,7 +676,8 @@ void DatafileDocument::queueSettingsBesideDiskRecords(const QString &path)
         [path, settings, keptDisk, known] {
             return WriteQueue::Plan::write([path, settings, keptDisk, known](QString *error) {
                 if (std::unique_ptr<DatafileSplice> splice =
-                        known ? DatafileSplice::planSettings(path, *known, nullptr) : nullptr) {
+                        known ? DatafileSplice::planSettings(path, *known, nullptr, DatafileSplice::Markup::NoneKnown)
+                              : nullptr) {
                     const plist::DictionaryPtr diskSettings = splice->fileSettings();
                     if (diskSettings && diskSettings->value(QStringLiteral("DataFormat")).int32Reading().value_or(1) <= 1) {
                         if (auto deleted = settings->array(QStringLiteral("DeletedRecords"))) {

@@ -1,5 +1,7 @@
 #include "DatafileSplice.h"
 
+#include "DatafileInPlace.h"
+
 #include "plist/AtomicFile.h"
 
 #include <QFile>
@@ -145,24 +147,24 @@ DatafileSplice::~DatafileSplice()
 
 std::unique_ptr<DatafileSplice> DatafileSplice::plan(const QString &path, const DiskIdentity &expected,
                                                      plist::ArrayPtr catalog, plist::DictionaryPtr settings,
-                                                     std::vector<Record> records)
+                                                     std::vector<Record> records, Markup markup)
 {
     std::unique_ptr<DatafileSplice> splice(new DatafileSplice);
     splice->m_catalog = std::move(catalog);
     splice->m_settings = std::move(settings);
     splice->m_records = std::move(records);
-    return splice->openKnown(path, expected, true) ? std::move(splice) : nullptr;
+    return splice->openKnown(path, expected, true, markup) ? std::move(splice) : nullptr;
 }
 
 std::unique_ptr<DatafileSplice> DatafileSplice::planSettings(const QString &path, const DiskIdentity &expected,
-                                                             plist::DictionaryPtr settings)
+                                                             plist::DictionaryPtr settings, Markup markup)
 {
     std::unique_ptr<DatafileSplice> splice(new DatafileSplice);
     splice->m_settings = std::move(settings);
-    return splice->openKnown(path, expected, false) ? std::move(splice) : nullptr;
+    return splice->openKnown(path, expected, false, markup) ? std::move(splice) : nullptr;
 }
 
-bool DatafileSplice::openKnown(const QString &path, const DiskIdentity &expected, bool freshCatalog)
+bool DatafileSplice::openKnown(const QString &path, const DiskIdentity &expected, bool freshCatalog, Markup markup)
 {
     m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0)
@@ -171,10 +173,10 @@ bool DatafileSplice::openKnown(const QString &path, const DiskIdentity &expected
     if (!identity || *identity != expected)
         return false;
     m_identity = *identity;
-    return scan(freshCatalog);
+    return scan(freshCatalog, markup);
 }
 
-bool DatafileSplice::scan(bool freshCatalog)
+bool DatafileSplice::scan(bool freshCatalog, Markup markup)
 {
     const qint64 size = m_identity.size;
     if (size < length(header) + length(footer))
@@ -187,10 +189,7 @@ bool DatafileSplice::scan(bool freshCatalog)
     // The opening, the catalog first, the records next, the settings last, then the end.
     if (!holdsAt(b, size, 0, header) || !holdsAt(b, size, size - length(footer), footer))
         return false;
-    // Comments, character data sections and processing instructions, which
-    // this writer never writes, may hold text that looks like the lines that
-    // the parts are found by.
-    if (markupIn(b, length(header), size))
+    if (markup == Markup::MayHold && markupIn(b, length(header), size))
         return false;
     m_catalogStart = length(header);
     if (holdsAt(b, size, m_catalogStart - 1, recordsKey)) {
@@ -352,8 +351,53 @@ plist::DictionaryPtr DatafileSplice::fileSettings() const
     return root && root->isDictionary() ? root->toDictionary()->dictionary(kSettings) : nullptr;
 }
 
+std::optional<std::vector<DatafileInPlace::Run>> DatafileSplice::inPlaceRuns() const
+{
+    auto entry = [](const QString &key, const plist::Value &value, int depth) -> std::optional<QByteArray> {
+        const QList<QByteArray> pieces = plist::writeXmlEntryPieces(key, value, depth);
+        if (pieces.isEmpty())
+            return std::nullopt;
+        QByteArray bytes;
+        qsizetype size = 0;
+        for (const QByteArray &piece : pieces)
+            size += piece.size();
+        bytes.reserve(size);
+        for (const QByteArray &piece : pieces)
+            bytes.append(piece);
+        return bytes;
+    };
+    std::vector<DatafileInPlace::Run> runs;
+    if (m_catalogStart >= 0) {
+        const auto bytes = entry(kCatalog, m_catalog ? plist::Value(m_catalog) : plist::Value(plist::Array::make()), 1);
+        if (!bytes)
+            return std::nullopt;
+        runs.push_back({m_catalogStart, m_recordsStart - m_catalogStart, *bytes});
+    }
+    for (const Span &span : m_spans) {
+        const auto bytes = entry(span.record->key, plist::Value(span.record->entries), 2);
+        if (!bytes)
+            return std::nullopt;
+        runs.push_back({span.from, span.to - span.from, *bytes});
+    }
+    auto settings = entry(kSettings, plist::Value(m_settings), 1);
+    if (!settings)
+        return std::nullopt;
+    settings->append(footer, qsizetype(length(footer)));
+    runs.push_back({m_settingsStart, m_identity.size - m_settingsStart, *settings});
+    return runs;
+}
+
 bool DatafileSplice::write(const QString &path, QString *error) const
 {
+    // Where nothing but the settings at the end changes length, the file is
+    // written where it stands rather than copied.
+    if (std::optional<std::vector<DatafileInPlace::Run>> runs = inPlaceRuns()) {
+        switch (DatafileInPlace::write(path, m_identity, m_bytes, std::move(*runs), error)) {
+        case DatafileInPlace::Outcome::Written: return true;
+        case DatafileInPlace::Outcome::Failed: return false;
+        case DatafileInPlace::Outcome::NotWritten: break;
+        }
+    }
     auto entry = [](const QString &key, const plist::Value &value, int depth, const AtomicFile::Put &put) {
         const QList<QByteArray> pieces = plist::writeXmlEntryPieces(key, value, depth);
         if (pieces.isEmpty())

@@ -5,7 +5,9 @@
 // as it stands on disk, run by run, and only what changed is written afresh,
 // so that the write costs what it stores rather than the whole datafile made
 // into text again. It stays atomic: the new file is written beside the old and
-// renamed over it, as every write is.
+// renamed over it, as every write is; or, where only the settings at the end
+// change length, the changed runs are written where they stand, with a
+// rollback file (DatafileInPlace).
 //
 // The file's parts are found from its bytes, laid out as this system's writer
 // lays them out (root keys in order, one tab a level); a file laid out
@@ -37,8 +39,19 @@ struct DiskIdentity {
     static std::optional<DiskIdentity> ofDescriptor(int fd);
 };
 
+namespace DatafileInPlace {
+struct Run;
+}
+
 class DatafileSplice {
 public:
+    // Whether the file may hold comments, character data sections or processing
+    // instructions, which this writer never writes and which may hold text that
+    // looks like the lines the parts are found by: a file that may is gone
+    // through for them first (reading every byte of it), one that the caller
+    // read without meeting any, or wrote itself, is not.
+    enum class Markup { MayHold, NoneKnown };
+
     // A record written afresh: its key in the records dictionary and its entries.
     struct Record {
         QString key;
@@ -52,12 +65,12 @@ public:
     // not change what is copied.
     static std::unique_ptr<DatafileSplice> plan(const QString &path, const DiskIdentity &expected,
                                                 plist::ArrayPtr catalog, plist::DictionaryPtr settings,
-                                                std::vector<Record> records);
+                                                std::vector<Record> records, Markup markup = Markup::MayHold);
     // The same with the catalog kept as the file holds it and only the settings
     // new (the records the file holds, unchanged): for the settings of a
     // document whose edits are thrown away. On any thread.
     static std::unique_ptr<DatafileSplice> planSettings(const QString &path, const DiskIdentity &expected,
-                                                        plist::DictionaryPtr settings);
+                                                        plist::DictionaryPtr settings, Markup markup = Markup::MayHold);
     ~DatafileSplice();
     DatafileSplice(const DatafileSplice &) = delete;
     DatafileSplice &operator=(const DatafileSplice &) = delete;
@@ -82,10 +95,12 @@ private:
     };
     DatafileSplice() = default;
     // Opens the file when it is still the one expected, and scans it.
-    bool openKnown(const QString &path, const DiskIdentity &expected, bool freshCatalog);
-    bool scan(bool freshCatalog);
+    bool openKnown(const QString &path, const DiskIdentity &expected, bool freshCatalog, Markup markup);
+    bool scan(bool freshCatalog, Markup markup);
     std::optional<Span> findRecord(const QString &key) const;
     bool wholeRecord(const Span &span, const QString &key) const;
+    // The runs of the file written afresh, as the file's bytes would be replaced.
+    std::optional<std::vector<DatafileInPlace::Run>> inPlaceRuns() const;
 
     int m_fd = -1;
     DiskIdentity m_identity;

@@ -12,6 +12,7 @@
 #include "app/MainController.h"
 #include "app/MainMenu.h"
 #include "editor/FreeformTextView.h"
+#include "platform/BackgroundRelease.h"
 #include "platform/widgets/MenuBuilder.h"
 #include "platform/widgets/MenuItem.h"
 #include "platform/NotificationCenter.h"
@@ -187,6 +188,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // The test program goes on after a quit, unlike the application.
+        BackgroundRelease::keepUntilExit(false);
         WriteQueue::holdWrites(false);
         AtomicFile::simulateDiskFullAfter(-1);
         QVERIFY(WriteQueue::waitForAll(10000));
@@ -236,9 +239,13 @@ private Q_SLOTS:
             QCOMPARE(m_events, (QStringList{"R", "U", "E", "AllDatafilesClosed"}));
             QCOMPARE(DocumentController::sharedDocumentController().documents().size(), 0);
             QCOMPARE(digestOf(editedPath) != before, answer == QLatin1String("Save"));
+            // The closed datafiles' records are not freed one by one: the process ends with them.
+            QVERIFY(BackgroundRelease::keptCount() > 0);
             return;
         }
         QCOMPARE(m_events, (QStringList{"R", "U"}));
+        // The quit called off lets go of what the datafiles closed before it left.
+        QCOMPARE(BackgroundRelease::keptCount(), 0);
         QVERIFY(edited);
         QVERIFY(!edited->isClosed());
         QVERIFY(edited->isDocumentEdited());

@@ -260,3 +260,23 @@ d = os.path.join(CORPUS, "fuzz_telephone")
 write(d, "us", "(nnn) nnn-nnnn\nnnn-nnnn\n\n(555) 123-4567\nOslo\nCall 555-0101 or (555)%20987-6543 after six.\n".encode("utf-8"))
 write(d, "european", "+nn nn nn nn nn\nnnnn nnnnnn\n\n+47 22 33 44 55\nx+47 22 33 44 56x0711 123456x\n".encode("utf-8"))
 write(d, "no-templates", "Ann (555) 123-4567\n((( 12 ab 3\n\u0663\u0664\u0665-\u0661\u0662\u0663\u0664\n".encode("utf-8"))
+
+
+# ---- fuzz_rollback: what a cut-off write of a datafile leaves beside it
+def rollback(device, inode, size, runs):
+    import struct
+    out = b"norvane rollback 1\n" + struct.pack("<QQqQ", device, inode, size, len(runs))
+    for at, data in runs:
+        out += struct.pack("<qq", at, len(data)) + data
+    h = 14695981039346656037
+    for c in out:
+        h = ((h ^ c) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    return out + struct.pack("<Q", h)
+
+
+d = os.path.join(CORPUS, "fuzz_rollback")
+write(d, "settings", rollback(2049, 131074, 4096, [(3900, b"\t<key>Settings</key>\n\t<dict/>\n</dict>\n</plist>\n")]))
+write(d, "record-and-settings", rollback(2049, 7, 100000, [
+    (40000, b"\t\t<key>A</key>\n\t\t<dict>\n\t\t\t<key>Viewed</key>\n\t\t\t<date>2026-12-25T05:00:00Z</date>\n\t\t</dict>\n"),
+    (99900, b"\t<key>Settings</key>\n\t<dict>\n\t\t<key>Mode</key>\n\t\t<string>List</string>\n\t</dict>\n")]))
+write(d, "nothing", rollback(1, 1, 0, []))

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include "DatafileDocument.h"
+#include "DatafileInPlace.h"
 #include "DatafileSettingsData.h"
 #include "DatafileSplice.h"
 #include "SubsetSortedData.h"
@@ -23,6 +24,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -123,6 +125,19 @@ const char *const kSpliceInTurns = "NORVANE_SPLICE_IN_TURNS";
     }
 }
 
+quint64 inodeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
 QString text(const QByteArray &bytes)
 {
     return QString::fromUtf8(bytes.left(200)) + QStringLiteral("... (%1 bytes)").arg(bytes.size());
@@ -150,6 +165,7 @@ private Q_SLOTS:
     void cleanup()
     {
         AtomicFile::simulateDiskFullAfter(-1);
+        DatafileInPlace::simulateCrashAfterRuns(-1);
         QVERIFY(WriteQueue::waitForAll(10000));
     }
 
@@ -353,7 +369,10 @@ private Q_SLOTS:
         auto doc = writtenDatafile(m_path, 500);
         QVERIFY(doc);
         const QByteArray before = testsupport::fileContents(m_path);
-        view(*doc, recordsInFileOrder(*doc).at(250));
+        // A record longer than the file holds it: the file is copied, not written where it stands.
+        const RecordDataPtr record = recordsInFileOrder(*doc).at(250);
+        record->setName(record->name() + QStringLiteral(" and more"));
+        view(*doc, record);
         doc->datafileSettings()->setMode(QStringLiteral("List"));
         doc->datafileSettings()->setDatafileSettingsDidChange(true);
         AtomicFile::simulateDiskFullAfter(qint64(double(before.size()) * share));
@@ -397,12 +416,137 @@ private Q_SLOTS:
             QTest::qWait(int(random.bounded(1, 150)));
             ::kill(pid_t(child.processId()), SIGKILL);
             QVERIFY(child.waitForFinished(10000));
+            // As the next opening does: a write cut off where the file stands is put back.
+            DatafileInPlace::recover(m_path);
+            QVERIFY(!QFile::exists(DatafileInPlace::rollbackPath(m_path)));
             const auto root = plist::readFile(m_path);
             QVERIFY2(root, qPrintable(QStringLiteral("round %1: a file of %2 bytes").arg(round).arg(QFileInfo(m_path).size())));
             QCOMPARE(root->toDictionary()->dictionary(kRecords)->size(), qsizetype(5000));
             const QString mode = root->toDictionary()->dictionary(kSettings)->string(QStringLiteral("Mode"));
             QVERIFY2(mode == QLatin1String("Basic") || mode == QLatin1String("List"), qPrintable(mode));
         }
+    }
+
+    // A write that changes no length but the settings' at the end is made where
+    // the file stands (the same file, not a copy), with the bytes a whole write
+    // makes; one that changes a record's length is a copy, as before.
+    void aWriteOfFewChangesIsMadeWhereTheFileStands_data()
+    {
+        QTest::addColumn<bool>("settingsLonger");
+        QTest::addColumn<bool>("recordLonger");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("stamps and settings of the same length") << false << false << true;
+        QTest::newRow("the settings longer") << true << false << true;
+        QTest::newRow("a record longer: copied") << false << true << false;
+    }
+    void aWriteOfFewChangesIsMadeWhereTheFileStands()
+    {
+        QFETCH(bool, settingsLonger);
+        QFETCH(bool, recordLonger);
+        QFETCH(bool, inPlace);
+        auto doc = writtenDatafile(m_path, 300);
+        QVERIFY(doc);
+        const quint64 inode = inodeOf(m_path);
+        const std::vector<RecordDataPtr> order = recordsInFileOrder(*doc);
+        view(*doc, order.at(40));
+        view(*doc, order.at(200));
+        if (recordLonger)
+            order.at(200)->setName(order.at(200)->name() + QStringLiteral(" and more"));
+        if (settingsLonger)
+            doc->datafileSettings()->dictionary()->insert(QStringLiteral("Frame"), plist::Value(QStringLiteral("0 0 800 600 and more")));
+        doc->datafileSettings()->setDatafileSettingsDidChange(true);
+        doc->updateSettingsOnly();
+        QVERIFY(WriteQueue::waitForAll(10000));
+        QVERIFY(testsupport::fileContents(m_path) == plist::writeXml(plist::Value(doc->datafileDictionary())));
+        QCOMPARE(inodeOf(m_path) == inode, inPlace);
+        QVERIFY(!QFile::exists(DatafileInPlace::rollbackPath(m_path)));
+        // The document knows the file it wrote: the next write goes where it stands too.
+        view(*doc, order.at(41));
+        doc->datafileSettings()->setMode(QStringLiteral("List"));
+        doc->datafileSettings()->setDatafileSettingsDidChange(true);
+        const quint64 written = inodeOf(m_path);
+        doc->updateSettingsOnly();
+        QVERIFY(WriteQueue::waitForAll(10000));
+        QCOMPARE(inodeOf(m_path), written);
+        QVERIFY(testsupport::fileContents(m_path) == plist::writeXml(plist::Value(doc->datafileDictionary())));
+    }
+
+    // A write cut off after any of its runs (as by a crash) leaves the rollback
+    // file; the next reading puts the file back as it was, byte for byte.
+    void aWriteCutOffIsPutBackWhenTheFileIsNextRead_data()
+    {
+        QTest::addColumn<int>("runsWritten");
+        QTest::newRow("before the first run") << 0;
+        QTest::newRow("after the record's run") << 1;
+        QTest::newRow("after the record's and the settings' runs") << 2;
+    }
+    void aWriteCutOffIsPutBackWhenTheFileIsNextRead()
+    {
+        QFETCH(int, runsWritten);
+        auto doc = writtenDatafile(m_path, 300);
+        QVERIFY(doc);
+        const QByteArray before = testsupport::fileContents(m_path);
+        const RecordDataPtr record = recordsInFileOrder(*doc).at(100);
+        view(*doc, record);
+        // Another second: the record's run differs from the file's.
+        record->setViewedDate(plist::Date{record->viewedDate().secondsSinceReference + 10});
+        // Settings of another length: the file's length changes too.
+        doc->datafileSettings()->setMode(QStringLiteral("List"));
+        doc->datafileSettings()->setDatafileSettingsDidChange(true);
+        DatafileInPlace::simulateCrashAfterRuns(runsWritten);
+        doc->updateSettingsOnly();
+        QVERIFY(WriteQueue::waitForAll(10000));
+        QVERIFY(QFile::exists(DatafileInPlace::rollbackPath(m_path)));
+        QCOMPARE(testsupport::fileContents(m_path) == before, runsWritten == 0);
+        doc.reset();
+        const auto again = readDatafile(m_path);
+        QVERIFY(again);
+        QVERIFY(testsupport::fileContents(m_path) == before);
+        QVERIFY(!QFile::exists(DatafileInPlace::rollbackPath(m_path)));
+        QCOMPARE(again->datafileRecords()->count(), qsizetype(300));
+    }
+
+    // A rollback file that is not whole (cut off itself, before the datafile was
+    // touched) or is another file's (the datafile was replaced since) is removed
+    // and the datafile left as it is; while it is there, writes are copies.
+    void aRollbackFileNotOfThisWriteIsRemoved_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("cut off") << "cut";
+        QTest::newRow("of a file replaced since") << "replaced";
+        QTest::newRow("not a rollback file") << "other";
+    }
+    void aRollbackFileNotOfThisWriteIsRemoved()
+    {
+        QFETCH(QString, kind);
+        auto doc = writtenDatafile(m_path, 50);
+        QVERIFY(doc);
+        const QByteArray before = testsupport::fileContents(m_path);
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(m_path).constData(), &st), 0);
+        DatafileInPlace::Rollback rollback{quint64(st.st_dev), quint64(st.st_ino), before.size(),
+                                           {{10, 5, QByteArray("XXXXX")}}};
+        if (kind == QLatin1String("replaced"))
+            rollback.inode = 0;
+        QByteArray contents = DatafileInPlace::rollbackContents(rollback);
+        if (kind == QLatin1String("cut"))
+            contents.chop(3);
+        if (kind == QLatin1String("other"))
+            contents = "norvane rollback 2\nsomething else";
+        const QString rollbackFile = DatafileInPlace::rollbackPath(m_path);
+        writeFile(rollbackFile, contents);
+        // A write meanwhile leaves it alone and copies the file.
+        const quint64 inode = inodeOf(m_path);
+        doc->datafileSettings()->setMode(QStringLiteral("List"));
+        doc->datafileSettings()->setDatafileSettingsDidChange(true);
+        doc->updateSettingsOnly();
+        QVERIFY(WriteQueue::waitForAll(10000));
+        QVERIFY(inodeOf(m_path) != inode);
+        QVERIFY(testsupport::fileContents(rollbackFile) == contents);
+        const QByteArray written = testsupport::fileContents(m_path);
+        QVERIFY(readDatafile(m_path));
+        QVERIFY(!QFile::exists(rollbackFile));
+        QVERIFY(testsupport::fileContents(m_path) == written);
     }
 
     // Edits thrown away: the settings go beside the file's records and catalog, copied as they stand.

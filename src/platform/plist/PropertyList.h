@@ -31,6 +31,9 @@ struct ReadNotes {
     // Two keys of one dictionary that differ in the data became equal that way,
     // and only the last of them was kept.
     bool collidingKeys = false;
+    // The data holds a comment, a character data section or a processing
+    // instruction beyond its prolog (which this system's writer never writes).
+    bool markup = false;
 };
 
 // Parses an XML property list in UTF-8, in UTF-16 or UTF-32 (by byte-order mark

@@ -45,6 +45,7 @@ public:
             if (notes) {
                 notes->replacedCharacters = notes->replacedCharacters || replacedCharacters();
                 notes->collidingKeys = notes->collidingKeys || m_collidingKeys;
+                notes->markup = notes->markup || m_markup;
             }
             return root;
         }
@@ -356,6 +357,7 @@ private:
         for (auto &piece : pieces) {
             m_replacedCharacters = m_replacedCharacters || piece->replacedCharacters();
             m_collidingKeys = m_collidingKeys || piece->m_collidingKeys;
+            m_markup = m_markup || piece->m_markup;
             if (isDict) {
                 for (size_t i : piece->m_replacedKeys)
                     m_replacedKeys.push_back(m_entries.size() + i);
@@ -435,9 +437,11 @@ private:
             if (*m_p != '<')
                 return fail("unexpected text");
             if (m_end - m_p >= 4 && std::memcmp(m_p, "<!--", 4) == 0) {
+                m_markup = m_markup || !prolog;
                 if (!skipPast(m_p + 4, "-->"))
                     return false;
             } else if (m_end - m_p >= 2 && m_p[1] == '?') {
+                m_markup = m_markup || !prolog;
                 if (!skipPast(m_p + 2, "?>"))
                     return false;
             } else if (prolog && m_end - m_p >= 9 && std::memcmp(m_p, "<!DOCTYPE", 9) == 0) {
@@ -591,12 +595,14 @@ private:
             }
             const size_t left = size_t(m_end - stop);
             if (left >= 9 && std::memcmp(stop, "<![CDATA[", 9) == 0) {
+                m_markup = true;
                 const char *body = stop + 9;
                 if (!skipPast(body, "]]>"))
                     return false;
                 m_buffer.append(body, size_t(m_p - 3 - body));
                 p = m_p;
             } else if (left >= 4 && std::memcmp(stop, "<!--", 4) == 0) {
+                m_markup = true;
                 if (!skipPast(stop + 4, "-->"))
                     return false;
                 p = m_p;
@@ -739,6 +745,7 @@ private:
     bool m_replacedCharacters = false;  // by a piece reader
     size_t m_replacedReferences = 0;    // character references to lone surrogates
     bool m_collidingKeys = false;
+    bool m_markup = false;  // a comment, character data or processing instruction met past the prolog
     int m_depthOffset = 0;  // levels above the range a piece reader parses
     bool m_chunk = false;
 };
