@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <list>
 #include <memory>
 #include <type_traits>
@@ -79,12 +80,42 @@ public:
                     made[i]->setIdentifier(key);
             }
         });
-        for (size_t i = 0; i < made.size(); ++i) {
-            if (!made[i])
-                continue;
-            const QString &key = entries[qsizetype(i)].first;
-            store(std::move(made[i]), key.isEmpty() ? QStringLiteral("") : key);
+        if (!m_entries.empty()) {
+            for (size_t i = 0; i < made.size(); ++i) {
+                if (!made[i])
+                    continue;
+                const QString &key = entries[qsizetype(i)].first;
+                store(std::move(made[i]), key.isEmpty() ? QStringLiteral("") : key);
+            }
+            return;
         }
+        // A fresh collection: a dictionary's keys differ, and each record is new,
+        // so no entry replaces another and the two indexes, which take most of
+        // the time at a million records, are filled side by side.
+        constexpr size_t chunk = 32768;
+        std::vector<Entries> parts((made.size() + chunk - 1) / chunk);
+        parallel::forPieces(parts.size(), 1, [&entries, &made, &parts](size_t from, size_t to) {
+            for (size_t part = from; part < to; ++part) {
+                for (size_t i = part * chunk; i < std::min(made.size(), (part + 1) * chunk); ++i) {
+                    if (!made[i])
+                        continue;
+                    const QString &key = entries[qsizetype(i)].first;
+                    parts[part].emplace_back(key.isEmpty() ? QStringLiteral("") : key, std::move(made[i]));
+                }
+            }
+        });
+        for (Entries &part : parts)
+            m_entries.splice(m_entries.end(), part);
+        parallel::forPieces(2, 1, [this](size_t from, size_t to) {
+            for (size_t which = from; which < to; ++which) {
+                for (auto position = m_entries.begin(); position != m_entries.end(); ++position) {
+                    if (which == 0)
+                        m_index.insert(position->first, position);
+                    else
+                        m_identities.insert(position->second.get(), Identity{position, 1});
+                }
+            }
+        });
     }
 
     // Identifier -> the record's dictionary, for every record.

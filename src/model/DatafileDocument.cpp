@@ -176,7 +176,25 @@ bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString
     // A write cut off in the middle is undone before the file is read.
     DatafileInPlace::recover(path);
     const std::optional<DiskIdentity> before = DiskIdentity::ofFile(path);
-    auto root = DatafileTreeReading::readTree(path, &reason, &notes, error);
+    // The records are made, and the catalog checked against them, on the
+    // reading's worker: a second at a million records.
+    struct Built {
+        DatafileRecordsDataPtr records;
+        bool catalogSound = false;
+    };
+    auto built = std::make_shared<Built>();
+    auto root = DatafileTreeReading::readTree(path, &reason, &notes, error, [built](const plist::Value &tree) {
+        const plist::DictionaryPtr treeRoot = tree.toDictionary();
+        const plist::DictionaryPtr treeRecords = treeRoot ? treeRoot->dictionary(kRecords) : nullptr;
+        if (!treeRecords)
+            return;
+        built->records = DatafileRecordsData::collectionWithDictionaryForClass<RecordData>(treeRecords);
+        plist::ArrayPtr treeCatalog = treeRoot->array(kCatalog);
+        if (!treeCatalog)
+            treeCatalog = plist::Array::make();
+        built->catalogSound =
+            CatalogCheck::check(*treeCatalog, built->records->count(), CatalogCheck::lookupIn(*built->records)).isSound();
+    });
     if (!root || !root->isDictionary()) {
         Log::system(QStringLiteral("Unable to read %1: %2").arg(path, reason.isEmpty() ? QStringLiteral("not a datafile") : reason));
         return false;
@@ -203,12 +221,14 @@ bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString
     if (!settings)
         return false;
 
-    auto records = DatafileRecordsData::collectionWithDictionaryForClass<RecordData>(recordsDictionary);
+    auto records = built->records;
+    if (!records)
+        return false;
     // The file's records can be copied into a later write only when the document
     // holds each of them, and the root nothing a write would leave out.
     const bool plain = rootDictionary->size() == (rootDictionary->contains(kCatalog) ? 3 : 2) &&
                        records->count() == recordsDictionary->size();
-    if (!CatalogCheck::check(*catalog, records->count(), CatalogCheck::lookupIn(*records)).isSound()) {
+    if (!built->catalogSound) {
         const QString fileName = QFileInfo(path).fileName();
         catalog = rebuildCatalogFromRecordsCatalogFileName(recordsDictionary, catalog, fileName);
     }

@@ -20,7 +20,8 @@ struct Parse {
 
 }  // namespace
 
-std::optional<plist::Value> readTree(const QString &path, QString *reason, plist::ReadNotes *notes, QString *stopped)
+std::optional<plist::Value> readTree(const QString &path, QString *reason, plist::ReadNotes *notes, QString *stopped,
+                                     std::function<void(const plist::Value &root)> alsoOnWorker)
 {
     const QFileInfo info(path);
     LongJob job(nullptr, Strings::stringWithFormat(localizedString(QStringLiteral("Opening “%@”…")),
@@ -29,9 +30,12 @@ std::optional<plist::Value> readTree(const QString &path, QString *reason, plist
     // The parse cannot look at Stop: it is left to end by itself, and owns what it fills.
     job.setLeftToFinishOnStop(true);
     auto parse = std::make_shared<Parse>();
-    const LongJob::Outcome outcome = job.run(info.size() / 1000, [parse, path](LongJob::Control &) {
-        parse->root = ParseAhead::readFile(path, &parse->reason, &parse->notes);
-    });
+    const LongJob::Outcome outcome =
+        job.run(info.size() / 1000, [parse, path, alsoOnWorker = std::move(alsoOnWorker)](LongJob::Control &) {
+            parse->root = ParseAhead::readFile(path, &parse->reason, &parse->notes);
+            if (parse->root && alsoOnWorker)
+                alsoOnWorker(*parse->root);
+        });
     if (outcome == LongJob::Outcome::Stopped) {
         if (reason)
             *reason = Document::readStoppedReason();

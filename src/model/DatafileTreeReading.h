@@ -11,14 +11,19 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace DatafileTreeReading {
 
 // ParseAhead::readFile(path, reason, notes). When the user stopped it:
 // nothing, with Document::readStoppedReason() as the reason and as *stopped
-// (Document::isReadStopped tells it).
+// (Document::isReadStopped tells it). alsoOnWorker, when given, runs after a
+// parse that gave a tree, on the same worker, with that tree: work of the open
+// that needs no window and would otherwise hold the main thread up after the
+// read (it must own what it fills, as the parse does, for a stopped read).
 std::optional<plist::Value> readTree(const QString &path, QString *reason, plist::ReadNotes *notes,
-                                     QString *stopped = nullptr);
+                                     QString *stopped = nullptr,
+                                     std::function<void(const plist::Value &root)> alsoOnWorker = {});
 
 }  // namespace DatafileTreeReading

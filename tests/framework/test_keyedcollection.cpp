@@ -208,6 +208,47 @@ private Q_SLOTS:
         QCOMPARE_NE(written, collection->dictionary());
     }
 
+    // Many records, read into a fresh collection in pieces or added to one that
+    // holds records: every record under its key, in the dictionary's order, and
+    // found again from its record.
+    void loadsManyRecordsInOrder_data()
+    {
+        QTest::addColumn<bool>("holdsOneAlready");
+        QTest::newRow("a fresh collection") << false;
+        QTest::newRow("a collection holding a record") << true;
+    }
+    void loadsManyRecordsInOrder()
+    {
+        QFETCH(bool, holdsOneAlready);
+        auto records = Dictionary::make();
+        const int count = 70000;  // several pieces
+        for (int i = 0; i < count; ++i) {
+            const QString key = QStringLiteral("K%1").arg(i, 6, 10, QLatin1Char('0'));
+            records->insert(key, recordDictionary(i % 3 ? key : QString(), QStringLiteral("n%1").arg(i)));
+        }
+        records->insert(QString(), recordDictionary(QString(), QStringLiteral("empty key")));
+        auto collection = std::make_shared<Collection>();
+        if (holdsOneAlready)
+            collection->setRecordForIdentifier(QKKeyedRecordData::makeWithDictionary<NoteRecord>(
+                                                   recordDictionary(QStringLiteral("K000005"), QStringLiteral("replaced"))),
+                                               QStringLiteral("K000005"));
+        collection->initWithDictionaryForClass<NoteRecord>(records);
+        QCOMPARE(collection->count(), qsizetype(count + 1));
+        QStringList order = records->keys();
+        if (holdsOneAlready)
+            order.move(5, 0);  // the record it held keeps its place, its value replaced
+        QCOMPARE(collection->allIdentifiers(), order);
+        for (int i = 0; i < count; i += 997) {
+            const QString key = QStringLiteral("K%1").arg(i, 6, 10, QLatin1Char('0'));
+            const auto record = collection->recordForIdentifier(key);
+            QVERIFY(record);
+            QCOMPARE(record->name(), QStringLiteral("n%1").arg(i));
+            QCOMPARE(collection->identifierForRecord(record), key);
+        }
+        QCOMPARE(collection->recordForIdentifier(QString())->name(), QStringLiteral("empty key"));
+        QCOMPARE(collection->identifierForRecord(collection->recordForIdentifier(QString())), QString());
+    }
+
     void missingDictionaryIsAnAssertion()
     {
         QStringList lines;
