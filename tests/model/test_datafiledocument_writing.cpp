@@ -140,6 +140,75 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(), expected);
     }
 
+    // A write that stops part way, its records being made by several threads
+    // ahead of the file (the disk full at some point of it, or a record that
+    // nests too deeply to be written), fails with its reason and leaves the old
+    // file as it was and nothing beside it; the next write is whole.
+    void aWriteThatStopsPartWayLeavesTheOldFile_data()
+    {
+        QTest::addColumn<double>("fullAt");  // share of the text written before the disk is full (-1: never)
+        QTest::addColumn<int>("deepRecord");  // index of a record nested too deeply (-1: none)
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full at once") << 0.0 << -1 << "enough space";
+        QTest::newRow("full in the catalog") << 0.01 << -1 << "enough space";
+        QTest::newRow("full among the records") << 0.5 << -1 << "enough space";
+        QTest::newRow("full before the last record") << 0.97 << -1 << "enough space";
+        QTest::newRow("the first record too deep") << -1.0 << 0 << "nested too deeply";
+        QTest::newRow("a record half way too deep") << -1.0 << 1500 << "nested too deeply";
+    }
+    void aWriteThatStopsPartWayLeavesTheOldFile()
+    {
+        QFETCH(double, fullAt);
+        QFETCH(int, deepRecord);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const auto doc = readDatafile(copyFixture(dir, QStringLiteral("foreign.nv3")));
+        QVERIFY(doc);
+        addOddRecords(*doc, 3000);
+        const size_t before = plist::tuning::parallelWriteChildren;
+        plist::tuning::parallelWriteChildren = 64;
+        const QByteArray whole = plist::writeXml(plist::Value(doc->datafileDictionary()));
+        const QString path = dir.filePath(QStringLiteral("target.nv3"));
+        const QByteArray old("the old file");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        plist::Value deep(QStringLiteral("bottom"));
+        for (int level = 0; level < plist::maxNestingDepth + 2; ++level)
+            deep = plist::Value(plist::Array::make(QList<plist::Value>{deep}));
+        RecordDataPtr held;
+        if (deepRecord >= 0) {
+            // The records are written in the order of their keys.
+            QStringList keys;
+            for (const auto &[key, record] : doc->datafileRecords()->entries())
+                keys.append(key);
+            std::sort(keys.begin(), keys.end());
+            held = doc->datafileRecords()->recordForIdentifier(keys.at(deepRecord));
+            QVERIFY(held);
+            held->fields()->insert(QStringLiteral("Deep"), deep);
+            held->modified();
+        }
+        if (fullAt >= 0)
+            AtomicFile::simulateDiskFullAfter(qint64(fullAt * double(whole.size())));
+        QString error;
+        const bool written = doc->takeSnapshot()->writeXmlFile(path, &error);
+        AtomicFile::simulateDiskFullAfter(-1);
+        QVERIFY(!written);
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(testsupport::fileContents(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({QStringLiteral("foreign.nv3"), QStringLiteral("target.nv3")}));
+        if (held) {
+            held->fields()->remove(QStringLiteral("Deep"));
+            held->modified();
+        }
+        QVERIFY2(doc->takeSnapshot()->writeXmlFile(path, &error), qPrintable(error));
+        plist::tuning::parallelWriteChildren = before;
+        QCOMPARE(testsupport::fileContents(path), plist::writeXml(plist::Value(doc->datafileDictionary())));
+    }
+
     // What a write stores is taken when it starts: changes made to the records'
     // fields, texts and flags, the catalog and the settings afterwards, in place
     // as the editor makes them, are not in it.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <atomic>
 #include <numeric>
@@ -396,54 +397,133 @@ private:
         const size_t runs = std::min<size_t>(64, count / std::max<size_t>(minimumChildren / 4, 1));
         if (runs < 2)
             return false;
-        // With a sink the children go in waves, each handed on before the next is
-        // written: the text of a wave is all that is held.
-        const size_t wave = m_sink ? std::max<size_t>(minimumChildren * 4, 1) : count;
         const size_t threadCount = std::min<size_t>({size_t(std::max(1u, std::thread::hardware_concurrency())), 16, runs});
-        for (size_t from = 0; from < count && !m_failed; from += wave) {
-            const size_t n = std::min(wave, count - from);
-            const size_t waveRuns = std::max<size_t>(1, runs * n / count);
-            std::vector<XmlWriter> pieces;
-            pieces.reserve(waveRuns);
-            for (size_t r = 0; r < waveRuns; ++r)
-                pieces.emplace_back(m_deferred);
-            std::vector<char> ok(waveRuns, 0);
-            // Each thread takes the next run still to be written, so that one the
-            // system holds back does not hold up the rest.
-            std::atomic<size_t> next = 0;
-            auto takeRuns = [&] {
-                for (size_t r; (r = next.fetch_add(1)) < waveRuns;) {
-                    XmlWriter &w = pieces[r];
-                    w.m_worker = true;
-                    bool good = true;
-                    for (size_t i = from + n * r / waveRuns, end = from + n * (r + 1) / waveRuns; i < end && good; ++i)
-                        good = writeChild(w, i);
-                    ok[r] = good;
-                    w.endPiece();
-                }
-            };
-            std::vector<std::thread> workers;
-            try {
-                for (size_t t = 1; t < std::min(threadCount, waveRuns); ++t)
-                    workers.emplace_back(takeRuns);
-            } catch (const std::system_error &) {
-                // Fewer threads than asked for: those there are, and this one, take every run.
+        if (m_sink)
+            // Runs of about a megabyte of a datafile's records: large writes, and
+            // little held while the disk catches up. A few threads make text
+            // faster than a disk takes it.
+            return streamed(count, std::max<size_t>(minimumChildren / 8, 1), std::min<size_t>(threadCount, 8), writeChild);
+        std::vector<XmlWriter> pieces;
+        pieces.reserve(runs);
+        for (size_t r = 0; r < runs; ++r)
+            pieces.emplace_back(m_deferred);
+        std::vector<char> ok(runs, 0);
+        // Each thread takes the next run still to be written, so that one the
+        // system holds back does not hold up the rest.
+        std::atomic<size_t> next = 0;
+        auto takeRuns = [&] {
+            for (size_t r; (r = next.fetch_add(1)) < runs;) {
+                XmlWriter &w = pieces[r];
+                w.m_worker = true;
+                bool good = true;
+                for (size_t i = count * r / runs, end = count * (r + 1) / runs; i < end && good; ++i)
+                    good = writeChild(w, i);
+                ok[r] = good;
+                w.endPiece();
             }
-            takeRuns();
-            for (auto &w : workers)
-                w.join();
-            for (size_t r = 0; r < waveRuns; ++r)
-                if (!ok[r])
-                    m_failed = true;
-            if (m_failed)
-                return true;
-            // Handed on as they are: a file is written from the pieces without joining them.
-            endPiece();
-            for (auto &piece : pieces)
-                m_pieces += std::move(piece.m_pieces);
-            if (m_sink && !handOn())
-                m_failed = true;
+        };
+        std::vector<std::thread> workers;
+        try {
+            for (size_t t = 1; t < std::min(threadCount, runs); ++t)
+                workers.emplace_back(takeRuns);
+        } catch (const std::system_error &) {
+            // Fewer threads than asked for: those there are, and this one, take every run.
         }
+        takeRuns();
+        for (auto &w : workers)
+            w.join();
+        for (size_t r = 0; r < runs; ++r)
+            if (!ok[r])
+                m_failed = true;
+        if (m_failed)
+            return true;
+        // Handed on as they are: a file is written from the pieces without joining them.
+        endPiece();
+        for (auto &piece : pieces)
+            m_pieces += std::move(piece.m_pieces);
+        return true;
+    }
+
+    // The children written by workers a run at a time, a few runs ahead of the
+    // sink, while this thread hands each run on as soon as it and those before it
+    // are made: the file is written while the rest is made, and only the runs
+    // ahead are held. A run this thread waits for that no worker has taken yet
+    // it writes itself (all of them when no worker could be started).
+    template <typename WriteChild>
+    bool streamed(size_t count, size_t runLength, size_t threadCount, WriteChild writeChild)
+    {
+        // What was made before the children goes first.
+        endPiece();
+        if (!handOn()) {
+            m_failed = true;
+            return true;
+        }
+        const size_t runs = (count + runLength - 1) / runLength;
+        const size_t ahead = std::min(runs, threadCount * 2);
+        // A slot holds one run at a time; made tells which (its number and one),
+        // waited on by this thread; handed (the runs handed on, or stopped once
+        // nothing more is to be made) is waited on by the workers.
+        struct Slot {
+            QList<QByteArray> pieces;
+            bool good = false;
+            std::atomic<size_t> made = 0;
+        };
+        std::vector<Slot> slots(ahead);
+        constexpr size_t stopped = SIZE_MAX;
+        std::atomic<size_t> handed = 0;
+        std::atomic<size_t> next = 0;
+        auto writeRun = [&](size_t r) {
+            XmlWriter w(m_deferred);
+            w.m_worker = true;
+            // A block the size of a run from the start: one piece a run, one write.
+            w.m_blockSize = size_t(1) << 20;
+            bool good = true;
+            for (size_t i = r * runLength, end = std::min(count, (r + 1) * runLength); i < end && good; ++i)
+                good = writeChild(w, i);
+            w.endPiece();
+            Slot &slot = slots[r % ahead];
+            slot.pieces = std::move(w.m_pieces);
+            slot.good = good;
+            slot.made.store(r + 1, std::memory_order_release);
+            slot.made.notify_one();
+        };
+        auto takeRuns = [&] {
+            for (size_t r; (r = next.fetch_add(1)) < runs;) {
+                // Its slot is free once the run that held it before was handed on.
+                size_t h;
+                while ((h = handed.load(std::memory_order_acquire)) != stopped && r >= h + ahead)
+                    handed.wait(h);
+                if (h == stopped)
+                    return;
+                writeRun(r);
+            }
+        };
+        std::vector<std::thread> workers;
+        try {
+            for (size_t t = 0; t < threadCount; ++t)
+                workers.emplace_back(takeRuns);
+        } catch (const std::system_error &) {
+            // Fewer threads than asked for: this one makes what they do not take.
+        }
+        for (size_t r = 0; r < runs && !m_failed; ++r) {
+            size_t unclaimed = r;
+            if (next.compare_exchange_strong(unclaimed, r + 1))
+                writeRun(r);
+            Slot &slot = slots[r % ahead];
+            for (size_t made; (made = slot.made.load(std::memory_order_acquire)) != r + 1;)
+                slot.made.wait(made);
+            m_failed = !slot.good;
+            m_pieces = std::move(slot.pieces);
+            if (!m_failed && !handOn())
+                m_failed = true;
+            handed.store(m_failed ? stopped : r + 1, std::memory_order_release);
+            handed.notify_all();
+        }
+        handed.store(stopped);
+        handed.notify_all();
+        for (auto &w : workers)
+            w.join();
+        m_pieces.clear();
         return true;
     }
 
