@@ -60,6 +60,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 // The writer as it was: everything on the main thread, inside the write's start.
@@ -224,6 +226,13 @@ int child(const std::string &op, const std::string &mode, const char *file)
     copying.start();
     if (!QFile::copy(QString::fromLocal8Bit(file), c.path))
         return 2;
+    // On disk before the measures, as a person's file is: its writeback would
+    // otherwise share the disk with the write a measure times.
+    {
+        QFile copied(c.path);
+        if (!copied.open(QIODevice::ReadOnly) || ::fsync(copied.handle()) != 0)
+            return 2;
+    }
     const double copyMs = bench::msSince(copying);
 
     QElapsedTimer timer;
