@@ -310,10 +310,8 @@ private Q_SLOTS:
             << plain << QByteArray("\xe2\x82\xac") << qsizetype(0) << true;
         QTest::newRow("a mark at a piece's start is text")
             << plain << QByteArray("\xef\xbb\xbf") << qsizetype(0) << true;
-        QTest::newRow("a sequence cut short at a piece's end") << plain
-                                                               << QByteArray("\xc3"
-                                                                             "a")
-                                                               << qsizetype(-1) << false;
+        QTest::newRow("a sequence cut short at a piece's end")
+            << plain << QByteArray("\xc3" "a") << qsizetype(-1) << false;
         QTest::newRow("a lone continuation byte at a piece's start")
             << plain << QByteArray("\xa9") << qsizetype(0) << false;
         QTest::newRow("five continuation bytes in a row")
