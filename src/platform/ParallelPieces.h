@@ -59,9 +59,11 @@ inline size_t piecesInOrder(size_t count, size_t pieceSize)
 // first pieces overlaps making the rest. Threads as forPieces counts them, the
 // calling one taking only; with no other thread, each piece is made and taken
 // here in turn. make must not throw; take may (no piece is taken after, and
-// the pieces being made are finished first).
-template<typename Make, typename Take>
-void forPiecesInOrder(size_t count, size_t minimumPerThread, size_t pieceSize, Make &&make, Take &&take)
+// the pieces being made are finished first). meanwhile runs on the calling
+// thread once, before the first take, while the first pieces are made.
+template<typename Make, typename Take, typename Meanwhile>
+void forPiecesInOrder(size_t count, size_t minimumPerThread, size_t pieceSize, Make &&make, Take &&take,
+                      Meanwhile &&meanwhile)
 {
     if (!count)
         return;
@@ -95,6 +97,7 @@ void forPiecesInOrder(size_t count, size_t minimumPerThread, size_t pieceSize, M
             worker.join();
     };
     try {
+        meanwhile();
         for (size_t piece = 0; piece < pieces; ++piece) {
             if (workers.empty())
                 make(piece, bound(piece), bound(piece + 1));

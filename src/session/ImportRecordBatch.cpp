@@ -156,24 +156,25 @@ void ImportRecordBatch::addRows(const QStringList *values, size_t count, QString
                 released[i] = QStringList();
         }
     };
+    // While the first records are made.
+    const auto makeRoom = [&] {
+        // Room made at once only for many records: a few into a large datafile fit the
+        // room its tables grew by themselves, which a reserve would make them move.
+        if (qsizetype(count) >= m_records->count())
+            m_records->reserve(m_records->count() + qsizetype(count));
+        catalogEntries->reserve(catalogBefore + qsizetype(count));
+    };
     const auto take = [&](size_t piece, size_t from, size_t to) {
         // Told on this thread, as one record too many would tell it.
         if (outOfMemory)
             throw std::bad_alloc();
-        if (piece == 0) {
-            // Room made at once only for many records: a few into a large datafile fit the
-            // room its tables grew by themselves, which a reserve would make them move.
-            if (qsizetype(count) >= m_records->count())
-                m_records->reserve(m_records->count() + qsizetype(count));
-            catalogEntries->reserve(catalogBefore + qsizetype(count));
-        }
         m_recordCount += qint64(to - from);
         m_records->storeNewEntries(std::move(newEntries[piece]));
         for (size_t i = from; i < to; ++i)
             catalogEntries->append(std::move(made[i].second));
     };
     try {
-        parallel::forPiecesInOrder(count, 5000, kPiece, make, take);
+        parallel::forPiecesInOrder(count, 5000, kPiece, make, take, makeRoom);
     } catch (const std::bad_alloc &) {
         // None of the rows is added then: the records stored go again.
         QList<plist::Value> &entries = catalogEntries->items();

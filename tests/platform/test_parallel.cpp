@@ -41,8 +41,9 @@ private Q_SLOTS:
             QCOMPARE(pieces.load(), count ? 1 : 0);
     }
 
-    // Every piece is made once and taken once, in order, after it is made; a take
-    // that throws ends the taking, and the throw comes back once the makers are done.
+    // Every piece is made once and taken once, in order, after it is made, and
+    // what runs meanwhile runs once before the first is taken; a take that throws
+    // ends the taking, and the throw comes back once the makers are done.
     void piecesInOrderAreTakenInOrder_data()
     {
         QTest::addColumn<int>("count");
@@ -65,7 +66,7 @@ private Q_SLOTS:
         std::vector<std::atomic<int>> made(static_cast<size_t>(count));
         size_t takenTo = 0, pieces = 0;
         bool inOrder = true, madeFirst = true;
-        bool thrown = false;
+        bool thrown = false, meanwhile = false;
         try {
             parallel::forPiecesInOrder(
                 size_t(count), size_t(minimumPerThread), size_t(pieceSize),
@@ -81,6 +82,10 @@ private Q_SLOTS:
                         throw std::runtime_error("stop");
                     takenTo = to;
                     ++pieces;
+                },
+                [&] {
+                    inOrder = inOrder && pieces == 0 && !meanwhile;
+                    meanwhile = true;
                 });
         } catch (const std::runtime_error &) {
             thrown = true;
@@ -88,6 +93,7 @@ private Q_SLOTS:
         QVERIFY(inOrder);
         QVERIFY(madeFirst);
         QCOMPARE(thrown, throwAt >= 0);
+        QCOMPARE(meanwhile, count > 0);
         const size_t all = count ? parallel::piecesInOrder(size_t(count), size_t(pieceSize)) : 0;
         QCOMPARE(pieces, throwAt >= 0 ? size_t(throwAt) : all);
         if (throwAt < 0) {
