@@ -26,6 +26,7 @@
 #include "EditorWindowController.h"
 #include "ImportSheetController.h"
 #include "MainController.h"
+#include "MemoryTuning.h"
 #include "ModalPresenter.h"
 #include "QKSheetController.h"
 #include "SubsetSortedData.h"
@@ -274,6 +275,8 @@ int main(int argc, char *argv[])
     QString keep, csv;
     bench::readOptions(argc, argv, {{"--rows", &rows}, {"--base", &baseRecords}, {"--runs", &runs}},
                        {{"--keep", &keep}, {"--csv", &csv}});
+    // As the application starts.
+    MemoryTuning::forLargeDatafiles();
     QTemporaryDir dir;
     const QString folder = bench::filesFolder(dir, keep);
     bench::prepareEnvironment(dir);

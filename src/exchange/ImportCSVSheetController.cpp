@@ -93,7 +93,8 @@ void ImportCSVSheetController::didEnd()
         return;
 
     ImportRecordBatch batch(target->session());
-    batch.addRecordsWithValues(_arrayOfRecords, namesFirst ? 1 : 0);
+    // The rows go as their records are made: the datafile holds their values from then on.
+    batch.addRecordsWithValues(std::move(_arrayOfRecords), namesFirst ? 1 : 0);
     if (batch.recordCount() > 0) {
         batch.finish(mergeIntoCurrentIsOn(), true);
     } else {

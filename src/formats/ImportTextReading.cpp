@@ -1,5 +1,6 @@
 #include "ImportTextReading.h"
 
+#include "platform/ParallelPieces.h"
 #include "platform/text/Windows1252.h"
 
 #include <QFile>
@@ -8,9 +9,12 @@
 
 #include <dirent.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <optional>
+#include <vector>
 
 namespace ImportTextReading {
 
@@ -54,6 +58,63 @@ std::optional<QString> strictUtf8(QByteArrayView bytes)
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
+    return text;
+}
+
+bool isContinuation(char byte)
+{
+    return (uchar(byte) & 0xC0) == 0x80;
+}
+
+// strictUtf8 a piece at a time, side by side, for a large file: UTF-8 is valid
+// or not sequence by sequence, so pieces that begin where a sequence begins
+// decode (and fail) as the whole would. Each piece decodes into room for the
+// most it could make, and the pieces' texts are then moved together.
+std::optional<QString> strictUtf8InPieces(QByteArrayView bytes)
+{
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    const qsizetype n = bytes.size();
+    const char *data = bytes.data();
+    std::vector<qsizetype> starts{0};
+    for (qsizetype at = kPiece; at < n; at += kPiece) {
+        qsizetype start = at;
+        while (start < n && start - at < 4 && isContinuation(data[start]))
+            ++start;
+        if (start > starts.back() && start < n)
+            starts.push_back(start);
+    }
+    starts.push_back(n);
+    const size_t pieces = starts.size() - 1;
+    const QStringDecoder sizing(QStringConverter::Utf8, kFlags);
+    std::vector<qsizetype> room(pieces + 1, 0), made(pieces, 0);
+    for (size_t piece = 0; piece < pieces; ++piece)
+        room[piece + 1] = room[piece] + sizing.requiredSpace(starts[piece + 1] - starts[piece]);
+    QString text(room.back(), Qt::Uninitialized);
+    QChar *out = text.data();
+    std::atomic<bool> invalid = false;
+    parallel::forPieces(pieces, 1, [&](size_t from, size_t to) {
+        for (size_t piece = from; piece < to && !invalid; ++piece) {
+            QStringDecoder decoder(QStringConverter::Utf8, kFlags);
+            QChar *begin = out + room[piece];
+            const QChar *end =
+                decoder.appendToBuffer(begin, bytes.sliced(starts[piece], starts[piece + 1] - starts[piece]));
+            made[piece] = end - begin;
+            if (decoder.hasError())
+                invalid = true;
+        }
+    });
+    if (invalid)
+        return std::nullopt;
+    qsizetype length = 0;
+    for (size_t piece = 0; piece < pieces; ++piece) {
+        if (room[piece] != length)
+            std::memmove(out + length, out + room[piece], size_t(made[piece]) * sizeof(QChar));
+        length += made[piece];
+    }
+    text.resize(length);
+    // Text of many multi-byte characters leaves much room unused.
+    if (text.capacity() - length > length / 16)
+        text.squeeze();
     return text;
 }
 
@@ -121,8 +182,10 @@ QString decodeText(QByteArrayView bytes)
         QStringDecoder decoder(mark->encoding, kFlags);
         return decoder.decode(bytes.sliced(mark->bytes.size()));
     }
-    if (std::optional<QString> text = strictUtf8(bytes))
-        return *text;
+    // Files of a few megabytes and more are decoded on a few threads.
+    std::optional<QString> text = bytes.size() >= qsizetype(4) << 20 ? strictUtf8InPieces(bytes) : strictUtf8(bytes);
+    if (text)
+        return *std::move(text);
     return text::decodeWindows1252(bytes);
 }
 

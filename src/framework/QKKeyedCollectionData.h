@@ -144,7 +144,68 @@ public:
     {
         if (!record || identifier.isEmpty())
             return;
-        store(record, identifier);
+        store(RecordPtr(record), identifier);
+    }
+    // The same, taking the caller's share: a large import stores every record so.
+    void setRecordForIdentifier(RecordPtr &&record, const QString &identifier)
+    {
+        if (!record || identifier.isEmpty())
+            return;
+        store(std::move(record), identifier);
+    }
+
+    // Entries made away from the collection (on another thread, say) to be stored
+    // together by storeNewEntries(): nodes made and records handed over where
+    // they are made leave the storing thread only the lookups.
+    class NewEntries {
+    public:
+        // As setRecordForIdentifier() would take it.
+        void add(RecordPtr record, const QString &identifier)
+        {
+            if (!record || identifier.isEmpty())
+                return;
+            m_entries.emplace_back(identifier, std::move(record));
+            m_positions.push_back(std::prev(m_entries.end()));
+        }
+        qsizetype size() const { return qsizetype(m_positions.size()); }
+
+    private:
+        friend class QKKeyedCollectionData;
+        Entries m_entries;
+        std::vector<typename Entries::iterator> m_positions;  // splicing keeps them
+    };
+
+    // setRecordForIdentifier() for each of the entries, in the order they were added.
+    void storeNewEntries(NewEntries &&added)
+    {
+        Entries &nodes = added.m_entries;
+        size_t i = 0;
+        try {
+            for (; i < added.m_positions.size(); ++i) {
+                const Position position = added.m_positions[i];
+                const qsizetype before = m_index.size();
+                Position &slot = m_index[position->first];
+                if (m_index.size() == before) {
+                    forgetIdentity(slot);
+                    slot->second = std::move(position->second);
+                    noteIdentity(slot);
+                    nodes.erase(position);
+                } else {
+                    slot = position;
+                    noteIdentity(slot);
+                }
+            }
+        } catch (...) {
+            // The entries not yet in the index go; those before are kept, as one by one.
+            for (size_t j = i; j < added.m_positions.size(); ++j) {
+                const Position position = added.m_positions[j];
+                if (j > i || m_index.value(position->first) != position)
+                    nodes.erase(position);
+            }
+            m_entries.splice(m_entries.end(), nodes);
+            throw;
+        }
+        m_entries.splice(m_entries.end(), nodes);
     }
 
     void removeRecordForIdentifier(const QString &identifier)
@@ -293,19 +354,19 @@ public:
 private:
     using Position = typename Entries::iterator;
 
-    void store(const RecordPtr &record, const QString &identifier)
+    void store(RecordPtr record, const QString &identifier)
     {
         // One lookup finds the entry or makes its place: a large import stores every record here.
         const qsizetype before = m_index.size();
         Position &slot = m_index[identifier];
         if (m_index.size() == before) {
             forgetIdentity(slot);
-            slot->second = record;
+            slot->second = std::move(record);
             noteIdentity(slot);
             return;
         }
         try {
-            m_entries.emplace_back(identifier, record);
+            m_entries.emplace_back(identifier, std::move(record));
         } catch (...) {
             m_index.remove(identifier);
             throw;

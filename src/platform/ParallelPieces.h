@@ -47,6 +47,71 @@ void forPieces(size_t count, size_t minimumPerThread, Work &&work)
         worker.join();
 }
 
+// The number of pieces forPiecesInOrder shares count items out in.
+inline size_t piecesInOrder(size_t count, size_t pieceSize)
+{
+    return std::clamp<size_t>(count / std::max<size_t>(pieceSize, 1), 1, std::max<size_t>(count, 1));
+}
+
+// Calls make(piece, from, to) over [0, count) in piecesInOrder(count, pieceSize)
+// consecutive pieces on other threads, and take(piece, from, to) for each piece
+// on the calling thread, in order, as soon as that piece is made: taking the
+// first pieces overlaps making the rest. Threads as forPieces counts them, the
+// calling one taking only; with no other thread, each piece is made and taken
+// here in turn. make must not throw; take may (no piece is taken after, and
+// the pieces being made are finished first). meanwhile runs on the calling
+// thread once, before the first take, while the first pieces are made.
+template<typename Make, typename Take, typename Meanwhile>
+void forPiecesInOrder(size_t count, size_t minimumPerThread, size_t pieceSize, Make &&make, Take &&take,
+                      Meanwhile &&meanwhile)
+{
+    if (!count)
+        return;
+    const size_t threads = std::min<size_t>(
+        {size_t(std::max(1u, std::thread::hardware_concurrency())), 16, count / std::max<size_t>(minimumPerThread, 1)});
+    const size_t pieces = piecesInOrder(count, pieceSize);
+    const auto bound = [count, pieces](size_t piece) { return count * piece / pieces; };
+    std::vector<std::atomic<bool>> made(pieces);
+    std::atomic<size_t> next = 0;
+    std::atomic<bool> stop = false;
+    const auto makePieces = [&] {
+        for (size_t piece; !stop.load(std::memory_order_relaxed) && (piece = next.fetch_add(1)) < pieces;) {
+            make(piece, bound(piece), bound(piece + 1));
+            made[piece].store(true, std::memory_order_release);
+            made[piece].notify_one();
+        }
+    };
+    std::vector<std::thread> workers;
+    if (threads >= 2) {
+        workers.reserve(threads - 1);
+        try {
+            for (size_t thread = 1; thread < threads; ++thread)
+                workers.emplace_back(makePieces);
+        } catch (const std::system_error &) {
+            // Those there are make the pieces; with none, this thread makes them below.
+        }
+    }
+    const auto finish = [&] {
+        stop = true;
+        for (std::thread &worker : workers)
+            worker.join();
+    };
+    try {
+        meanwhile();
+        for (size_t piece = 0; piece < pieces; ++piece) {
+            if (workers.empty())
+                make(piece, bound(piece), bound(piece + 1));
+            else
+                made[piece].wait(false, std::memory_order_acquire);
+            take(piece, bound(piece), bound(piece + 1));
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
 // How many of the first range's items come first in the first d items of the
 // merge of two sorted ranges (the first range's items first among equals).
 template<typename Iterator, typename Less>

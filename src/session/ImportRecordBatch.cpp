@@ -113,32 +113,80 @@ void ImportRecordBatch::addRecordsWithValues(const QList<QStringList> &rows, qsi
 {
     if (!isValid() || first >= rows.size())
         return;
-    const size_t count = size_t(rows.size() - qMax<qsizetype>(first, 0));
-    const QStringList *values = rows.constData() + qMax<qsizetype>(first, 0);
-    // Each new record is the worker's own until it is stored below; the workers only
-    // read the rows and the identifiers.
+    const qsizetype from = qMax<qsizetype>(first, 0);
+    addRows(rows.constData() + from, size_t(rows.size() - from), nullptr);
+}
+
+void ImportRecordBatch::addRecordsWithValues(QList<QStringList> &&rows, qsizetype first)
+{
+    QList<QStringList> owned = std::move(rows);
+    if (!isValid() || first >= owned.size())
+        return;
+    const qsizetype from = qMax<qsizetype>(first, 0);
+    QStringList *values = owned.data() + from;
+    addRows(values, size_t(owned.size() - from), values);
+}
+
+void ImportRecordBatch::addRows(const QStringList *values, size_t count, QStringList *released)
+{
+    // Each piece's records are the worker's own until they are stored, on this
+    // thread, in order, while the workers make the pieces after it; the workers
+    // only read the rows and the identifiers (and let go of rows given to let go of).
+    constexpr size_t kPiece = 1024;
+    const size_t pieces = parallel::piecesInOrder(count, kPiece);
     std::vector<std::pair<RecordDataPtr, plist::Value>> made(count);
+    std::vector<DatafileRecordsData::NewEntries> newEntries(pieces);
     std::atomic<bool> outOfMemory = false;
-    parallel::forPieces(count, 5000, [&](size_t from, size_t to) {
+    const plist::ArrayPtr catalogEntries = m_catalog->sortedArray();
+    const qsizetype catalogBefore = catalogEntries->size();
+    const qint64 countBefore = m_recordCount;
+    const auto make = [&](size_t piece, size_t from, size_t to) {
         try {
             makeRecords(values, from, to, made);
+            for (size_t i = from; i < to; ++i) {
+                RecordDataPtr &record = made[i].first;
+                const QString identifier = record->identifier();
+                newEntries[piece].add(std::move(record), identifier);
+            }
         } catch (const std::bad_alloc &) {
             outOfMemory = true;
         }
-    });
-    // Told on this thread, as one record too many would tell it.
-    if (outOfMemory)
-        throw std::bad_alloc();
-    // Room made at once only for many records: a few into a large datafile fit the
-    // room its tables grew by themselves, which a reserve would make them move.
-    if (qsizetype(count) >= m_records->count())
-        m_records->reserve(m_records->count() + qsizetype(count));
-    const plist::ArrayPtr catalogEntries = m_catalog->sortedArray();
-    catalogEntries->reserve(catalogEntries->size() + qsizetype(count));
-    for (auto &[record, entry] : made) {
-        m_records->setRecordForIdentifier(record, record->identifier());
-        catalogEntries->append(std::move(entry));
-        ++m_recordCount;
+        if (released) {
+            for (size_t i = from; i < to; ++i)
+                released[i] = QStringList();
+        }
+    };
+    // While the first records are made.
+    const auto makeRoom = [&] {
+        // Room made at once only for many records: a few into a large datafile fit the
+        // room its tables grew by themselves, which a reserve would make them move.
+        if (qsizetype(count) >= m_records->count())
+            m_records->reserve(m_records->count() + qsizetype(count));
+        catalogEntries->reserve(catalogBefore + qsizetype(count));
+    };
+    const auto take = [&](size_t piece, size_t from, size_t to) {
+        // Told on this thread, as one record too many would tell it.
+        if (outOfMemory)
+            throw std::bad_alloc();
+        m_recordCount += qint64(to - from);
+        m_records->storeNewEntries(std::move(newEntries[piece]));
+        for (size_t i = from; i < to; ++i)
+            catalogEntries->append(std::move(made[i].second));
+    };
+    try {
+        parallel::forPiecesInOrder(count, 5000, kPiece, make, take, makeRoom);
+    } catch (const std::bad_alloc &) {
+        // None of the rows is added then: the records stored go again.
+        QList<plist::Value> &entries = catalogEntries->items();
+        for (qsizetype i = catalogBefore; i < entries.size(); ++i) {
+            const plist::Dictionary *entry = entries.at(i).dictionaryIf();
+            const plist::Value *identifier = entry ? entry->find_ptr(QStringLiteral("Identifier")) : nullptr;
+            if (identifier)
+                m_records->removeRecordForIdentifier(identifier->toString());
+        }
+        entries.resize(catalogBefore);
+        m_recordCount = countBefore;
+        throw;
     }
 }
 

@@ -43,6 +43,8 @@ public:
     // addRecord() and setFieldValues() for each row from the first given, in
     // order: the records are made on a few threads and stored on this one.
     void addRecordsWithValues(const QList<QStringList> &rows, qsizetype first = 0);
+    // The same for rows that are the batch's to let go of, each once its record is made.
+    void addRecordsWithValues(QList<QStringList> &&rows, qsizetype first = 0);
     // The record's plain freeform text.
     static void setTextString(const RecordDataPtr &record, const QString &text);
 
@@ -66,6 +68,9 @@ private:
     // The records of rows from to to, with their catalog entries, into their slots of made.
     void makeRecords(const QStringList *rows, size_t from, size_t to,
                      std::vector<std::pair<RecordDataPtr, plist::Value>> &made) const;
+    // The records of count rows, stored in order; released, when given, are the
+    // rows themselves, let go of as their records are made.
+    void addRows(const QStringList *values, size_t count, QStringList *released);
     void markChanged();
 
     QPointer<DatafileSession> m_target;

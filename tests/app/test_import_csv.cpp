@@ -5,6 +5,7 @@
 #include "ImportTestSupport.h"
 
 #include "exchange/ImportCSVSheetController.h"
+#include "model/DatafileRecordsData.h"
 
 #include <QFile>
 #include <QSet>
@@ -304,6 +305,49 @@ private Q_SLOTS:
         }
         QCOMPARE(identifiers.size(), qsizetype(kLines + 2));
         QVERIFY(front->document()->isDocumentEdited());
+    }
+
+    // The appended records are the datafile's as any other: saved in the file's
+    // order with their values, each found by identity. Few lines are made on this
+    // thread; many in pieces on several, stored as each piece is made.
+    void appendedRecordsAreSavedInOrder_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("a few") << 3;
+        QTest::newRow("one past a piece") << 1025;
+        QTest::newRow("shared out over threads") << 12001;
+    }
+    void appendedRecordsAreSavedInOrder()
+    {
+        QFETCH(int, lines);
+        const QString path = pathFor(QStringLiteral("Saved.nv3"));
+        EditorWindowController *front = openDatafile(path, {QStringLiteral("Name"), QStringLiteral("Number")},
+                                                     {{"Dune", "1965"}}, QStringLiteral("List"));
+        QVERIFY(front);
+        QByteArray file;
+        QStringList expected{QStringLiteral("Name,Number"), QStringLiteral("Dune|1965")};
+        for (int i = 0; i < lines; ++i) {
+            file += "n" + QByteArray::number(i) + ",\"" + QByteArray::number(i * 3) + "\"\n";
+            expected.append(QStringLiteral("n%1|%2").arg(i).arg(i * 3));
+        }
+        import(QStringLiteral("importCSV:"), writeFile(QStringLiteral("lines.csv"), file),
+               [](QWidget *dialog) { workSheet(dialog, Mode::Append); });
+        QCOMPARE(unexpected(), QString());
+        QCOMPARE(front->session().catalog()->count(), qsizetype(lines + 1));
+        QCOMPARE(listRows(front).last(), QStringLiteral("n%1|%2|").arg(lines - 1).arg((lines - 1) * 3));
+
+        const std::shared_ptr<DatafileRecordsData> records = front->document()->datafileRecords();
+        QCOMPARE(records->count(), qsizetype(lines + 1));
+        for (qint64 i = 0; i <= lines; ++i) {
+            const RecordDataPtr record = front->session().recordAtIndex(i);
+            QCOMPARE(records->identifierForRecord(record), record->identifier());
+        }
+        m_driver->advanceClock(1.1);  // the password gate of a window that became main
+        front->document()->saveDocument(nullptr);
+        QVERIFY(m_driver->waitForIdle());
+        QCOMPARE(unexpected(), QString());
+        QTRY_VERIFY(!front->document()->isDocumentEdited());
+        QCOMPARE(storedDatafile(path), expected);
     }
 
     void mergeRemovesDuplicatesOldAndNewInSortOrder()

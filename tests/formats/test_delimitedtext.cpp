@@ -7,6 +7,7 @@
 
 #include "formats/DelimitedText.h"
 #include "formats/ImportTextReading.h"
+#include "platform/text/Windows1252.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -290,6 +291,48 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QCOMPARE(ImportTextReading::decodeText(bytes), text);
+    }
+
+    // A file of megabytes is decoded a piece at a time: characters across the
+    // pieces' ends read as in a short file, and one bad byte anywhere still makes
+    // the whole file Windows-1252.
+    void largeFilesDecodeAsShortOnesDo_data()
+    {
+        QTest::addColumn<QByteArray>("filler");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qsizetype>("offset");
+        QTest::addColumn<bool>("utf8");
+        const QByteArray plain("a");
+        QTest::newRow("two bytes across a piece's end") << plain << QByteArray("\xc3\xa9") << qsizetype(-1) << true;
+        QTest::newRow("four bytes across a piece's end")
+            << plain << QByteArray("\xf0\x9f\x98\x80") << qsizetype(-2) << true;
+        QTest::newRow("three bytes from a piece's start")
+            << plain << QByteArray("\xe2\x82\xac") << qsizetype(0) << true;
+        QTest::newRow("a mark at a piece's start is text")
+            << plain << QByteArray("\xef\xbb\xbf") << qsizetype(0) << true;
+        QTest::newRow("a sequence cut short at a piece's end")
+            << plain << QByteArray("\xc3" "a") << qsizetype(-1) << false;
+        QTest::newRow("a lone continuation byte at a piece's start")
+            << plain << QByteArray("\xa9") << qsizetype(0) << false;
+        QTest::newRow("five continuation bytes in a row")
+            << plain << QByteArray("\xa9\xa9\xa9\xa9\xa9") << qsizetype(-2) << false;
+        QTest::newRow("a bad byte in a later piece") << plain << QByteArray("\xe9") << qsizetype(12345) << false;
+        // Its text takes far less room than its bytes; the pieces' ends fall inside characters.
+        QTest::newRow("characters of three bytes")
+            << QByteArray("\xe4\xb8\xad") << QByteArray() << qsizetype(0) << true;
+    }
+    void largeFilesDecodeAsShortOnesDo()
+    {
+        QFETCH(QByteArray, filler);
+        QFETCH(QByteArray, bytes);
+        QFETCH(qsizetype, offset);
+        QFETCH(bool, utf8);
+        constexpr qsizetype kMB = qsizetype(1) << 20;
+        QByteArray file = filler.repeated(5 * kMB / filler.size());
+        for (const qsizetype end : {kMB, 3 * kMB})
+            file.replace(end + offset, bytes.size(), bytes);
+        const QString expected = utf8 ? QString::fromUtf8(file) : text::decodeWindows1252(file);
+        QCOMPARE(ImportTextReading::decodeText(file), expected);
     }
 
     // What a text import refuses as a binary file.

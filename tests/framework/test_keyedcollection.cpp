@@ -302,6 +302,56 @@ private Q_SLOTS:
             QCOMPARE(collection->identifierForRecord(a), QStringLiteral("A"));
     }
 
+    // Entries stored together end as the same entries stored one by one: in order,
+    // a known identifier's record replaced in place, found by identifier and by identity.
+    void newEntriesStoreAsOneByOne_data()
+    {
+        QTest::addColumn<QStringList>("added");  // "-" is a null record
+        QTest::newRow("all new") << QStringList{"C", "D", "E"};
+        QTest::newRow("a stored identifier") << QStringList{"C", "A", "D"};
+        QTest::newRow("one identifier twice") << QStringList{"C", "D", "C"};
+        QTest::newRow("one record under two identifiers") << QStringList{"C", "C=D"};
+        QTest::newRow("empty identifier and no record") << QStringList{"", "C", "-"};
+        QTest::newRow("nothing") << QStringList{};
+    }
+    void newEntriesStoreAsOneByOne()
+    {
+        QFETCH(QStringList, added);
+        Collection together, oneByOne;
+        const QList<Collection::RecordPtr> stored{QKKeyedRecordData::record(), QKKeyedRecordData::record()};
+        for (Collection *collection : {&together, &oneByOne}) {
+            collection->setRecordForIdentifier(stored.at(0), QStringLiteral("A"));
+            collection->setRecordForIdentifier(stored.at(1), QStringLiteral("B"));
+        }
+        Collection::NewEntries entries;
+        QList<Collection::RecordPtr> records;
+        for (const QString &item : std::as_const(added)) {
+            // "C=D": the record just added again, under D.
+            const bool again = item.contains(QLatin1Char('='));
+            Collection::RecordPtr record = item == QLatin1String("-") ? nullptr
+                                           : again                    ? records.last()
+                                                                      : QKKeyedRecordData::record();
+            const QString identifier = again ? item.section(QLatin1Char('='), 1) : item;
+            records.append(record);
+            oneByOne.setRecordForIdentifier(record, identifier);
+            entries.add(record, identifier);
+        }
+        together.storeNewEntries(std::move(entries));
+
+        QCOMPARE(together.allIdentifiers(), oneByOne.allIdentifiers());
+        QCOMPARE(together.count(), oneByOne.count());
+        QCOMPARE(together.allRecords(), oneByOne.allRecords());
+        for (const Collection::RecordPtr &record : std::as_const(records) + stored)
+            QCOMPARE(together.identifierForRecord(record), oneByOne.identifierForRecord(record));
+        for (const QString &identifier : oneByOne.allIdentifiers())
+            QCOMPARE(together.recordForIdentifier(identifier), oneByOne.recordForIdentifier(identifier));
+        // Each entry can go again, by identity.
+        for (const Collection::RecordPtr &record : oneByOne.allRecords())
+            together.removeRecord(record);
+        QCOMPARE(together.count(), 0);
+        QVERIFY(together.entries().empty());
+    }
+
     void findsRecordsByIdentity()
     {
         auto collection = Collection::collection();

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <random>
+#include <stdexcept>
 
 class TestParallel : public QObject {
     Q_OBJECT
@@ -38,6 +39,70 @@ private Q_SLOTS:
         QCOMPARE_LE(pieces, 64);
         if (count < 2 * minimumPerThread)
             QCOMPARE(pieces.load(), count ? 1 : 0);
+    }
+
+    // Every piece is made once and taken once, in order, after it is made, and
+    // what runs meanwhile runs once before the first is taken; a take that throws
+    // ends the taking, and the throw comes back once the makers are done.
+    void piecesInOrderAreTakenInOrder_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("minimumPerThread");
+        QTest::addColumn<int>("pieceSize");
+        QTest::addColumn<int>("throwAt");  // the piece whose take throws; -1 for none
+        QTest::newRow("nothing") << 0 << 1 << 10 << -1;
+        QTest::newRow("one thread, uneven pieces") << 1003 << 5000 << 100 << -1;
+        QTest::newRow("threads, uneven pieces") << 100003 << 1000 << 1024 << -1;
+        QTest::newRow("fewer items than a piece") << 7 << 1 << 1024 << -1;
+        QTest::newRow("one thread, a take throws") << 1000 << 5000 << 100 << 3;
+        QTest::newRow("threads, a take throws") << 100000 << 1000 << 1000 << 40;
+    }
+    void piecesInOrderAreTakenInOrder()
+    {
+        QFETCH(int, count);
+        QFETCH(int, minimumPerThread);
+        QFETCH(int, pieceSize);
+        QFETCH(int, throwAt);
+        std::vector<std::atomic<int>> made(static_cast<size_t>(count));
+        size_t takenTo = 0, pieces = 0;
+        bool inOrder = true, madeFirst = true;
+        bool thrown = false, meanwhile = false;
+        try {
+            parallel::forPiecesInOrder(
+                size_t(count), size_t(minimumPerThread), size_t(pieceSize),
+                [&](size_t, size_t from, size_t to) {
+                    for (size_t i = from; i < to; ++i)
+                        ++made[i];
+                },
+                [&](size_t piece, size_t from, size_t to) {
+                    inOrder = inOrder && piece == pieces && from == takenTo && to > from;
+                    for (size_t i = from; i < to; ++i)
+                        madeFirst = madeFirst && made[i].load() == 1;
+                    if (int(piece) == throwAt)
+                        throw std::runtime_error("stop");
+                    takenTo = to;
+                    ++pieces;
+                },
+                [&] {
+                    inOrder = inOrder && pieces == 0 && !meanwhile;
+                    meanwhile = true;
+                });
+        } catch (const std::runtime_error &) {
+            thrown = true;
+        }
+        QVERIFY(inOrder);
+        QVERIFY(madeFirst);
+        QCOMPARE(thrown, throwAt >= 0);
+        QCOMPARE(meanwhile, count > 0);
+        const size_t all = count ? parallel::piecesInOrder(size_t(count), size_t(pieceSize)) : 0;
+        QCOMPARE(pieces, throwAt >= 0 ? size_t(throwAt) : all);
+        if (throwAt < 0) {
+            QCOMPARE(takenTo, size_t(count));
+            for (int i = 0; i < count; ++i)
+                QCOMPARE(made[size_t(i)].load(), 1);
+        }
+        for (int i = 0; i < count; ++i)
+            QVERIFY(made[size_t(i)].load() <= 1);
     }
 
     void sortOrdersLikeAStableSort_data()
