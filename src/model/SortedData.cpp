@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -452,17 +453,25 @@ bool SortedData::applySort(SortWork &w, QStringList *selectedIdentifiers)
     QList<plist::Value> &items = m_sortedArray->items();
     if (!w.ordered || items.size() != w.count)
         return false;
-    const qsizetype count = w.count;
+    const size_t count = size_t(w.count);
     const std::vector<qsizetype> &order = w.order;
-    // The entries are moved, not copied: no entry is touched again.
-    QList<plist::Value> sorted(count);
-    plist::Value *moved = sorted.data();
-    plist::Value *unsorted = items.data();
-    parallel::forPieces(size_t(count), kTermsPerWorker, [&](size_t from, size_t to) {
+    // The entries are moved, not copied, out in the new order into room that
+    // the threads fill, then back: no list of them is made or let go of here,
+    // one entry at a time.
+    std::allocator<plist::Value> room;
+    plist::Value *moved = room.allocate(count);
+    plist::Value *entries = items.data();
+    parallel::forPieces(count, kTermsPerWorker, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i)
-            moved[i] = std::move(unsorted[order[i]]);
+            std::construct_at(moved + i, std::move(entries[order[i]]));
     });
-    items = std::move(sorted);
+    parallel::forPieces(count, kTermsPerWorker, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            entries[i] = std::move(moved[i]);
+            std::destroy_at(moved + i);
+        }
+    });
+    room.deallocate(moved, count);
     if (selectedIdentifiers && w.withSelection)
         reorderSelection(w, *selectedIdentifiers);
     return true;
