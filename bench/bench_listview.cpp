@@ -3,7 +3,7 @@
 // by a column from the right-click menu, and prints the times and the peak
 // memory.
 //
-//   bench_listview [--records N] [--keep FILE]
+//   bench_listview [--records N] [--keep FILE] [--no-scroll]
 //
 // Goals: every page under 16 ms (scrolling never stalls); a sort under 1 s.
 
@@ -68,11 +68,14 @@ int main(int argc, char *argv[])
 {
     int records = 100000;
     QString keep;
+    bool scroll = true;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--records") && i + 1 < argc)
             records = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
             keep = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--no-scroll"))
+            scroll = false;
     }
     QTemporaryDir dir;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -131,7 +134,7 @@ int main(int argc, char *argv[])
     std::vector<double> pages;
     const int step = std::max(1, bar->pageStep());
     timer.restart();
-    while (true) {
+    while (scroll) {
         QElapsedTimer one;
         one.start();
         bar->setValue(std::min(bar->maximum(), bar->value() + step));
@@ -142,15 +145,17 @@ int main(int argc, char *argv[])
             break;
     }
     const double scrollMs = bench::msSince(timer);
-    std::vector<double> sorted = pages;
-    std::sort(sorted.begin(), sorted.end());
-    const double mean = scrollMs / double(pages.size());
-    const double p99 = sorted.at(std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99)));
-    const size_t slow = size_t(std::count_if(pages.begin(), pages.end(), [](double ms) { return ms >= 16.0; }));
-    std::printf("scroll: %zu pages of %d rows in %.1f ms: mean %.3f ms, p99 %.3f ms, worst %.3f ms, %zu pages "
-                "at 16 ms or more   %s\n",
-                pages.size(), step, scrollMs, mean, p99, sorted.back(), slow,
-                bench::goal(slow == 0, "goal: no page at 16 ms or more").c_str());
+    if (scroll) {
+        std::vector<double> sorted = pages;
+        std::sort(sorted.begin(), sorted.end());
+        const double mean = scrollMs / double(pages.size());
+        const double p99 = sorted.at(std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99)));
+        const size_t slow = size_t(std::count_if(pages.begin(), pages.end(), [](double ms) { return ms >= 16.0; }));
+        std::printf("scroll: %zu pages of %d rows in %.1f ms: mean %.3f ms, p99 %.3f ms, worst %.3f ms, %zu pages "
+                    "at 16 ms or more   %s\n",
+                    pages.size(), step, scrollMs, mean, p99, sorted.back(), slow,
+                    bench::goal(slow == 0, "goal: no page at 16 ms or more").c_str());
+    }
 
     // ---- sort by a column from the right-click menu
     const double alphaMs = sortFromMenu(list, 0, QStringLiteral("sortAlpha:"));

@@ -7,6 +7,7 @@
 #include "DatafileSession.h"
 #include "EditorWindowController.h"
 #include "ListViewSortMenu.h"
+#include "LongJob.h"
 #include "MenuItem.h"
 #include "ModalPresenter.h"
 #include "RecordNumberSheets.h"
@@ -129,7 +130,9 @@ void EditorSessionCommands::installActions(EditorWindowController *w)
         w->addWindowAction(
             sort.action,
             [w, kind, descending](QObject *) {
-                w->session().sortByColumnCriterionDescending(w->sortColumn(), kind, descending);
+                LongJob job(w->window(), localizedString(QStringLiteral("Sorting…")));
+                job.setStoppable(true);
+                w->session().sortByColumnCriterionDescending(w->sortColumn(), kind, descending, &job);
             },
             reorders);
     }

@@ -6,6 +6,7 @@
 #include "DatafileSession.h"
 #include "DatafileSettingsData.h"
 #include "EditorWindowController.h"
+#include "LongJob.h"
 #include "MenuBuilder.h"
 #include "MenuItem.h"
 #include "QKSharedController.h"
@@ -62,8 +63,11 @@ void SortTasksMenu::sortTasksListHit(EditorWindowController *w, MenuItem *item)
     }
     const plist::DictionaryPtr tasks = s->sortTasksList();
     const plist::DictionaryPtr task = tasks ? tasks->dictionary(name) : nullptr;
-    if (task)
-        w->session().sortRecordsWithCriteria(SortCriteriaData::criteriaWithDictionary(task));
+    if (!task)
+        return;
+    LongJob job(w->window(), localizedString(QStringLiteral("Sorting…")));
+    job.setStoppable(true);
+    w->session().sortRecordsWithCriteria(SortCriteriaData::criteriaWithDictionary(task), &job);
 }
 
 void SortTasksMenu::addCriteriaWithTitle(EditorWindowController *w, const SortCriteriaDataPtr &criteria,

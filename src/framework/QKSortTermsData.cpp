@@ -89,6 +89,7 @@ struct QKSortKeys::Keys {
     std::vector<TextKey> keys;
     std::vector<QString> owned;  // the texts whose characters the keys point at
     qsizetype reserved = 0;
+    size_t preparedStart = 0;  // where the run of prepared texts starts
 
     void addText(QString text, qsizetype position)
     {
@@ -174,6 +175,41 @@ void QKSortKeys::addStrings(std::vector<QString> &&texts)
         }
     });
     texts.clear();
+}
+
+void QKSortKeys::prepareStrings(qsizetype count)
+{
+    if (!d->texts)
+        d->switchToTexts();
+    d->preparedStart = d->owned.size();
+    d->owned.resize(d->preparedStart + size_t(count));
+    d->keys.resize(d->preparedStart + size_t(count));
+}
+
+void QKSortKeys::setPreparedString(qsizetype place, QString text)
+{
+    const size_t at = d->preparedStart + size_t(place);
+    QString &owned = d->owned[at];
+    owned = std::move(text);
+    d->keys[at] = d->keyOf(owned, qsizetype(at));
+}
+
+void QKSortKeys::addNumbers(const std::vector<double> &numbers)
+{
+    if (d->texts) {
+        for (double number : numbers)
+            addString(qkSortNumberText(number));
+        return;
+    }
+    const size_t start = d->numbers.size();
+    d->numbers.resize(start + numbers.size());
+    NumberKey *keys = d->numbers.data() + start;
+    parallel::forPieces(numbers.size(), 65536, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const double number = numbers[i];
+            keys[i] = {std::isnan(number) ? -std::numeric_limits<double>::infinity() : number, qsizetype(start + i)};
+        }
+    });
 }
 
 void QKSortKeys::addNumber(double number)

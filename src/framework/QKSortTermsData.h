@@ -37,6 +37,13 @@ public:
     // The same for each of a long run of texts, in order (the vector is emptied).
     void addStrings(std::vector<QString> &&texts);
     void addNumber(double number);
+    // The same for each of a long run of numbers, in order.
+    void addNumbers(const std::vector<double> &numbers);
+    // Room for a run of count texts after the terms there are, then each text
+    // of the run given by its place in it, from any thread, each place once:
+    // a text is keyed while the work that made it still has it at hand.
+    void prepareStrings(qsizetype count);
+    void setPreparedString(qsizetype place, QString text);
     void addTerm(const QKSortTerm &term);
     qsizetype count() const;
 

@@ -11,6 +11,8 @@
 #include <QTime>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -254,6 +256,45 @@ std::optional<QString> SortedData::recordTerm(const QString &identifier, const R
     return fieldValue(record, identifier);
 }
 
+// Everything one sort reads from the criteria and the settings, read on the
+// thread that asks for the sort, and what working out the order makes.
+struct SortedData::SortWork {
+    qint64 kind = SortCriteriaData::TextKind;
+    QString primary;
+    QString secondary;
+    bool descending = false;
+    const QString *pseudoField = nullptr;
+    bool primaryIsField = false;
+    bool secondaryIsField = false;
+    bool byNumber = false;
+    bool needsShare = false;
+    bool readsAddressBlocks = false;
+    bool withSelection = false;
+    TermContext context;
+    FieldNumberReader numbers;
+    qsizetype count = 0;
+    QKSortKeys terms;
+    std::vector<double> numberTerms;
+    // Borrowed from the entries, which stay where they are while the sort moves
+    // the values that hold them.
+    std::vector<const QString *> identifiers;
+    std::vector<char> selected;
+    std::vector<qsizetype> order;
+    bool ordered = false;
+
+    explicit SortWork(bool caseSensitive) : terms(caseSensitive) {}
+};
+
+namespace {
+
+const QString kMissingNumber = QStringLiteral("-399999999");
+const QString kMissingDate = QStringLiteral("01/01/0100");
+const QString kNoIdentifier = QStringLiteral("");
+// How often, in entries, working out the terms looks whether to stop.
+constexpr size_t kEntriesBetweenStopChecks = 2048;
+
+}  // namespace
+
 bool SortedData::sort()
 {
     return sortEntries(nullptr);
@@ -261,139 +302,188 @@ bool SortedData::sort()
 
 bool SortedData::sortEntries(QStringList *selectedIdentifiers)
 {
+    const std::shared_ptr<SortWork> work = prepareSort(selectedIdentifiers != nullptr);
+    workOutSort(*work, nullptr);
+    return applySort(*work, selectedIdentifiers);
+}
+
+std::shared_ptr<SortedData::SortWork> SortedData::prepareSort(bool withSelection) const
+{
     const SortCriteriaDataPtr criteria = sortCriteria();
-    qint64 kind = criteria->compareSelector();
-    if (kind < SortCriteriaData::TextKind || kind > SortCriteriaData::FreeformTextKind)
-        kind = SortCriteriaData::TextKind;
-    const QString primary = criteria->primaryFieldIdentifier();
-    const QString secondary = criteria->secondaryFieldIdentifier();
-    const bool caseSensitive = criteria->caseSensitive();
-    const QString *pseudoField = pseudoFieldOfKind(kind);
-    const bool primaryIsField = !isPseudoField(primary);
-    const bool secondaryIsField = !isPseudoField(secondary);
-
-    TermContext context = termContext(*criteria);
-    if (kind == SortCriteriaData::AllFieldsKind || primary == kAllFields || secondary == kAllFields) {
-        context.fieldIdentifiers = fieldListIdentifiers();
-        context.fieldIdentifiersRead = true;
+    auto work = std::make_shared<SortWork>(criteria->caseSensitive());
+    SortWork &w = *work;
+    w.kind = criteria->compareSelector();
+    if (w.kind < SortCriteriaData::TextKind || w.kind > SortCriteriaData::FreeformTextKind)
+        w.kind = SortCriteriaData::TextKind;
+    w.primary = criteria->primaryFieldIdentifier();
+    w.secondary = criteria->secondaryFieldIdentifier();
+    w.descending = criteria->descending();
+    w.pseudoField = pseudoFieldOfKind(w.kind);
+    w.primaryIsField = !isPseudoField(w.primary);
+    w.secondaryIsField = !isPseudoField(w.secondary);
+    w.context = termContext(*criteria);
+    if (w.kind == SortCriteriaData::AllFieldsKind || w.primary == kAllFields || w.secondary == kAllFields) {
+        w.context.fieldIdentifiers = fieldListIdentifiers();
+        w.context.fieldIdentifiersRead = true;
     }
-    const FieldNumberReader numbers;
-    const QString missingNumber = QStringLiteral("-399999999");
-    const QString missingDate = QStringLiteral("01/01/0100");
-
-    const qsizetype count = m_sortedArray->size();
-    const QList<plist::Value> &entries = std::as_const(m_sortedArray->items());
+    w.count = m_sortedArray->size();
     // The terms by kind: numbers while the sort is by numbers alone, else texts.
-    const bool byNumber = pseudoField == nullptr && secondary.isEmpty() && kind == SortCriteriaData::NumberKind;
-    std::vector<double> numberTerms(byNumber ? size_t(count) : 0);
-    std::vector<QString> textTerms(byNumber ? 0 : size_t(count));
-    // Borrowed from the entries, which stay where they are while the sort moves
-    // the values that hold them.
-    std::vector<const QString *> identifiers(selectedIdentifiers ? size_t(count) : 0);
-    std::vector<char> selected(selectedIdentifiers ? size_t(count) : 0);
-    const QString noIdentifier = QStringLiteral("");
+    w.byNumber = w.pseudoField == nullptr && w.secondary.isEmpty() && w.kind == SortCriteriaData::NumberKind;
+    if (w.byNumber) {
+        w.numberTerms.resize(size_t(w.count));
+        w.terms.reserve(w.count);
+    } else {
+        w.terms.prepareStrings(w.count);
+    }
+    w.withSelection = withSelection;
+    if (withSelection) {
+        w.identifiers.resize(size_t(w.count));
+        w.selected.resize(size_t(w.count));
+    }
     // Only the terms that read a record's address block need a share of the record.
-    const bool needsShare = pseudoField ? needsRecordShare(*pseudoField)
-                                        : needsRecordShare(primary) || needsRecordShare(secondary);
+    w.needsShare = w.pseudoField ? needsRecordShare(*w.pseudoField)
+                                 : needsRecordShare(w.primary) || needsRecordShare(w.secondary);
+    w.readsAddressBlocks =
+        hasDocument()
+        && (w.pseudoField ? readsAddressBlock(*w.pseudoField, *criteria)
+                          : readsAddressBlock(w.primary, *criteria) || readsAddressBlock(w.secondary, *criteria));
+    return work;
+}
+
+bool SortedData::sortReadsAddressBlocks(const SortWork &work)
+{
+    return work.readsAddressBlocks;
+}
+
+bool SortedData::workOutSort(SortWork &w, LongJob::Control *control) const
+{
+    const QList<plist::Value> &entries = std::as_const(m_sortedArray->items());
+    if (entries.size() != w.count)
+        return false;
     const auto term = [&](const QString &identifier, const RecordDataPtr &record, const RecordData *borrowed) {
-        return needsRecordShare(identifier) ? termForFieldRecord(identifier, record, context)
-                                            : recordTerm(identifier, borrowed, context);
+        return needsRecordShare(identifier) ? termForFieldRecord(identifier, record, w.context)
+                                            : recordTerm(identifier, borrowed, w.context);
     };
+    // Each text term is keyed as soon as it is made, while its characters are at hand.
+    const auto textTerm = [&](size_t i, QString text) { w.terms.setPreparedString(qsizetype(i), std::move(text)); };
+    std::atomic<qint64> done = 0;
+    std::atomic<bool> stopped = false;
 
+    const auto gatherOne = [&](size_t i) {
+        const plist::Dictionary *dictionary = entries[qsizetype(i)].dictionaryIf();
+        const plist::Value *stored = dictionary ? dictionary->find_ptr(kIdentifier) : nullptr;
+        const QString *storedIdentifier = stored ? stored->stringIf() : nullptr;
+        const QString &identifier = storedIdentifier ? *storedIdentifier : kNoIdentifier;
+        if (w.withSelection) {
+            const plist::Value *flag = dictionary ? dictionary->find_ptr(kCurrentlySelected) : nullptr;
+            w.selected[i] = flag && flag->boolReading().value_or(false);
+            w.identifiers[i] = &identifier;
+        }
+        const RecordDataPtr record = w.needsShare && m_records ? m_records->recordForIdentifier(identifier) : nullptr;
+        const RecordData *borrowed =
+            w.needsShare ? record.get() : m_records ? m_records->borrowedRecordForIdentifier(identifier) : nullptr;
+
+        if (w.pseudoField) {
+            textTerm(i, term(*w.pseudoField, record, borrowed).value_or(QStringLiteral("")));
+            return;
+        }
+        if (w.byNumber) {
+            std::optional<QString> held;
+            const QString *text = nullptr;
+            if (w.primaryIsField)
+                text = borrowedFieldValue(borrowed, w.primary);
+            else if ((held = term(w.primary, record, borrowed)))
+                text = &*held;
+            w.numberTerms[i] = !text ? w.numbers.numberOrZero(kMissingNumber)
+                                     : (text->isEmpty() ? -400000000.0 : w.numbers.numberOrZero(*text));
+            return;
+        }
+        std::optional<QString> held =
+            w.primaryIsField ? fieldValue(borrowed, w.primary) : term(w.primary, record, borrowed);
+        QString text;
+        if (held) {
+            text = std::move(*held);
+        } else if (w.kind == SortCriteriaData::NumberKind) {
+            text = kMissingNumber;
+        } else if (w.kind == SortCriteriaData::StandardDateKind || w.kind == SortCriteriaData::EmailDateKind) {
+            text = kMissingDate;
+        } else {
+            text = QStringLiteral("");
+        }
+        if (!w.secondary.isEmpty()) {
+            text.append(QLatin1Char('\t'));
+            text.append((w.secondaryIsField ? fieldValue(borrowed, w.secondary) : term(w.secondary, record, borrowed))
+                            .value_or(QString()));
+            textTerm(i, std::move(text));
+        } else if (w.kind == SortCriteriaData::StandardDateKind) {
+            textTerm(i, reassembledStandardDateString(text));
+        } else if (w.kind == SortCriteriaData::EmailDateKind) {
+            textTerm(i, reassembledEmailDateString(text));
+        } else {
+            textTerm(i, std::move(text));
+        }
+    };
     const auto gather = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-            const plist::Dictionary *dictionary = entries[qsizetype(i)].dictionaryIf();
-            const plist::Value *stored = dictionary ? dictionary->find_ptr(kIdentifier) : nullptr;
-            const QString *storedIdentifier = stored ? stored->stringIf() : nullptr;
-            const QString &identifier = storedIdentifier ? *storedIdentifier : noIdentifier;
-            if (selectedIdentifiers) {
-                const plist::Value *flag = dictionary ? dictionary->find_ptr(kCurrentlySelected) : nullptr;
-                selected[i] = flag && flag->boolReading().value_or(false);
-                identifiers[i] = &identifier;
-            }
-            const RecordDataPtr record = needsShare && m_records ? m_records->recordForIdentifier(identifier) : nullptr;
-            const RecordData *borrowed =
-                needsShare ? record.get() : m_records ? m_records->borrowedRecordForIdentifier(identifier) : nullptr;
-
-            if (pseudoField) {
-                textTerms[i] = term(*pseudoField, record, borrowed).value_or(QStringLiteral(""));
-                continue;
-            }
-            if (byNumber) {
-                std::optional<QString> held;
-                const QString *text = nullptr;
-                if (primaryIsField)
-                    text = borrowedFieldValue(borrowed, primary);
-                else if ((held = term(primary, record, borrowed)))
-                    text = &*held;
-                numberTerms[i] = !text ? numbers.numberOrZero(missingNumber)
-                                       : (text->isEmpty() ? -400000000.0 : numbers.numberOrZero(*text));
-                continue;
-            }
-            std::optional<QString> held =
-                primaryIsField ? fieldValue(borrowed, primary) : term(primary, record, borrowed);
-            QString text;
-            if (held) {
-                text = std::move(*held);
-            } else if (kind == SortCriteriaData::NumberKind) {
-                text = missingNumber;
-            } else if (kind == SortCriteriaData::StandardDateKind || kind == SortCriteriaData::EmailDateKind) {
-                text = missingDate;
-            } else {
-                text = QStringLiteral("");
-            }
-            if (!secondary.isEmpty()) {
-                text.append(QLatin1Char('\t'));
-                text.append((secondaryIsField ? fieldValue(borrowed, secondary)
-                                              : term(secondary, record, borrowed))
-                                .value_or(QString()));
-                textTerms[i] = std::move(text);
-            } else if (kind == SortCriteriaData::StandardDateKind) {
-                textTerms[i] = reassembledStandardDateString(text);
-            } else if (kind == SortCriteriaData::EmailDateKind) {
-                textTerms[i] = reassembledEmailDateString(text);
-            } else {
-                textTerms[i] = std::move(text);
-            }
+        for (size_t start = from; start < to; start += kEntriesBetweenStopChecks) {
+            if (control && (stopped || (stopped = control->stopRequested())))
+                return;
+            const size_t end = std::min(to, start + kEntriesBetweenStopChecks);
+            for (size_t i = start; i < end; ++i)
+                gatherOne(i);
+            if (control)
+                control->setProgress(done += qint64(end - start), w.count);
         }
     };
     // The terms are worked out side by side, except where they read the
     // document's address blocks, which are built on the document's own thread.
-    const bool readsAddressBlocks =
-        hasDocument()
-        && (pseudoField ? readsAddressBlock(*pseudoField, *criteria)
-                        : readsAddressBlock(primary, *criteria) || readsAddressBlock(secondary, *criteria));
-    parallel::forPieces(size_t(count), readsAddressBlocks ? size_t(count) + 1 : kTermsPerWorker, gather);
+    parallel::forPieces(size_t(w.count), w.readsAddressBlocks ? size_t(w.count) + 1 : kTermsPerWorker, gather);
+    if (stopped)
+        return false;
+    if (w.byNumber)
+        w.terms.addNumbers(w.numberTerms);
+    w.order = w.terms.sortedOrder();
+    if (w.descending)
+        std::reverse(w.order.begin(), w.order.end());
+    w.ordered = !(control && control->stopRequested());
+    return w.ordered;
+}
 
-    QKSortKeys terms(caseSensitive);
-    terms.reserve(count);
-    if (byNumber) {
-        for (double number : numberTerms)
-            terms.addNumber(number);
-    } else {
-        terms.addStrings(std::move(textTerms));
-    }
-
-    std::vector<qsizetype> order = terms.sortedOrder();
-    if (criteria->descending())
-        std::reverse(order.begin(), order.end());
-    // The entries are moved, not copied: no entry is touched again.
+bool SortedData::applySort(SortWork &w, QStringList *selectedIdentifiers)
+{
     QList<plist::Value> &items = m_sortedArray->items();
-    QList<plist::Value> sorted(count);
-    plist::Value *moved = sorted.data();
-    plist::Value *unsorted = items.data();
-    parallel::forPieces(size_t(count), kTermsPerWorker, [&](size_t from, size_t to) {
+    if (!w.ordered || items.size() != w.count)
+        return false;
+    const size_t count = size_t(w.count);
+    const std::vector<qsizetype> &order = w.order;
+    // The entries are moved, not copied, out in the new order into room that
+    // the threads fill, then back: no list of them is made or let go of here,
+    // one entry at a time.
+    std::allocator<plist::Value> room;
+    plist::Value *moved = room.allocate(count);
+    plist::Value *entries = items.data();
+    parallel::forPieces(count, kTermsPerWorker, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i)
-            moved[i] = std::move(unsorted[order[i]]);
+            std::construct_at(moved + i, std::move(entries[order[i]]));
     });
-    items = std::move(sorted);
-    // The selected identifiers in the new order; the list handed in is written
-    // over where it has the right length (a sort selects the same records).
-    if (selectedIdentifiers) {
-        parallel::pickInOrder(
-            *selectedIdentifiers, size_t(count), kTermsPerWorker,
-            [&](size_t i) { return selected[size_t(order[i])] != 0; },
-            [&](size_t i) { return *identifiers[size_t(order[i])]; });
-    }
+    parallel::forPieces(count, kTermsPerWorker, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            entries[i] = std::move(moved[i]);
+            std::destroy_at(moved + i);
+        }
+    });
+    room.deallocate(moved, count);
+    if (selectedIdentifiers && w.withSelection)
+        reorderSelection(w, *selectedIdentifiers);
     return true;
+}
+
+// The selected identifiers in the new order; the list handed in is written
+// over where it has the right length (a sort selects the same records).
+void SortedData::reorderSelection(const SortWork &w, QStringList &selectedIdentifiers)
+{
+    const std::vector<qsizetype> &order = w.order;
+    parallel::pickInOrder(
+        selectedIdentifiers, size_t(w.count), kTermsPerWorker,
+        [&](size_t i) { return w.selected[size_t(order[i])] != 0; },
+        [&](size_t i) { return *w.identifiers[size_t(order[i])]; });
 }

@@ -6,6 +6,7 @@
 // address blocks the name, word and postal code terms read.
 
 #include "DatafileRecordsData.h"
+#include "LongJob.h"
 #include "QKSortedData.h"
 #include "RecordData.h"
 #include "SortCriteriaData.h"
@@ -36,6 +37,22 @@ public:
     // Sorts the entries by the criteria's sort keys: one term per entry, worked
     // out once; a stable sort by term; reversed as a whole when descending. YES.
     bool sort() override;
+
+    // The same sort in three steps, so that the middle one may run on a worker:
+    // the criteria and settings are read here; the new order is worked out
+    // reading only the entries and the records (which nothing may change
+    // meanwhile); it is put in place here. withSelection: the selection list
+    // is to follow the new order (see sortEntries).
+    struct SortWork;
+    std::shared_ptr<SortWork> prepareSort(bool withSelection) const;
+    // Whether the work reads the document's address blocks, which only the
+    // document's own thread builds: then it must run there.
+    static bool sortReadsAddressBlocks(const SortWork &work);
+    // False when stopped (control's Stop) or the entries are not those the
+    // work was prepared for; nothing is changed either way.
+    bool workOutSort(SortWork &work, LongJob::Control *control) const;
+    // False, and nothing changed, when the order was not worked out in full.
+    bool applySort(SortWork &work, QStringList *selectedIdentifiers);
 
     DatafileRecordsDataPtr records() const { return m_records; }
     void setRecords(const DatafileRecordsDataPtr &records) { m_records = records; }
@@ -121,6 +138,7 @@ protected:
                                               const TermContext &context) const;
 
 private:
+    static void reorderSelection(const SortWork &work, QStringList &selectedIdentifiers);
     // The terms that need no share of the record (every one but the name, word and postal code).
     std::optional<QString> recordTerm(const QString &identifier, const RecordData *record,
                                       const TermContext &context) const;

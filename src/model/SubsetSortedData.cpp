@@ -300,11 +300,21 @@ void SubsetSortedData::omitIdentifierRebuild(const QString &identifier, bool reb
 
 bool SubsetSortedData::sort()
 {
-    // The selection list itself is handed over, to be written over in the new order.
+    const std::shared_ptr<SortWork> work = prepareSort(true);
+    workOutSort(*work, nullptr);
+    return finishSort(*work);
+}
+
+bool SubsetSortedData::finishSort(SortWork &work)
+{
+    // The selection list itself is handed over, to be put in the new order.
     QStringList selected = std::exchange(m_selectedIdentifiers, QStringList());
-    const bool sorted = sortEntries(&selected);
+    if (!applySort(work, &selected)) {
+        m_selectedIdentifiers = std::move(selected);
+        return false;
+    }
     setSelection(std::move(selected));
-    return sorted;
+    return true;
 }
 
 void SubsetSortedData::rebuildCatalog(bool sort)

@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class SubsetSortedData : public SortedData {
 public:
@@ -100,6 +101,17 @@ public:
     // the field list), compared as the searches compare (FindTextMatcher). NO,
     // with nothing changed, when none does.
     bool selectForFindCaseSensitive(const QStringList &terms, bool caseSensitive);
+    // The same two in two steps, so that the tests may run on a worker: which
+    // entries the tests choose (by position; reading only the entries and the
+    // records, which nothing may change meanwhile; cut short at control's
+    // Stop), then the flags and the selection list written from that.
+    std::vector<char> chosenByCriteriaFromOmitted(const SubsetSortCriteriaDataPtr &criteria, bool fromOmitted,
+                                                  LongJob::Control *control) const;
+    bool selectChosenWithCriteriaFromOmitted(const std::vector<char> &chosen, const SubsetSortCriteriaDataPtr &criteria,
+                                             bool fromOmitted);
+    std::vector<char> holdingForFindCaseSensitive(const QStringList &terms, bool caseSensitive,
+                                                  LongJob::Control *control) const;
+    bool selectHoldingForFind(const std::vector<char> &holding);
     bool selectAll();
     // Select-all YES, And NO, Or NO on the criteria, which become the catalog's.
     void resetSubsetCriteria(const SubsetSortCriteriaDataPtr &criteria);
@@ -135,6 +147,10 @@ public:
     // ---- sorting and rebuilding
     // Sorts, then rebuilds the selection list.
     bool sort() override;
+    // The last step of sort() taken in steps (prepareSort(true), workOutSort):
+    // the order put in place and the selection list following it. False, and
+    // nothing changed, when the order was not worked out in full.
+    bool finishSort(SortWork &work);
     // One new entry per record (both flags YES) in the records' own order,
     // sorted when asked. The selection list is not rebuilt.
     void rebuildCatalog(bool sort);

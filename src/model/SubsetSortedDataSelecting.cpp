@@ -8,6 +8,7 @@
 #include "SelectionCriterion.h"
 #include "platform/ParallelPieces.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 #include <vector>
@@ -125,16 +126,45 @@ bool SubsetSortedData::selectsEveryEntry() const
 bool SubsetSortedData::selectWithCriteriaFromOmitted(const SubsetSortCriteriaDataPtr &givenCriteria, bool fromOmitted)
 {
     const SubsetSortCriteriaDataPtr criteria = givenCriteria ? givenCriteria : SubsetSortCriteriaData::criteria();
-    setCriteria(criteria);
+    return selectChosenWithCriteriaFromOmitted(chosenByCriteriaFromOmitted(criteria, fromOmitted, nullptr), criteria,
+                                               fromOmitted);
+}
 
-    const bool selectAllRecords = criteria->selectAllRecords();
+namespace {
+
+// Tests [0, count) side by side, in runs between which a job's Stop is looked at.
+template<class Test>
+void testSideBySide(size_t count, LongJob::Control *control, Test test)
+{
+    constexpr size_t kTestsBetweenStopChecks = 1024;
+    std::atomic<qint64> done = 0;
+    std::atomic<bool> stopped = false;
+    parallel::forPieces(count, kTestsPerWorker, [&](size_t from, size_t to) {
+        for (size_t start = from; start < to; start += kTestsBetweenStopChecks) {
+            if (control && (stopped || (stopped = control->stopRequested())))
+                return;
+            const size_t end = std::min(to, start + kTestsBetweenStopChecks);
+            for (size_t i = start; i < end; ++i)
+                test(i);
+            if (control)
+                control->setProgress(done += qint64(end - start), qint64(count));
+        }
+    });
+}
+
+}  // namespace
+
+std::vector<char> SubsetSortedData::chosenByCriteriaFromOmitted(const SubsetSortCriteriaDataPtr &criteria,
+                                                                bool fromOmitted, LongJob::Control *control) const
+{
+    const QList<plist::Value> &items = std::as_const(m_sortedArray->items());
+    std::vector<char> chosen(size_t(items.size()), 0);
+    if (!criteria || criteria->selectAllRecords())
+        return chosen;
     const bool andSelect = criteria->andSelect();
     const bool orSelect = criteria->orSelect();
     const bool second = andSelect || orSelect;
-    // A large datafile is often selected all over again (synchronising does it): spare the rewrite.
-    if (selectAllRecords && selectsEveryEntry())
-        return true;
-    const QStringList fieldList = selectAllRecords ? QStringList() : fieldListIdentifiers();
+    const QStringList fieldList = fieldListIdentifiers();
     const FieldNumberReader numbers;
     const SelectionCriterion criterion1 = SelectionCriterion::withWherePopup(
         criteria->wherePopup1(), criteria->basedOnPopup1(), criteria->basedOnIdentifier1(), criteria->whereField1(),
@@ -143,23 +173,29 @@ bool SubsetSortedData::selectWithCriteriaFromOmitted(const SubsetSortCriteriaDat
         criteria->wherePopup2(), criteria->basedOnPopup2(), criteria->basedOnIdentifier2(), criteria->whereField2(),
         criteria->treatAsPopup2(), fieldList, numbers);
     const DatafileRecordsDataPtr collection = records();
+    // The records are tested side by side (tests only read).
+    testSideBySide(chosen.size(), control, [&](size_t i) {
+        const plist::Dictionary *entry = items[qsizetype(i)].dictionaryIf();
+        if (!entry || flag(*entry, kCurrentlySelected) == fromOmitted)
+            return;
+        const RecordDataPtr record =
+            collection ? collection->recordForIdentifier(identifierOfEntry(items[qsizetype(i)])) : nullptr;
+        const bool first = criterion1.test(record);
+        chosen[i] = !second ? first : andSelect ? (first && criterion2.test(record)) : (first || criterion2.test(record));
+    });
+    return chosen;
+}
 
-    // The records are tested side by side (tests only read); the flags and the
-    // selection list are then written in order, as rebuilding the list would.
+bool SubsetSortedData::selectChosenWithCriteriaFromOmitted(const std::vector<char> &chosen,
+                                                           const SubsetSortCriteriaDataPtr &criteria, bool fromOmitted)
+{
+    setCriteria(criteria);
+    const bool selectAllRecords = criteria->selectAllRecords();
+    // A large datafile is often selected all over again (synchronising does it): spare the rewrite.
+    if (selectAllRecords && selectsEveryEntry())
+        return true;
+    // The flags and the selection list are written in order, as rebuilding the list would.
     const QList<plist::Value> &items = std::as_const(m_sortedArray->items());
-    std::vector<char> chosen(size_t(items.size()), 0);
-    if (!selectAllRecords) {
-        parallel::forPieces(chosen.size(), kTestsPerWorker, [&](size_t from, size_t to) {
-            for (size_t i = from; i < to; ++i) {
-                const plist::Dictionary *entry = items[qsizetype(i)].dictionaryIf();
-                if (!entry || flag(*entry, kCurrentlySelected) == fromOmitted)
-                    continue;
-                const RecordDataPtr record = collection ? collection->recordForIdentifier(identifierOfEntry(items[qsizetype(i)])) : nullptr;
-                const bool first = criterion1.test(record);
-                chosen[i] = !second ? first : andSelect ? (first && criterion2.test(record)) : (first || criterion2.test(record));
-            }
-        });
-    }
     QStringList selected;
     selected.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -167,7 +203,8 @@ bool SubsetSortedData::selectWithCriteriaFromOmitted(const SubsetSortCriteriaDat
         if (!entry)
             continue;
         const bool old = flag(*entry, kCurrentlySelected);
-        const bool now = selectAllRecords || (old != fromOmitted ? bool(chosen[size_t(i)]) : old);
+        const bool now = selectAllRecords
+                         || (old != fromOmitted ? size_t(i) < chosen.size() && chosen[size_t(i)] : old);
         setFlags(*entry, now, old);
         if (now)
             selected.append(identifierOfEntry(items[i]));
@@ -183,52 +220,64 @@ bool SubsetSortedData::selectWithCriteriaFromOmitted(const SubsetSortCriteriaDat
 
 bool SubsetSortedData::selectForFindCaseSensitive(const QStringList &terms, bool caseSensitive)
 {
+    return selectHoldingForFind(holdingForFindCaseSensitive(terms, caseSensitive, nullptr));
+}
+
+std::vector<char> SubsetSortedData::holdingForFindCaseSensitive(const QStringList &terms, bool caseSensitive,
+                                                                LongJob::Control *control) const
+{
     if (terms.isEmpty())
-        return false;
+        return {};
     std::vector<FindTextMatcher> matchers;
     matchers.reserve(size_t(terms.size()));
     for (const QString &term : terms)
         matchers.emplace_back(term, caseSensitive);
     const QStringList fieldList = fieldListIdentifiers();
     const DatafileRecordsDataPtr collection = records();
+    // Whether each record holds every term, tested side by side (tests only read).
+    const QList<plist::Value> &items = std::as_const(m_sortedArray->items());
+    std::vector<char> holding(size_t(items.size()), 0);
+    testSideBySide(holding.size(), control, [&](size_t i) {
+        const plist::Dictionary *entry = items[qsizetype(i)].dictionaryIf();
+        if (!entry || !flag(*entry, kCurrentlySelected))
+            return;
+        const RecordDataPtr record =
+            collection ? collection->recordForIdentifier(identifierOfEntry(items[qsizetype(i)])) : nullptr;
+        const QString text = record ? record->textString() : QString();
+        const plist::Dictionary *fields = record ? record->existingFields() : nullptr;
+        bool holdsAll = true;
+        for (const FindTextMatcher &matcher : matchers) {
+            bool holds = matcher.occursIn(text);
+            if (!holds && !matcher.matchesNothing() && fields) {
+                for (const QString &field : fieldList) {
+                    const plist::Value *stored = fields->find_ptr(field);
+                    const QString *value = stored ? stored->stringIf() : nullptr;
+                    if (value && matcher.occursIn(*value)) {
+                        holds = true;
+                        break;
+                    }
+                }
+            }
+            if (!holds) {
+                holdsAll = false;
+                break;
+            }
+        }
+        holding[i] = holdsAll;
+    });
+    return holding;
+}
 
+bool SubsetSortedData::selectHoldingForFind(const std::vector<char> &holding)
+{
     // One pass writes the new flags; when no record holds every term, the saved
     // flags go back exactly as they were stored.
     const qsizetype size = m_sortedArray->size();
+    if (holding.empty() || qsizetype(holding.size()) != size)
+        return false;
     std::vector<std::pair<plist::Value, plist::Value>> saved;
     saved.reserve(size_t(size));
-    // Whether each record holds every term, tested side by side (tests only read).
     const QList<plist::Value> &items = std::as_const(m_sortedArray->items());
-    std::vector<char> holding(size_t(size), 0);
-    parallel::forPieces(size_t(size), kTestsPerWorker, [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-            const plist::Dictionary *entry = items[qsizetype(i)].dictionaryIf();
-            if (!entry || !flag(*entry, kCurrentlySelected))
-                continue;
-            const RecordDataPtr record = collection ? collection->recordForIdentifier(identifierOfEntry(items[qsizetype(i)])) : nullptr;
-            const QString text = record ? record->textString() : QString();
-            const plist::Dictionary *fields = record ? record->existingFields() : nullptr;
-            bool holdsAll = true;
-            for (const FindTextMatcher &matcher : matchers) {
-                bool holds = matcher.occursIn(text);
-                if (!holds && !matcher.matchesNothing() && fields) {
-                    for (const QString &field : fieldList) {
-                        const plist::Value *stored = fields->find_ptr(field);
-                        const QString *value = stored ? stored->stringIf() : nullptr;
-                        if (value && matcher.occursIn(*value)) {
-                            holds = true;
-                            break;
-                        }
-                    }
-                }
-                if (!holds) {
-                    holdsAll = false;
-                    break;
-                }
-            }
-            holding[i] = holdsAll;
-        }
-    });
     QStringList selected;
     for (qsizetype i = 0; i < size; ++i) {
         const plist::DictionaryPtr entry = items[i].toDictionary();

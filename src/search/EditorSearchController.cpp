@@ -4,6 +4,7 @@
 #include "EditorTableController.h"
 #include "EditorWindowController.h"
 #include "FindBoxImages.h"
+#include "LongJob.h"
 #include "ModalPresenter.h"
 #include "Strings.h"
 #include "SubsetSortedData.h"
@@ -16,6 +17,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
+
+#include <vector>
 
 namespace {
 
@@ -193,7 +196,17 @@ void EditorSearchController::quickSelect(QObject *)
     const QStringList terms = targetStringListInWindow(text, w);
     // What was typed into the shown record counts.
     w->updateCurrentRecord();
-    if (w->session().catalog()->selectForFindCaseSensitive(terms, w->settings()->caseSensitiveSearches())) {
+    // The records are tested as a long job that reads them; Stop leaves the selection as it was.
+    const SubsetSortedDataPtr catalog = w->session().catalog();
+    const bool caseSensitive = w->settings()->caseSensitiveSearches();
+    std::vector<char> holding;
+    LongJob job(w->window(), localizedString(QStringLiteral("Selecting…")));
+    job.setStoppable(true);
+    if (job.run(catalog->count(), [&](LongJob::Control &control) {
+            holding = catalog->holdingForFindCaseSensitive(terms, caseSensitive, &control);
+        }) == LongJob::Outcome::Stopped)
+        return;
+    if (catalog->selectHoldingForFind(holding)) {
         w->session().autoSaveChanges(false);
         w->session().showRecordAtIndex(0);
         w->freshenWindowContentSettings();

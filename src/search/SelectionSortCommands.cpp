@@ -2,6 +2,7 @@
 
 #include "DatafileSettingsData.h"
 #include "EditorWindowController.h"
+#include "LongJob.h"
 #include "SelectRecordsSheetController.h"
 #include "SortFieldBasedRecordsSheetController.h"
 #include "SortFreeformRecordsSheetController.h"
@@ -64,7 +65,9 @@ void selectRecordsSheetDidEnd(EditorWindowController *window, SelectRecordsSheet
         return;
     if (window) {
         sheet->handleOkayClick();
-        window->session().selectRecordsWithCriteria(sheet->criteria());
+        LongJob job(window->window(), localizedString(QStringLiteral("Selecting…")));
+        job.setStoppable(true);
+        window->session().selectRecordsWithCriteria(sheet->criteria(), &job);
     }
     sheet->resetSelectRecordsSheet();
 }
@@ -100,8 +103,10 @@ void sortRecordsSheetDidEnd(EditorWindowController *window, SortRecordsSheetCont
         window->session().writeBackShownRecord();
         window->session().autoSaveChanges(false);
         sheet->handleOkayClick();
-        window->session().sortRecordsWithCriteria(sheet->criteria());
-        if (!sheet->title().isEmpty())
+        LongJob job(window->window(), localizedString(QStringLiteral("Sorting…")));
+        job.setStoppable(true);
+        // Stopped, the sort is not kept as a task either: nothing changes.
+        if (window->session().sortRecordsWithCriteria(sheet->criteria(), &job) && !sheet->title().isEmpty())
             SortTasksMenu::addCriteriaWithTitle(window, sheet->criteria(), sheet->title());
     }
     sheet->resetSortRecordsSheet();

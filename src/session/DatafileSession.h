@@ -225,12 +225,18 @@ public:
     void selectAllRecords();
     // The criteria stored in the settings (when given) and selected with, from the
     // selected records or, by fromOmitted(), from the omitted ones; the first selected record shown.
-    void selectRecordsWithCriteria(const std::shared_ptr<SubsetSortCriteriaData> &criteria);
+    // With a job, the records are tested as that job (a stoppable one: Stop
+    // leaves the selection, the settings and the edited state as they were,
+    // and answers false).
+    bool selectRecordsWithCriteria(const std::shared_ptr<SubsetSortCriteriaData> &criteria, LongJob *job = nullptr);
     // Sorts the catalog by the criteria (nothing: no sort), shows the first record, marks the datafile changed.
-    void sortRecordsWithCriteria(const std::shared_ptr<SortCriteriaData> &criteria);
+    // With a job, the order is worked out as that job (a stoppable one: Stop
+    // leaves the catalog, the shown record and the edited state as they were,
+    // and answers false).
+    bool sortRecordsWithCriteria(const std::shared_ptr<SortCriteriaData> &criteria, LongJob *job = nullptr);
     // A quick sort: the field at the column, or the freeform text at the field
     // count (or beyond), with that sort kind; the stored criteria stay.
-    void sortByColumnCriterionDescending(quint64 column, qint64 kind, bool descending);
+    void sortByColumnCriterionDescending(quint64 column, qint64 kind, bool descending, LongJob *job = nullptr);
     // The selection index of the first record to show when the datafile opens (the
     // settings' choice, which a datafile without one is given).
     qint64 recordToOpen();

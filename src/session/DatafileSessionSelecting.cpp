@@ -11,6 +11,10 @@
 #include "SubsetSortCriteriaData.h"
 #include "SubsetSortedData.h"
 
+#include "platform/LongJob.h"
+
+#include <vector>
+
 namespace {
 
 const QString kTextIdentifier = QStringLiteral("Text");
@@ -92,33 +96,66 @@ void DatafileSession::selectAllRecords()
     showRecord(m_shownRecord);
 }
 
-void DatafileSession::selectRecordsWithCriteria(const SubsetSortCriteriaDataPtr &criteria)
+bool DatafileSession::selectRecordsWithCriteria(const SubsetSortCriteriaDataPtr &criteria, LongJob *job)
 {
     if (!canReorderRecords())
-        return;
+        return true;
     writeBackShownRecord();
+    // The records are tested on the job's worker, reading the records and the
+    // catalog, which nothing changes meanwhile; nothing is stored before.
+    const SubsetSortCriteriaDataPtr given = criteria ? criteria : SubsetSortCriteriaData::criteria();
+    std::vector<char> chosen;
+    const auto test = [&](LongJob::Control *control) {
+        chosen = m_catalog->chosenByCriteriaFromOmitted(given, m_fromOmitted, control);
+    };
+    if (job) {
+        if (job->run(m_catalog->count(), [&](LongJob::Control &control) { test(&control); })
+            == LongJob::Outcome::Stopped)
+            return false;
+    } else {
+        test(nullptr);
+    }
     if (criteria)
         settings()->setCriteria(criteria);
-    m_catalog->selectWithCriteriaFromOmitted(criteria, m_fromOmitted);
+    m_catalog->selectChosenWithCriteriaFromOmitted(chosen, given, m_fromOmitted);
     autoSaveChanges(false);
     showFirstAfterReselecting(0);
     if (m_view)
         m_view->didMoveToRecord();
+    return true;
 }
 
-void DatafileSession::sortRecordsWithCriteria(const SortCriteriaDataPtr &criteria)
+bool DatafileSession::sortRecordsWithCriteria(const SortCriteriaDataPtr &criteria, LongJob *job)
 {
     if (!canReorderRecords() || !criteria)
-        return;
+        return true;
     writeBackShownRecord();
+    const QKSortCriteriaDataPtr before = m_catalog->criteria();
     m_catalog->setCriteria(criteria);
     // The name, word and postal code terms read the document's address blocks.
     m_catalog->setDocument(document());
-    m_catalog->sort();
+    const std::shared_ptr<SortedData::SortWork> work = m_catalog->prepareSort(true);
+    // The order is worked out on the job's worker, reading the records and the
+    // catalog, which nothing changes meanwhile; only the address blocks are
+    // built here, so a sort that reads them runs here.
+    bool stopped = false;
+    if (job && !SortedData::sortReadsAddressBlocks(*work)) {
+        stopped = job->run(m_catalog->count(), [&](LongJob::Control &control) {
+            m_catalog->workOutSort(*work, &control);
+        }) == LongJob::Outcome::Stopped;
+    } else {
+        m_catalog->workOutSort(*work, nullptr);
+    }
+    // Stopped, the catalog is as it was, its criteria too.
+    if (stopped || !m_catalog->finishSort(*work)) {
+        m_catalog->setCriteria(before);
+        return false;
+    }
     showFirstRecordAfterReordering();
+    return true;
 }
 
-void DatafileSession::sortByColumnCriterionDescending(quint64 column, qint64 kind, bool descending)
+void DatafileSession::sortByColumnCriterionDescending(quint64 column, qint64 kind, bool descending, LongJob *job)
 {
     if (!canReorderRecords())
         return;
@@ -138,7 +175,7 @@ void DatafileSession::sortByColumnCriterionDescending(quint64 column, qint64 kin
     criteria->setSecondaryFieldIdentifier(QString());
     criteria->setCaseSensitive(false);
     // The settings' stored criteria stay as they are.
-    sortRecordsWithCriteria(criteria);
+    sortRecordsWithCriteria(criteria, job);
 }
 
 void DatafileSession::selectEveryRecordOfCatalog()

@@ -118,6 +118,34 @@ private Q_SLOTS:
         QCOMPARE(data.terms().size(), list.size());
     }
 
+    // The terms given as runs, as a sort gives them (the leading numbers in one
+    // go; the texts keyed by place, the places in any order, as threads give
+    // them), order as the same terms given one at a time.
+    void runsOrderAsTermsOneAtATime_data() { sortTerms_data(); }
+    void runsOrderAsTermsOneAtATime()
+    {
+        QFETCH(QVariantList, terms);
+        QFETCH(bool, caseSensitive);
+        const QList<QKSortTerm> list = termsOf(terms);
+        QKSortKeys single(caseSensitive);
+        for (const QKSortTerm &term : list)
+            single.addTerm(term);
+        QKSortKeys runs(caseSensitive);
+        std::vector<double> leading;
+        while (qsizetype(leading.size()) < list.size() && list.at(qsizetype(leading.size())).isNumber())
+            leading.push_back(list.at(qsizetype(leading.size())).number());
+        runs.addNumbers(leading);
+        const qsizetype numbers = qsizetype(leading.size());
+        if (numbers < list.size()) {
+            runs.prepareStrings(list.size() - numbers);
+            for (qsizetype i = list.size(); i-- > numbers;)
+                runs.setPreparedString(i - numbers, list.at(i).text());
+        }
+        QCOMPARE(runs.count(), single.count());
+        const std::vector<qsizetype> expected = single.sortedOrder(), order = runs.sortedOrder();
+        QCOMPARE(QList<qsizetype>(order.begin(), order.end()), QList<qsizetype>(expected.begin(), expected.end()));
+    }
+
     // The packed keys must order exactly as comparing the whole texts does.
     void sortMatchesPlainComparison_data()
     {
