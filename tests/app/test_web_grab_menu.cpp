@@ -59,7 +59,10 @@ class TestWebGrabMenu : public QObject {
             {path}, &out, &err);
         if (rc != 0)
             return {QStringLiteral("python failed: ") + QString::fromUtf8(err)};
-        return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // The file holds the records by their identifiers, which are made at random.
+        QStringList texts = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        texts.sort();
+        return texts;
     }
 
 private Q_SLOTS:
