@@ -10,6 +10,7 @@
 #include "AddFieldWithContentSheetController.h"
 #include "NotificationCenter.h"
 #include "QKKeyedRecordData.h"
+#include "WriteQueue.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -336,6 +337,8 @@ private Q_SLOTS:
         QCOMPARE(wc->editorTableController()->basicTableView()->currentIndex().row(), 2);
 
         wc->document()->saveDocument(nullptr);
+        // Save gives the window back at once; the file is read once it is written.
+        QVERIFY(WriteQueue::waitForAll(10000));
         const QJsonDocument json = readWithPython(
             path, QStringLiteral("[[f['Name'] for f in d['Settings']['Fields']], "
                                  "[d['Records'][e['Identifier']]['Fields'][d['Settings']['Fields'][0]['Identifier']] "

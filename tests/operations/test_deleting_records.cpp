@@ -5,6 +5,7 @@
 #include "records_test_support.h"
 
 #include "NotificationCenter.h"
+#include "WriteQueue.h"
 
 #include <QAbstractButton>
 #include <QDirIterator>
@@ -261,6 +262,8 @@ private Q_SLOTS:
         QCOMPARE(catalogNames(wc), names("AE"));
 
         wc->document()->saveDocument(nullptr);
+        // Save gives the window back at once; the file is read once it is written.
+        QVERIFY(WriteQueue::waitForAll(10000));
         const QJsonDocument json = readWithPython(path, QStringLiteral("[d['Settings'].get('DeletedRecords')]"));
         QCOMPARE(json.array().size(), 1);
         const QJsonValue stored = json.array().at(0);

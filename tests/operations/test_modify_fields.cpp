@@ -10,6 +10,7 @@
 #include "NotificationCenter.h"
 #include "Sheets.h"
 #include "sheet_controls_test_support.h"
+#include "WriteQueue.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -210,6 +211,8 @@ private Q_SLOTS:
         QCOMPARE(valueOf(wc->session().recordForIdentifier(recordId(1)), fieldId(1)), QStringLiteral("a1"));
 
         wc->document()->saveDocument(nullptr);
+        // Save gives the window back at once; the file is read once it is written.
+        QVERIFY(WriteQueue::waitForAll(10000));
         const QJsonDocument json = readWithPython(
             path, QStringLiteral("[[f['Name'] for f in d['Settings']['Fields']], sorted(d['Records']['%1']['Fields'])]")
                       .arg(recordId(1)));
