@@ -48,6 +48,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -254,6 +255,9 @@ int child(const std::string &op, const std::string &mode, const char *file)
         return 1;
     waitForWrites();
     QApplication::processEvents();
+    // As a person who reads the datafile a moment before going on: what the
+    // read left is let go of on the workers by then.
+    QThreadPool::globalInstance()->waitForDone();
     if (op == "move") {
         c.window->settings()->setAutoSaveChanges(true);
         std::vector<double> main, written, stall;

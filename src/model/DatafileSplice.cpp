@@ -2,11 +2,13 @@
 
 #include "DatafileInPlace.h"
 
+#include "platform/ParallelPieces.h"
 #include "plist/AtomicFile.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -351,27 +353,88 @@ plist::DictionaryPtr DatafileSplice::fileSettings() const
     return root && root->isDictionary() ? root->toDictionary()->dictionary(kSettings) : nullptr;
 }
 
+namespace {
+
+std::optional<QByteArray> entryBytes(const QString &key, const plist::Value &value, int depth)
+{
+    const QList<QByteArray> pieces = plist::writeXmlEntryPieces(key, value, depth);
+    if (pieces.isEmpty())
+        return std::nullopt;
+    QByteArray bytes;
+    qsizetype size = 0;
+    for (const QByteArray &piece : pieces)
+        size += piece.size();
+    bytes.reserve(size);
+    for (const QByteArray &piece : pieces)
+        bytes.append(piece);
+    return bytes;
+}
+
+// The catalog's entry made by several threads, a stretch of its items each:
+// a stretch written as an array of its own has, between its first and last
+// lines, the whole array's lines for those items (a million entries, 190 MB,
+// took half a second on one thread at every close). When the text is the
+// file's, from its bytes at, only that is answered (an empty run).
+std::optional<QByteArray> catalogBytes(const plist::ArrayPtr &catalog, qsizetype stretch, const char *file,
+                                       qint64 at, qint64 length)
+{
+    if (!catalog || stretch <= 0 || catalog->size() < 2 * stretch)
+        return entryBytes(kCatalog, catalog ? plist::Value(catalog) : plist::Value(plist::Array::make()), 1);
+    const QByteArray open = QByteArrayLiteral("\t<key>Catalog</key>\n\t<array>\n");
+    const QByteArray close = QByteArrayLiteral("\t</array>\n");
+    const qsizetype count = catalog->size();
+    std::vector<std::optional<QByteArray>> made(size_t((count + stretch - 1) / stretch));
+    parallel::forPieces(made.size(), 1, [&](size_t from, size_t to) {
+        for (size_t part = from; part < to; ++part) {
+            const qsizetype first = qsizetype(part) * stretch;
+            const auto items = plist::Array::make(catalog->items().mid(first, std::min(stretch, count - first)));
+            std::optional<QByteArray> bytes = entryBytes(kCatalog, plist::Value(items), 1);
+            if (bytes && bytes->startsWith(open) && bytes->endsWith(close))
+                made[part] = bytes->mid(open.size(), bytes->size() - open.size() - close.size());
+        }
+    });
+    std::vector<qint64> starts(made.size());
+    qint64 size = open.size() + close.size();
+    for (size_t part = 0; part < made.size(); ++part) {
+        if (!made[part])
+            return std::nullopt;
+        starts[part] = at + open.size() + (size - open.size() - close.size());
+        size += made[part]->size();
+    }
+    if (size == length && std::memcmp(file + at, open.constData(), size_t(open.size())) == 0 &&
+        std::memcmp(file + at + length - close.size(), close.constData(), size_t(close.size())) == 0) {
+        std::atomic<bool> differs{false};
+        parallel::forPieces(made.size(), 1, [&](size_t from, size_t to) {
+            for (size_t part = from; part < to && !differs.load(std::memory_order_relaxed); ++part)
+                if (std::memcmp(file + starts[part], made[part]->constData(), size_t(made[part]->size())) != 0)
+                    differs.store(true, std::memory_order_relaxed);
+        });
+        if (!differs.load())
+            return QByteArray();
+    }
+    QByteArray bytes;
+    bytes.reserve(size);
+    bytes.append(open);
+    for (const auto &part : made)
+        bytes.append(*part);
+    bytes.append(close);
+    return bytes;
+}
+
+}  // namespace
+
 std::optional<std::vector<DatafileInPlace::Run>> DatafileSplice::inPlaceRuns() const
 {
-    auto entry = [](const QString &key, const plist::Value &value, int depth) -> std::optional<QByteArray> {
-        const QList<QByteArray> pieces = plist::writeXmlEntryPieces(key, value, depth);
-        if (pieces.isEmpty())
-            return std::nullopt;
-        QByteArray bytes;
-        qsizetype size = 0;
-        for (const QByteArray &piece : pieces)
-            size += piece.size();
-        bytes.reserve(size);
-        for (const QByteArray &piece : pieces)
-            bytes.append(piece);
-        return bytes;
-    };
+    const auto entry = entryBytes;
     std::vector<DatafileInPlace::Run> runs;
     if (m_catalogStart >= 0) {
-        const auto bytes = entry(kCatalog, m_catalog ? plist::Value(m_catalog) : plist::Value(plist::Array::make()), 1);
+        const qint64 length = m_recordsStart - m_catalogStart;
+        const auto bytes = catalogBytes(m_catalog, catalogStretch, m_bytes, m_catalogStart, length);
         if (!bytes)
             return std::nullopt;
-        runs.push_back({m_catalogStart, m_recordsStart - m_catalogStart, *bytes});
+        // Empty: the file holds it as it is.
+        if (!bytes->isEmpty())
+            runs.push_back({m_catalogStart, length, *bytes});
     }
     for (const Span &span : m_spans) {
         const auto bytes = entry(span.record->key, plist::Value(span.record->entries), 2);

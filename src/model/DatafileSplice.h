@@ -83,6 +83,10 @@ public:
     // Replaces the settings to write (planSettings).
     void setSettings(plist::DictionaryPtr settings) { m_settings = std::move(settings); }
 
+    // How many catalog entries each thread makes into text for a write of the
+    // file where it stands (tests make it small).
+    static inline qsizetype catalogStretch = 32768;
+
     // Writes the new file in path's place (on a worker); false and why in *error
     // when it could not, or when the file it copies from changed meanwhile.
     bool write(const QString &path, QString *error) const;

@@ -166,6 +166,7 @@ private Q_SLOTS:
     {
         AtomicFile::simulateDiskFullAfter(-1);
         DatafileInPlace::simulateCrashAfterRuns(-1);
+        DatafileSplice::catalogStretch = 32768;
         QVERIFY(WriteQueue::waitForAll(10000));
     }
 
@@ -174,20 +175,26 @@ private Q_SLOTS:
         QTest::addColumn<int>("records");
         QTest::addColumn<QString>("viewed");  // positions in the file's order: f first, l last, m middle
         QTest::addColumn<bool>("reread");     // the file opened again before the write
-        QTest::newRow("no records, none viewed") << 0 << "" << false;
-        QTest::newRow("one record viewed") << 1 << "f" << false;
-        QTest::newRow("the first record viewed") << 40 << "f" << false;
-        QTest::newRow("the last record viewed") << 40 << "l" << false;
-        QTest::newRow("three viewed, one twice") << 40 << "lfmf" << false;
-        QTest::newRow("none viewed, settings changed") << 40 << "" << false;
-        QTest::newRow("many records, one viewed in the middle") << 3000 << "m" << false;
-        QTest::newRow("opened again, first and last viewed") << 300 << "fl" << true;
+        QTest::addColumn<int>("stretch");     // catalog entries a thread makes into text (0: as shipped)
+        QTest::newRow("no records, none viewed") << 0 << "" << false << 0;
+        QTest::newRow("one record viewed") << 1 << "f" << false << 0;
+        QTest::newRow("the first record viewed") << 40 << "f" << false << 0;
+        QTest::newRow("the last record viewed") << 40 << "l" << false << 0;
+        QTest::newRow("three viewed, one twice") << 40 << "lfmf" << false << 0;
+        QTest::newRow("none viewed, settings changed") << 40 << "" << false << 0;
+        QTest::newRow("many records, one viewed in the middle") << 3000 << "m" << false << 0;
+        QTest::newRow("opened again, first and last viewed") << 300 << "fl" << true << 0;
+        QTest::newRow("the catalog made in stretches") << 301 << "fm" << false << 7;
+        QTest::newRow("the catalog in stretches, one entry over") << 15 << "l" << false << 7;
     }
     void theSettingsOnlyWriteIsTheFullWriteByteForByte()
     {
         QFETCH(int, records);
         QFETCH(QString, viewed);
         QFETCH(bool, reread);
+        QFETCH(int, stretch);
+        if (stretch)
+            DatafileSplice::catalogStretch = stretch;
         auto doc = writtenDatafile(m_path, records);
         QVERIFY(doc);
         if (reread) {
