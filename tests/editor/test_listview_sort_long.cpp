@@ -61,9 +61,7 @@ private Q_SLOTS:
     void initTestCase() { registerEditor(); }
     void init()
     {
-        m_sheets.shown.clear();
-        LongJob::setItemsForWorkerForTesting(0);
-        m_sheets.note();
+        m_sheets.start();
     }
     void cleanup()
     {
@@ -88,21 +86,13 @@ private Q_SLOTS:
         wc->session().showRecordAtIndex(2);
         const QKSortCriteriaDataPtr criteriaBefore = wc->session().catalog()->criteria();
         // Long unless stopped: a run that failed to stop would end after a minute, sorted.
-        LongJob::setStartDelayForTesting(60s);
-        QWidget *sheetOn = nullptr;
-        m_sheets.note([&](EditorProgressSheet *sheet) {
-            sheetOn = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
-            if (escape)
-                QTest::keyClick(sheet, Qt::Key_Escape);
-            else
-                QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
-        });
+        m_sheets.stopEach(escape);
         driver.leaveSheetOpen();  // the progress sheet, until Stop ends the run
         QVERIFY(quickSort(wc, 0, QStringLiteral("sortAlpha:")));
         QVERIFY(driver.waitForIdle());
 
         QCOMPARE(m_sheets.shown, QStringList{QStringLiteral("Sorting… [Stop]")});
-        QCOMPARE(sheetOn, wc->window());
+        QCOMPARE(m_sheets.stoppedOn, wc->window());
         QCOMPARE(driver.alertMessages(), QStringList());
         QCOMPARE(driver.unexpected(), QStringList());
         QCOMPARE(column(list, 0), kUnsorted);

@@ -42,10 +42,8 @@ private Q_SLOTS:
         spec.records = {RecordSpec({"Ann"}, "Ann's text"), RecordSpec({"Bob"}, "Bob's text")};
         m_path = writeDatafile(m_dir.filePath(QStringLiteral("Addresses.nv3")), spec);
         QVERIFY(QFileInfo::exists(m_path));
-        m_sheets.shown.clear();
         // A file of any size goes to a worker, as a large one does.
-        LongJob::setItemsForWorkerForTesting(0);
-        m_sheets.note();
+        m_sheets.start();
     }
     void cleanup()
     {
@@ -71,13 +69,7 @@ private Q_SLOTS:
         const QDateTime modified = QFileInfo(m_path).lastModified();
 
         // Long unless stopped: an open that failed to stop would end after a minute, opened.
-        LongJob::setStartDelayForTesting(60s);
-        m_sheets.note([escape](EditorProgressSheet *sheet) {
-            if (escape)
-                QTest::keyClick(sheet, Qt::Key_Escape);
-            else
-                QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
-        });
+        m_sheets.stopEach(escape);
         openThroughFileOpen(driver);
         QVERIFY(driver.waitForIdle());
 

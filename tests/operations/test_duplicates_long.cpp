@@ -13,7 +13,6 @@
 #include <QTimer>
 
 using namespace recordstest;
-using namespace std::chrono_literals;
 
 class TestDuplicatesLong : public QObject {
     Q_OBJECT
@@ -25,9 +24,7 @@ private Q_SLOTS:
     void initTestCase() { registerEditor(); }
     void init()
     {
-        m_sheets.shown.clear();
-        LongJob::setItemsForWorkerForTesting(0);
-        m_sheets.note();
+        m_sheets.start();
     }
     void cleanup()
     {
@@ -49,21 +46,13 @@ private Q_SLOTS:
         EditorWindowController *wc = m_files.open(namedRecords({"Bob", "Ann", "Bob", "Ann"}));
         QVERIFY(wc);
         // Long unless stopped: a run that failed to stop would end after a minute, removing two.
-        LongJob::setStartDelayForTesting(60s);
-        QWidget *sheetOn = nullptr;
-        m_sheets.note([&](EditorProgressSheet *sheet) {
-            sheetOn = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
-            if (escape)
-                QTest::keyClick(sheet, Qt::Key_Escape);
-            else
-                QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
-        });
+        m_sheets.stopEach(escape);
         driver.leaveSheetOpen();  // the progress sheet, until Stop ends the run
         QVERIFY(perform(wc, QStringLiteral("removeDuplicateRecords:")));
         QVERIFY(driver.waitForIdle());
 
         QCOMPARE(m_sheets.shown, QStringList{QStringLiteral("Removing Duplicate Records... [Stop]")});
-        QCOMPARE(sheetOn, wc->window());
+        QCOMPARE(m_sheets.stoppedOn, wc->window());
         QCOMPARE(driver.alertMessages(), QStringList());
         QCOMPARE(driver.unexpected(), QStringList());
         QCOMPARE(catalogNames(wc), (QStringList{"Bob", "Ann", "Bob", "Ann"}));

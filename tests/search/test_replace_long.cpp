@@ -15,7 +15,6 @@
 #include <QTimer>
 
 using namespace selecttest;
-using namespace std::chrono_literals;
 
 class TestReplaceLong : public SelectionTestBase {
     Q_OBJECT
@@ -49,9 +48,7 @@ private Q_SLOTS:
     void init()
     {
         startTest();
-        m_sheets.shown.clear();
-        LongJob::setItemsForWorkerForTesting(0);
-        m_sheets.note();
+        m_sheets.start();
     }
     void cleanup()
     {
@@ -72,22 +69,14 @@ private Q_SLOTS:
         EditorWindowController *wc = openCats();
         QVERIFY(wc);
         // Long unless stopped: a run that failed to stop would end after a minute, replaced.
-        LongJob::setStartDelayForTesting(60s);
-        QWidget *sheetOn = nullptr;
-        m_sheets.note([&](EditorProgressSheet *sheet) {
-            sheetOn = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
-            if (escape)
-                QTest::keyClick(sheet, Qt::Key_Escape);
-            else
-                QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
-        });
+        m_sheets.stopEach(escape);
         fillPanel(QStringLiteral("cat"), QStringLiteral("dog"));
         m_driver->leaveSheetOpen();  // the progress sheet, until Stop ends the run
         QTest::mouseClick(m_panel->replaceAllButton(), Qt::LeftButton);
         QVERIFY(m_driver->waitForIdle());
 
         QCOMPARE(m_sheets.shown, QStringList{QStringLiteral("Replacing… [Stop]")});
-        QCOMPARE(sheetOn, wc->window());
+        QCOMPARE(m_sheets.stoppedOn, wc->window());
         QCOMPARE(m_driver->alertMessages(), QStringList());
         QCOMPARE(listColumn(wc), (QStringList{"cat one", "cat two", "dog"}));
         QCOMPARE(listColumn(wc, 1), (QStringList{"a cat", "no", "dog"}));

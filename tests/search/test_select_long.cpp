@@ -75,9 +75,7 @@ private Q_SLOTS:
     void init()
     {
         startTest();
-        m_sheets.shown.clear();
-        LongJob::setItemsForWorkerForTesting(0);
-        m_sheets.note();
+        m_sheets.start();
     }
     void cleanup()
     {
@@ -103,20 +101,12 @@ private Q_SLOTS:
         wc->session().showRecordAtIndex(1);
         const plist::Value criteriaBefore = wc->settings()->dictionary()->value(QStringLiteral("Criteria"));
         // Long unless stopped: a run that failed to stop would end after a minute, selected.
-        LongJob::setStartDelayForTesting(60s);
-        QWidget *sheetOn = nullptr;
-        m_sheets.note([&](EditorProgressSheet *sheet) {
-            sheetOn = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
-            if (escape)
-                QTest::keyClick(sheet, Qt::Key_Escape);
-            else
-                QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
-        });
+        m_sheets.stopEach(escape);
         select(wc, how, true);
         QVERIFY(m_driver->waitForIdle());
 
         QCOMPARE(m_sheets.shown, QStringList{QStringLiteral("Selecting… [Stop]")});
-        QCOMPARE(sheetOn, wc->window());
+        QCOMPARE(m_sheets.stoppedOn, wc->window());
         QCOMPARE(m_driver->alertMessages(), QStringList());
         QCOMPARE(m_driver->beeps(), 0);
         QCOMPARE(listColumn(wc), kEveryone);

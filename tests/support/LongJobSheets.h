@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
@@ -23,6 +24,32 @@ inline QString longJobSheetShown(EditorProgressSheet *sheet)
 
 struct LongJobSheets {
     QStringList shown;
+    // The window of the sheet stopEach() stopped.
+    QWidget *stoppedOn = nullptr;
+
+    // Every job on a worker, however small, and every sheet noted, afresh.
+    void start()
+    {
+        shown.clear();
+        stoppedOn = nullptr;
+        LongJob::setItemsForWorkerForTesting(0);
+        note();
+    }
+
+    // Every sheet stopped as a person stops it, by Escape or by its Stop
+    // button; the jobs are made a minute long, so that one that does not stop
+    // ends late and changed.
+    void stopEach(bool escape)
+    {
+        LongJob::setStartDelayForTesting(std::chrono::seconds(60));
+        note([this, escape](EditorProgressSheet *sheet) {
+            stoppedOn = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
+            if (escape)
+                QTest::keyClick(sheet, Qt::Key_Escape);
+            else
+                QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        });
+    }
 
     // Notes every sheet that comes up; act, when given, is called with it once
     // the event loop turns again.
