@@ -84,12 +84,6 @@ bool putBack(int fd, const Rollback &rollback)
     return ::ftruncate(fd, rollback.size) == 0 && ::fsync(fd) == 0;
 }
 
-QString failure(const QString &path, int err)
-{
-    return QStringLiteral("The file \u201C%1\u201D could not be saved because %2.")
-        .arg(QFileInfo(path).fileName(), AtomicFile::reasonText(err));
-}
-
 // Locks the rollback file, giving a writer in another process a few seconds to end.
 bool lockWithin(int fd, int ms)
 {
@@ -219,7 +213,7 @@ Outcome write(const QString &path, const DiskIdentity &expected, const char *fil
         ::close(fd);
         ::close(jfd);
         if (error)
-            *error = failure(path, EIO);
+            *error = AtomicFile::failureText(path, EIO);
         return true;
     };
     for (const Run &run : runs) {
@@ -246,7 +240,7 @@ Outcome write(const QString &path, const DiskIdentity &expected, const char *fil
         ::close(fd);
         ::close(jfd);
         if (error)
-            *error = failure(path, err);
+            *error = AtomicFile::failureText(path, err);
         return Outcome::Failed;
     }
     ::close(fd);

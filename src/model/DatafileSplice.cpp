@@ -425,7 +425,6 @@ std::optional<QByteArray> catalogBytes(const plist::ArrayPtr &catalog, qsizetype
 
 std::optional<std::vector<DatafileInPlace::Run>> DatafileSplice::inPlaceRuns() const
 {
-    const auto entry = entryBytes;
     std::vector<DatafileInPlace::Run> runs;
     if (m_catalogStart >= 0) {
         const qint64 length = m_recordsStart - m_catalogStart;
@@ -437,12 +436,12 @@ std::optional<std::vector<DatafileInPlace::Run>> DatafileSplice::inPlaceRuns() c
             runs.push_back({m_catalogStart, length, *bytes});
     }
     for (const Span &span : m_spans) {
-        const auto bytes = entry(span.record->key, plist::Value(span.record->entries), 2);
+        const auto bytes = entryBytes(span.record->key, plist::Value(span.record->entries), 2);
         if (!bytes)
             return std::nullopt;
         runs.push_back({span.from, span.to - span.from, *bytes});
     }
-    auto settings = entry(kSettings, plist::Value(m_settings), 1);
+    auto settings = entryBytes(kSettings, plist::Value(m_settings), 1);
     if (!settings)
         return std::nullopt;
     settings->append(footer, qsizetype(length(footer)));

@@ -239,13 +239,13 @@ Producer producerOf(const QList<QByteArray> &pieces)
     };
 }
 
-QString failure(const QString &path, int err)
+}  // namespace
+
+QString failureText(const QString &path, int err)
 {
     return QStringLiteral("The file \u201C%1\u201D could not be saved because %2.")
         .arg(QFileInfo(path).fileName(), reasonText(err));
 }
-
-}  // namespace
 
 QString reasonText(int err)
 {
@@ -332,13 +332,13 @@ bool writeTemporary(const QString &path, const SplicingProducer &produce, QStrin
     const bool exists = ::stat(nativeTarget.constData(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) {
         if (error)
-            *error = failure(path, EISDIR);
+            *error = failureText(path, EISDIR);
         return false;
     }
     // The rename would replace a file that may not be written; refuse it as a plain write would.
     if (exists && ::access(nativeTarget.constData(), W_OK) != 0) {
         if (error)
-            *error = failure(path, errno);
+            *error = failureText(path, errno);
         return false;
     }
 
@@ -351,7 +351,7 @@ bool writeTemporary(const QString &path, const SplicingProducer &produce, QStrin
     const int fd = makeTemporaryFile(nativeFolder, nativeName, temp);
     if (fd < 0) {
         if (error)
-            *error = failure(path, errno);
+            *error = failureText(path, errno);
         return false;
     }
     // Known to this process's cleaners until it is handed on, renamed or removed.
@@ -377,7 +377,7 @@ bool writeTemporary(const QString &path, const SplicingProducer &produce, QStrin
         ::unlink(temp.constData());
         ::close(fd);
         if (error)
-            *error = failure(path, code);
+            *error = failureText(path, code);
         return false;
     };
     if (exists)
@@ -423,7 +423,7 @@ bool writeTemporary(const QString &path, const SplicingProducer &produce, QStrin
         ::unlink(temp.constData());
         ::close(lockFd);
         if (error)
-            *error = failure(path, err);
+            *error = failureText(path, err);
         return false;
     }
     held.handedOn = true;
@@ -454,7 +454,7 @@ bool putInPlace(const QString &path, Written &file, QString *error, Flush flush)
     if (!renamed) {
         dropTemporary(file);
         if (error)
-            *error = failure(path, err);
+            *error = failureText(path, err);
         return false;
     }
     ::close(file.lockFd);
@@ -511,7 +511,7 @@ bool Kept::install(QString *error)
 {
     if (m_parts->file.lockFd < 0) {
         if (error)
-            *error = failure(m_parts->path, ENOENT);
+            *error = failureText(m_parts->path, ENOENT);
         return false;
     }
     return putInPlace(m_parts->path, m_parts->file, error, Flush::ToDisk);

@@ -62,6 +62,8 @@ std::unique_ptr<Kept> keep(const QString &path, const QList<QByteArray> &pieces,
 
 // The end of "... could not be saved because ___." for an errno value.
 QString reasonText(int err);
+// "The file “name” could not be saved because ___." for path and an errno value.
+QString failureText(const QString &path, int err);
 
 // Tests only: every later write fails as on a full disk once this many bytes of
 // the file are written (-1: never).
