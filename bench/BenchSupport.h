@@ -369,13 +369,15 @@ inline std::optional<std::string> runChild(const std::vector<std::string> &argv,
 class ChildApplication {
 public:
     explicit ChildApplication(const char *name)
-        : m_name(name), m_prepared((prepareEnvironment(m_scratch), MemoryTuning::forLargeDatafiles(), true)),
-          m_app(m_argc, m_argv.data())
+        : m_tuned((MemoryTuning::forLargeDatafiles(), true)), m_name(name),
+          m_prepared((prepareEnvironment(m_scratch), true)), m_app(m_argc, m_argv.data())
     {
         registerDatafileWindows();
     }
 
 private:
+    // First: the tuning may start the program again, and nothing made before it would be cleaned up.
+    bool m_tuned;
     QTemporaryDir m_scratch;
     QByteArray m_name;
     int m_argc = 1;

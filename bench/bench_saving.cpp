@@ -204,8 +204,6 @@ int child(const std::string &op, const std::string &mode, const char *file)
     int argc = 1;
     char name[] = "bench_saving";
     char *argv[] = {name, nullptr};
-    // As the application starts.
-    MemoryTuning::forLargeDatafiles();
     QApplication app(argc, argv);
     bench::QuietPresenter presenter;
     ModalPresenter::setCurrent(&presenter);
@@ -401,6 +399,8 @@ const char *verdict(bool met)
 
 int main(int argc, char **argv)
 {
+    // As the application starts; the children are timed on the tuned allocator.
+    MemoryTuning::forLargeDatafiles();
     if (argc >= 5 && std::strcmp(argv[1], "--child") == 0)
         return child(argv[2], argv[3], argv[4]);
 
