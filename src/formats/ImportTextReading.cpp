@@ -304,8 +304,8 @@ BatchEnd takeBatch(QByteArrayView batch, const PieceEncoding &encoding, qsizetyp
     return BatchEnd::Taken;
 }
 
-// readTextInPieces once through the device: NotUtf8 when its bytes turned out
-// not to be UTF-8 that were read as UTF-8.
+// readTextInPieces once through the device; none when bytes read as UTF-8
+// turned out not to be UTF-8.
 std::optional<Status> readPiecesOnce(QIODevice &device, bool windows1252, TextPieceTaker &taker, QString *reason)
 {
     const qsizetype pieceBytes = s_pieceBytes > 0 ? s_pieceBytes : kPieceBytes;
