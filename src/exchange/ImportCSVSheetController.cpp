@@ -55,8 +55,10 @@ void ImportCSVSheetController::start(QKSharedController *sender)
     _newFilename = QKFilePathStringCategories::lastPathComponentWithoutExtension(path);
     m_CSVFilePath = path;
     try {
-        if (convertToArrayOfRecords() == 0)
+        if (convertToArrayOfRecords() == 0) {
+            releaseImportState();
             return;
+        }
     } catch (const std::bad_alloc &) {
         releaseImportState();
         showTooLargeAlert(mainWindow());
@@ -72,7 +74,7 @@ quint64 ImportCSVSheetController::convertToArrayOfRecords()
     DelimitedText::Records parsed =
         DelimitedText::readRecordsOfFile(m_CSVFilePath, texts().separator, &status, &reason);
     if (parsed.records.isEmpty()) {
-        // Read, but without text: the file was empty.
+        // Nothing to import: the alert says why (unreadable, too large, no text, or empty).
         showReadFailureAlert(m_CSVFilePath, status, reason, mainWindow());
         return 0;
     }
