@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -120,10 +121,13 @@ std::optional<QString> strictUtf8InPieces(QByteArrayView bytes)
 
 // ---- reading in pieces
 
-// A piece is a few lines' worth for one thread; a batch is what the threads share
-// out at a time, small beside the files it is for (its bytes are held whole).
-constexpr qsizetype kPieceBytes = qsizetype(32) << 10;
-constexpr qsizetype kBatchBytes = qsizetype(2) << 20;
+// A batch is what the threads share out at a time, an eighth of the file within
+// these bounds: small beside the file (its bytes are held whole), large enough
+// that starting the threads and reading between batches is little of the time.
+// A piece is a few lines' worth for one thread, a few pieces a thread a batch.
+constexpr qsizetype kSmallestBatchBytes = qsizetype(2) << 20;
+constexpr qsizetype kLargestBatchBytes = qsizetype(16) << 20;
+constexpr qsizetype kPiecesABatch = 64;
 qsizetype s_pieceBytes = 0;
 qsizetype s_batchBytes = 0;
 
@@ -308,8 +312,10 @@ BatchEnd takeBatch(QByteArrayView batch, const PieceEncoding &encoding, qsizetyp
 // turned out not to be UTF-8.
 std::optional<Status> readPiecesOnce(QIODevice &device, bool windows1252, TextPieceTaker &taker, QString *reason)
 {
-    const qsizetype pieceBytes = s_pieceBytes > 0 ? s_pieceBytes : kPieceBytes;
-    const qsizetype batchBytes = qMax(s_batchBytes > 0 ? s_batchBytes : kBatchBytes, pieceBytes);
+    const qint64 size = device.isSequential() ? 0 : device.size();
+    const qsizetype shippedBatch = qsizetype(std::clamp<qint64>(size / 8, kSmallestBatchBytes, kLargestBatchBytes));
+    const qsizetype pieceBytes = s_pieceBytes > 0 ? s_pieceBytes : shippedBatch / kPiecesABatch;
+    const qsizetype batchBytes = qMax(s_batchBytes > 0 ? s_batchBytes : shippedBatch, pieceBytes);
     QByteArray buffer;
     bool atEnd = false;
     qint64 total = 0;
