@@ -5,8 +5,8 @@
 // how many values a record has, and lines with more or fewer are repaired and
 // counted. The file is read and parsed at the start, before the options sheet,
 // a piece at a time (its text is never held whole); the did-end only stores the
-// parsed records. The two importers are twins that
-// differ in the separator and their names and texts.
+// parsed records. The two importers are twins that differ in the separator and
+// their names and texts.
 
 #include "ImportSheetController.h"
 

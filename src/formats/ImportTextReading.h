@@ -59,8 +59,9 @@ public:
     virtual void restart() = 0;
 };
 // readTextFile a piece at a time: the status, reason and text (the pieces'
-// text joined) are those readTextFile answers. Only a piece's bytes and text are
-// held at a time, a batch of pieces' bytes at most.
+// text joined) are those readTextFile answers. What is held on the way is one
+// batch's bytes (an eighth of the file, 2 to 16 MB) and the text of the pieces
+// being taken.
 Status readTextFileInPieces(const QString &path, TextPieceTaker &taker, QString *reason = nullptr);
 // The same from a device open for reading, from its start.
 Status readTextInPieces(QIODevice &device, TextPieceTaker &taker, QString *reason = nullptr);
