@@ -36,7 +36,7 @@ void ImportCSVSheetController::addOptions(QVBoxLayout *layout)
 
 void ImportCSVSheetController::releaseImportState()
 {
-    _CSVFileContent.clear();
+    m_CSVFilePath.clear();
     _arrayOfRecords.clear();
 }
 
@@ -53,24 +53,31 @@ void ImportCSVSheetController::start(QKSharedController *sender)
     if (path.isEmpty())
         return;
     _newFilename = QKFilePathStringCategories::lastPathComponentWithoutExtension(path);
-    _CSVFileContent = readTextOrAlert(path, true);
-    if (_CSVFileContent.isEmpty())
-        return;
+    m_CSVFilePath = path;
     try {
-        convertToArrayOfRecords();
+        if (convertToArrayOfRecords() == 0) {
+            releaseImportState();
+            return;
+        }
     } catch (const std::bad_alloc &) {
         releaseImportState();
         showTooLargeAlert(mainWindow());
         return;
     }
-    // Only the values are needed from here on.
-    _CSVFileContent.clear();
     beginOptionsSheet(suitableMainWindow(qint64(g_incomingFieldCount)), [this] { didEnd(); });
 }
 
 quint64 ImportCSVSheetController::convertToArrayOfRecords()
 {
-    DelimitedText::Records parsed = DelimitedText::arrayOfRecords(_CSVFileContent, texts().separator);
+    ImportTextReading::Status status = ImportTextReading::Status::Unreadable;
+    QString reason;
+    DelimitedText::Records parsed =
+        DelimitedText::readRecordsOfFile(m_CSVFilePath, texts().separator, &status, &reason);
+    if (parsed.records.isEmpty()) {
+        // Nothing to import: the alert says why (unreadable, too large, no text, or empty).
+        showReadFailureAlert(m_CSVFilePath, status, reason, mainWindow());
+        return 0;
+    }
     _arrayOfRecords = std::move(parsed.records);
     g_incomingFieldCount = quint64(qMax<qsizetype>(parsed.incomingFieldCount, 1));
     _malformedRecordCount += parsed.malformedCount;

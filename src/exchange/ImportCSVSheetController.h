@@ -3,9 +3,10 @@
 // CSV and SSV import: every line of the file is one record, its values split at
 // the separator ("," or ";") as DelimitedText reads them; the first line fixes
 // how many values a record has, and lines with more or fewer are repaired and
-// counted. The file is read and parsed at the start, before the options sheet;
-// the did-end only stores the parsed records. The two importers are twins that
-// differ in the separator and their names and texts.
+// counted. The file is read and parsed at the start, before the options sheet,
+// a piece at a time (its text is never held whole); the did-end only stores the
+// parsed records. The two importers are twins that differ in the separator and
+// their names and texts.
 
 #include "ImportSheetController.h"
 
@@ -20,7 +21,8 @@ public:
 
     // The start operation: the open panel, reading, parsing, the options sheet.
     void importCSVFile(QKSharedController *sender) { start(sender); }
-    // Parses the file's content into the incoming records; answers their field count.
+    // Reads and parses the chosen file into the incoming records; answers their
+    // field count, 0 after the alert when the file gave none.
     quint64 convertCSVtoArrayOfRecords() { return convertToArrayOfRecords(); }
     // After OK: the records into a new datafile or the offered one.
     void importCSVFileDidEnd() { didEnd(); }
@@ -48,7 +50,7 @@ protected:
     void didEnd();
 
 private:
-    QString _CSVFileContent;
+    QString m_CSVFilePath;
     QString _newFilename;
     QList<QStringList> _arrayOfRecords;
     quint64 g_incomingFieldCount = 0;

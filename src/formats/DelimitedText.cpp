@@ -226,6 +226,61 @@ Records arrayOfRecords(QStringView text, QChar separator)
     return result;
 }
 
+void RecordsInPieces::beginBatch(size_t pieces)
+{
+    m_batch.clear();
+    m_batch.resize(pieces);
+}
+
+void RecordsInPieces::takePiece(size_t index, QStringView text)
+{
+    const std::vector<Range> lines = lineRanges(text);
+    QList<QStringList> &rows = m_batch[index];
+    rows.reserve(qsizetype(lines.size()));
+    // Read only: the count is fixed between batches.
+    const qsizetype count = m_counted ? m_records.incomingFieldCount : 0;
+    for (const Range &line : lines) {
+        QStringList values;
+        values.reserve(count);
+        appendCsvValues(text.sliced(line.location, line.length), m_separator, values);
+        rows.append(std::move(values));
+    }
+}
+
+void RecordsInPieces::endBatch()
+{
+    for (QList<QStringList> &rows : m_batch) {
+        for (QStringList &values : rows) {
+            if (!m_counted) {
+                m_records.incomingFieldCount = values.size();
+                m_counted = true;
+            } else {
+                m_records.malformedCount += repairedToCount(values, m_records.incomingFieldCount);
+            }
+            m_records.records.append(std::move(values));
+        }
+        // Each piece's rows go as they are joined.
+        rows = QList<QStringList>();
+    }
+    m_batch.clear();
+}
+
+void RecordsInPieces::restart()
+{
+    m_batch.clear();
+    m_counted = false;
+    m_records = Records();
+}
+
+Records readRecordsOfFile(const QString &path, QChar separator, ImportTextReading::Status *status, QString *reason)
+{
+    RecordsInPieces records(separator);
+    *status = ImportTextReading::readTextFileInPieces(path, records, reason);
+    if (*status != ImportTextReading::Status::Read)
+        return Records();
+    return records.takeRecords();
+}
+
 QList<QStringView> tabPiecesOfLine(QStringView line)
 {
     QList<QStringView> pieces;

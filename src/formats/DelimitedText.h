@@ -15,6 +15,8 @@
 //
 // Only reads: safe on any input, linear in its length.
 
+#include "ImportTextReading.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -56,6 +58,34 @@ struct Records {
     quint64 malformedCount = 0;
 };
 Records arrayOfRecords(QStringView text, QChar separator);
+
+// arrayOfRecords of a file read a piece at a time: the same records, without
+// the file's bytes, its text and its records ever held whole side by side.
+// Each piece's lines are read on the thread that decoded it; a batch's records
+// are repaired and joined in order once it has ended.
+class RecordsInPieces : public ImportTextReading::TextPieceTaker {
+public:
+    explicit RecordsInPieces(QChar separator) : m_separator(separator) {}
+
+    void beginBatch(size_t pieces) override;
+    void takePiece(size_t index, QStringView text) override;
+    void endBatch() override;
+    void restart() override;
+
+    // What the pieces so far made (left empty).
+    Records takeRecords() { return std::move(m_records); }
+
+private:
+    QChar m_separator;
+    bool m_counted = false;  // whether the first line has fixed the count
+    std::vector<QList<QStringList>> m_batch;
+    Records m_records;
+};
+// The records of a CSV or SSV file, read as readTextFile reads it, a piece at a
+// time; status and reason as readTextFile answers them (no records when the
+// file holds no text).
+Records readRecordsOfFile(const QString &path, QChar separator, ImportTextReading::Status *status,
+                          QString *reason = nullptr);
 
 // The pieces of a tab-delimited line: one more than its tab characters; no quoting.
 QList<QStringView> tabPiecesOfLine(QStringView line);

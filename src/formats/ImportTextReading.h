@@ -15,6 +15,11 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <cstddef>
+
+class QIODevice;
 
 namespace ImportTextReading {
 
@@ -37,6 +42,32 @@ QString decodeText(QByteArrayView bytes);
 // The file's text; empty when it cannot be read or is no text file (status
 // and reason say why), or holds none.
 QString readTextFile(const QString &path, Status *status, QString *reason = nullptr);
+// What a reader of a file's text a piece at a time makes of the pieces, so that
+// the file's bytes and its text are never held whole: the pieces come in
+// batches, a batch's pieces side by side on a few threads (takePiece is called
+// once for each index of the batch, from any of them), then endBatch on the
+// calling thread. Every piece ends where a line ends (or the text does), so no
+// character and no line is cut. restart: what was taken was read as UTF-8 but
+// the file is not, so it is to be forgotten; the pieces come again from the
+// start, as Windows-1252.
+class TextPieceTaker {
+public:
+    virtual ~TextPieceTaker() = default;
+    virtual void beginBatch(size_t pieces) = 0;
+    virtual void takePiece(size_t index, QStringView text) = 0;
+    virtual void endBatch() = 0;
+    virtual void restart() = 0;
+};
+// readTextFile a piece at a time: the status, reason and text (the pieces'
+// text joined) are those readTextFile answers. What is held on the way is one
+// batch's bytes (an eighth of the file, 2 to 16 MB) and the text of the pieces
+// being taken.
+Status readTextFileInPieces(const QString &path, TextPieceTaker &taker, QString *reason = nullptr);
+// The same from a device open for reading, from its start.
+Status readTextInPieces(QIODevice &device, TextPieceTaker &taker, QString *reason = nullptr);
+// For tests: the bytes a piece and a batch (0: as shipped).
+void setPieceSizesForTesting(qsizetype pieceBytes, qsizetype batchBytes);
+
 // Whether the folder's entries can be listed; reason says why not.
 bool canListFolder(const QString &path, QString *reason);
 

@@ -4,10 +4,13 @@
 // first line's number of values, no value holds a line end, a line without
 // quotes is its values joined again, tab pieces join back to their line, and
 // typed-delimiter pieces are non-empty, in order and free of the delimiter.
+// The bytes read a piece at a time (pieces and batches of a few bytes, by the
+// input's size) give the records and the answer that the whole text gives.
 
 #include "formats/DelimitedText.h"
 #include "formats/ImportTextReading.h"
 
+#include <QBuffer>
 #include <QString>
 
 #include <cstdint>
@@ -50,6 +53,27 @@ void checkDelimited(const QString &text, QChar separator)
     }
 }
 
+void checkInPieces(const QByteArray &bytes, const QString &text, QChar separator, size_t size)
+{
+    ImportTextReading::setPieceSizesForTesting(qsizetype(1 + size % 7), qsizetype(1 + size % 23));
+    QBuffer device;
+    device.setData(bytes);
+    check(device.open(QIODevice::ReadOnly));
+    DelimitedText::RecordsInPieces records(separator);
+    const ImportTextReading::Status status = ImportTextReading::readTextInPieces(device, records);
+    ImportTextReading::setPieceSizesForTesting(0, 0);
+    const DelimitedText::Records parsed = records.takeRecords();
+    if (ImportTextReading::holdsBinaryData(bytes)) {
+        check(status == ImportTextReading::Status::NotText);
+        return;
+    }
+    check(status == ImportTextReading::Status::Read);
+    const DelimitedText::Records whole = DelimitedText::arrayOfRecords(text, separator);
+    check(parsed.records == whole.records);
+    check(parsed.incomingFieldCount == whole.incomingFieldCount);
+    check(parsed.malformedCount == whole.malformedCount);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -62,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     checkDelimited(text, QLatin1Char(','));
     checkDelimited(text, QLatin1Char(';'));
+    checkInPieces(bytes, text, size % 2 ? QLatin1Char(',') : QLatin1Char(';'), size);
 
     for (const DelimitedText::Range &range : DelimitedText::lineRanges(text)) {
         const QStringView line = QStringView(text).sliced(range.location, range.length);
