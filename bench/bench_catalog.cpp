@@ -214,6 +214,13 @@ struct Bench {
                 {
                     return ::freeformAddressBlockForRecord(*settings, record);
                 }
+                // As a datafile document offers them, for the sort's threads.
+                SortedData::AddressBlockSource sharedFreeformAddressBlocks() const
+                {
+                    return [rules = FreeformAddressRules::ofSettings(*settings)](const RecordDataPtr &record) {
+                        return rules.blockForRecord(record.get());
+                    };
+                }
             } blocks;
             auto byBlock = SortCriteriaData::criteria();
             byBlock->setCompareSelector(SortCriteriaData::NameKind);
