@@ -487,6 +487,14 @@ bool SortedData::applySort(SortWork &w, QStringList *selectedIdentifiers)
     return true;
 }
 
+QStringList SortedData::selectedIdentifiersInOrder(const SortWork &work)
+{
+    QStringList selected;
+    if (work.ordered && work.withSelection)
+        reorderSelection(work, selected);
+    return selected;
+}
+
 // The selected identifiers in the new order; the list handed in is written
 // over where it has the right length (a sort selects the same records).
 void SortedData::reorderSelection(const SortWork &w, QStringList &selectedIdentifiers)

@@ -54,6 +54,9 @@ public:
     bool workOutSort(SortWork &work, LongJob::Control *control) const;
     // False, and nothing changed, when the order was not worked out in full.
     bool applySort(SortWork &work, QStringList *selectedIdentifiers);
+    // The identifiers of the selected entries in the order worked out (for work
+    // prepared withSelection): the selection list the sort will leave.
+    static QStringList selectedIdentifiersInOrder(const SortWork &work);
 
     DatafileRecordsDataPtr records() const { return m_records; }
     void setRecords(const DatafileRecordsDataPtr &records) { m_records = records; }
