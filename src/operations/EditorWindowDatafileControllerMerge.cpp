@@ -219,13 +219,24 @@ EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QStri
             made[i] = record;
         }
     };
+    // Each run of records is made into entries of the collection where it is
+    // made, so that storing them on this thread only looks them up.
+    constexpr size_t kRun = 2048;
+    const size_t runs = (made.size() + kRun - 1) / kRun;
+    std::vector<DatafileRecordsData::NewEntries> newEntries(runs);
     std::atomic<qint64> madeCount = 0;
     const auto makeRecords = [&](LongJob::Control &control) {
-        parallel::forPieces(made.size(), 2048, [&](size_t from, size_t to) {
-            if (control.stopRequested())
-                return;
-            makeIncomingRecords(from, to);
-            control.setProgress(madeCount += qint64(to - from), walked);
+        parallel::forPieces(runs, 1, [&](size_t fromRun, size_t toRun) {
+            for (size_t run = fromRun; run < toRun && !control.stopRequested(); ++run) {
+                const size_t from = run * kRun;
+                const size_t to = std::min(made.size(), from + kRun);
+                makeIncomingRecords(from, to);
+                for (size_t i = from; i < to; ++i) {
+                    const QString identifier = made[i]->identifier();
+                    newEntries[run].add(std::move(made[i]), identifier);
+                }
+                control.setProgress(madeCount += qint64(to - from), walked);
+            }
         });
     };
     LongJob making(w->window(), localizedString(QStringLiteral("Merging…")));
@@ -241,12 +252,13 @@ EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QStri
     const DatafileRecordsDataPtr collection = document->datafileRecords();
     collection->reserve(collection->count() + qsizetype(made.size()));
     catalog->sortedArray()->reserve(catalog->sortedArray()->size() + qsizetype(made.size()));
-    for (size_t i = 0; i < made.size(); ++i) {
-        collection->setRecordForIdentifier(made[i], made[i]->identifier());
-        catalog->sortedArray()->append(std::move(entries[i]));
-    }
+    for (DatafileRecordsData::NewEntries &run : newEntries)
+        collection->storeNewEntries(std::move(run));
+    for (plist::Value &entry : entries)
+        catalog->sortedArray()->append(std::move(entry));
     const qsizetype added = qsizetype(made.size());
     made.clear();
+    newEntries.clear();
     // The incoming file is not read again: it is let go of beside the rest of
     // the merge (its strings are shared with the new records, whose shares are
     // counted atomically), and the merge waits for that before it returns.
