@@ -13,6 +13,7 @@
 // Goals: each under 300 ms; the Select menu's commands each under 1 s (at
 // 1,000,000 records no longer than that without progress shown).
 
+#include "BenchPresenter.h"
 #include "BenchSupport.h"
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
@@ -37,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -147,6 +149,11 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     bench::prepareEnvironment(dir);
     QApplication app(argc, argv);
+    // A large datafile's warning as it opens is answered as a person answers it.
+    bench::QuietPresenter presenter;
+    ModalPresenter::setCurrent(&presenter);
+    const std::unique_ptr<bench::QuietPresenter, void (*)(bench::QuietPresenter *)> uninstall(
+        &presenter, [](bench::QuietPresenter *) { ModalPresenter::setCurrent(nullptr); });
     bench::registerDatafileWindows();
     registerSearch();
 
