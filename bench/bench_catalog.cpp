@@ -2,11 +2,19 @@
 // time beside a floor measured in the same run, as a ratio:
 //  - sorts: a plain stable sort of the already extracted keys;
 //  - selections: one pass of QString::indexOf over the same texts.
+// Then, without a floor, the times of what the main thread does itself and so
+// must stay under a second at 1,000,000 records (else it shows its progress):
+// the catalog made at open, Select All, Omit, Switch to Omitted, Revert to
+// Previous Selection, the whole-record sort before Remove Duplicates and a sort
+// by the last line of the address block.
 //
-//   bench_catalog [--records N] [--runs N] [--only WORD]  (WORD: text, number, dates, name, select, find)
+//   bench_catalog [--records N] [--runs N] [--only WORD]
+//   (WORD: text, number, dates, name, select, find, reselect, whole, address)
 
 #include "BenchSupport.h"
+#include "DatafileAddressBlocks.h"
 #include "DatafileRecordsData.h"
+#include "DatafileSettingsData.h"
 #include "QKSortTerm.h"
 #include "RecordData.h"
 #include "SortCriteriaData.h"
@@ -145,8 +153,87 @@ struct Bench {
                     walkMs / floorMs, qlonglong(touched % 10));
     }
 
+    void reportTime(const char *what, double ms)
+    {
+        std::printf("%-34s %9.1f ms\n", what, ms);
+        std::fflush(stdout);
+    }
+
+    // What the main thread does with the catalog as a person reselects.
+    void reselect()
+    {
+        const double openMs = best([&] {
+            catalog = SubsetSortedData::catalogWithSortedArrayOfRecordsCriteria(initialOrder, collection, nullptr);
+        });
+        catalog->setFieldListProvider([this]() { return fieldList; });
+        reportTime("catalog made at open", openMs);
+        // Half the records selected (a negative number), the rest omitted; the
+        // criteria anew each time, as Select All rewrites the catalog's own.
+        const auto selectHalf = [&] {
+            auto half = SubsetSortCriteriaData::criteria();
+            half->setSelectAllRecords(false);
+            half->setBasedOnIdentifier1(fieldIds[1]);
+            half->setWherePopup1(SubsetSortCriteriaData::BeginsWith);
+            half->setWhereField1(QStringLiteral("-"));
+            catalog->setSortedArray(initialOrder);
+            catalog->selectAll();
+            catalog->selectWithCriteriaFromOmitted(half, false);
+        };
+        reportTime("select all", best([&] { catalog->selectAll(); }, selectHalf));
+        std::printf("  (%lld selected before)\n", [&] {
+            selectHalf();
+            return qlonglong(catalog->countSelected());
+        }());
+        reportTime("omit a record", best([&] {
+            catalog->omitIdentifierRebuild(catalog->selectedIdentifierAtIndex(catalog->countSelected() / 2), true);
+        }, selectHalf));
+        reportTime("switch to omitted", best([&] { catalog->switchToOmitted(); }, selectHalf));
+        reportTime("revert to previous selection", best([&] { catalog->revertToPrevious(); }, selectHalf));
+        catalog->setSortedArray(initialOrder);
+        catalog->selectAll();
+    }
+
     void run()
     {
+        if (wanted("reselect"))
+            reselect();
+        if (wanted("whole")) {
+            auto whole = SortCriteriaData::criteria();
+            whole->setCompareSelector(SortCriteriaData::AllFieldsKind);
+            reportTime("sort by whole record", best([&] { catalog->sort(); }, [&] {
+                catalog->setSortedArray(initialOrder);
+                catalog->setCriteria(whole);
+            }));
+        }
+        if (wanted("address")) {
+            // The name on the last line of each record's address block, as
+            // settings at their defaults find it.
+            struct Blocks {
+                std::shared_ptr<DatafileSettingsData> settings = DatafileSettingsData::settings();
+                QString freeformAddressBlockForRecord(const RecordDataPtr &record) const
+                {
+                    return ::freeformAddressBlockForRecord(*settings, record);
+                }
+                // As a datafile document offers them, for the sort's threads.
+                SortedData::AddressBlockSource sharedFreeformAddressBlocks() const
+                {
+                    return [rules = FreeformAddressRules::ofSettings(*settings)](const RecordDataPtr &record) {
+                        return rules.blockForRecord(record.get());
+                    };
+                }
+            } blocks;
+            auto byBlock = SortCriteriaData::criteria();
+            byBlock->setCompareSelector(SortCriteriaData::NameKind);
+            byBlock->setNameLineNumber(SortCriteriaData::LastLineOfAddressBlock);
+            catalog->setDocument(&blocks);
+            reportTime("sort by last line of address block", best([&] { catalog->sort(); }, [&] {
+                catalog->setSortedArray(initialOrder);
+                catalog->setCriteria(byBlock);
+            }));
+            std::printf("  (first: %s)\n", qPrintable(blocks.freeformAddressBlockForRecord(catalog->records()->recordForIdentifier(
+                                                    SortedData::identifierOfEntry(catalog->sortedArray()->at(0)))).section(QLatin1Char('\n'), -1)));
+            catalog->setDocument(SortedData::AddressBlockSource());
+        }
         const QString F0 = fieldIds[0], F1 = fieldIds[1], F2 = fieldIds[2];
         auto byText = SortCriteriaData::criteria();
         byText->setPrimaryFieldIdentifier(F0);

@@ -6,11 +6,14 @@
 //
 //   bench_merge [--records N] [--keep FOLDER]
 //
-// Prints the time of the merge and the peak memory beside the memory before it.
+// Prints the time of the merge and the peak memory beside the memory before it,
+// and the share of the merge after the incoming file is read (the merge less a
+// read of the same file timed alone), which the main thread does itself.
 // Goal: under 2 s for 100,000 records into 100,000.
 
 #include "BenchSupport.h"
 #include "DatafileDocument.h"
+#include "DatafileTreeReading.h"
 #include "EditorWindowController.h"
 #include "EditorWindowDatafileController.h"
 #include "OperationsRegistration.h"
@@ -69,6 +72,16 @@ int main(int argc, char **argv)
         return 1;
     QApplication::processEvents();
 
+    double incomingReadMs = 0;
+    {
+        QElapsedTimer reading;
+        reading.start();
+        QString reason;
+        std::optional<plist::Value> tree = DatafileTreeReading::readTree(incoming, &reason, nullptr);
+        incomingReadMs = bench::msSince(reading);
+        if (!tree)
+            return 1;
+    }
     const long before = bench::statusKB("VmRSS");
     QElapsedTimer timer;
     timer.start();
@@ -79,6 +92,8 @@ int main(int argc, char **argv)
     std::printf("merge, duplicates removed: %.0f ms, %lld records after (%s)   %s\n", ms,
                 static_cast<long long>(wc->session().catalog()->count()), qPrintable(result.message),
                 bench::goal(ms < 2000.0, "goal < 2000 ms").c_str());
+    std::printf("  of which after the read (the incoming file read alone in %.0f ms): %.0f ms\n", incomingReadMs,
+                ms - incomingReadMs);
     std::printf("memory: %ld MB before, peak %ld MB\n", before / 1024, bench::peakMemoryKB() / 1024);
     bench::printGoalsSummary();
     return 0;

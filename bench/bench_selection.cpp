@@ -3,11 +3,17 @@
 //  - Select Records with two criteria joined by And, and by Or;
 //  - Sort Records by a field with a tie-breaking field, ascending and reversed;
 //  - a named sort task by all three fields (the sheet offers two keys at most).
+// Then, from a selection of about half the records, what the Select menu does
+// on the main thread without a sheet: Select All Records, Omit This Record,
+// Switch to Omitted Records and Revert to Previous Selection, each timed from
+// the command to the repainted List view.
 //
 //   bench_selection [--records N] [--runs N]
 //
-// Goal: each under 300 ms.
+// Goals: each under 300 ms; the Select menu's commands each under 1 s (at
+// 1,000,000 records no longer than that without progress shown).
 
+#include "BenchPresenter.h"
 #include "BenchSupport.h"
 #include "DatafileDocument.h"
 #include "DatafileSettingsData.h"
@@ -31,6 +37,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -141,6 +149,11 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     bench::prepareEnvironment(dir);
     QApplication app(argc, argv);
+    // A large datafile's warning as it opens is answered as a person answers it.
+    bench::QuietPresenter presenter;
+    ModalPresenter::setCurrent(&presenter);
+    const std::unique_ptr<bench::QuietPresenter, void (*)(bench::QuietPresenter *)> uninstall(
+        &presenter, [](bench::QuietPresenter *) { ModalPresenter::setCurrent(nullptr); });
     bench::registerDatafileWindows();
     registerSearch();
 
@@ -202,6 +215,37 @@ int main(int argc, char *argv[])
         },
         [&] { everyRecordByPhone(wc); });
     report("  of which the catalog's sort alone", catalogMs, wc->session().selectedRecordCount());
+    // About half the records selected: City contains "garden", Or Name does not contain "the".
+    const auto selectHalf = [&] {
+        everyRecordByPhone(wc);
+        fillSelectSheet(wc, select, false);
+        SelectionSortCommands::selectRecordsSheetDidEnd(wc, select);
+        wc->session().showRecordAtIndex(wc->session().selectedRecordCount() / 2);
+        repaintList(wc);
+    };
+    selectHalf();
+    std::printf("(the Select menu's commands from %lld records selected)\n",
+                qlonglong(wc->session().selectedRecordCount()));
+    const struct {
+        const char *what;
+        std::function<void()> command;
+    } commands[] = {
+        {"select all records", [&] { wc->session().selectAllRecords(); }},
+        {"omit this record", [&] { wc->session().omitShownRecord(); }},
+        {"switch to omitted records", [&] { wc->session().switchToOmitted(); }},
+        {"revert to previous selection", [&] { wc->session().revertToPreviousSelection(); }},
+    };
+    for (const auto &command : commands) {
+        const double ms = bench::bestOf(
+            runs,
+            [&] {
+                command.command();
+                repaintList(wc);
+            },
+            selectHalf);
+        std::printf("%-52s %8.1f ms   %7lld selected   %s\n", command.what, ms,
+                    qlonglong(wc->session().selectedRecordCount()), bench::goal(ms < 1000.0, "goal < 1000 ms").c_str());
+    }
     std::printf("first row: %s\n",
                 qPrintable(wc->editorTableController()->listTableView()->model()->index(0, 0).data().toString()));
     std::printf("peak memory: %.1f MB\n", double(bench::peakMemoryKB()) / 1024.0);

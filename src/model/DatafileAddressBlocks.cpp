@@ -93,6 +93,24 @@ QString freeformAddressBlockForRecord(const DatafileSettingsData &settings, cons
 {
     if (!record)
         return QString();
+    return FreeformAddressRules::ofSettings(settings).blockForRecord(record.get());
+}
+
+FreeformAddressRules FreeformAddressRules::ofSettings(const DatafileSettingsData &settings)
+{
+    FreeformAddressRules rules;
+    rules.startsAtLineNumber = settings.addressStartsAtLineNumber();
+    rules.startingLine = settings.addressBlockStartingLine();
+    rules.marker = settings.addressSpecialCharacter();
+    rules.fixedLineCount = settings.addressFixedLineCount();
+    rules.lineCount = settings.addressBlockLineCount();
+    return rules;
+}
+
+QString FreeformAddressRules::blockForRecord(const RecordData *record) const
+{
+    if (!record)
+        return QString();
     const QString original = record->textString();
     if (original.size() < 2)
         return QString();
@@ -100,14 +118,11 @@ QString freeformAddressBlockForRecord(const DatafileSettingsData &settings, cons
     const QString text = withUnixLineBreaks(original);
     const qsizetype length = text.size();
 
-    const qint64 startLine = settings.addressStartsAtLineNumber()
-                                 ? settings.addressBlockStartingLine()
-                                 : lineFollowingLineWithStringInText(settings.addressSpecialCharacter(), text);
-    const qsizetype start = startLine < 2 ? 0 : stepOverLines(text, 0, startLine - 1);
+    const qint64 firstLine = startsAtLineNumber ? startingLine : lineFollowingLineWithStringInText(marker, text);
+    const qsizetype start = firstLine < 2 ? 0 : stepOverLines(text, 0, firstLine - 1);
 
     qsizetype blockLength = 0;
-    if (settings.addressFixedLineCount()) {
-        const qint64 lineCount = settings.addressBlockLineCount();
+    if (fixedLineCount) {
         if (lineCount >= 1)
             blockLength = stepOverLines(text, start, lineCount) - start;
     } else {
@@ -194,6 +209,13 @@ QString DatafileDocument::addressBlockAtIndex(qint64 index) const
 QString DatafileDocument::freeformAddressBlockForRecord(const RecordDataPtr &record) const
 {
     return ::freeformAddressBlockForRecord(*m_datafileSettings, record);
+}
+
+std::function<QString(const RecordDataPtr &record)> DatafileDocument::sharedFreeformAddressBlocks() const
+{
+    return [rules = FreeformAddressRules::ofSettings(*m_datafileSettings)](const RecordDataPtr &record) {
+        return rules.blockForRecord(record.get());
+    };
 }
 
 QString DatafileDocument::fieldBasedAddressBlockForRecord(qint64 index) const

@@ -21,6 +21,19 @@ QString addressBlockForRecord(const DatafileSettingsData &settings, const std::s
 // starting-line / marker and fixed-count / empty-line rules of the settings.
 QString freeformAddressBlockForRecord(const DatafileSettingsData &settings, const std::shared_ptr<RecordData> &record);
 
+// Those rules read from the settings once: cutting blocks by them then reads
+// nothing but each record's text, so that threads may share them.
+struct FreeformAddressRules {
+    bool startsAtLineNumber = true;
+    qint64 startingLine = 1;
+    QString marker;
+    bool fixedLineCount = false;
+    qint64 lineCount = 0;
+
+    static FreeformAddressRules ofSettings(const DatafileSettingsData &settings);
+    QString blockForRecord(const RecordData *record) const;
+};
+
 // The block built from the settings' address layout and the record's fields,
 // with empty lines and leading ", " cleaned away.
 QString fieldBasedAddressBlockForRecord(const DatafileSettingsData &settings, const std::shared_ptr<RecordData> &record);

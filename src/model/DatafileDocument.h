@@ -98,6 +98,8 @@ public:
     // ---- address blocks and field contents, by selection index of the first window
     QString addressBlockAtIndex(qint64 index) const;
     QString freeformAddressBlockForRecord(const RecordDataPtr &record) const;
+    // The same blocks by the settings as they are now, for threads to share.
+    std::function<QString(const RecordDataPtr &record)> sharedFreeformAddressBlocks() const;
     QString fieldBasedAddressBlockForRecord(qint64 index) const;
     std::optional<QString> contentOfFieldInRecord(const QString &fieldName, qint64 index) const;
 

@@ -187,6 +187,13 @@ QString SortedData::freeformAddressBlock(const RecordDataPtr &record) const
     return m_addressBlock(record);
 }
 
+QString SortedData::freeformAddressBlock(const TermContext &context, const RecordDataPtr &record) const
+{
+    if (context.addressBlocks && record)
+        return context.addressBlocks(record);
+    return freeformAddressBlock(record);
+}
+
 SortedData::TermContext SortedData::termContext(const SortCriteriaData &criteria) const
 {
     TermContext context;
@@ -217,7 +224,7 @@ std::optional<QString> SortedData::termForFieldRecord(const QString &identifier,
     if (identifier == kWord)
         return wordTerm(context, record);
     if (identifier == kPostal)
-        return postalTerm(record);
+        return postalTerm(context, record);
     return recordTerm(identifier, record.get(), context);
 }
 
@@ -343,10 +350,13 @@ std::shared_ptr<SortedData::SortWork> SortedData::prepareSort(bool withSelection
     // Only the terms that read a record's address block need a share of the record.
     w.needsShare = w.pseudoField ? needsRecordShare(*w.pseudoField)
                                  : needsRecordShare(w.primary) || needsRecordShare(w.secondary);
-    w.readsAddressBlocks =
+    const bool readsAddressBlocks =
         hasDocument()
         && (w.pseudoField ? readsAddressBlock(*w.pseudoField, *criteria)
                           : readsAddressBlock(w.primary, *criteria) || readsAddressBlock(w.secondary, *criteria));
+    if (readsAddressBlocks && m_sharedAddressBlocks)
+        w.context.addressBlocks = m_sharedAddressBlocks();
+    w.readsAddressBlocks = readsAddressBlocks && !w.context.addressBlocks;
     return work;
 }
 
@@ -475,6 +485,14 @@ bool SortedData::applySort(SortWork &w, QStringList *selectedIdentifiers)
     if (selectedIdentifiers && w.withSelection)
         reorderSelection(w, *selectedIdentifiers);
     return true;
+}
+
+QStringList SortedData::selectedIdentifiersInOrder(const SortWork &work)
+{
+    QStringList selected;
+    if (work.ordered && work.withSelection)
+        reorderSelection(work, selected);
+    return selected;
 }
 
 // The selected identifiers in the new order; the list handed in is written

@@ -46,28 +46,40 @@ public:
     struct SortWork;
     std::shared_ptr<SortWork> prepareSort(bool withSelection) const;
     // Whether the work reads the document's address blocks, which only the
-    // document's own thread builds: then it must run there.
+    // document's own thread builds (the document offers no source that threads
+    // may share): then it must run there.
     static bool sortReadsAddressBlocks(const SortWork &work);
     // False when stopped (control's Stop) or the entries are not those the
     // work was prepared for; nothing is changed either way.
     bool workOutSort(SortWork &work, LongJob::Control *control) const;
     // False, and nothing changed, when the order was not worked out in full.
     bool applySort(SortWork &work, QStringList *selectedIdentifiers);
+    // The identifiers of the selected entries in the order worked out (for work
+    // prepared withSelection): the selection list the sort will leave.
+    static QStringList selectedIdentifiersInOrder(const SortWork &work);
 
     DatafileRecordsDataPtr records() const { return m_records; }
     void setRecords(const DatafileRecordsDataPtr &records) { m_records = records; }
 
-    // The document whose address blocks the sort terms read. Nothing: every
-    // address block is empty.
-    void setDocument(AddressBlockSource freeformAddressBlock) { m_addressBlock = std::move(freeformAddressBlock); }
+    // The document whose address blocks the sort terms read, on its own
+    // thread. Nothing: every address block is empty.
+    void setDocument(AddressBlockSource freeformAddressBlock)
+    {
+        m_addressBlock = std::move(freeformAddressBlock);
+        m_sharedAddressBlocks = nullptr;
+    }
     // Any document with freeformAddressBlockForRecord(record); a QObject one is
-    // watched, so a document that goes away leaves empty address blocks.
+    // watched, so a document that goes away leaves empty address blocks. One
+    // that also has sharedFreeformAddressBlocks() (a source that threads may
+    // share) is asked for it as each sort is prepared, so that the terms that
+    // read address blocks are worked out side by side, on a worker too.
     template<class Document>
         requires requires(const Document *document, const RecordDataPtr &record) {
             { document->freeformAddressBlockForRecord(record) } -> std::convertible_to<QString>;
         }
     void setDocument(const Document *document)
     {
+        m_sharedAddressBlocks = nullptr;
         if (!document) {
             m_addressBlock = nullptr;
         } else if constexpr (std::is_base_of_v<QObject, Document>) {
@@ -75,10 +87,16 @@ public:
             m_addressBlock = [guarded](const RecordDataPtr &record) {
                 return guarded ? QString(guarded->freeformAddressBlockForRecord(record)) : QString();
             };
+            if constexpr (requires { AddressBlockSource(document->sharedFreeformAddressBlocks()); })
+                m_sharedAddressBlocks = [guarded] {
+                    return guarded ? AddressBlockSource(guarded->sharedFreeformAddressBlocks()) : AddressBlockSource();
+                };
         } else {
             m_addressBlock = [document](const RecordDataPtr &record) {
                 return QString(document->freeformAddressBlockForRecord(record));
             };
+            if constexpr (requires { AddressBlockSource(document->sharedFreeformAddressBlocks()); })
+                m_sharedAddressBlocks = [document] { return AddressBlockSource(document->sharedFreeformAddressBlocks()); };
         }
     }
     bool hasDocument() const { return bool(m_addressBlock); }
@@ -131,9 +149,11 @@ protected:
     // What the terms of one sort share, worked out once.
     struct TermContext;
     TermContext termContext(const SortCriteriaData &criteria) const;
+    // A record's freeform address block through the sort's own source when it has one.
+    QString freeformAddressBlock(const TermContext &context, const RecordDataPtr &record) const;
     QString nameTerm(const TermContext &context, const RecordDataPtr &record) const;
     QString wordTerm(const TermContext &context, const RecordDataPtr &record) const;
-    QString postalTerm(const RecordDataPtr &record) const;
+    QString postalTerm(const TermContext &context, const RecordDataPtr &record) const;
     std::optional<QString> termForFieldRecord(const QString &identifier, const RecordDataPtr &record,
                                               const TermContext &context) const;
 
@@ -145,6 +165,7 @@ private:
 
     DatafileRecordsDataPtr m_records;
     AddressBlockSource m_addressBlock;
+    std::function<AddressBlockSource()> m_sharedAddressBlocks;
     FieldListProvider m_fieldListProvider;
 };
 

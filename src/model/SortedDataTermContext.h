@@ -18,4 +18,7 @@ struct SortedData::TermContext {
     // The field list, for the all-fields term.
     QStringList fieldIdentifiers;
     bool fieldIdentifiersRead = false;
+    // Where the address blocks come from when threads may share it; nothing:
+    // from the document, on its own thread.
+    AddressBlockSource addressBlocks;
 };

@@ -251,7 +251,7 @@ QString SortedData::wordOnLine(const RecordDataPtr &record) const
 
 QString SortedData::postalCode(const RecordDataPtr &record) const
 {
-    return postalTerm(record);
+    return postalTerm(TermContext(), record);
 }
 
 QString SortedData::nameTerm(const TermContext &context, const RecordDataPtr &record) const
@@ -262,7 +262,7 @@ QString SortedData::nameTerm(const TermContext &context, const RecordDataPtr &re
     if (context.nameLineNumber == SortCriteriaData::LastLineOfText) {
         line = lastLine(text);
     } else if (context.nameLineNumber == SortCriteriaData::LastLineOfAddressBlock) {
-        block = freeformAddressBlock(record);
+        block = freeformAddressBlock(context, record);
         line = lastLine(block);
     } else {
         line = lineFromTop(text, context.nameLineNumber);
@@ -319,11 +319,11 @@ QString SortedData::wordTerm(const TermContext &context, const RecordDataPtr &re
         line = lineFromTop(source, context.wordLineNumber);
         break;
     case SortCriteriaData::FromBottomOfAddressBlock:
-        source = freeformAddressBlock(record);
+        source = freeformAddressBlock(context, record);
         line = lineFromBottom(source, context.wordLineNumber);
         break;
     case SortCriteriaData::FromTopOfAddressBlock:
-        source = freeformAddressBlock(record);
+        source = freeformAddressBlock(context, record);
         line = lineFromTop(source, context.wordLineNumber);
         break;
     default:
@@ -334,11 +334,11 @@ QString SortedData::wordTerm(const TermContext &context, const RecordDataPtr &re
     return asString(word);
 }
 
-QString SortedData::postalTerm(const RecordDataPtr &record) const
+QString SortedData::postalTerm(const TermContext &context, const RecordDataPtr &record) const
 {
     static const QStringList countries = {QStringLiteral("Canada"), QStringLiteral("U.S.A."), QStringLiteral("USA"),
                                           QStringLiteral("United States of America"), QStringLiteral("States")};
-    const QString block = freeformAddressBlock(record);
+    const QString block = freeformAddressBlock(context, record);
     QStringView line = lastLine(block);
     QStringView word = lastWord(line);
     if (countries.contains(word)) {

@@ -4,6 +4,7 @@
 
 #include <QSet>
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -132,16 +133,26 @@ void SubsetSortedData::selectionChanged()
 
 qsizetype SubsetSortedData::indexOfIdentifier(const QString &identifier) const
 {
+    // Looked for side by side; the first entry that has it wins, so a piece
+    // stops once an earlier one has found it.
     const qsizetype size = m_sortedArray->size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const plist::DictionaryPtr entry = m_sortedArray->at(i).toDictionary();
-        if (!entry)
-            continue;
-        const plist::Value *stored = entry->find_ptr(kIdentifier);
-        if (stored && stored->isString() ? stored->toString() == identifier : identifier.isEmpty())
-            return i;
-    }
-    return -1;
+    const plist::Value *entries = std::as_const(m_sortedArray->items()).data();
+    std::atomic<qsizetype> first = size;
+    parallel::forPieces(size_t(size), 8192, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to && qsizetype(i) < first.load(std::memory_order_relaxed); ++i) {
+            const plist::Dictionary *entry = entries[i].dictionaryIf();
+            if (!entry)
+                continue;
+            const plist::Value *stored = entry->find_ptr(kIdentifier);
+            const QString *text = stored ? stored->stringIf() : nullptr;
+            if (text ? *text == identifier : identifier.isEmpty()) {
+                for (qsizetype seen = first; qsizetype(i) < seen && !first.compare_exchange_weak(seen, qsizetype(i));)
+                    ;
+                return;
+            }
+        }
+    });
+    return first < size ? first.load() : -1;
 }
 
 RecordDataPtr SubsetSortedData::recordForIdentifier(const QString &identifier) const

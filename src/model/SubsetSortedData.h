@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -167,6 +168,9 @@ private:
     bool selectsEveryEntry() const;
     // Stores a selection list made from the flags just written.
     void setSelection(QStringList &&identifiers);
+    // Calls write with every entry and its catalog index, side by side, then
+    // rebuilds the selection list from the flags written.
+    void rewriteFlags(const std::function<void(plist::Dictionary &entry, size_t index)> &write);
 
     QStringList m_selectedIdentifiers;
     mutable QHash<QString, qint64> m_selectedIndex;  // built after a few questions, after each change

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -186,6 +187,19 @@ std::vector<char> SubsetSortedData::chosenByCriteriaFromOmitted(const SubsetSort
     return chosen;
 }
 
+void SubsetSortedData::rewriteFlags(const std::function<void(plist::Dictionary &entry, size_t index)> &write)
+{
+    // Each entry is a dictionary of its own, so that the pieces write apart;
+    // the selection list then follows the flags written.
+    const plist::Value *items = std::as_const(m_sortedArray->items()).data();
+    parallel::forPieces(size_t(m_sortedArray->size()), kTestsPerWorker, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (const plist::DictionaryPtr entry = items[i].toDictionary())
+                write(*entry, i);
+    });
+    rebuildSelectedIdentifiers();
+}
+
 bool SubsetSortedData::selectChosenWithCriteriaFromOmitted(const std::vector<char> &chosen,
                                                            const SubsetSortCriteriaDataPtr &criteria, bool fromOmitted)
 {
@@ -194,22 +208,11 @@ bool SubsetSortedData::selectChosenWithCriteriaFromOmitted(const std::vector<cha
     // A large datafile is often selected all over again (synchronising does it): spare the rewrite.
     if (selectAllRecords && selectsEveryEntry())
         return true;
-    // The flags and the selection list are written in order, as rebuilding the list would.
-    const QList<plist::Value> &items = std::as_const(m_sortedArray->items());
-    QStringList selected;
-    selected.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const plist::DictionaryPtr entry = items[i].toDictionary();
-        if (!entry)
-            continue;
-        const bool old = flag(*entry, kCurrentlySelected);
-        const bool now = selectAllRecords
-                         || (old != fromOmitted ? size_t(i) < chosen.size() && chosen[size_t(i)] : old);
-        setFlags(*entry, now, old);
-        if (now)
-            selected.append(identifierOfEntry(items[i]));
-    }
-    setSelection(std::move(selected));
+    rewriteFlags([&](plist::Dictionary &entry, size_t i) {
+        const bool old = flag(entry, kCurrentlySelected);
+        const bool now = selectAllRecords || (old != fromOmitted ? i < chosen.size() && chosen[i] : old);
+        setFlags(entry, now, old);
+    });
 
     if (countSelected() == 0 && count() > 0) {
         NotificationCenter::defaultCenter().post(selectionWouldBeEmptyErrorNotification, this);
@@ -308,41 +311,29 @@ bool SubsetSortedData::selectHoldingForFind(const std::vector<char> &holding)
 
 bool SubsetSortedData::revertToPrevious()
 {
-    QStringList selected;
-    for (const plist::Value &value : std::as_const(m_sortedArray->items())) {
-        const plist::DictionaryPtr entry = value.toDictionary();
-        if (!entry)
-            continue;
-        const bool now = flag(*entry, kPreviouslySelected);
-        setFlags(*entry, now, flag(*entry, kCurrentlySelected));
-        if (now)
-            selected.append(identifierOfEntry(value));
-    }
-    setSelection(std::move(selected));
+    rewriteFlags([](plist::Dictionary &entry, size_t) {
+        setFlags(entry, flag(entry, kPreviouslySelected), flag(entry, kCurrentlySelected));
+    });
     return !(count() > 0 && countSelected() == 0);
 }
 
 bool SubsetSortedData::switchToOmitted()
 {
-    qsizetype selectedCount = 0;
-    for (const plist::Value &value : std::as_const(m_sortedArray->items())) {
-        const plist::DictionaryPtr entry = value.toDictionary();
-        if (entry && flag(*entry, kCurrentlySelected))
-            ++selectedCount;
-    }
+    const plist::Value *items = std::as_const(m_sortedArray->items()).data();
+    std::atomic<qsizetype> selectedCount = 0;
+    parallel::forPieces(size_t(m_sortedArray->size()), kTestsPerWorker, [&](size_t from, size_t to) {
+        qsizetype selected = 0;
+        for (size_t i = from; i < to; ++i) {
+            const plist::Dictionary *entry = items[i].dictionaryIf();
+            selected += entry && flag(*entry, kCurrentlySelected);
+        }
+        selectedCount += selected;
+    });
     if (selectedCount == count())
         return false;
-    QStringList selected;
-    for (const plist::Value &value : std::as_const(m_sortedArray->items())) {
-        const plist::DictionaryPtr entry = value.toDictionary();
-        if (!entry)
-            continue;
-        const bool now = !flag(*entry, kCurrentlySelected);
-        entry->insert(kCurrentlySelected, plist::Value(now));
-        if (now)
-            selected.append(identifierOfEntry(value));
-    }
-    setSelection(std::move(selected));
+    rewriteFlags([](plist::Dictionary &entry, size_t) {
+        entry.insert(kCurrentlySelected, plist::Value(!flag(entry, kCurrentlySelected)));
+    });
     return true;
 }
 

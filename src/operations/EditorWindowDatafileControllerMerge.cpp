@@ -9,6 +9,7 @@
 #include "DatafileTreeReading.h"
 #include "DocumentController.h"
 #include "EditorWindowController.h"
+#include "LongJob.h"
 #include "ModalPresenter.h"
 #include "RecordNumberSheets.h"
 #include "Strings.h"
@@ -22,6 +23,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -177,19 +179,17 @@ EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QStri
 
     // 6. and 7. The incoming catalog is walked no further than it goes.
     w->endEditing();
-    w->session().selectAllRecords();
-    w->session().goToLastRecord();
     const qint64 walked = incomingCatalog ? qMin<qint64>(n, incomingCatalog->size()) : 0;
     const bool mobile = w->isMobile();
-    const qint64 before = catalog->count();
     QHash<QString, qsizetype> fieldPositions;
     for (qsizetype j = 0; j < incomingFields.size(); ++j)
         fieldPositions.insert(incomingFields.at(j), j);
     // The records are made side by side from the incoming file, which is only
-    // read; they are stored in the incoming catalog's order afterwards.
+    // read, on a long job's worker; they are stored in the incoming catalog's
+    // order afterwards. Until then Stop merges nothing, and says nothing.
     std::vector<RecordDataPtr> made(static_cast<size_t>(walked));
     std::vector<plist::Value> entries(made.size());  // their catalog entries
-    parallel::forPieces(made.size(), 2048, [&](size_t from, size_t to) {
+    const auto makeIncomingRecords = [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             const RecordDataPtr record = RecordData::record();
             const plist::Dictionary *entry = incomingCatalog->at(qsizetype(i)).dictionaryIf();
@@ -218,16 +218,47 @@ EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QStri
             entries[i] = plist::Value(SubsetSortedData::catalogDictionaryWithIdentifier(record->identifier()));
             made[i] = record;
         }
-    });
+    };
+    // Each run of records is made into entries of the collection where it is
+    // made, so that storing them on this thread only looks them up.
+    constexpr size_t kRun = 2048;
+    const size_t runs = (made.size() + kRun - 1) / kRun;
+    std::vector<DatafileRecordsData::NewEntries> newEntries(runs);
+    std::atomic<qint64> madeCount = 0;
+    const auto makeRecords = [&](LongJob::Control &control) {
+        parallel::forPieces(runs, 1, [&](size_t fromRun, size_t toRun) {
+            for (size_t run = fromRun; run < toRun && !control.stopRequested(); ++run) {
+                const size_t from = run * kRun;
+                const size_t to = std::min(made.size(), from + kRun);
+                makeIncomingRecords(from, to);
+                for (size_t i = from; i < to; ++i) {
+                    const QString identifier = made[i]->identifier();
+                    newEntries[run].add(std::move(made[i]), identifier);
+                }
+                control.setProgress(madeCount += qint64(to - from), walked);
+            }
+        });
+    };
+    LongJob making(w->window(), localizedString(QStringLiteral("Merging…")));
+    making.setStoppable(true);
+    if (making.run(walked, makeRecords) == LongJob::Outcome::Stopped) {
+        MergeResult none;
+        none.readable = false;
+        return none;
+    }
+    w->session().selectAllRecords();
+    w->session().goToLastRecord();
+    const qint64 before = catalog->count();
     const DatafileRecordsDataPtr collection = document->datafileRecords();
     collection->reserve(collection->count() + qsizetype(made.size()));
     catalog->sortedArray()->reserve(catalog->sortedArray()->size() + qsizetype(made.size()));
-    for (size_t i = 0; i < made.size(); ++i) {
-        collection->setRecordForIdentifier(made[i], made[i]->identifier());
-        catalog->sortedArray()->append(std::move(entries[i]));
-    }
+    for (DatafileRecordsData::NewEntries &run : newEntries)
+        collection->storeNewEntries(std::move(run));
+    for (plist::Value &entry : entries)
+        catalog->sortedArray()->append(std::move(entry));
     const qsizetype added = qsizetype(made.size());
     made.clear();
+    newEntries.clear();
     // The incoming file is not read again: it is let go of beside the rest of
     // the merge (its strings are shared with the new records, whose shares are
     // counted atomically), and the merge waits for that before it returns.
@@ -239,8 +270,10 @@ EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QStri
     }
     catalog->rebuildSelectedIdentifiers();
 
-    // 8.
-    const qint64 removed = mode == 1 ? 0 : w->session().stripDuplicateRecords(true);
+    // 8. The records are stored: stopping now would leave the merge half made,
+    // so the duplicates are found with the progress shown and no Stop.
+    LongJob removing(w->window(), localizedString(QStringLiteral("Merging…")));
+    const qint64 removed = mode == 1 ? 0 : w->session().stripDuplicateRecords(true, &removing);
     // 9. The removal may also take duplicates that were here before.
     if (catalog->count() > before) {
         if (removed == 0)

@@ -231,17 +231,26 @@ qint64 DatafileSession::stripDuplicateRecords(bool compareRTFD, LongJob *job, bo
     if (!doc || !m_catalog)
         return 0;
     const plist::ArrayPtr saved = m_catalog->pushCatalog();
-    sortDatafileByWholeRecord();
+    const QKSortCriteriaDataPtr criteriaBefore = m_catalog->criteria();
+    // The whole-record order is worked out with the duplicates, on the job's
+    // worker when there is one, and put in place once they are all found.
+    auto wholeRecord = SortCriteriaData::criteria();
+    wholeRecord->setCompareSelector(SortCriteriaData::AllFieldsKind);
+    m_catalog->setCriteria(wholeRecord);
+    const std::shared_ptr<SortedData::SortWork> sortWork = m_catalog->prepareSort(true);
 
     const QStringList identifiers = fieldIdentifiers();
     const DuplicateTest test{identifiers, compareRTFD};
 
     // Every record's key is worked out side by side; the records are read, never changed.
-    const QStringList order = m_catalog->selectedIdentifiers();
+    QStringList order;
     const DatafileRecordsDataPtr collection = doc->datafileRecords();
-    const size_t selected = size_t(order.size());
     QStringList removed;
     const auto findDuplicates = [&](LongJob::Control &control) {
+        if (!m_catalog->workOutSort(*sortWork, &control))
+            return;
+        order = SortedData::selectedIdentifiersInOrder(*sortWork);
+        const size_t selected = size_t(order.size());
         std::vector<const RecordData *> records(selected);
         std::vector<std::pair<size_t, size_t>> keys(selected);  // (key, position)
         parallel::forPieces(selected, 4096, [&](size_t from, size_t to) {
@@ -317,18 +326,20 @@ qint64 DatafileSession::stripDuplicateRecords(bool compareRTFD, LongJob *job, bo
             [&](size_t i) { return records[i]->identifier(); });
     };
     // Nothing is taken out before the duplicates are all found: a stop until
-    // then leaves the records and their order as they were.
-    if (job && job->run(qint64(selected), findDuplicates) == LongJob::Outcome::Stopped) {
+    // then leaves the records, their order and the criteria as they were.
+    if (job && job->run(m_catalog->count(), findDuplicates) == LongJob::Outcome::Stopped) {
         if (stopped)
             *stopped = true;
         m_catalog->popCatalog(saved);
         m_catalog->rebuildSelectedIdentifiers();
+        m_catalog->setCriteria(criteriaBefore);
         return 0;
     }
     if (!job) {
         LongJob here(nullptr, QString());
         here.run(0, findDuplicates);
     }
+    m_catalog->finishSort(*sortWork);
     // Every window (this one too) takes them from the catalog it shares and from its history.
     postWillDeleteRecords(doc, removed);
     // The records are found side by side, taken out here, and let go of side by

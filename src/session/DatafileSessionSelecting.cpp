@@ -132,12 +132,13 @@ bool DatafileSession::sortRecordsWithCriteria(const SortCriteriaDataPtr &criteri
     writeBackShownRecord();
     const QKSortCriteriaDataPtr before = m_catalog->criteria();
     m_catalog->setCriteria(criteria);
-    // The name, word and postal code terms read the document's address blocks.
+    // The name, word and postal code terms read the document's address blocks,
+    // by its settings read here as the sort is prepared.
     m_catalog->setDocument(document());
     const std::shared_ptr<SortedData::SortWork> work = m_catalog->prepareSort(true);
     // The order is worked out on the job's worker, reading the records and the
-    // catalog, which nothing changes meanwhile; only the address blocks are
-    // built here, so a sort that reads them runs here.
+    // catalog, which nothing changes meanwhile; a sort by address blocks that
+    // only the document's thread builds runs here.
     bool stopped = false;
     if (job && !SortedData::sortReadsAddressBlocks(*work)) {
         stopped = job->run(m_catalog->count(), [&](LongJob::Control &control) {

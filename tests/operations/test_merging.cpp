@@ -1,16 +1,19 @@
 // Merging another datafile from the File menu: the Combine Files sheet, the
 // file chosen, its fields matched by position, the datafile saved and opened
-// again, and what the alert over the new window says.
+// again, and what the alert over the new window says; a large merge's long
+// jobs, their sheets and what Stop leaves.
 
 #include "records_test_support.h"
 
 #include "EditorWindowDatafileController.h"
 #include "EditorProgressSheet.h"
 #include "LongJob.h"
+#include "LongJobSheets.h"
 #include "RecordNumberSheets.h"
 #include "sheet_controls_test_support.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTimer>
@@ -75,6 +78,8 @@ EditorWindowController *editorAt(const QString &path)
     return nullptr;
 }
 
+const QString kManyIncoming = QStringLiteral("CDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+
 }  // namespace
 
 class TestMerging : public QObject {
@@ -89,6 +94,17 @@ class TestMerging : public QObject {
         m_driver->advanceClock(1.1);
         return wc;
     }
+    // An incoming file of kManyIncoming's records (C among them); null when it
+    // and the datafile, and so the two merged, are not under a long job's item
+    // a record (a thousand bytes of a file): the long-job tests read them here.
+    QString manyIncoming(const QString &name, const QString &datafile)
+    {
+        const QString path = writeIncoming(m_files.filePath(name), kManyIncoming, 2);
+        if ((QFileInfo(datafile).size() + QFileInfo(path).size()) / 1000 >= kManyIncoming.size())
+            return QString();
+        return path;
+    }
+
     // The sheet answered with the mode, the file chosen.
     void answerMerge(qint64 mode, const QString &incoming)
     {
@@ -147,6 +163,104 @@ private Q_SLOTS:
         QVERIFY(!wc->document()->isDocumentEdited());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
+    }
+
+    // Past the read, the incoming records are made on a long job (Stop: nothing
+    // merged, saved or told), and the duplicates are found on another without
+    // Stop, the records being stored by then. The jobs are made long by their
+    // start delay; the files are read here and now.
+    void stopWhileMakingTheRecordsMergesNothing_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("the Stop button") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void stopWhileMakingTheRecordsMergesNothing()
+    {
+        QFETCH(bool, escape);
+        QString path;
+        EditorWindowController *wc = open(letters(QStringLiteral("ABC")), &path);
+        QVERIFY(wc);
+        const QString other = manyIncoming(QStringLiteral("other.nv3"), path);
+        QVERIFY(!other.isEmpty());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        const auto restore = qScopeGuard([] { LongJobSheets::reset(); });
+        LongJobSheets sheets;
+        sheets.start();
+        LongJob::setItemsForWorkerForTesting(kManyIncoming.size());
+        sheets.stopEach(escape);
+        answerMerge(0, other);
+        m_driver->leaveSheetOpen();
+        QVERIFY(perform(wc, QStringLiteral("mergeDatafiles:")));
+        QVERIFY(m_driver->waitForIdle());
+        QVERIFY(WriteQueue::waitForAll(10000));
+        QCOMPARE(sheets.shown, QStringList{QStringLiteral("Merging… [Stop]")});
+        QCOMPARE(sheets.stoppedOn, wc->window());
+        QCOMPARE(m_driver->alertMessages(), QStringList());
+        QCOMPARE(editorAt(path), wc);
+        QCOMPARE(catalogNames(wc).join(QString()), QStringLiteral("ABC"));
+        QCOMPARE(wc->session().indexOfShownRecord(), qint64(0));
+        QVERIFY(!wc->document()->isDocumentEdited());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(LongJob::sheetUp(), nullptr);
+    }
+
+    // Behind the sheets to the end: what the merge here and now merges.
+    void aLongMergeMergesAsEver_data()
+    {
+        QTest::addColumn<qint64>("mode");
+        QTest::addColumn<QStringList>("sheetsShown");
+        QTest::newRow("appended, the duplicates removed")
+            << qint64(0) << QStringList{QStringLiteral("Merging… [Stop]"), QStringLiteral("Merging… []")};
+        QTest::newRow("put first, the duplicates kept") << qint64(1) << QStringList{QStringLiteral("Merging… [Stop]")};
+    }
+    void aLongMergeMergesAsEver()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(qint64, mode);
+        QFETCH(QStringList, sheetsShown);
+        const auto restore = qScopeGuard([] { LongJobSheets::reset(); });
+        QStringList names[2], told[2];
+        for (const bool long_ : {false, true}) {
+            QString path;
+            EditorWindowController *wc = open(letters(QStringLiteral("ABC")), &path);
+            QVERIFY(wc);
+            const QString other = manyIncoming(QStringLiteral("other%1.nv3").arg(int(long_)), path);
+            QVERIFY(!other.isEmpty());
+            LongJobSheets sheets;
+            if (long_) {
+                sheets.start();
+                LongJob::setItemsForWorkerForTesting(kManyIncoming.size());
+                // Long enough for each sheet to come up (after half a second).
+                LongJob::setStartDelayForTesting(800ms);
+            }
+            answerMerge(mode, other);
+            if (long_)
+                for (qsizetype i = 0; i < sheetsShown.size(); ++i)
+                    m_driver->leaveSheetOpen();
+            m_driver->answerAlertButton(QStringLiteral("OK"), QStringLiteral("Added "));
+            QVERIFY(perform(wc, QStringLiteral("mergeDatafiles:")));
+            QVERIFY(m_driver->waitForIdle());
+            QVERIFY(WriteQueue::waitForAll(10000));
+            // Then the datafile saved is opened again, which may take long too.
+            const QStringList merging = sheets.shown.filter(QRegularExpression(QStringLiteral("^Merging")));
+            QCOMPARE(merging, long_ ? sheetsShown : QStringList());
+            QCOMPARE(sheets.shown.mid(0, merging.size()), merging);
+            EditorWindowController *reopened = editorAt(path);
+            QVERIFY(reopened);
+            names[long_] = catalogNames(reopened);
+            told[long_] = m_driver->alertMessages();
+            closeAllDocuments(*m_driver);
+            m_driver->clearRecords();
+            LongJobSheets::reset();
+        }
+        QCOMPARE(names[1], names[0]);
+        QCOMPARE(told[1], told[0]);
+        QCOMPARE(names[0].size(), mode == 0 ? 3 + kManyIncoming.size() - 1 : 3 + kManyIncoming.size());
     }
 
     void mergingInEitherMode_data()
