@@ -16,11 +16,6 @@
 
 namespace plist {
 
-std::optional<Value> read(const QByteArray &data, QString *error, ReadNotes *notes)
-{
-    return read(data, error, notes, ReadOptions());
-}
-
 std::optional<Value> read(const QByteArray &data, QString *error, ReadNotes *notes, const ReadOptions &options)
 {
     if (data.startsWith("bplist")) {

@@ -768,11 +768,6 @@ private:
 
 }  // namespace
 
-std::optional<Value> readXml(const QByteArray &data, QString *error, ReadNotes *notes)
-{
-    return readXml(data, error, notes, ReadOptions());
-}
-
 std::optional<Value> readXml(const QByteArray &data, QString *error, ReadNotes *notes, const ReadOptions &options)
 {
     if (notes)
