@@ -42,8 +42,9 @@ struct Date {
 enum class Kind { Null, Bool, Integer, Real, String, Date, Data, Array, Dictionary };
 
 // A string kept as its UTF-8 bytes, for a long text that is mostly ASCII: half
-// the memory of UTF-16. Only made from bytes that decode to a string which
-// encodes back to the same bytes (see Value::utf8String).
+// the memory of UTF-16. Only made where asked for (Value::utf8String, a reader's
+// ReadOptions), and only from bytes that decode to a string which encodes back
+// to the same bytes.
 struct Utf8String {
     QByteArray bytes;
 };
@@ -68,9 +69,9 @@ public:
     Value(QByteArray &&d) : m_v(std::move(d)) {}
     Value(ArrayPtr a);
     Value(DictionaryPtr d);
-    // A string held as UTF-8 when it can be held so exactly (no lone surrogate),
-    // else as a QString: either way a value of kind String whose toString() is
-    // the text.
+    // A string held as UTF-8 when it can be held so exactly (no lone surrogate,
+    // nothing isExactUtf8 refuses), else as a QString: either way a value of kind
+    // String whose toString() is the text.
     static Value utf8String(const QString &text);
     // The same from UTF-8 bytes: held as they are when they are well-formed UTF-8
     // that comes back byte for byte from the string they decode to; otherwise the
