@@ -24,6 +24,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A datafile's records hold their plain text as UTF-8 (RecordData): read so
+// from the file's bytes, it never passes through UTF-16.
+const plist::ReadOptions &datafileReading()
+{
+    static const plist::ReadOptions options{QStringLiteral("TextString")};
+    return options;
+}
+
 struct Parse {
     std::optional<plist::Value> value;
     QString reason;
@@ -127,7 +135,7 @@ void run(const OfferPtr &offer, const QString &key)
                 joined.append(piece);
             data = &joined;
         }
-        parse.value = plist::read(*data, &parse.reason, &parse.notes);
+        parse.value = plist::read(*data, &parse.reason, &parse.notes, datafileReading());
     }
     Parse leftover;
     QList<QByteArray> pieces;
@@ -294,7 +302,7 @@ std::optional<plist::Value> readFile(const QString &path, QString *error, plist:
                                              return std::move(parse->value);
                                          }
                                      }
-                                     return plist::read(data, reason, readNotes);
+                                     return plist::read(data, reason, readNotes, datafileReading());
                                  });
     // A file that could not be read at all still ends the offer made for this read.
     if (offered)

@@ -18,6 +18,14 @@ const QByteArray &emptyData()
     return empty;
 }
 
+// The text as the record holds it: a string as UTF-8 where it can be (an empty
+// one as it is), any other value as it is, to be written back unchanged.
+plist::Value heldText(const plist::Value &value)
+{
+    const QString *text = value.stringIf();
+    return text && !text->isEmpty() ? plist::Value::utf8String(*text) : value;
+}
+
 }  // namespace
 
 // The fields dictionary is made when first asked for: a loaded record gets its own anyway.
@@ -47,7 +55,7 @@ bool RecordData::loadValueForKey(const QString &key, const plist::Value &value)
         return true;
     }
     if (key == kTextString) {
-        storedForChange(TextStringSlot) = value;
+        storedForChange(TextStringSlot) = heldText(value);
         return true;
     }
     if (key == kTextRTFD) {
@@ -78,9 +86,22 @@ QString RecordData::textString() const
     return stored(TextStringSlot).toString(emptyString());
 }
 
+const QString &RecordData::textStringIn(QString &buffer) const
+{
+    const QString *text = stored(TextStringSlot).stringIn(buffer);
+    return text ? *text : emptyString();
+}
+
+bool RecordData::isTextStringEmpty() const
+{
+    const plist::Value &text = stored(TextStringSlot);
+    const QByteArray *utf8 = text.utf8If();
+    return utf8 ? utf8->isEmpty() : text.toString().isEmpty();
+}
+
 void RecordData::setTextString(const QString &text)
 {
-    storedForChange(TextStringSlot) = text;
+    storedForChange(TextStringSlot) = text.isEmpty() ? plist::Value(text) : plist::Value::utf8String(text);
 }
 
 QByteArray RecordData::textRTFD() const

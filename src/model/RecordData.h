@@ -29,8 +29,18 @@ public:
     // Stores the dictionary itself (nothing stores an empty one).
     void setFields(const plist::DictionaryPtr &fields);
 
-    // The freeform text as plain text.
+    // The freeform text as plain text. It is held as UTF-8 where it can be held so
+    // exactly (half the memory for mostly ASCII text), so textString() decodes it:
+    // a loop over many records that only reads takes textStringIn instead, which
+    // decodes into a buffer the loop keeps (or answers the held string itself),
+    // valid until the buffer's or the record's next change. Both only read, so
+    // threads may share them.
     QString textString() const;
+    const QString &textStringIn(QString &buffer) const;
+    bool isTextStringEmpty() const;
+    // The text as held, a copy that shares its characters: for reading it on a
+    // thread that may not touch the record (plist::Value::stringIn, toString).
+    plist::Value textStringPicture() const { return stored(TextStringSlot); }
     void setTextString(const QString &text);
     // The freeform text as RTFD data.
     QByteArray textRTFD() const;

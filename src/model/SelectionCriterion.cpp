@@ -173,10 +173,12 @@ bool SelectionCriterion::found(const QString &subject) const
 bool SelectionCriterion::testText(const RecordData *record) const
 {
     bool result = false;
+    // Tests run side by side on many records: each thread decodes texts into its own buffer.
+    thread_local QString buffer;
     if (m_basedOn == Criteria::FreeformText) {
-        result = record && found(record->textString());
+        result = record && found(record->textStringIn(buffer));
     } else if (m_basedOn == Criteria::WholeRecord) {
-        result = record && found(record->textString());
+        result = record && found(record->textStringIn(buffer));
         if (!result && record && m_kind != Kind::BeginsWith) {
             const plist::Dictionary *fields = record->existingFields();
             for (const QString &identifier : m_fieldList) {
@@ -243,7 +245,7 @@ bool SelectionCriterion::test(const RecordData *record) const
     case Kind::BeginsWith:
         return testText(record);
     case Kind::IsEmpty: {
-        const bool empty = m_basedOn == Criteria::FreeformText ? (!record || record->textString().isEmpty())
+        const bool empty = m_basedOn == Criteria::FreeformText ? (!record || record->isTextStringEmpty())
                                                                 : fieldValue(record).isEmpty();
         return empty != m_negative;
     }

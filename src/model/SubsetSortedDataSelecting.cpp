@@ -246,7 +246,9 @@ std::vector<char> SubsetSortedData::holdingForFindCaseSensitive(const QStringLis
             return;
         const RecordDataPtr record =
             collection ? collection->recordForIdentifier(identifierOfEntry(items[qsizetype(i)])) : nullptr;
-        const QString text = record ? record->textString() : QString();
+        thread_local QString buffer;
+        static const QString none;
+        const QString &text = record ? record->textStringIn(buffer) : none;
         const plist::Dictionary *fields = record ? record->existingFields() : nullptr;
         bool holdsAll = true;
         for (const FindTextMatcher &matcher : matchers) {

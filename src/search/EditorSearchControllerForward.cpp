@@ -131,8 +131,10 @@ bool EditorSearchController::forwardSearchInRecord(const RecordData &record, con
     // In the shown record the text is searched after its selection when the
     // last hit lay there (or there are no fields to have held it).
     const bool afterSelection = isCurrentRecord && (position == DatafileSession::FreeformTextHitField || walk.n == 0);
+    // A search reads record after record: their texts are decoded into one buffer.
+    thread_local QString buffer;
     const FindRange range =
-        matcher.firstOccurrence(record.textString(), afterSelection ? walk.selection.end() : 0, wholeWord);
+        matcher.firstOccurrence(record.textStringIn(buffer), afterSelection ? walk.selection.end() : 0, wholeWord);
     if (!range.isFound())
         return false;
     hit.field = walk.n;
@@ -183,7 +185,8 @@ bool EditorSearchController::forwardSearchInFreeformOfRecord(const RecordData &r
                                                              FindRange &hitRange, const Walk &walk, bool wholeWord,
                                                              bool isCurrentRecord) const
 {
-    hitRange = matcher.firstOccurrence(record.textString(), isCurrentRecord ? walk.selection.end() : 0, wholeWord);
+    thread_local QString buffer;
+    hitRange = matcher.firstOccurrence(record.textStringIn(buffer), isCurrentRecord ? walk.selection.end() : 0, wholeWord);
     return hitRange.isFound();
 }
 

@@ -71,7 +71,7 @@ struct ReplaceAllRun {
 // worker that replaces touches no record.
 struct RecordTexts {
     const QString *values = nullptr;  // the fields searched, in order ("" when missing or not a string)
-    QString text;
+    plist::Value text;  // as the record holds it (see RecordData::textStringPicture)
     QByteArray rtfd;
     bool locked = true;
 };
@@ -92,7 +92,7 @@ RecordTexts textsOf(const RecordData &record, const ReplaceAllRun &run, QString 
         ++values;
     }
     if (run.freeform) {
-        texts.text = record.textString();
+        texts.text = record.textStringPicture();
         texts.rtfd = record.textRTFD();
     }
     return texts;
@@ -115,7 +115,10 @@ RecordReplacement replaceInRecord(const RecordTexts &record, const ReplaceAllRun
     if (!run.freeform)
         return result;
     const QByteArray &rtfd = record.rtfd;
-    QString plain = record.text;
+    // Decoded into a buffer the worker keeps: most texts hold nothing to replace.
+    thread_local QString buffer;
+    const QString *held = record.text.stringIn(buffer);
+    QString plain = held ? *held : QString();
     if (!rtfd.isEmpty()) {
         if (run.plainTellsRich && !plain.isEmpty() && !run.matcher.occursIn(plain))
             return result;

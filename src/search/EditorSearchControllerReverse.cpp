@@ -195,7 +195,9 @@ bool EditorSearchController::reverseSearchInFreeformOfRecord(const RecordData &r
                                                              FindRange &hitRange, const Walk &walk,
                                                              bool isCurrentRecord) const
 {
-    const QString text = record.textString();
+    // A search reads record after record: their texts are decoded into one buffer.
+    thread_local QString buffer;
+    const QString &text = record.textStringIn(buffer);
     // Before the selection of the shown record; a caret alone leaves the whole text.
     const qsizetype limit = isCurrentRecord && walk.selection.length > 0 ? walk.selection.location : text.size();
     hitRange = matcher.lastOccurrence(text, limit);

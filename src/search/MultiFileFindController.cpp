@@ -53,6 +53,7 @@ bool mayHoldText(Document *document, const FindTextMatcher &matcher, bool wholeW
     const std::shared_ptr<DatafileRecordsData> records = datafile ? datafile->datafileRecords() : nullptr;
     if (!records)
         return true;
+    QString buffer;
     for (const auto &[identifier, record] : *records) {
         if (!record)
             continue;
@@ -61,7 +62,7 @@ bool mayHoldText(Document *document, const FindTextMatcher &matcher, bool wholeW
                 if (const QString *text = value.stringIf(); text && matcher.firstOccurrence(*text, 0, wholeWord).isFound())
                     return true;
         }
-        if (matcher.firstOccurrence(record->textString(), 0, wholeWord).isFound())
+        if (matcher.firstOccurrence(record->textStringIn(buffer), 0, wholeWord).isFound())
             return true;
     }
     return false;

@@ -173,7 +173,7 @@ bool DatafileSession::isEmpty(const RecordDataPtr &record)
                 return false;
         }
     }
-    return record->textString().isEmpty();
+    return record->isTextStringEmpty();
 }
 
 qint64 DatafileSession::fieldCount() const

@@ -56,7 +56,8 @@ struct DuplicateTest {
     // Equal records have equal keys; the comparison settles it.
     size_t key(const RecordData &record) const
     {
-        size_t key = qHash(record.textString());
+        thread_local QString buffer;
+        size_t key = qHash(record.textStringIn(buffer));
         const plist::Dictionary *values = record.existingFields();
         for (const QString &identifier : fieldIdentifiers) {
             const plist::Value *value = values ? values->find_ptr(identifier) : nullptr;
@@ -64,6 +65,13 @@ struct DuplicateTest {
             key = qHash(text ? QStringView(*text) : QStringView(), key);
         }
         return key;
+    }
+
+    // The plain texts of two records, decoded (where they must be) into buffers each thread keeps.
+    static bool sameText(const RecordData &a, const RecordData &b)
+    {
+        thread_local QString bufferA, bufferB;
+        return a.textStringIn(bufferA) == b.textStringIn(bufferB);
     }
 
     Outcome compare(const RecordData &a, const RecordData &b, bool readsRtfd) const
@@ -74,11 +82,11 @@ struct DuplicateTest {
             if (fieldText(fa, identifier) != fieldText(fb, identifier))
                 return Different;
         if (!compareRTFD)
-            return a.textString() == b.textString() ? Same : Different;
+            return sameText(a, b) ? Same : Different;
         const QByteArray ra = a.textRTFD();
         const QByteArray rb = b.textRTFD();
         if (ra.isEmpty() || rb.isEmpty())
-            return a.textString() == b.textString() ? Same : Different;
+            return sameText(a, b) ? Same : Different;
         if (ra == rb)
             return Same;
         if (!readsRtfd)

@@ -1,6 +1,7 @@
 // The XML property-list reader on arbitrary bytes. Whatever it accepts must write
 // out, read back and write out again to the very same text, in both forms; what
-// we write reads back with nothing replaced and no keys merged.
+// we write reads back with nothing replaced and no keys merged. Read with the
+// strings of a key held as UTF-8, it writes the same text.
 
 #include "plist/PropertyList.h"
 
@@ -23,5 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto binary = plist::readBinary(plist::writeBinary(*value));
     if (!binary || plist::writeXml(*binary) != once)
         std::abort();
+    for (const char *key : {"TextString", "a"}) {
+        const auto held = plist::readXml(bytes, nullptr, nullptr, plist::ReadOptions{QString::fromLatin1(key)});
+        if (!held || plist::writeXml(*held) != once)
+            std::abort();
+    }
     return 0;
 }

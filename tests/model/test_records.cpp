@@ -120,6 +120,73 @@ private Q_SLOTS:
     // record as it was: no change the record's setters make afterwards reaches
     // it, and the record shows the change. (The fields dictionary is a shared
     // object of its own, whose entries a write pictures apart.)
+    // The plain text is held as UTF-8 where that holds it exactly; whatever way it
+    // came (set, read from a file, copied, edited after reading), callers see
+    // the text they would see held as UTF-16, and the writer writes the same bytes.
+    void theTextReadsAsItWasWhateverWayItIsHeld_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("heldAsUtf8");
+        QTest::newRow("a note of plain words") << QStringLiteral("Lunch with Ann at noon; call Bob <re: the lease> & more") << true;
+        QTest::newRow("accents and CJK") << QStringLiteral("Café Zürich, 東京, Ωμέγα") << true;
+        QTest::newRow("outside the BMP") << QStringLiteral("party \U0001F389 \U0001F600") << true;
+        QTest::newRow("line ends of every kind") << QStringLiteral("one\ntwo\r\nthree\rfour\u2028five") << true;
+        QTest::newRow("a lone surrogate") << QString(QStringLiteral("cut ") + QChar(0xD83D)) << false;
+        QTest::newRow("empty") << QStringLiteral("") << false;
+    }
+    void theTextReadsAsItWasWhateverWayItIsHeld()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, heldAsUtf8);
+        auto record = RecordData::record();
+        record->setTextString(text);
+        QCOMPARE(record->textStringPicture().utf8If() != nullptr, heldAsUtf8);
+        QCOMPARE(record->textString(), text);
+        QString buffer = QStringLiteral("a longer text left in the buffer by the record before");
+        QCOMPARE(record->textStringIn(buffer), text);
+        QCOMPARE(record->isTextStringEmpty(), text.isEmpty());
+        QCOMPARE(record->dictionary()->string(QStringLiteral("TextString")), text);
+
+        // Written as a dictionary holding the UTF-16 string is written.
+        DictionaryPtr plain = record->dictionary();
+        plain->insert(QStringLiteral("TextString"), Value(text));
+        const QByteArray written = writeXml(Value(plain));
+        QCOMPARE(writeXml(Value(record->dictionary())), written);
+        QCOMPARE(*record->dictionary(), *plain);
+
+        // Read back as a datafile is read, copied, and edited after reading. The
+        // file holds what its writer could write (a lone surrogate as U+FFFD),
+        // as a plain reader reads it.
+        const QString onDisk = readXml(written)->dictionaryIf()->string(QStringLiteral("TextString"));
+        const auto root = readXml(written, nullptr, nullptr, ReadOptions{QStringLiteral("TextString")});
+        QVERIFY(root);
+        const auto read = RecordData::recordWithDictionary(root->toDictionary());
+        QCOMPARE(read->textString(), onDisk);
+        QCOMPARE(read->textStringPicture().utf8If() != nullptr, !onDisk.isEmpty());
+        QCOMPARE(writeXml(Value(read->dictionary())), written);
+        const auto copy = RecordData::recordWithDictionary(read->dictionary());
+        QCOMPARE(copy->textString(), onDisk);
+        QCOMPARE(read->textStringPicture(), copy->textStringPicture());
+        copy->setTextString(text + QStringLiteral(" edited é"));
+        QCOMPARE(copy->textString(), text + QStringLiteral(" edited é"));
+        QCOMPARE(read->textString(), onDisk);
+        QCOMPARE(read->textStringIn(buffer), onDisk);
+        // A record made from a dictionary holding the UTF-16 string holds it the same way.
+        QCOMPARE(RecordData::recordWithDictionary(plain)->textStringPicture().utf8If() != nullptr, heldAsUtf8);
+    }
+
+    void aTextOfTheWrongKindStaysAsStored()
+    {
+        auto dictionary = Dictionary::make();
+        dictionary->insert(QStringLiteral("TextString"), Value(12));
+        const auto record = RecordData::recordWithDictionary(dictionary);
+        QString buffer;
+        QCOMPARE(record->textString(), QStringLiteral(""));
+        QCOMPARE(record->textStringIn(buffer), QStringLiteral(""));
+        QVERIFY(record->isTextStringEmpty());
+        QCOMPARE(record->dictionary()->value(QStringLiteral("TextString")), Value(12));
+    }
+
     void aPictureOfTheStoredValuesKeepsThemAsTheyWere_data()
     {
         QTest::addColumn<QString>("change");

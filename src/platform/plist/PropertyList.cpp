@@ -16,14 +16,14 @@
 
 namespace plist {
 
-std::optional<Value> read(const QByteArray &data, QString *error, ReadNotes *notes)
+std::optional<Value> read(const QByteArray &data, QString *error, ReadNotes *notes, const ReadOptions &options)
 {
     if (data.startsWith("bplist")) {
         if (notes)
             *notes = ReadNotes();
         return readBinary(data, error);
     }
-    return readXml(data, error, notes);
+    return readXml(data, error, notes, options);
 }
 
 namespace {

@@ -36,10 +36,20 @@ struct ReadNotes {
     bool markup = false;
 };
 
+// How a reader holds what it reads; the defaults hold every value plainly.
+struct ReadOptions {
+    // The strings under this key, in any dictionary, are held as UTF-8 where they
+    // can be (Value::utf8String): for a key whose values are long texts, which take
+    // half the memory so. Readers that cannot take them from the data as they
+    // stand read them plainly.
+    QString utf8Key;
+};
+
 // Parses an XML property list in UTF-8, in UTF-16 or UTF-32 (by byte-order mark
 // or shape) or in the encoding its XML declaration names. Nothing (and the reason
 // in *error) when the data is not one or its encoding cannot be decoded.
-std::optional<Value> readXml(const QByteArray &data, QString *error = nullptr, ReadNotes *notes = nullptr);
+std::optional<Value> readXml(const QByteArray &data, QString *error = nullptr, ReadNotes *notes = nullptr,
+                             const ReadOptions &options = ReadOptions());
 // The platform's XML layout: header, doctype, tab indentation, dictionary keys sorted.
 // Empty when the value nests deeper than maxNestingDepth.
 QByteArray writeXml(const Value &root);
@@ -92,7 +102,8 @@ std::optional<Value> readBinary(const QByteArray &data, QString *error = nullptr
 QByteArray writeBinary(const Value &root);
 
 // Either form, told apart by the data's first bytes.
-std::optional<Value> read(const QByteArray &data, QString *error = nullptr, ReadNotes *notes = nullptr);
+std::optional<Value> read(const QByteArray &data, QString *error = nullptr, ReadNotes *notes = nullptr,
+                          const ReadOptions &options = ReadOptions());
 
 // Reads a file in either form.
 std::optional<Value> readFile(const QString &path, QString *error = nullptr, ReadNotes *notes = nullptr);

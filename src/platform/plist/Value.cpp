@@ -67,6 +67,7 @@ Kind Value::kind() const
     case 7: return Kind::Array;
     case 8: return Kind::Dictionary;
     case 9: return Kind::Integer;
+    case 10: return Kind::String;
     }
     return Kind::Null;
 }
@@ -111,6 +112,8 @@ QString Value::toString(const QString &fallback) const
 {
     if (auto p = std::get_if<QString>(&m_v))
         return *p;
+    if (auto p = std::get_if<Utf8String>(&m_v))
+        return QString::fromUtf8(p->bytes);
     return fallback;
 }
 
@@ -160,6 +163,7 @@ std::optional<bool> Value::boolReading() const
     case 2: return std::get<qint64>(m_v) != 0;
     case 3: return std::get<double>(m_v) != 0.0;
     case 4: return stringBoolReading(std::get<QString>(m_v));
+    case 10: return stringBoolReading(QString::fromUtf8(std::get<Utf8String>(m_v).bytes));
     case 9: return std::get<quint64>(m_v) != 0;
     default: return std::nullopt;
     }
@@ -172,6 +176,7 @@ std::optional<qint32> Value::int32Reading() const
     case 2: return qint32(quint32(quint64(std::get<qint64>(m_v)) & 0xffffffffu));
     case 3: return clampToInt32(std::get<double>(m_v));
     case 4: return stringInt32Reading(std::get<QString>(m_v));
+    case 10: return stringInt32Reading(QString::fromUtf8(std::get<Utf8String>(m_v).bytes));
     case 9: return qint32(quint32(std::get<quint64>(m_v) & 0xffffffffu));
     default: return std::nullopt;
     }
@@ -184,6 +189,7 @@ std::optional<double> Value::doubleReading() const
     case 2: return double(std::get<qint64>(m_v));
     case 3: return std::get<double>(m_v);
     case 4: return stringDoubleReading(std::get<QString>(m_v));
+    case 10: return stringDoubleReading(QString::fromUtf8(std::get<Utf8String>(m_v).bytes));
     case 9: return double(std::get<quint64>(m_v));
     default: return std::nullopt;
     }
@@ -228,7 +234,14 @@ bool operator==(const Value &a, const Value &b)
         return false;
     switch (a.kind()) {
     case Kind::Null: return true;
-    case Kind::String: return std::get<QString>(a.m_v) == std::get<QString>(b.m_v);
+    case Kind::String: {
+        const QByteArray *x = a.utf8If(), *y = b.utf8If();
+        if (x && y)
+            return *x == *y;  // exact UTF-8: equal bytes are equal strings
+        if (!x && !y)
+            return *a.stringIf() == *b.stringIf();
+        return a.toString() == b.toString();
+    }
     case Kind::Date: return std::get<Date>(a.m_v) == std::get<Date>(b.m_v);
     case Kind::Data: return std::get<QByteArray>(a.m_v) == std::get<QByteArray>(b.m_v);
     case Kind::Array: {

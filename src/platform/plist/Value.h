@@ -41,6 +41,14 @@ struct Date {
 
 enum class Kind { Null, Bool, Integer, Real, String, Date, Data, Array, Dictionary };
 
+// A string kept as its UTF-8 bytes, for a long text that is mostly ASCII: half
+// the memory of UTF-16. Only made where asked for (Value::utf8String, a reader's
+// ReadOptions), and only from bytes that decode to a string which encodes back
+// to the same bytes.
+struct Utf8String {
+    QByteArray bytes;
+};
+
 class Value {
 public:
     Value() = default;
@@ -61,6 +69,17 @@ public:
     Value(QByteArray &&d) : m_v(std::move(d)) {}
     Value(ArrayPtr a);
     Value(DictionaryPtr d);
+    // A string held as UTF-8 when it can be held so exactly (no lone surrogate,
+    // nothing isExactUtf8 refuses), else as a QString: either way a value of kind
+    // String whose toString() is the text.
+    static Value utf8String(const QString &text);
+    // The same from UTF-8 bytes: held as they are when they are well-formed UTF-8
+    // that comes back byte for byte from the string they decode to; otherwise the
+    // string they decode to (QString::fromUtf8).
+    static Value utf8String(QByteArray utf8);
+    // Whether the bytes are UTF-8 that a string holds exactly: well-formed, no
+    // byte-order mark or noncharacter, which a decoder might drop or change.
+    static bool isExactUtf8(const char *bytes, qsizetype size);
 
     Kind kind() const;
     bool isNull() const { return m_v.index() == 0; }
@@ -87,8 +106,19 @@ public:
     ArrayPtr toArray() const;            // null when not an array
     DictionaryPtr toDictionary() const;  // null when not a dictionary
     // Borrowed, for hot loops that only read: null when not of that kind; valid
-    // while this value is neither changed nor destroyed.
+    // while this value is neither changed nor destroyed. A string held as UTF-8
+    // has no QString to borrow: stringIf is null for it and utf8If gives its bytes
+    // (stringIn gives either as UTF-16, decoding into a buffer of the caller's).
     const QString *stringIf() const { return std::get_if<QString>(&m_v); }
+    const QByteArray *utf8If() const
+    {
+        auto p = std::get_if<Utf8String>(&m_v);
+        return p ? &p->bytes : nullptr;
+    }
+    // The string as UTF-16 without a copy: the stored QString itself, or the UTF-8
+    // decoded into buffer (whose memory is reused from call to call, so a loop
+    // allocates once). Null for other kinds.
+    const QString *stringIn(QString &buffer) const;
     const QByteArray *dataIf() const { return std::get_if<QByteArray>(&m_v); }
     const Array *arrayIf() const
     {
@@ -119,7 +149,8 @@ public:
     QString debugString() const;
 
 private:
-    std::variant<std::monostate, bool, qint64, double, QString, Date, QByteArray, ArrayPtr, DictionaryPtr, quint64> m_v;
+    std::variant<std::monostate, bool, qint64, double, QString, Date, QByteArray, ArrayPtr, DictionaryPtr, quint64, Utf8String>
+        m_v;
 };
 
 class Array {

@@ -31,10 +31,11 @@ using namespace xml;
 
 class XmlReader {
 public:
-    XmlReader(const char *begin, const char *end) : XmlReader(begin, begin, end) {}
+    XmlReader(const char *begin, const char *end, const ReadOptions &options) : XmlReader(begin, begin, end, options) {}
     // A reader of the range [from, end) of a document that starts at begin.
-    XmlReader(const char *begin, const char *from, const char *end)
-        : m_begin(begin), m_p(from), m_end(end), m_keys(64, size_t(end - from)), m_values(24, size_t(end - from))
+    XmlReader(const char *begin, const char *from, const char *end, const ReadOptions &options)
+        : m_begin(begin), m_p(from), m_end(end), m_options(options), m_keys(64, size_t(end - from)),
+          m_values(24, size_t(end - from))
     {
     }
 
@@ -164,7 +165,7 @@ private:
                     break;
                 }
                 default:
-                    if (!scalar(t, v))
+                    if (!scalar(t, v, heldAsUtf8()))
                         return false;
                     break;
                 }
@@ -337,7 +338,7 @@ private:
         const int depth = int(m_frames.size()) + m_depthOffset;
         std::vector<std::unique_ptr<XmlReader>> pieces;
         for (size_t i = 0; i + 1 < cuts.size(); ++i)
-            pieces.push_back(std::make_unique<XmlReader>(m_begin, cuts[i], cuts[i + 1]));
+            pieces.push_back(std::make_unique<XmlReader>(m_begin, cuts[i], cuts[i + 1], m_options));
         std::vector<char> ok(pieces.size(), 0);
         std::vector<std::thread> workers;
         try {
@@ -381,7 +382,16 @@ private:
         return static_cast<const char *>(hit);
     }
 
-    bool scalar(const TagInfo &t, Value &v)
+    // Whether a string read now is the value of the key whose strings are held as UTF-8.
+    bool heldAsUtf8() const
+    {
+        if (m_options.utf8Key.isEmpty() || m_frames.empty())
+            return false;
+        const Frame &f = m_frames.back();
+        return f.tag == Tag::Dict && f.hasKey && f.key == m_options.utf8Key;
+    }
+
+    bool scalar(const TagInfo &t, Value &v, bool asUtf8 = false)
     {
         if (t.tag == Tag::Plist)
             return fail("nested <plist>");
@@ -390,7 +400,12 @@ private:
             return false;
         switch (t.tag) {
         case Tag::String:
-            v = Value(m_values.get(text));
+            // The bytes as they stand when they are the string's exact UTF-8, with no
+            // round trip through UTF-16; others (malformed ones among them) as any string.
+            if (asUtf8 && !text.empty() && Value::isExactUtf8(text.data(), qsizetype(text.size())))
+                v = Value::utf8String(QByteArray(text.data(), qsizetype(text.size())));
+            else
+                v = Value(m_values.get(text));
             return true;
         case Tag::Data:
             v = Value(encoding::base64Decode(text.data(), text.size()));
@@ -731,6 +746,7 @@ private:
     const char *m_p;
     const char *m_end;
     const char *m_errorAt = nullptr;
+    const ReadOptions &m_options;
     QString m_error;
     std::string m_buffer;
     StringCache m_keys;
@@ -752,7 +768,7 @@ private:
 
 }  // namespace
 
-std::optional<Value> readXml(const QByteArray &data, QString *error, ReadNotes *notes)
+std::optional<Value> readXml(const QByteArray &data, QString *error, ReadNotes *notes, const ReadOptions &options)
 {
     if (notes)
         *notes = ReadNotes();
@@ -767,13 +783,13 @@ std::optional<Value> readXml(const QByteArray &data, QString *error, ReadNotes *
     case xml::Decoding::Converted: {
         if (notes)
             notes->replacedCharacters = replaced;
-        XmlReader reader(utf8.constData(), utf8.constData() + utf8.size());
+        XmlReader reader(utf8.constData(), utf8.constData() + utf8.size(), options);
         return reader.run(error, notes);
     }
     case xml::Decoding::AsItStands:
         break;
     }
-    XmlReader reader(data.constData(), data.constData() + data.size());
+    XmlReader reader(data.constData(), data.constData() + data.size(), options);
     return reader.run(error, notes);
 }
 

@@ -171,6 +171,51 @@ private:
         m_p = p;
     }
 
+    // A string held as UTF-8: its bytes with "&", "<" and ">" escaped, which is
+    // what escaped() makes of the string they spell (exact UTF-8 has no lone surrogate).
+    void escapedUtf8(const QByteArray &bytes)
+    {
+        const char *in = bytes.constData();
+        const size_t n = size_t(bytes.size());
+        need(n * 5);
+        char *p = m_p;
+        size_t i = 0;
+        while (i < n) {
+            size_t run = i;
+#ifdef __SSE2__
+            // Sixteen bytes at a time while none needs escaping.
+            while (run + 16 <= n) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + run));
+                const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
+                                                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('<'))),
+                                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+                if (_mm_movemask_epi8(special) != 0)
+                    break;
+                run += 16;
+            }
+#endif
+            while (run < n && in[run] != '&' && in[run] != '<' && in[run] != '>')
+                ++run;
+            std::memcpy(p, in + i, run - i);
+            p += run - i;
+            if (run == n)
+                break;
+            const char c = in[run];
+            if (c == '&') {
+                std::memcpy(p, "&amp;", 5);
+                p += 5;
+            } else if (c == '<') {
+                std::memcpy(p, "&lt;", 4);
+                p += 4;
+            } else {
+                std::memcpy(p, "&gt;", 4);
+                p += 4;
+            }
+            i = run + 1;
+        }
+        m_p = p;
+    }
+
     void data(const QByteArray &bytes, int depth)
     {
         putLiteral("<data>\n");
@@ -221,7 +266,10 @@ private:
             return true;
         case Kind::String:
             putLiteral("<string>");
-            escaped(*v.stringIf());
+            if (const QByteArray *utf8 = v.utf8If())
+                escapedUtf8(*utf8);
+            else
+                escaped(*v.stringIf());
             putLiteral("</string>\n");
             return true;
         case Kind::Date:

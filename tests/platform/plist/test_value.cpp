@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "plist/PropertyList.h"
 #include "plist/Value.h"
 
 #include <atomic>
@@ -199,6 +200,87 @@ private Q_SLOTS:
         b->array(QStringLiteral("x"))->append(Value(true));
         QCOMPARE_NE(*a, *b);
         QCOMPARE(Value(1), Value(1.0));
+    }
+
+    // A string held as UTF-8 is the same string in every way a caller can see:
+    // its text, its equality, its readings and the bytes both writers make.
+    void aStringHeldAsUtf8_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("heldAsUtf8");
+        QTest::newRow("plain ASCII, longer than a step") << QStringLiteral("The quick brown fox jumps over the lazy dog") << true;
+        QTest::newRow("markup characters are escaped") << QStringLiteral("a < b && c > d, \"q\" 'a'") << true;
+        QTest::newRow("accents and CJK") << QStringLiteral("café naïve 中文 Ωμέγα") << true;
+        QTest::newRow("outside the BMP") << QStringLiteral("smile \U0001F600 and \U00010348 end") << true;
+        QTest::newRow("tabs, new lines and a NUL") << QString(QStringLiteral("a\tb\r\nc") + QChar(0) + QStringLiteral("d")) << true;
+        QTest::newRow("a number reading") << QStringLiteral(" 42abc") << true;
+        QTest::newRow("a lone high surrogate stays UTF-16") << QString(QStringLiteral("x") + QChar(0xD83D) + QStringLiteral("y")) << false;
+        QTest::newRow("a lone low surrogate at the end stays UTF-16") << QString(QStringLiteral("xy") + QChar(0xDE00)) << false;
+        QTest::newRow("a high surrogate at the end stays UTF-16") << QString(QStringLiteral("xy") + QChar(0xD83D)) << false;
+        QTest::newRow("a byte-order mark stays UTF-16") << QString(QChar(0xFEFF) + QStringLiteral("text")) << false;
+        QTest::newRow("a noncharacter stays UTF-16") << QString(QStringLiteral("text") + QChar(0xFFFF)) << false;
+        QTest::newRow("empty") << QStringLiteral("") << true;
+    }
+    void aStringHeldAsUtf8()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, heldAsUtf8);
+        const Value held = Value::utf8String(text);
+        const Value plain(text);
+        QCOMPARE(held.kind(), Kind::String);
+        QCOMPARE(held.utf8If() != nullptr, heldAsUtf8);
+        QCOMPARE(held.stringIf() != nullptr, !heldAsUtf8);
+        QCOMPARE(held.toString(), text);
+        QString buffer = QStringLiteral("left over from a longer text that came before this one");
+        const QString *in = held.stringIn(buffer);
+        QVERIFY(in);
+        QCOMPARE(*in, text);
+        QCOMPARE(held, plain);
+        QCOMPARE(plain, held);
+        QCOMPARE(held, Value::utf8String(text));
+        QCOMPARE_NE(held, Value::utf8String(text + QStringLiteral("!")));
+        QCOMPARE_NE(held, Value(text.toUtf8()));
+        QCOMPARE(held.boolReading(), plain.boolReading());
+        QCOMPARE(held.int32Reading(), plain.int32Reading());
+        QCOMPARE(held.doubleReading(), plain.doubleReading());
+        QCOMPARE(held.deepCopy(), plain);
+        const auto wrap = [](const Value &v) {
+            auto d = Dictionary::make();
+            d->insert(QStringLiteral("TextString"), v);
+            return Value(d);
+        };
+        QCOMPARE(writeXml(wrap(held)), writeXml(wrap(plain)));
+        QCOMPARE(writeBinary(wrap(held)), writeBinary(wrap(plain)));
+        // From bytes: held as they stand exactly when the string holds them so.
+        if (heldAsUtf8) {
+            const Value fromBytes = Value::utf8String(text.toUtf8());
+            QVERIFY(fromBytes.utf8If());
+            QCOMPARE(*fromBytes.utf8If(), text.toUtf8());
+            QCOMPARE(fromBytes.toString(), text);
+        }
+    }
+
+    void bytesThatAreNoExactUtf8AreReadAsADecoderReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("a stray continuation byte") << QByteArray("ab\x80" "cd");
+        QTest::newRow("a sequence cut short at the end") << QByteArray("abc\xE4\xB8");
+        QTest::newRow("an overlong slash") << QByteArray("a\xC0\xAF" "b");
+        QTest::newRow("an overlong three-byte form") << QByteArray("a\xE0\x80\xAF" "b");
+        QTest::newRow("an encoded surrogate") << QByteArray("a\xED\xA0\x80" "b");
+        QTest::newRow("past U+10FFFF") << QByteArray("a\xF4\x90\x80\x80" "b");
+        QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF" "abc");
+        QTest::newRow("noncharacter U+FFFE") << QByteArray("abc\xEF\xBF\xBE");
+        QTest::newRow("noncharacter U+FDD0") << QByteArray("abc\xEF\xB7\x90");
+        QTest::newRow("noncharacter U+1FFFF") << QByteArray("abc\xF0\x9F\xBF\xBF");
+    }
+    void bytesThatAreNoExactUtf8AreReadAsADecoderReadsThem()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!Value::isExactUtf8(bytes.constData(), bytes.size()));
+        const Value v = Value::utf8String(bytes);
+        QVERIFY(v.stringIf());
+        QCOMPARE(v.toString(), QString::fromUtf8(bytes));
     }
 };
 

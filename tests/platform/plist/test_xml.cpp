@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "plist/PropertyList.h"
+#include "plist/Tuning.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -313,6 +314,74 @@ private Q_SLOTS:
         QVERIFY2(readXml(xml, &error, &notes), qPrintable(error));
         QCOMPARE(notes.replacedCharacters, replaced);
         QCOMPARE(notes.collidingKeys, colliding);
+    }
+
+    // Strings under the key that ReadOptions names are held as the file's UTF-8
+    // where it is their exact form, and read plainly otherwise; either way the
+    // values, the notes and the text written back are those of a plain read.
+    void readsTheStringsOfOneKeyAsUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("ASCII") << QByteArray("a plain note of some length, longer than a step") << true;
+        QTest::newRow("accents, CJK and outside the BMP") << QByteArray("caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80 end") << true;
+        QTest::newRow("entities") << QByteArray("a &amp; b &lt; c &gt; d &quot;q&quot; &#x263A; &#128512;") << true;
+        QTest::newRow("character data") << QByteArray("x <![CDATA[<not a tag> & so]]> y") << true;
+        QTest::newRow("a comment inside") << QByteArray("before<!-- gone -->after") << true;
+        QTest::newRow("CR LF line ends") << QByteArray("line one\r\nline two\r\n") << true;
+        QTest::newRow("U+FFFD written out as such") << QByteArray("\xEF\xBF\xBD") << true;
+        QTest::newRow("a byte that is no UTF-8") << QByteArray("caf\xE9 au lait") << false;
+        QTest::newRow("a lone surrogate reference") << QByteArray("x&#xD800;y") << true;
+        QTest::newRow("an encoded surrogate") << QByteArray("x\xED\xA0\x80y") << false;
+        QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBFtext") << false;
+        QTest::newRow("a noncharacter") << QByteArray("text\xEF\xBF\xBF") << false;
+        QTest::newRow("empty") << QByteArray("") << false;
+    }
+    void readsTheStringsOfOneKeyAsUtf8()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, held);
+        const QByteArray xml = wrap("<dict>\n\t<key>Other</key>\n\t<string>" + content + "</string>\n\t<key>TextString</key>\n\t<string>"
+                                    + content + "</string>\n\t<key>List</key>\n\t<array><string>" + content
+                                    + "</string></array>\n</dict>");
+        QString error;
+        ReadNotes plainNotes, notes;
+        const auto plain = readXml(xml, &error, &plainNotes);
+        QVERIFY2(plain, qPrintable(error));
+        const auto read = readXml(xml, &error, &notes, ReadOptions{QStringLiteral("TextString")});
+        QVERIFY2(read, qPrintable(error));
+        const Dictionary &d = *read->dictionaryIf();
+        QCOMPARE(d.find_ptr(QStringLiteral("TextString"))->utf8If() != nullptr, held);
+        QVERIFY(d.find_ptr(QStringLiteral("Other"))->stringIf());
+        QVERIFY(d.find_ptr(QStringLiteral("List"))->arrayIf()->at(0).stringIf());
+        QCOMPARE(d.find_ptr(QStringLiteral("TextString"))->toString(), plain->dictionaryIf()->string(QStringLiteral("TextString")));
+        QCOMPARE(*read, *plain);
+        QCOMPARE(writeXml(*read), writeXml(*plain));
+        QCOMPARE(notes.replacedCharacters, plainNotes.replacedCharacters);
+        QCOMPARE(notes.markup, plainNotes.markup);
+    }
+
+    void readsTheStringsOfOneKeyAsUtf8OnEveryThread()
+    {
+        QByteArray body = "<dict>\n";
+        for (int i = 0; i < 4000; ++i)
+            body += "\t<key>r" + QByteArray::number(i) + "</key>\n\t<dict>\n\t\t<key>TextString</key>\n\t\t<string>note "
+                    + QByteArray::number(i) + " caf\xC3\xA9 &amp; more</string>\n\t</dict>\n";
+        body += "</dict>";
+        const QByteArray xml = wrap(body);
+        const size_t before = tuning::parallelReadBytes;
+        tuning::parallelReadBytes = 16 * 1024;
+        const auto read = readXml(xml, nullptr, nullptr, ReadOptions{QStringLiteral("TextString")});
+        tuning::parallelReadBytes = before;
+        QVERIFY(read);
+        const Dictionary &records = *read->dictionaryIf();
+        QCOMPARE(records.size(), 4000);
+        for (const auto &[key, record] : records) {
+            const Value *text = record.dictionaryIf()->find_ptr(QStringLiteral("TextString"));
+            QVERIFY2(text && text->utf8If(), qPrintable(key));
+            QCOMPARE(text->toString(), QStringLiteral("note %1 café & more").arg(key.mid(1)));
+        }
+        QCOMPARE(writeXml(*read), writeXml(*readXml(xml)));
     }
 
     void everyTruncationIsRefused()
