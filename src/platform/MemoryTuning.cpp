@@ -1,9 +1,5 @@
 #include "MemoryTuning.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +7,11 @@
 #include <vector>
 
 #include <unistd.h>
+
+// After a C library header, which says whether this is the GNU one.
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace MemoryTuning {
 
