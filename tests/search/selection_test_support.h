@@ -20,6 +20,7 @@
 #include "QKPopUpButtonCategories.h"
 #include "QKSharedController.h"
 #include "SearchRegistration.h"
+#include "SortFreeformRecordsSheetController.h"
 #include "TestDriver.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
@@ -28,9 +29,11 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateTime>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -317,6 +320,36 @@ inline bool chooseItem(QComboBox *popUp, const QString &title)
         return false;
     }
     return true;
+}
+
+// "tab:Name,click:radio,type:word:2": the freeform sort sheet worked as a
+// person works it (a tab by its title, a button by its name, a number typed
+// into the nameLine, line or word field), then OK.
+inline void workFreeformSortSheet(SortFreeformRecordsSheetController *sheet, const QString &steps)
+{
+    for (const QString &step : steps.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList part = step.split(QLatin1Char(':'));
+        if (part.at(0) == QLatin1String("tab")) {
+            QTabWidget *tabs = sheet->sortTabView();
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == part.at(1))
+                    tabs->setCurrentIndex(i);
+            QCOMPARE(tabs->tabText(tabs->currentIndex()), part.at(1));
+        } else if (part.at(0) == QLatin1String("click")) {
+            auto *button = sheet->window()->findChild<QAbstractButton *>(part.at(1));
+            QVERIFY2(button, qPrintable(part.at(1)));
+            clickOn(button);
+        } else if (part.at(0) == QLatin1String("type")) {
+            QLineEdit *field = part.at(1) == QLatin1String("nameLine") ? sheet->nameLineNumberField()
+                               : part.at(1) == QLatin1String("line")   ? sheet->lineNumberField()
+                                                                       : sheet->wordNumberField();
+            field->selectAll();
+            QTest::keyClicks(field, part.at(2));
+        } else {
+            QFAIL("unknown step");
+        }
+    }
+    QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
 }
 
 }  // namespace selecttest

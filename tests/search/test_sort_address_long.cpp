@@ -13,9 +13,7 @@
 #include "SortFreeformRecordsSheetController.h"
 #include "SubsetSortedData.h"
 
-#include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
 
 using namespace selecttest;
 using namespace std::chrono_literals;
@@ -42,32 +40,6 @@ Datafile addresses(int startingLine = 1)
     return d;
 }
 
-// "tab:Name,click:radio,type:word:2": the freeform sort sheet worked as a person works it, then OK.
-void workSortSheet(SortFreeformRecordsSheetController *sheet, const QString &steps)
-{
-    for (const QString &step : steps.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QStringList part = step.split(QLatin1Char(':'));
-        if (part.at(0) == QLatin1String("tab")) {
-            QTabWidget *tabs = sheet->sortTabView();
-            for (int i = 0; i < tabs->count(); ++i)
-                if (tabs->tabText(i) == part.at(1))
-                    tabs->setCurrentIndex(i);
-            QCOMPARE(tabs->tabText(tabs->currentIndex()), part.at(1));
-        } else if (part.at(0) == QLatin1String("click")) {
-            auto *button = sheet->window()->findChild<QAbstractButton *>(part.at(1));
-            QVERIFY2(button, qPrintable(part.at(1)));
-            clickOn(button);
-        } else if (part.at(0) == QLatin1String("type")) {
-            QLineEdit *field = part.at(1) == QLatin1String("line") ? sheet->lineNumberField() : sheet->wordNumberField();
-            field->selectAll();
-            QTest::keyClicks(field, part.at(2));
-        } else {
-            QFAIL("unknown step");
-        }
-    }
-    QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
-}
-
 }  // namespace
 
 class TestSortAddressLong : public SelectionTestBase {
@@ -83,7 +55,7 @@ class TestSortAddressLong : public SelectionTestBase {
             auto *sheet =
                 qobject_cast<SortFreeformRecordsSheetController *>(WindowController::controllerForWidget(dialog));
             QVERIFY2(sheet, "the freeform sort sheet is up");
-            workSortSheet(sheet, steps);
+            workFreeformSortSheet(sheet, steps);
         });
         if (progress)
             m_driver->leaveSheetOpen();

@@ -437,31 +437,10 @@ private Q_SLOTS:
         QFETCH(QString, criteria);
         EditorWindowController *wc = openDatafile(addresses());
         QVERIFY(wc);
-        sortThroughSheet<SortFreeformRecordsSheetController>(wc, [&](SortFreeformRecordsSheetController *sheet) {
-            for (const QString &step : steps.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-                const QStringList part = step.split(QLatin1Char(':'));
-                if (part.at(0) == QLatin1String("tab")) {
-                    QTabWidget *tabs = sheet->sortTabView();
-                    for (int i = 0; i < tabs->count(); ++i)
-                        if (tabs->tabText(i) == part.at(1))
-                            tabs->setCurrentIndex(i);
-                    QCOMPARE(tabs->tabText(tabs->currentIndex()), part.at(1));
-                } else if (part.at(0) == QLatin1String("click")) {
-                    auto *button = sheet->window()->findChild<QAbstractButton *>(part.at(1));
-                    QVERIFY2(button, qPrintable(part.at(1)));
-                    clickOn(button);
-                } else if (part.at(0) == QLatin1String("type")) {
-                    QLineEdit *field = part.at(1) == QLatin1String("nameLine") ? sheet->nameLineNumberField()
-                                       : part.at(1) == QLatin1String("line")   ? sheet->lineNumberField()
-                                                                               : sheet->wordNumberField();
-                    field->selectAll();
-                    QTest::keyClicks(field, part.at(2));
-                } else {
-                    QFAIL("unknown operation");
-                }
-            }
-            QTest::mouseClick(sheet->okayButton(), Qt::LeftButton);
-        });
+        sortThroughSheet<SortFreeformRecordsSheetController>(
+            wc, [&](SortFreeformRecordsSheetController *sheet) { workFreeformSortSheet(sheet, steps); });
+        if (QTest::currentTestFailed())
+            return;
         const SortCriteriaDataPtr used = wc->session().catalog()->sortCriteria();
         const plist::Value stored = used->mutableDictionary()->value(QStringLiteral("SortPrimaryFieldIdentifier"));
         const QString primary = stored.isNull() ? QStringLiteral("-") : stored.toString();
