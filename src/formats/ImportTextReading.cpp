@@ -372,27 +372,36 @@ std::optional<Status> readPiecesOnce(QIODevice &device, bool windows1252, TextPi
     }
 }
 
+// Opens the file to read, refusing a folder and a file whose size on disk is
+// over the limit; when it does not open, the status and the reason say why.
+bool openWithin(QFile &file, qint64 limit, Status *status, QString *reason)
+{
+    *status = Status::Unreadable;
+    if (QFileInfo(file.fileName()).isDir()) {
+        setReason(reason, qt_error_string(EISDIR));
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        setReason(reason, file.errorString());
+        return false;
+    }
+    if (file.size() > limit) {
+        *status = Status::TooLarge;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QByteArray readFileBytes(const QString &path, Status *status, qint64 limit, QString *reason)
 {
-    *status = Status::Unreadable;
     setReason(reason, QString());
     QFile file(path);
-    if (QFileInfo(path).isDir()) {
-        setReason(reason, qt_error_string(EISDIR));
+    // Reading in pieces stops past the limit too, for a file that grows or
+    // whose size is not known in advance.
+    if (!openWithin(file, limit, status, reason))
         return QByteArray();
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        setReason(reason, file.errorString());
-        return QByteArray();
-    }
-    // The size on disk is checked first; reading in pieces stops past the limit
-    // too, for a file that grows or whose size is not known in advance.
-    if (file.size() > limit) {
-        *status = Status::TooLarge;
-        return QByteArray();
-    }
     try {
         constexpr qint64 kChunk = qint64(1) << 20;
         QByteArray bytes;
@@ -481,17 +490,10 @@ Status readTextInPieces(QIODevice &device, TextPieceTaker &taker, QString *reaso
 Status readTextFileInPieces(const QString &path, TextPieceTaker &taker, QString *reason)
 {
     setReason(reason, QString());
-    if (QFileInfo(path).isDir()) {
-        setReason(reason, qt_error_string(EISDIR));
-        return Status::Unreadable;
-    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setReason(reason, file.errorString());
-        return Status::Unreadable;
-    }
-    if (file.size() > kMaximumFileSize)
-        return Status::TooLarge;
+    Status status = Status::Unreadable;
+    if (!openWithin(file, kMaximumFileSize, &status, reason))
+        return status;
     return readTextInPieces(file, taker, reason);
 }
 

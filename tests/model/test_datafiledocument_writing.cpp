@@ -45,6 +45,22 @@ std::unique_ptr<DatafileDocument> readDatafile(const QString &path)
 // count records added through the model, in an order their keys do not sort
 // into, holding what a written file rarely does: no fields at all, a field that
 // is no string, rich text data, characters to escape, a lone surrogate.
+// The writer shares containers of at least children children out to threads
+// until restore() or the end of the scope, so that a test that fails part
+// way leaves the next one the default.
+class WriterThreadsFrom {
+public:
+    explicit WriterThreadsFrom(size_t children) : m_before(plist::tuning::parallelWriteChildren)
+    {
+        plist::tuning::parallelWriteChildren = children;
+    }
+    ~WriterThreadsFrom() { restore(); }
+    void restore() { plist::tuning::parallelWriteChildren = m_before; }
+
+private:
+    size_t m_before;
+};
+
 void addOddRecords(DatafileDocument &doc, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -124,15 +140,14 @@ private Q_SLOTS:
         const auto doc = readDatafile(copyFixture(m_dir, fixture));
         QVERIFY(doc);
         addOddRecords(*doc, added);
-        const size_t before = plist::tuning::parallelWriteChildren;
-        plist::tuning::parallelWriteChildren = size_t(threadsFrom);
+        WriterThreadsFrom threads{size_t(threadsFrom)};
         const QList<QByteArray> text = doc->datafileXml();
         // The file is written as its text is made, a share of the records at a time.
         const QString written = m_dir.filePath(QStringLiteral("streamed.nv3"));
         QString error;
         QVERIFY2(doc->takeSnapshot()->writeXmlFile(written, &error), qPrintable(error));
         const QByteArray expected = plist::writeXml(plist::Value(doc->datafileDictionary()));
-        plist::tuning::parallelWriteChildren = before;
+        threads.restore();
         QVERIFY(!expected.isEmpty());
         QCOMPARE(text.join(), expected);
         QFile file(written);
@@ -165,8 +180,7 @@ private Q_SLOTS:
         const auto doc = readDatafile(copyFixture(dir, QStringLiteral("foreign.nv3")));
         QVERIFY(doc);
         addOddRecords(*doc, 3000);
-        const size_t before = plist::tuning::parallelWriteChildren;
-        plist::tuning::parallelWriteChildren = 64;
+        WriterThreadsFrom threads{64};
         const QByteArray whole = plist::writeXml(plist::Value(doc->datafileDictionary()));
         const QString path = dir.filePath(QStringLiteral("target.nv3"));
         const QByteArray old("the old file");
@@ -205,7 +219,7 @@ private Q_SLOTS:
             held->modified();
         }
         QVERIFY2(doc->takeSnapshot()->writeXmlFile(path, &error), qPrintable(error));
-        plist::tuning::parallelWriteChildren = before;
+        threads.restore();
         QCOMPARE(testsupport::fileContents(path), plist::writeXml(plist::Value(doc->datafileDictionary())));
     }
 
@@ -217,8 +231,7 @@ private Q_SLOTS:
         const auto doc = readDatafile(copyFixture(m_dir, QStringLiteral("foreign.nv3")));
         QVERIFY(doc);
         addOddRecords(*doc, 40);
-        const size_t before = plist::tuning::parallelWriteChildren;
-        plist::tuning::parallelWriteChildren = 8;
+        WriterThreadsFrom threads{8};
         const QByteArray expected = plist::writeXml(plist::Value(doc->datafileDictionary()));
         const std::shared_ptr<const DatafileSnapshot> snapshot = doc->takeSnapshot();
         for (const auto &[id, record] : doc->datafileRecords()->entries()) {
@@ -232,7 +245,7 @@ private Q_SLOTS:
             entry.toDictionary()->insert(QStringLiteral("CurrentlySelected"), plist::Value(false));
         doc->datafileSettings()->dictionary()->insert(QStringLiteral("Mode"), plist::Value(QStringLiteral("List")));
         const QByteArray taken = snapshot->xmlPieces().join();
-        plist::tuning::parallelWriteChildren = before;
+        threads.restore();
         QVERIFY(plist::writeXml(plist::Value(doc->datafileDictionary())) != expected);
         QCOMPARE(taken, expected);
     }
@@ -248,8 +261,7 @@ private Q_SLOTS:
         const auto doc = readDatafile(copyFixture(m_dir, QStringLiteral("foreign.nv3")));
         QVERIFY(doc);
         addOddRecords(*doc, 3000);
-        const size_t before = plist::tuning::parallelWriteChildren;
-        plist::tuning::parallelWriteChildren = 64;
+        WriterThreadsFrom threads{64};
         doc->updateChangeCount(Document::ChangeType::Done);
         const QByteArray saved = plist::writeXml(plist::Value(doc->datafileDictionary()));
         WriteQueue::holdWrites(true);
@@ -285,7 +297,7 @@ private Q_SLOTS:
         QVERIFY(doc->isDocumentEdited());
         doc->saveDocument(nullptr);
         QVERIFY(driver.waitForIdle());
-        plist::tuning::parallelWriteChildren = before;
+        threads.restore();
         QCOMPARE(testsupport::fileContents(doc->fileURL()), changed);
         QVERIFY(!doc->isDocumentEdited());
     }

@@ -108,6 +108,17 @@ private:
         m_p += depth;
     }
 
+    // One ASCII character, "&", "<" and ">" as their entities: what both kinds of string escape.
+    static char *putAscii(char *p, char c)
+    {
+        switch (c) {
+        case '&': std::memcpy(p, "&amp;", 5); return p + 5;
+        case '<': std::memcpy(p, "&lt;", 4); return p + 4;
+        case '>': std::memcpy(p, "&gt;", 4); return p + 4;
+        default: *p = c; return p + 1;
+        }
+    }
+
     // UTF-16 to UTF-8 with "&", "<" and ">" escaped; a lone surrogate becomes U+FFFD.
     void escaped(const QString &s)
     {
@@ -135,18 +146,7 @@ private:
 #endif
             const char16_t c = u[i];
             if (c < 0x80) {
-                if (c == '&') {
-                    std::memcpy(p, "&amp;", 5);
-                    p += 5;
-                } else if (c == '<') {
-                    std::memcpy(p, "&lt;", 4);
-                    p += 4;
-                } else if (c == '>') {
-                    std::memcpy(p, "&gt;", 4);
-                    p += 4;
-                } else {
-                    *p++ = char(c);
-                }
+                p = putAscii(p, char(c));
             } else if (c < 0x800) {
                 *p++ = char(0xC0 | (c >> 6));
                 *p++ = char(0x80 | (c & 0x3F));
@@ -200,17 +200,7 @@ private:
             p += run - i;
             if (run == n)
                 break;
-            const char c = in[run];
-            if (c == '&') {
-                std::memcpy(p, "&amp;", 5);
-                p += 5;
-            } else if (c == '<') {
-                std::memcpy(p, "&lt;", 4);
-                p += 4;
-            } else {
-                std::memcpy(p, "&gt;", 4);
-                p += 4;
-            }
+            p = putAscii(p, in[run]);
             i = run + 1;
         }
         m_p = p;
