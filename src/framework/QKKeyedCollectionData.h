@@ -60,27 +60,17 @@ public:
                       "-initWithDictionary:");
         QK_ASSERT(dictionary, QStringLiteral("QKKeyedCollectionData -initWithDictionary:forClass: - missing dictionary"),
                   QStringLiteral("QKKeyedCollectionData"), 73);
-        m_index.reserve(count() + dictionary->size());
-        m_identities.reserve(count() + dictionary->size());
-        // The records are made side by side (a datafile holds up to a few hundred
-        // thousand); they are stored in the dictionary's order afterwards.
         const auto &entries = dictionary->entries();
         std::vector<std::shared_ptr<S>> made(size_t(entries.size()));
         parallel::forPieces(made.size(), 4096, [&entries, &made](size_t from, size_t to) {
             for (size_t i = from; i < to; ++i) {
                 const auto &[key, value] = entries[qsizetype(i)];
-                plist::DictionaryPtr recordDictionary = value.toDictionary();
-                if (!recordDictionary)
-                    continue;
-                made[i] = QKKeyedRecordData::makeWithDictionary<S>(recordDictionary, key);
-                if (key.isEmpty() && !QKKeyedRecordData::holdsIdentifier(*recordDictionary))
-                    made[i]->setIdentifier(QStringLiteral(""));
-                // A record's key is mostly its identifier again: one string serves both.
-                else if (!key.isEmpty() && made[i]->identifier() == key)
-                    made[i]->setIdentifier(key);
+                made[i] = recordOfEntry<S>(key, value);
             }
         });
         if (!m_entries.empty()) {
+            m_index.reserve(count() + dictionary->size());
+            m_identities.reserve(count() + dictionary->size());
             for (size_t i = 0; i < made.size(); ++i) {
                 if (!made[i])
                     continue;
@@ -89,18 +79,46 @@ public:
             }
             return;
         }
-        // A fresh collection: a dictionary's keys differ, and each record is new,
-        // so no entry replaces another and the two indexes, which take most of
-        // the time at a million records, are filled side by side.
+        std::vector<Entry> parts;
+        parts.reserve(made.size());
+        for (size_t i = 0; i < made.size(); ++i)
+            if (made[i])
+                parts.emplace_back(entries[qsizetype(i)].first, std::move(made[i]));
+        initWithRecordsOfEntries(std::move(parts));
+    }
+
+    // The record of class S that a record dictionary's entry (key, value) of a
+    // dictionary of records is, as initWithDictionaryForClass makes it: nothing
+    // for a value that is not a dictionary. Safe on any thread.
+    template<class S = R>
+    static std::shared_ptr<S> recordOfEntry(const QString &key, const plist::Value &value)
+    {
+        plist::DictionaryPtr recordDictionary = value.toDictionary();
+        if (!recordDictionary)
+            return nullptr;
+        std::shared_ptr<S> record = QKKeyedRecordData::makeWithDictionary<S>(recordDictionary, key);
+        if (key.isEmpty() && !QKKeyedRecordData::holdsIdentifier(*recordDictionary))
+            record->setIdentifier(QStringLiteral(""));
+        else if (!key.isEmpty() && record->identifier() == key)
+            record->setIdentifier(key);
+        return record;
+    }
+
+    // An empty collection takes the records (each under its key, which no two
+    // share) in their order, as initWithDictionaryForClass stores its records.
+    void initWithRecordsOfEntries(std::vector<Entry> made)
+    {
+        QK_ASSERT(m_entries.empty(), QStringLiteral("QKKeyedCollectionData - records taken into a collection that holds some"),
+                  QStringLiteral("QKKeyedCollectionData"), 74);
+        m_index.reserve(qsizetype(made.size()));
+        m_identities.reserve(qsizetype(made.size()));
         constexpr size_t chunk = 32768;
         std::vector<Entries> parts((made.size() + chunk - 1) / chunk);
-        parallel::forPieces(parts.size(), 1, [&entries, &made, &parts](size_t from, size_t to) {
+        parallel::forPieces(parts.size(), 1, [&made, &parts](size_t from, size_t to) {
             for (size_t part = from; part < to; ++part) {
                 for (size_t i = part * chunk; i < std::min(made.size(), (part + 1) * chunk); ++i) {
-                    if (!made[i])
-                        continue;
-                    const QString &key = entries[qsizetype(i)].first;
-                    parts[part].emplace_back(key.isEmpty() ? QStringLiteral("") : key, std::move(made[i]));
+                    QString &key = made[i].first;
+                    parts[part].emplace_back(key.isEmpty() ? QStringLiteral("") : std::move(key), std::move(made[i].second));
                 }
             }
         });
@@ -118,7 +136,6 @@ public:
         });
     }
 
-    // Identifier -> the record's dictionary, for every record.
     plist::DictionaryPtr dictionary() const { return mutableDictionary(); }
     plist::DictionaryPtr mutableDictionary() const
     {

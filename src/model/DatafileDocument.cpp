@@ -5,6 +5,7 @@
 #include "DatafileAddressBlocks.h"
 #include "DatafileCheckedCopy.h"
 #include "DatafileInPlace.h"
+#include "DatafileRecordsTaking.h"
 #include "DatafileRecordSession.h"
 #include "DatafileSettingsData.h"
 #include "DatafileSnapshot.h"
@@ -183,18 +184,21 @@ bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString
         bool catalogSound = false;
     };
     auto built = std::make_shared<Built>();
-    auto root = DatafileTreeReading::readTree(path, &reason, &notes, error, [built](const plist::Value &tree) {
+    auto taking = std::make_shared<DatafileRecordsTaking>();
+    auto root = DatafileTreeReading::readTree(path, &reason, &notes, error, [built, taking](const plist::Value &tree) {
         const plist::DictionaryPtr treeRoot = tree.toDictionary();
         const plist::DictionaryPtr treeRecords = treeRoot ? treeRoot->dictionary(kRecords) : nullptr;
         if (!treeRecords)
             return;
-        built->records = DatafileRecordsData::collectionWithDictionaryForClass<RecordData>(treeRecords);
+        built->records = taking->tookRecords()
+                             ? taking->records(*treeRecords)
+                             : DatafileRecordsData::collectionWithDictionaryForClass<RecordData>(treeRecords);
         plist::ArrayPtr treeCatalog = treeRoot->array(kCatalog);
         if (!treeCatalog)
             treeCatalog = plist::Array::make();
         built->catalogSound =
             CatalogCheck::check(*treeCatalog, built->records->count(), CatalogCheck::lookupIn(*built->records)).isSound();
-    });
+    }, taking);
     if (!root || !root->isDictionary()) {
         Log::system(QStringLiteral("Unable to read %1: %2").arg(path, reason.isEmpty() ? QStringLiteral("not a datafile") : reason));
         return false;
@@ -230,7 +234,9 @@ bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString
                        records->count() == recordsDictionary->size();
     if (!built->catalogSound) {
         const QString fileName = QFileInfo(path).fileName();
-        catalog = rebuildCatalogFromRecordsCatalogFileName(recordsDictionary, catalog, fileName);
+        // The records taken while the file was read left their places in the tree empty.
+        catalog = rebuildCatalogFromRecordsCatalogFileName(
+            taking->tookRecords() ? DatafileRecordsTaking::keysOf(*records) : recordsDictionary, catalog, fileName);
     }
 
     m_datafileSettings = settings;

@@ -21,7 +21,8 @@ struct Parse {
 }  // namespace
 
 std::optional<plist::Value> readTree(const QString &path, QString *reason, plist::ReadNotes *notes, QString *stopped,
-                                     std::function<void(const plist::Value &root)> alsoOnWorker)
+                                     std::function<void(const plist::Value &root)> alsoOnWorker,
+                                     std::shared_ptr<plist::ChildTaker> recordsTaker)
 {
     const QFileInfo info(path);
     LongJob job(nullptr, Strings::stringWithFormat(localizedString(QStringLiteral("Opening “%@”…")),
@@ -31,8 +32,9 @@ std::optional<plist::Value> readTree(const QString &path, QString *reason, plist
     job.setLeftToFinishOnStop(true);
     auto parse = std::make_shared<Parse>();
     const LongJob::Outcome outcome =
-        job.run(info.size() / 1000, [parse, path, alsoOnWorker = std::move(alsoOnWorker)](LongJob::Control &) {
-            parse->root = ParseAhead::readFile(path, &parse->reason, &parse->notes);
+        job.run(info.size() / 1000, [parse, path, alsoOnWorker = std::move(alsoOnWorker),
+                                     recordsTaker = std::move(recordsTaker)](LongJob::Control &) {
+            parse->root = ParseAhead::readFile(path, &parse->reason, &parse->notes, recordsTaker.get());
             if (parse->root && alsoOnWorker)
                 alsoOnWorker(*parse->root);
         });

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace DatafileTreeReading {
@@ -22,8 +23,10 @@ namespace DatafileTreeReading {
 // parse that gave a tree, on the same worker, with that tree: work of the open
 // that needs no window and would otherwise hold the main thread up after the
 // read (it must own what it fills, as the parse does, for a stopped read).
+// recordsTaker, when given, goes to ParseAhead::readFile, and is kept as long as the parse runs.
 std::optional<plist::Value> readTree(const QString &path, QString *reason, plist::ReadNotes *notes,
                                      QString *stopped = nullptr,
-                                     std::function<void(const plist::Value &root)> alsoOnWorker = {});
+                                     std::function<void(const plist::Value &root)> alsoOnWorker = {},
+                                     std::shared_ptr<plist::ChildTaker> recordsTaker = nullptr);
 
 }  // namespace DatafileTreeReading

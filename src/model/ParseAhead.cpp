@@ -1,5 +1,6 @@
 #include "ParseAhead.h"
 
+#include "DatafileRecordsTaking.h"
 #include "ParallelPieces.h"
 
 #include <QCoreApplication>
@@ -285,7 +286,8 @@ void withdraw(const QString &path)
     r.changed.notify_all();
 }
 
-std::optional<plist::Value> readFile(const QString &path, QString *error, plist::ReadNotes *notes)
+std::optional<plist::Value> readFile(const QString &path, QString *error, plist::ReadNotes *notes,
+                                     plist::ChildTaker *recordsTaker)
 {
     const QString key = keyFor(path);
     bool offered = isOffered(key);
@@ -302,7 +304,12 @@ std::optional<plist::Value> readFile(const QString &path, QString *error, plist:
                                              return std::move(parse->value);
                                          }
                                      }
-                                     return plist::read(data, reason, readNotes, datafileReading());
+                                     if (!recordsTaker)
+                                         return plist::read(data, reason, readNotes, datafileReading());
+                                     plist::ReadOptions taking = datafileReading();
+                                     taking.takenKey = DatafileRecordsTaking::recordsKey;
+                                     taking.taker = recordsTaker;
+                                     return plist::read(data, reason, readNotes, taking);
                                  });
     // A file that could not be read at all still ends the offer made for this read.
     if (offered)

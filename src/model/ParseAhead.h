@@ -33,7 +33,10 @@ void withdraw(const QString &path);
 // plist::readFile(path, error, notes), the file's bytes read as ever, with the
 // offered parse in place of its own when they are the offered bytes (the
 // parse's error is then this read's error). Takes the offer for path either way.
-std::optional<plist::Value> readFile(const QString &path, QString *error = nullptr, plist::ReadNotes *notes = nullptr);
+// A parse of its own hands the records to recordsTaker, when given, as it reads
+// them (an offered parse has them in its tree).
+std::optional<plist::Value> readFile(const QString &path, QString *error = nullptr, plist::ReadNotes *notes = nullptr,
+                                     plist::ChildTaker *recordsTaker = nullptr);
 
 // How long an offer made from now on waits for its read (30 s unless set).
 void setKeepTime(std::chrono::milliseconds keep);

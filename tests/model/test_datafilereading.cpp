@@ -9,7 +9,9 @@
 #include "DatafileSettingsData.h"
 #include "DocumentController.h"
 #include "SubsetSortedData.h"
+#include "DatafileRecordsData.h"
 #include "plist/PropertyList.h"
+#include "plist/Tuning.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -184,6 +186,66 @@ private Q_SLOTS:
         QCOMPARE(doc->datafileRecords()->count(), 1);
         QVERIFY(!doc->datafileRecords()->recordForIdentifier(QString()));
         QCOMPARE(driver.unexpected(), QStringList());
+    }
+
+    // The records are made while the file is parsed, in its pieces on several
+    // threads: they must be those made of the whole tree afterwards, in its order,
+    // for records dictionaries no writer of ours makes too.
+    void recordsMadeWhileReadingAreTheTreesRecords_data()
+    {
+        QTest::addColumn<QByteArray>("records");
+        QTest::addColumn<QByteArray>("root");  // more of the root, after its Settings
+        QByteArray many;
+        for (int i = 0; i < 3000; ++i)
+            many += recordBytes("K" + QByteArray::number(i), "Name " + QByteArray::number(i), "<dict/>");
+        QTest::newRow("many, in pieces") << many << QByteArray();
+        QTest::newRow("a key repeated far apart: its first place, its last record")
+            << many + recordBytes("K7", "Seven again") << QByteArray();
+        QTest::newRow("a key repeated with a string last: no record")
+            << many + "\t\t<key>K9</key>\n\t\t<string>not a record</string>\n" << QByteArray();
+        QTest::newRow("a string among the records")
+            << recordBytes("A", "a") + "\t\t<key>S</key>\n\t\t<string>x</string>\n" + recordBytes("B", "b") << QByteArray();
+        QTest::newRow("an empty record dictionary") << recordBytes("A", "a") + "\t\t<key>E</key>\n\t\t<dict/>\n" << QByteArray();
+        QTest::newRow("a second records dictionary at the root: the last")
+            << many << "\t<key>Records</key>\n\t<dict>\n" + recordBytes("Z", "Last") + "\t</dict>\n";
+    }
+    void recordsMadeWhileReadingAreTheTreesRecords()
+    {
+        QFETCH(QByteArray, records);
+        QFETCH(QByteArray, root);
+        QByteArray bytes = datafileBytes(records, QByteArray());
+        bytes.insert(bytes.lastIndexOf("</dict>\n</plist>"), root);
+        const QString path = m_dir.filePath(QStringLiteral("made-while-read.nv3"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        const auto tree = plist::readFile(path);
+        QVERIFY(tree);
+        const auto plain = DatafileRecordsData::collectionWithDictionaryForClass<RecordData>(
+            tree->toDictionary()->dictionary(QStringLiteral("Records")));
+        const size_t threshold = plist::tuning::parallelReadBytes.exchange(16 * 1024);
+        TestDriver driver;
+        driver.answerAlertButton(QStringLiteral("Correct the Problem"));
+        auto doc = open(path);
+        plist::tuning::parallelReadBytes = threshold;
+        QVERIFY(doc);
+        QCOMPARE(doc->datafileRecords()->allIdentifiers(), plain->allIdentifiers());
+        for (const QString &identifier : plain->allIdentifiers()) {
+            const auto record = doc->datafileRecords()->recordForIdentifier(identifier);
+            QVERIFY(record);
+            // Without dates, which a record without them takes from the moment it is made.
+            const auto undated = [](const RecordDataPtr &made) {
+                plist::DictionaryPtr stored = made->dictionary();
+                for (const char *key : {"RecordCreatedDate", "RecordModifiedDate", "RecordViewedDate"})
+                    stored->remove(QString::fromLatin1(key));
+                return *stored;
+            };
+            QCOMPARE(undated(record), undated(plain->recordForIdentifier(identifier)));
+        }
+        // The catalog the repair made holds them all, in the records' order.
+        QCOMPARE(doc->datafileCatalog()->selectedIdentifiers(), plain->allIdentifiers());
     }
 
     void declaredEncodingIsRead_data()

@@ -36,13 +36,51 @@ struct ReadNotes {
     bool markup = false;
 };
 
+// Takes the children of one of the root dictionary's dictionaries as each is
+// read, while the parse goes on: what is made of a child right away, on the
+// reading thread, reuses the memory the child's container leaves behind, where
+// made from the whole tree afterwards it would lie between the tree's leftovers
+// (a large share of the memory of a tree of many small dictionaries).
+//
+// A parse hands its children out in pieces that follow one another in the data;
+// the pieces of one parse are parsed at once, on threads of their own, and each
+// piece's children are handed out in order on its own thread.
+class ChildTaker {
+public:
+    virtual ~ChildTaker() = default;
+    // Whether this parse's container is the one taken: only the first container
+    // under the key is (a repeated key leaves the later ones in the tree as read).
+    bool claim() { return m_claims++ == 0; }
+    // How many containers were met under the key: one when the children taken
+    // are the tree's.
+    int claims() const { return m_claims; }
+
+    // A new piece, after all earlier ones in the data's order; on the parse's own thread.
+    virtual int newPiece() = 0;
+    // One child, on the piece's thread: the taker may replace it (what it leaves
+    // stays in the tree).
+    virtual void take(int piece, const QString &key, Value &child) = 0;
+    // What a piece took is undone: its children are read again in a later piece.
+    virtual void dropPiece(int piece) = 0;
+
+private:
+    int m_claims = 0;
+};
+
 // How a reader holds what it reads; the defaults hold every value plainly.
 struct ReadOptions {
+    ReadOptions() = default;
+    explicit ReadOptions(QString heldAsUtf8) : utf8Key(std::move(heldAsUtf8)) {}
+
     // The strings under this key, in any dictionary, are held as UTF-8 where they
     // can be (Value::utf8String): for a key whose values are long texts, which take
     // half the memory so. Readers that cannot take them from the data as they
     // stand read them plainly.
     QString utf8Key;
+    // The children of the root dictionary's entry under this key, when it is a
+    // dictionary, go to the taker as they are read (XML only).
+    QString takenKey;
+    ChildTaker *taker = nullptr;
 };
 
 // Parses an XML property list in UTF-8, in UTF-16 or UTF-32 (by byte-order mark

@@ -63,6 +63,7 @@ private:
         std::uint64_t keyHash;
         bool hasKey;
         bool keyReplaced = false;  // the key had bytes that are no UTF-8
+        bool taken = false;        // its children go to the options' taker
     };
 
     bool parseDocument(Value &root)
@@ -105,10 +106,11 @@ private:
 
     // Parses the whole range as children of a container of kind `tag` that is nested
     // `depth` deep; they are left in m_entries (with m_hashes) or m_items.
-    bool parseChildren(Tag tag, int depth)
+    bool parseChildren(Tag tag, int depth, bool taken)
     {
         m_frames.clear();
         m_frames.push_back(Frame{tag, 0, QString(), 0, false});
+        m_frames.back().taken = taken;
         m_depthOffset = depth - 1;
         m_chunk = true;
         TagInfo t;
@@ -146,6 +148,10 @@ private:
                     }
                     m_frames.push_back(Frame{t.tag, t.tag == Tag::Dict ? m_entries.size() : m_items.size(), QString(), 0, false});
                     haveValue = false;
+                    if (!m_chunk && m_frames.size() == 2 && isTakenContainer(m_frames[0], t.tag) && m_options.taker->claim()) {
+                        m_frames.back().taken = true;
+                        m_piece = m_options.taker->newPiece();
+                    }
                     // The root of a datafile has three children; its big containers are one level down.
                     if (!m_chunk && m_frames.size() >= 2 && m_frames.size() <= 3)
                         parseInParallel();
@@ -184,6 +190,8 @@ private:
                     if (f.keyReplaced)
                         m_replacedKeys.push_back(m_entries.size());
                     f.keyReplaced = false;
+                    if (f.taken)
+                        m_options.taker->take(m_piece, f.key, v);
                     m_entries.emplace_back(std::move(f.key), std::move(v));
                     m_hashes.push_back(f.keyHash);
                     f.key = QString();
@@ -337,24 +345,30 @@ private:
 
         const int depth = int(m_frames.size()) + m_depthOffset;
         std::vector<std::unique_ptr<XmlReader>> pieces;
-        for (size_t i = 0; i + 1 < cuts.size(); ++i)
+        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
             pieces.push_back(std::make_unique<XmlReader>(m_begin, cuts[i], cuts[i + 1], m_options));
+            if (frame.taken)
+                pieces.back()->m_piece = m_options.taker->newPiece();
+        }
         std::vector<char> ok(pieces.size(), 0);
         std::vector<std::thread> workers;
         try {
             for (size_t i = 1; i < pieces.size(); ++i)
-                workers.emplace_back([&, i] { ok[i] = pieces[i]->parseChildren(frame.tag, depth); });
+                workers.emplace_back([&, i] { ok[i] = pieces[i]->parseChildren(frame.tag, depth, frame.taken); });
         } catch (const std::system_error &) {
             // No more threads to be had: the pieces that started still finish below.
         }
-        ok[0] = pieces[0]->parseChildren(frame.tag, depth);
+        ok[0] = pieces[0]->parseChildren(frame.tag, depth, frame.taken);
         for (auto &w : workers)
             w.join();
-        if (workers.size() + 1 != pieces.size())
+        const bool allGood = workers.size() + 1 == pieces.size() && std::all_of(ok.begin(), ok.end(), [](char good) { return good; });
+        if (!allGood) {
+            // Read again below, by this reader: what the pieces took goes.
+            if (frame.taken)
+                for (const auto &piece : pieces)
+                    m_options.taker->dropPiece(piece->m_piece);
             return;
-        for (char good : ok)
-            if (!good)
-                return;
+        }
         for (auto &piece : pieces) {
             m_replacedCharacters = m_replacedCharacters || piece->replacedCharacters();
             m_collidingKeys = m_collidingKeys || piece->m_collidingKeys;
@@ -380,6 +394,13 @@ private:
             return nullptr;
         const void *hit = ::memmem(from, size_t(end - from), needle.data(), needle.size());
         return static_cast<const char *>(hit);
+    }
+
+    // Whether a container of kind tag opening under the root frame is the one whose children are taken.
+    bool isTakenContainer(const Frame &root, Tag tag) const
+    {
+        return m_options.taker && tag == Tag::Dict && root.tag == Tag::Dict && root.hasKey &&
+               !m_options.takenKey.isEmpty() && root.key == m_options.takenKey;
     }
 
     // Whether a string read now is the value of the key whose strings are held as UTF-8.
@@ -763,6 +784,7 @@ private:
     bool m_collidingKeys = false;
     bool m_markup = false;  // a comment, character data or processing instruction met past the prolog
     int m_depthOffset = 0;  // levels above the range a piece reader parses
+    int m_piece = -1;       // the taker's piece for what this reader takes
     bool m_chunk = false;
 };
 

@@ -9,6 +9,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <deque>
+#include <vector>
+
 using namespace plist;
 
 namespace {
@@ -43,6 +47,49 @@ Value largeDocument(int count)
     root->insert(QStringLiteral("Settings"), Value(Dictionary::make()));
     return Value(root);
 }
+
+// Takes what it is handed of the records, piece by piece, and leaves nothing in
+// the place of a dictionary.
+class KeepingTaker final : public ChildTaker {
+public:
+    struct Piece {
+        std::vector<Dictionary::Entry> children;
+        bool dropped = false;
+    };
+    std::deque<Piece> pieces;
+
+    int newPiece() override
+    {
+        pieces.emplace_back();
+        return int(pieces.size()) - 1;
+    }
+    void take(int piece, const QString &key, Value &child) override
+    {
+        pieces[size_t(piece)].children.emplace_back(key, child);
+        if (child.isDictionary())
+            child = Value();
+    }
+    void dropPiece(int piece) override
+    {
+        pieces[size_t(piece)].dropped = true;
+        pieces[size_t(piece)].children.clear();
+    }
+
+    // What it was handed, in order, a repeated key as a read leaves it.
+    Dictionary handed() const
+    {
+        Dictionary all;
+        for (const Piece &piece : pieces)
+            for (const auto &[key, child] : piece.children)
+                all.appendUnchecked(key, child);
+        all.collapseDuplicateKeys();
+        return all;
+    }
+    int piecesThatTook() const
+    {
+        return int(std::count_if(pieces.begin(), pieces.end(), [](const Piece &p) { return !p.children.empty(); }));
+    }
+};
 
 // The byte offset of the child line nearest the middle of the text.
 qsizetype middleChild(const QByteArray &xml, const QByteArray &line)
@@ -143,8 +190,49 @@ private Q_SLOTS:
         QVERIFY2(v, qPrintable(error));
         QCOMPARE(*v, expected);
         // The records keep the file's order across the pieces.
-        QCOMPARE(v->toDictionary()->dictionary(QStringLiteral("Records"))->keys(),
-                 expected.toDictionary()->dictionary(QStringLiteral("Records"))->keys());
+        const DictionaryPtr expectedRecords = expected.toDictionary()->dictionary(QStringLiteral("Records"));
+        QCOMPARE(v->toDictionary()->dictionary(QStringLiteral("Records"))->keys(), expectedRecords->keys());
+
+        // A taker of the records is handed each once, in order, whether the pieces
+        // or this reader alone read them, and the tree holds what it left.
+        KeepingTaker taker;
+        ReadOptions taking;
+        taking.takenKey = QStringLiteral("Records");
+        taking.taker = &taker;
+        auto taken = readXml(xml, &error, nullptr, taking);
+        QVERIFY2(taken, qPrintable(error));
+        QCOMPARE(taker.claims(), 1);
+        QCOMPARE(taker.handed(), *expectedRecords);
+        if (QByteArray(QTest::currentDataTag()) == "as written")
+            QCOMPARE_GT(taker.piecesThatTook(), 1);
+        const DictionaryPtr left = taken->toDictionary()->dictionary(QStringLiteral("Records"));
+        QCOMPARE(left->keys(), expectedRecords->keys());
+        for (const auto &[key, value] : *expectedRecords)
+            QCOMPARE(left->value(key), value.isDictionary() ? Value() : value);
+        // Everything else is read as ever.
+        taken->toDictionary()->insert(QStringLiteral("Records"), Value(expectedRecords));
+        QCOMPARE(*taken, expected);
+    }
+
+    // Only the first container under the key is handed out: a repeated key at the
+    // root leaves the later one in the tree as read, which is what the tree keeps.
+    void takerTellsOfARepeatedContainer()
+    {
+        QByteArray twice = m_xml;
+        const QByteArray second = "\t<key>Records</key>\n\t<dict>\n\t\t<key>Only</key>\n\t\t<dict/>\n\t</dict>\n";
+        twice.insert(twice.lastIndexOf("</dict>\n</plist>"), second);
+        KeepingTaker taker;
+        ReadOptions taking;
+        taking.takenKey = QStringLiteral("Records");
+        taking.taker = &taker;
+        QString error;
+        auto taken = readXml(twice, &error, nullptr, taking);
+        QVERIFY2(taken, qPrintable(error));
+        QCOMPARE(taker.claims(), 2);
+        QCOMPARE(taker.handed().size(), 2000);
+        const DictionaryPtr left = taken->toDictionary()->dictionary(QStringLiteral("Records"));
+        QCOMPARE(left->keys(), QStringList{QStringLiteral("Only")});
+        QVERIFY(left->value(QStringLiteral("Only")).isDictionary());
     }
 
     void refusesBadInputInsideAPiece_data()
