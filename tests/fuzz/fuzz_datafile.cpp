@@ -14,6 +14,7 @@
 #include "FuzzPresenter.h"
 
 #include "DatafileDocument.h"
+#include "DatafileRecordsData.h"
 #include "DatafileSettingsData.h"
 #include "ParseAhead.h"
 #include "SubsetSortedData.h"
@@ -68,6 +69,26 @@ std::optional<Counts> countsBeforeRepair(const std::optional<plist::Value> &root
     }
     counts.listed = named.size();
     return counts;
+}
+
+// Whether the records read are those made of the tree's records dictionary, in
+// its order (dates aside: a record without them takes the moment it is made).
+bool sameRecords(const DatafileRecordsData &read, const plist::Value &tree)
+{
+    const auto plain =
+        DatafileRecordsData::collectionWithDictionaryForClass<RecordData>(tree.toDictionary()->dictionary(QStringLiteral("Records")));
+    if (read.allIdentifiers() != plain->allIdentifiers())
+        return false;
+    const auto undated = [](const RecordDataPtr &record) {
+        plist::DictionaryPtr stored = record->dictionary();
+        for (const char *key : {"RecordCreatedDate", "RecordModifiedDate", "RecordViewedDate"})
+            stored->remove(QString::fromLatin1(key));
+        return stored;
+    };
+    for (const auto &[identifier, record] : *plain)
+        if (*undated(record) != *undated(read.recordForIdentifier(identifier)))
+            return false;
+    return true;
 }
 
 QByteArray joined(const QList<QByteArray> &pieces)
@@ -149,13 +170,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         presenter.answer = desktop ? Alert::FirstButtonReturn : Alert::SecondButtonReturn;
         DatafileDocument document;
         QString error;
+        // The read that parses for itself makes the records as it parses, in pieces.
+        const std::size_t readBytes = plist::tuning::parallelReadBytes.load();
+        plist::tuning::parallelReadBytes = desktop ? readBytes : 256;
         const bool read = document.readFromURLOfTypeError(
             path, desktop ? DatafileDocument::desktopTypeName : DatafileDocument::mobileTypeName, &error);
+        plist::tuning::parallelReadBytes = readBytes;
         check(!desktop || !ParseAhead::isOffered(path));
         check(presenter.alerts.size() == (asks ? 1 : 0));
         if (!read)
             continue;
         check(counts.has_value());
+        check(sameRecords(*document.datafileRecords(), *alone));
         check(document.correctedCatalog() == (asks && desktop));
         if (document.correctedCatalog())
             check(document.datafileCatalog()->count() == counts->records);

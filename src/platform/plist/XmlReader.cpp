@@ -294,54 +294,13 @@ private:
     // comment across a cut, bad input), nothing is taken and the parse goes on alone.
     void parseInParallel()
     {
-        const size_t minimumSpan = tuning::parallelReadBytes.load();
-        const size_t minimumPiece = std::max<size_t>(minimumSpan / 4, 1);
-        if (size_t(m_end - m_p) < minimumSpan)
-            return;
         const Frame &frame = m_frames.back();
-        // The opening tag's indentation: its line holds only tabs before it.
-        const char *tag = m_p - 1;
-        while (tag > m_begin && *tag != '<')
-            --tag;
-        size_t indent = 0;
-        const char *q = tag;
-        while (q > m_begin && q[-1] == '\t') {
-            --q;
-            ++indent;
-        }
-        if (q > m_begin && q[-1] != '\n')
+        const std::vector<const char *> cuts =
+            childCuts(m_begin, m_p, m_end, frame.tag == Tag::Dict, tuning::parallelReadBytes.load());
+        if (cuts.empty())
             return;
         const bool isDict = frame.tag == Tag::Dict;
-        std::string closing("\n");
-        closing.append(indent, '\t').append(isDict ? "</dict>" : "</array>");
-        std::string child("\n");
-        child.append(indent + 1, '\t').append("<");
-        const char *end = find(m_p, m_end, closing);
-        if (!end || size_t(end - m_p) < minimumSpan)
-            return;
-        const size_t span = size_t(end - m_p);
-        const size_t threads = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, span / minimumPiece});
-        if (threads < 2)
-            return;
-        std::vector<const char *> cuts{m_p};
-        for (size_t i = 1; i < threads; ++i) {
-            const char *at = m_p + span * i / threads;
-            while ((at = find(at, end, child)) != nullptr) {
-                const char next = at[child.size()];
-                if (next != '/' && (!isDict || std::string_view(at + child.size(), size_t(end - at) - child.size()).substr(0, 4) == "key>"))
-                    break;
-                at += child.size();
-            }
-            if (at && at > cuts.back())
-                cuts.push_back(at);
-        }
-        cuts.push_back(end);
-        // A few large children cannot be shared out evenly: leave them to a deeper level.
-        if (cuts.size() < 3)
-            return;
-        for (size_t i = 0; i + 1 < cuts.size(); ++i)
-            if (size_t(cuts[i + 1] - cuts[i]) > 2 * span / threads)
-                return;
+        const char *end = cuts.back();
 
         const int depth = int(m_frames.size()) + m_depthOffset;
         std::vector<std::unique_ptr<XmlReader>> pieces;
@@ -386,14 +345,6 @@ private:
             piece.reset();
         }
         m_p = end;
-    }
-
-    static const char *find(const char *from, const char *end, const std::string &needle)
-    {
-        if (from >= end)
-            return nullptr;
-        const void *hit = ::memmem(from, size_t(end - from), needle.data(), needle.size());
-        return static_cast<const char *>(hit);
     }
 
     // Whether a container of kind tag opening under the root frame is the one whose children are taken.

@@ -5,10 +5,12 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace plist::xml {
@@ -189,5 +191,69 @@ private:
     size_t m_replacements = 0;
     std::vector<Slot> m_slots;
 };
+
+inline const char *find(const char *from, const char *end, const std::string &needle)
+{
+    if (from >= end)
+        return nullptr;
+    const void *hit = ::memmem(from, size_t(end - from), needle.data(), needle.size());
+    return static_cast<const char *>(hit);
+}
+
+// Where a large container, whose children start at from, is cut between two of
+// its children into pieces for threads, when it is written in the platform's
+// layout (its opening tag alone on a line of tabs, each child one tab further
+// in): the first cut is from, the last the line of its closing tag. Nothing for
+// a container under minimumSpan bytes, in another layout, or of a few large
+// children that cannot be shared out evenly (a deeper level may be).
+inline std::vector<const char *> childCuts(const char *begin, const char *from, const char *end, bool isDict,
+                                           size_t minimumSpan)
+{
+    const size_t minimumPiece = std::max<size_t>(minimumSpan / 4, 1);
+    if (size_t(end - from) < minimumSpan)
+        return {};
+    // The opening tag's indentation: its line holds only tabs before it.
+    const char *tag = from - 1;
+    while (tag > begin && *tag != '<')
+        --tag;
+    size_t indent = 0;
+    const char *q = tag;
+    while (q > begin && q[-1] == '\t') {
+        --q;
+        ++indent;
+    }
+    if (q > begin && q[-1] != '\n')
+        return {};
+    std::string closing("\n");
+    closing.append(indent, '\t').append(isDict ? "</dict>" : "</array>");
+    std::string child("\n");
+    child.append(indent + 1, '\t').append("<");
+    const char *last = find(from, end, closing);
+    if (!last || size_t(last - from) < minimumSpan)
+        return {};
+    const size_t span = size_t(last - from);
+    const size_t threads = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, span / minimumPiece});
+    if (threads < 2)
+        return {};
+    std::vector<const char *> cuts{from};
+    for (size_t i = 1; i < threads; ++i) {
+        const char *at = from + span * i / threads;
+        while ((at = find(at, last, child)) != nullptr) {
+            const char next = at[child.size()];
+            if (next != '/' && (!isDict || std::string_view(at + child.size(), size_t(last - at) - child.size()).substr(0, 4) == "key>"))
+                break;
+            at += child.size();
+        }
+        if (at && at > cuts.back())
+            cuts.push_back(at);
+    }
+    cuts.push_back(last);
+    if (cuts.size() < 3)
+        return {};
+    for (size_t i = 0; i + 1 < cuts.size(); ++i)
+        if (size_t(cuts[i + 1] - cuts[i]) > 2 * span / threads)
+            return {};
+    return cuts;
+}
 
 }  // namespace plist::xml
