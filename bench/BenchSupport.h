@@ -2,6 +2,7 @@
 // peak memory. Header-only; every bench is one executable of its own.
 #pragma once
 
+#include "BenchPresenter.h"
 #include "DatafileDocument.h"
 #include "DocumentController.h"
 #include "EditorWindowController.h"
@@ -366,6 +367,8 @@ inline std::optional<std::string> runChild(const std::vector<std::string> &argv,
 
 // A child run's application (see runChild): offscreen with defaults of its
 // own, the benchmark's name its only argument, datafiles opening in windows.
+// Alerts are answered as QuietPresenter answers them (the size warning of a
+// datafile over 1 GB among them), unless the child installs a presenter of its own.
 class ChildApplication {
 public:
     explicit ChildApplication(const char *name)
@@ -373,7 +376,15 @@ public:
           m_prepared((prepareEnvironment(m_scratch), true)), m_app(m_argc, m_argv.data())
     {
         registerDatafileWindows();
+        ModalPresenter::setCurrent(&m_presenter);
     }
+    ~ChildApplication()
+    {
+        if (ModalPresenter::current() == &m_presenter)
+            ModalPresenter::setCurrent(nullptr);
+    }
+    ChildApplication(const ChildApplication &) = delete;
+    ChildApplication &operator=(const ChildApplication &) = delete;
 
 private:
     // First: the tuning may start the program again, and nothing made before it would be cleaned up.
@@ -384,6 +395,7 @@ private:
     std::array<char *, 2> m_argv{m_name.data(), nullptr};
     bool m_prepared;
     QApplication m_app;
+    QuietPresenter m_presenter;
 };
 
 // In a child: work timed from the events waiting handled to the events it left
