@@ -9,7 +9,7 @@
 // by the last line of the address block.
 //
 //   bench_catalog [--records N] [--runs N] [--only WORD]
-//   (WORD: text, number, dates, name, select, find, reselect, whole, address)
+//   (WORD: text, number, dates, name, freeform, select, find, reselect, whole, address)
 
 #include "BenchSupport.h"
 #include "DatafileAddressBlocks.h"
@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <malloc.h>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -260,6 +261,28 @@ struct Bench {
         catalog->setCriteria(byName);
         if (wanted("name"))
             sortBench("sort by name", byName, QString(), [&](const RecordDataPtr &r) { return QKSortTerm(catalog->nameOnLine(r)); });
+
+        // The freeform text, held as UTF-8: what the sort needs on the way beside
+        // it, measured first (alone, with --only freeform, before any other sort).
+        auto byFreeform = SortCriteriaData::criteria();
+        byFreeform->setCompareSelector(SortCriteriaData::FreeformTextKind);
+        if (wanted("freeform")) {
+            catalog->setSortedArray(initialOrder);
+            catalog->setCriteria(byFreeform);
+            malloc_trim(0);
+            const long before = bench::statusKB("VmRSS");
+            bench::resetPeakMemory();
+            catalog->sort();
+            const double perRecord = double(bench::peakMemoryKB() - before) * 1024.0 / double(records);
+            qint64 textBytes = 0;
+            for (qsizetype i = 0; i < initialOrder->size(); ++i)
+                textBytes += 2 * recordAt(i)->textString().size();
+            const double share = perRecord / (double(textBytes) / double(records));
+            sortBench("sort by the freeform text", byFreeform, QString(),
+                      [&](const RecordDataPtr &r) { return QKSortTerm(r->textString()); });
+            std::printf("  (memory on the way: %.0f bytes a record, %.2fx its text in UTF-16, %s)\n", perRecord, share,
+                        bench::goal(share < 0.5, "goal < 0.5x: no decoded copy of every text").c_str());
+        }
 
         // Select by two criteria: field 0 contains "garden" or the text contains "telephone".
         auto selection = SubsetSortCriteriaData::criteria();

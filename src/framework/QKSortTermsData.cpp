@@ -5,8 +5,10 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -15,12 +17,17 @@ namespace {
 // comparisons never look at the text; only ties compare the rest.
 constexpr qsizetype kPrefixUnits = 12;
 
+// A key whose text is still only its UTF-8 bytes has no characters yet (data
+// null); its text is longer than the prefix.
 struct TextKey {
     quint64 prefix[3];
     const QChar *data;
     qsizetype size;
     qsizetype position;
 };
+
+// Enough bytes for the first twelve units of any UTF-8 text: no character takes more than four.
+constexpr qsizetype kPrefixBytes = 4 * kPrefixUnits;
 
 char16_t foldedUnit(char16_t unit)
 {
@@ -52,6 +59,43 @@ void packPrefix(TextKey &key, QStringView text, bool fold)
         }
         key.prefix[word] = packed;
     }
+}
+
+// The next twelve units of a text still held as UTF-8 as its key's prefix,
+// from the byte where the last ones ended (the key's size while it has no
+// characters), which then moves past them. Not where fewer than thirteen
+// characters are left or one of the twelve is outside the BMP: such a text is
+// compared decoded, as a whole.
+bool packUtf8Chunk(TextKey &key, const QByteArray &utf8, bool fold)
+{
+    const qsizetype at = key.size;
+    if (utf8.size() - at <= kPrefixBytes)
+        return false;
+    const QString chunk = QString::fromUtf8(utf8.constData() + at, kPrefixBytes);
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < kPrefixUnits; ++i) {
+        const char16_t unit = chunk[i].unicode();
+        if (QChar::isSurrogate(unit))
+            return false;
+        bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+    }
+    packPrefix(key, chunk, fold);
+    key.size = at + bytes;
+    return true;
+}
+
+bool samePrefix(const TextKey &a, const TextKey &b)
+{
+    return a.prefix[0] == b.prefix[0] && a.prefix[1] == b.prefix[1] && a.prefix[2] == b.prefix[2];
+}
+
+bool prefixLess(const TextKey &a, const TextKey &b)
+{
+    for (int word = 0; word < 3; ++word) {
+        if (a.prefix[word] != b.prefix[word])
+            return a.prefix[word] < b.prefix[word];
+    }
+    return a.position < b.position;
 }
 
 // A shorter text is padded with zeros, so a tie of the prefixes means equal
@@ -88,6 +132,9 @@ struct QKSortKeys::Keys {
     std::vector<NumberKey> numbers;
     std::vector<TextKey> keys;
     std::vector<QString> owned;  // the texts whose characters the keys point at
+    // The bytes of the texts given as UTF-8 and not yet decoded, by the keys' positions.
+    std::vector<QByteArray> utf8;
+    std::atomic<bool> someUtf8 = false;
     qsizetype reserved = 0;
     size_t preparedStart = 0;  // where the run of prepared texts starts
 
@@ -130,9 +177,13 @@ QKSortKeys::~QKSortKeys()
 {
     // A long sort's texts are let go of side by side.
     std::vector<QString> &owned = d->owned;
-    parallel::forPieces(owned.size(), 8192, [&owned](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i)
+    std::vector<QByteArray> &utf8 = d->utf8;
+    parallel::forPieces(owned.size(), 8192, [&owned, &utf8](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
             owned[i] = QString();
+            if (i < utf8.size())
+                utf8[i] = QByteArray();
+        }
     });
 }
 
@@ -177,13 +228,15 @@ void QKSortKeys::addStrings(std::vector<QString> &&texts)
     texts.clear();
 }
 
-void QKSortKeys::prepareStrings(qsizetype count)
+void QKSortKeys::prepareStrings(qsizetype count, bool someAsUtf8)
 {
     if (!d->texts)
         d->switchToTexts();
     d->preparedStart = d->owned.size();
     d->owned.resize(d->preparedStart + size_t(count));
     d->keys.resize(d->preparedStart + size_t(count));
+    if (someAsUtf8)
+        d->utf8.resize(d->owned.size());
 }
 
 void QKSortKeys::setPreparedString(qsizetype place, QString text)
@@ -192,6 +245,19 @@ void QKSortKeys::setPreparedString(qsizetype place, QString text)
     QString &owned = d->owned[at];
     owned = std::move(text);
     d->keys[at] = d->keyOf(owned, qsizetype(at));
+}
+
+void QKSortKeys::setPreparedUtf8(qsizetype place, const QByteArray &utf8)
+{
+    const size_t at = d->preparedStart + size_t(place);
+    TextKey key{{0, 0, 0}, nullptr, 0, qsizetype(at)};
+    if (packUtf8Chunk(key, utf8, !d->caseSensitive)) {
+        d->keys[at] = key;
+        d->utf8[at] = utf8;
+        d->someUtf8.store(true, std::memory_order_relaxed);
+        return;
+    }
+    setPreparedString(place, QString::fromUtf8(utf8));
 }
 
 void QKSortKeys::addNumbers(const std::vector<double> &numbers)
@@ -247,13 +313,80 @@ std::vector<qsizetype> QKSortKeys::sortedOrder()
             order.push_back(key.position);
         return order;
     }
-    if (d->caseSensitive)
+    if (d->someUtf8.load())
+        sortByPrefixThenTies();
+    else if (d->caseSensitive)
         parallel::sort(d->keys, textKeyLess<Qt::CaseSensitive>);
     else
         parallel::sort(d->keys, textKeyLess<Qt::CaseInsensitive>);
     for (const TextKey &key : d->keys)
         order.push_back(key.position);
     return order;
+}
+
+// The order textKeyLess gives, without decoding the texts given as UTF-8 that
+// it need not: the keys by their prefixes, then each run of keys that share
+// theirs by the next twelve units of each, and so on, until every run is
+// settled. A run that a chunk cannot go on (a text shorter than the next
+// chunk, a character outside the BMP, a text given decoded) is sorted whole,
+// its texts decoded: keys that agree on every unit before compare as textKeyLess
+// compares them by their texts as a whole.
+void QKSortKeys::sortByPrefixThenTies()
+{
+    std::vector<TextKey> &keys = d->keys;
+    parallel::sort(keys, prefixLess);
+    using Run = std::pair<size_t, size_t>;
+    const auto tiesIn = [&keys](size_t from, size_t to, std::vector<Run> &ties) {
+        while (from < to) {
+            size_t end = from + 1;
+            while (end < to && samePrefix(keys[from], keys[end]))
+                ++end;
+            if (end - from > 1)
+                ties.emplace_back(from, end);
+            from = end;
+        }
+    };
+    std::vector<Run> ties;
+    tiesIn(0, keys.size(), ties);
+    Keys &all = *d;
+    const bool fold = !all.caseSensitive;
+    const Qt::CaseSensitivity cs = all.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const auto wholeLess = [cs](const TextKey &a, const TextKey &b) {
+        const int order = QStringView(a.data, a.size).compare(QStringView(b.data, b.size), cs);
+        return order != 0 ? order < 0 : a.position < b.position;
+    };
+    parallel::forPieces(ties.size(), 64, [&](size_t first, size_t last) {
+        std::vector<Run> pending(ties.begin() + qsizetype(first), ties.begin() + qsizetype(last));
+        std::vector<TextKey> next;
+        while (!pending.empty()) {
+            const auto [from, to] = pending.back();
+            pending.pop_back();
+            next.assign(keys.begin() + qsizetype(from), keys.begin() + qsizetype(to));
+            bool chunked = true;
+            for (TextKey &key : next) {
+                if (key.data || !packUtf8Chunk(key, all.utf8[size_t(key.position)], fold)) {
+                    chunked = false;
+                    break;
+                }
+            }
+            if (chunked) {
+                std::sort(next.begin(), next.end(), prefixLess);
+                std::copy(next.begin(), next.end(), keys.begin() + qsizetype(from));
+                tiesIn(from, to, pending);
+                continue;
+            }
+            for (size_t i = from; i < to; ++i) {
+                TextKey &key = keys[i];
+                if (key.data)
+                    continue;
+                const size_t at = size_t(key.position);
+                all.owned[at] = QString::fromUtf8(std::exchange(all.utf8[at], QByteArray()));
+                key.data = all.owned[at].constData();
+                key.size = all.owned[at].size();
+            }
+            std::sort(keys.begin() + qsizetype(from), keys.begin() + qsizetype(to), wholeLess);
+        }
+    });
 }
 
 std::vector<qsizetype> qkSortedOrderOfTerms(const std::vector<QKSortTerm> &terms, bool caseSensitive)

@@ -12,6 +12,7 @@
 #include "QKSortTerm.h"
 #include "plist/Value.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,8 +43,12 @@ public:
     // Room for a run of count texts after the terms there are, then each text
     // of the run given by its place in it, from any thread, each place once:
     // a text is keyed while the work that made it still has it at hand.
-    void prepareStrings(qsizetype count);
+    void prepareStrings(qsizetype count, bool someAsUtf8 = false);
     void setPreparedString(qsizetype place, QString text);
+    // The same for a text given as its UTF-8 bytes (when prepared someAsUtf8),
+    // which are kept and decoded whole only if the text's first units tie with
+    // another's: a sort of long texts held so needs no second copy of them all.
+    void setPreparedUtf8(qsizetype place, const QByteArray &utf8);
     void addTerm(const QKSortTerm &term);
     qsizetype count() const;
 
@@ -52,6 +57,8 @@ public:
     std::vector<qsizetype> sortedOrder();
 
 private:
+    void sortByPrefixThenTies();
+
     struct Keys;
     std::unique_ptr<Keys> d;
 };

@@ -274,6 +274,8 @@ struct SortedData::SortWork {
     bool primaryIsField = false;
     bool secondaryIsField = false;
     bool byNumber = false;
+    // The term is the freeform text alone: one held as UTF-8 is keyed from its bytes.
+    bool textAsUtf8 = false;
     bool needsShare = false;
     bool readsAddressBlocks = false;
     bool withSelection = false;
@@ -336,11 +338,14 @@ std::shared_ptr<SortedData::SortWork> SortedData::prepareSort(bool withSelection
     w.count = m_sortedArray->size();
     // The terms by kind: numbers while the sort is by numbers alone, else texts.
     w.byNumber = w.pseudoField == nullptr && w.secondary.isEmpty() && w.kind == SortCriteriaData::NumberKind;
+    const bool textAlone = w.primary.isEmpty() || w.primary == kText;
+    w.textAsUtf8 = w.pseudoField ? w.pseudoField == &kText
+                                 : w.secondary.isEmpty() && w.kind == SortCriteriaData::TextKind && textAlone;
     if (w.byNumber) {
         w.numberTerms.resize(size_t(w.count));
         w.terms.reserve(w.count);
     } else {
-        w.terms.prepareStrings(w.count);
+        w.terms.prepareStrings(w.count, w.textAsUtf8);
     }
     w.withSelection = withSelection;
     if (withSelection) {
@@ -393,6 +398,13 @@ bool SortedData::workOutSort(SortWork &w, LongJob::Control *control) const
         const RecordData *borrowed =
             w.needsShare ? record.get() : m_records ? m_records->borrowedRecordForIdentifier(identifier) : nullptr;
 
+        if (w.textAsUtf8 && borrowed) {
+            const plist::Value text = borrowed->textStringPicture();
+            if (const QByteArray *utf8 = text.utf8If()) {
+                w.terms.setPreparedUtf8(qsizetype(i), *utf8);
+                return;
+            }
+        }
         if (w.pseudoField) {
             textTerm(i, term(*w.pseudoField, record, borrowed).value_or(QStringLiteral("")));
             return;

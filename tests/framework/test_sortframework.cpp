@@ -185,6 +185,68 @@ private Q_SLOTS:
             QCOMPARE(order[size_t(i)], qsizetype(expected.at(i)));
     }
 
+    // Texts given as UTF-8 bytes, decoded only when their first units tie with
+    // another's, order exactly as the same texts given as strings: long texts
+    // that share their first dozen units and more, case apart, characters
+    // outside the BMP before and after the twelfth unit, short and empty ones,
+    // long ones that are the same to their ends.
+    void utf8TextsOrderAsTheirStrings_data()
+    {
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<int>("asUtf8");  // every how many'th text is given as UTF-8
+        QTest::newRow("ignoring case, all as UTF-8") << false << 1;
+        QTest::newRow("ignoring case, every other") << false << 2;
+        QTest::newRow("with case, all as UTF-8") << true << 1;
+        QTest::newRow("with case, every third") << true << 3;
+    }
+    void utf8TextsOrderAsTheirStrings()
+    {
+        QFETCH(bool, caseSensitive);
+        QFETCH(int, asUtf8);
+        const QStringList starts = {QString(), QStringLiteral("Meeting with the "), QStringLiteral("MEETING WITH THE "),
+                                    QStringLiteral("café au lait and "), QStringLiteral("x"),
+                                    QString::fromUcs4(U"𐐀 start ") + QStringLiteral("and so on "),
+                                    QStringLiteral("twelve units") + QString::fromUcs4(U"\U00010428"),
+                                    QStringLiteral("A long note that many records begin with, w\u00f6rd for w\u00f6rd, \u4e2d\u4e2d and "),
+                                    QStringLiteral("a LONG note that many records begin with, W\u00d6RD for w\u00f6rd, \u4e2d\u4e2d and ")};
+        const QStringList alphabet = {"a", "A", "b", " ", "é", "É", "ß", "0", "中",
+                                      QString::fromUcs4(U"𐐀"), QString::fromUcs4(U"𐐨")};
+        quint32 seed = 977;
+        const auto next = [&seed]() {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) & 0xffff;
+        };
+        QStringList texts;
+        for (int i = 0; i < 4000; ++i) {
+            QString text = starts.at(next() % starts.size());
+            const int length = int(next() % 50);
+            for (int k = 0; k < length; ++k)
+                text += alphabet.at(next() % alphabet.size());
+            texts.append(text);
+        }
+        // Twelve units of two- and three-byte characters, told apart by the next
+        // unit alone, and the other way round by the rest.
+        for (const QString &twelve : {QString(12, QChar(0xe9)), QString(12, QChar(0x4e2d))}) {
+            texts.append(twelve + QLatin1Char('a') + QString(100, QLatin1Char('z')));
+            texts.append(twelve + QLatin1Char('b') + QString(100, QLatin1Char('a')));
+        }
+        QList<int> expected(texts.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](int a, int b) { return QString::compare(texts.at(a), texts.at(b), cs) < 0; });
+        QKSortKeys keys(caseSensitive);
+        keys.prepareStrings(texts.size(), true);
+        for (qsizetype i = texts.size(); i-- > 0;) {
+            if (i % asUtf8 == 0)
+                keys.setPreparedUtf8(i, texts.at(i).toUtf8());
+            else
+                keys.setPreparedString(i, texts.at(i));
+        }
+        const std::vector<qsizetype> order = keys.sortedOrder();
+        QCOMPARE(QList<qsizetype>(order.begin(), order.end()), QList<qsizetype>(expected.begin(), expected.end()));
+    }
+
     void sortObjectsUsingTermSelector()
     {
         const QStringList objects = {QStringLiteral("pear"), QStringLiteral("Apple"), QStringLiteral("fig")};

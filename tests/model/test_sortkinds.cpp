@@ -87,6 +87,15 @@ private Q_SLOTS:
         QTest::newRow("primary Text is the freeform text")
             << qint64(1) << QStringLiteral("Text") << QString() << false << false << none << none
             << QStringList{"cherry", "", "apple"} << QStringList{"r1", "r2", "r0"};
+        // Long texts (held as UTF-8) that agree well past their first dozen characters.
+        const QString notes = QStringLiteral("Notes from the weekly meeting of the garden club, caf\u00e9: ");
+        QTest::newRow("long freeform texts alike at the start")
+            << qint64(11) << F << QString() << false << false << QStringList{"a", "b", "c"} << none
+            << QStringList{notes + "cherry and more", notes + "apple and more", notes + "Banana"}
+            << QStringList{"r1", "r2", "r0"};
+        QTest::newRow("long texts alike at the start, with case, descending")
+            << qint64(1) << QStringLiteral("Text") << QString() << true << true << none << none
+            << QStringList{notes + "b", notes + "B", notes + "a", notes} << QStringList{"r0", "r2", "r1", "r3"};
         QTest::newRow("all fields")
             << qint64(5) << F << QString() << false << false << QStringList{"b", "a", "a"}
             << QStringList{"1", "2", "1"} << QStringList{"", "", ""} << QStringList{"r2", "r1", "r0"};
