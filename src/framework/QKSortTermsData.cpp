@@ -71,15 +71,29 @@ bool packUtf8Chunk(TextKey &key, const QByteArray &utf8, bool fold)
     const qsizetype at = key.size;
     if (utf8.size() - at <= kPrefixBytes)
         return false;
-    const QString chunk = QString::fromUtf8(utf8.constData() + at, kPrefixBytes);
+    // The bytes are a string's exact UTF-8 (so held), and there are more than a
+    // chunk's worth of them: decoded here, with nothing allocated.
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.constData() + at);
+    char16_t units[kPrefixUnits];
     qsizetype bytes = 0;
     for (qsizetype i = 0; i < kPrefixUnits; ++i) {
-        const char16_t unit = chunk[i].unicode();
-        if (QChar::isSurrogate(unit))
+        const unsigned char c = p[bytes];
+        if (c < 0x80) {
+            units[i] = c;
+            bytes += 1;
+        } else if (c < 0xE0) {
+            units[i] = char16_t(((c & 0x1F) << 6) | (p[bytes + 1] & 0x3F));
+            bytes += 2;
+        } else if (c < 0xF0) {
+            units[i] = char16_t(((c & 0x0F) << 12) | ((p[bytes + 1] & 0x3F) << 6) | (p[bytes + 2] & 0x3F));
+            if (QChar::isSurrogate(units[i]))
+                return false;
+            bytes += 3;
+        } else {
             return false;
-        bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        }
     }
-    packPrefix(key, chunk, fold);
+    packPrefix(key, QStringView(units, kPrefixUnits), fold);
     key.size = at + bytes;
     return true;
 }

@@ -45,7 +45,8 @@ public:
     // a text is keyed while the work that made it still has it at hand.
     void prepareStrings(qsizetype count, bool someAsUtf8 = false);
     void setPreparedString(qsizetype place, QString text);
-    // The same for a text given as its UTF-8 bytes (when prepared someAsUtf8),
+    // The same for a text given as its exact UTF-8 bytes, as plist::Value holds
+    // a string so (when prepared someAsUtf8),
     // which are kept and decoded whole only if the text's first units tie with
     // another's: a sort of long texts held so needs no second copy of them all.
     void setPreparedUtf8(qsizetype place, const QByteArray &utf8);
