@@ -24,9 +24,7 @@ void DatafileRecordsTaking::take(int piece, const QString &key, plist::Value &ch
 
 void DatafileRecordsTaking::dropPiece(int piece)
 {
-    Piece &dropped = m_pieces[size_t(piece)];
-    dropped.dropped = true;
-    std::vector<Entry>().swap(dropped.children);
+    std::vector<Entry>().swap(m_pieces[size_t(piece)].children);
 }
 
 DatafileRecordsDataPtr DatafileRecordsTaking::records(const plist::Dictionary &treeRecords)

@@ -3,7 +3,7 @@
 // A datafile's records made while its file is parsed, each as soon as its
 // dictionary is read, on the parse's threads: made so, a record takes the place
 // its dictionary leaves, where records made from the whole tree afterwards lie
-// between the tree's leftovers once it goes (some 0.7 KB of a record's memory).
+// between the tree's leftovers once it goes (some 0.6 KB of a record's memory).
 // What a record is made of leaves the tree (its place there holds nothing).
 
 #include "DatafileRecordsData.h"
@@ -41,7 +41,6 @@ private:
     using Entry = DatafileRecordsData::Entry;
     struct Piece {
         std::vector<Entry> children;  // every child; no record for one that is not a dictionary
-        bool dropped = false;
     };
     // Only newPiece adds, and never while a take runs: references stay good.
     std::deque<Piece> m_pieces;
