@@ -26,6 +26,7 @@
 #include "DatafileRecordSession.h"
 #include "RecordData.h"
 #include "plist/Value.h"
+#include "platform/LongJob.h"
 
 #include <QList>
 #include <QObject>
@@ -38,7 +39,6 @@
 #include <memory>
 
 class LockFile;
-class LongJob;
 
 class DatafileSettingsData;
 class SortCriteriaData;
@@ -253,8 +253,9 @@ public:
     // selected records that repeat another removed; then the record shown when the
     // batch began is left, and deleted when it is empty as leaving an empty record
     // deletes it (the one a new datafile starts with); the first selected record
-    // is shown and entered in the history, and the lists follow.
-    void selectAllAndShowFirst(const RecordDataPtr &shownBefore, bool removeDuplicates);
+    // is shown and entered in the history, and the lists follow. With a job, the
+    // duplicates are found and taken out as its work (no Stop: the records are in).
+    void selectAllAndShowFirst(const RecordDataPtr &shownBefore, bool removeDuplicates, LongJob *job = nullptr);
     // Records were added or changed by a batch: the lists of them follow.
     void noteRecordsChanged() { Q_EMIT recordsChanged(); }
 
@@ -298,6 +299,11 @@ public:
     // are found on its worker and it may stop (*stopped): nothing then is removed
     // and the records keep their order.
     qint64 stripDuplicateRecords(bool compareRTFD, LongJob *job = nullptr, bool *stopped = nullptr);
+    // The same as part of a job's work, on its worker (or wherever the job runs
+    // it): what changes the records is done on the job's thread, in parts
+    // (LongJob::Control::runHere), so that its sheet shows progress to the end.
+    // A Stop counts until the duplicates are all found, not after.
+    qint64 stripDuplicateRecordsDuringJob(bool compareRTFD, LongJob::Control &control, bool *stopped = nullptr);
     // The values of fields that are no longer defined go from every record.
     void removeDeletedFieldValues();
 
