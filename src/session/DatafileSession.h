@@ -311,6 +311,16 @@ public:
     // one notice for all of them, so that each window updates once.
     static void postWillDeleteRecords(DatafileDocument *document, const QStringList &identifiers);
     static void postDidDeleteRecords(DatafileDocument *document, const QStringList &identifiers);
+    // A large removal's notice made beforehand, anywhere (on a job's worker):
+    // what it tells and the set of identifiers that deletedIdentifiers() then
+    // hands every observer, instead of each making its own.
+    struct DeletionNotice {
+        plist::DictionaryPtr userInfo;
+        QSet<QString> identifiers;
+    };
+    static DeletionNotice deletionNotice(const QStringList &identifiers);
+    static void postWillDeleteRecords(DatafileDocument *document, const DeletionNotice &notice);
+    static void postDidDeleteRecords(DatafileDocument *document, const DeletionNotice &notice);
     static const QString &willDeleteNotification();
     static const QString &didDeleteNotification();
     // The identifiers a removal notice names: one, or the batch.

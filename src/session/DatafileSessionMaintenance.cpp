@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,6 +101,9 @@ struct DuplicateTest {
 const QString kWillDelete = QStringLiteral("WillDeleteRecordNotification");
 const QString kDidDelete = QStringLiteral("DidDeleteRecordNotification");
 
+// The notice being posted, while its observers run (on the main thread).
+const DatafileSession::DeletionNotice *s_posting = nullptr;
+
 plist::DictionaryPtr deletedInfo(const QStringList &identifiers)
 {
     auto info = plist::Dictionary::make();
@@ -136,8 +140,36 @@ void DatafileSession::postDidDeleteRecords(DatafileDocument *document, const QSt
         NotificationCenter::defaultCenter().post(kDidDelete, document, deletedInfo(identifiers));
 }
 
+DatafileSession::DeletionNotice DatafileSession::deletionNotice(const QStringList &identifiers)
+{
+    DeletionNotice notice;
+    notice.userInfo = deletedInfo(identifiers);
+    notice.identifiers = QSet<QString>(identifiers.cbegin(), identifiers.cend());
+    return notice;
+}
+
+void DatafileSession::postWillDeleteRecords(DatafileDocument *document, const DeletionNotice &notice)
+{
+    if (notice.identifiers.isEmpty())
+        return;
+    const DeletionNotice *outer = std::exchange(s_posting, &notice);
+    NotificationCenter::defaultCenter().post(kWillDelete, document, notice.userInfo);
+    s_posting = outer;
+}
+
+void DatafileSession::postDidDeleteRecords(DatafileDocument *document, const DeletionNotice &notice)
+{
+    if (notice.identifiers.isEmpty())
+        return;
+    const DeletionNotice *outer = std::exchange(s_posting, &notice);
+    NotificationCenter::defaultCenter().post(kDidDelete, document, notice.userInfo);
+    s_posting = outer;
+}
+
 QSet<QString> DatafileSession::deletedIdentifiers(const plist::DictionaryPtr &userInfo)
 {
+    if (s_posting && userInfo && s_posting->userInfo == userInfo)
+        return s_posting->identifiers;
     const plist::ArrayPtr batch = userInfo ? userInfo->value(QStringLiteral("Identifiers")).toArray() : nullptr;
     if (!batch)
         return {userInfo ? userInfo->value(QStringLiteral("Identifier")).toString() : QString()};
@@ -262,10 +294,15 @@ qint64 DatafileSession::stripDuplicateRecordsDuringJob(bool compareRTFD, LongJob
     QStringList identifiers;
     control.runHere([&] {
         doc = document();
-        if (!doc || !m_catalog)
-            return;
-        collection = doc->datafileRecords();
-        saved = m_catalog->pushCatalog();
+        if (doc)
+            collection = doc->datafileRecords();
+    });
+    if (!doc || !m_catalog)
+        return 0;
+    // The catalog of every record that the sort starts from is made here, as it only reads.
+    plist::ArrayPtr rebuilt = m_catalog->everyRecordsCatalog();
+    control.runHere([&] {
+        saved = m_catalog->pushCatalog(std::move(rebuilt));
         criteriaBefore = m_catalog->criteria();
         // The whole-record order is worked out with the duplicates, on the job's
         // worker when there is one, and put in place once they are all found.
@@ -385,8 +422,10 @@ qint64 DatafileSession::stripDuplicateRecordsDuringJob(bool compareRTFD, LongJob
         });
         return 0;
     }
-    // Every window (this one too) takes them from the catalog it shares and from its history.
-    control.runHere([&] { postWillDeleteRecords(doc, removed); });
+    // Every window (this one too) takes them from the catalog it shares and from
+    // its history; what the notice tells is made beforehand, here.
+    const DeletionNotice notice = deletionNotice(removed);
+    control.runHere([&] { postWillDeleteRecords(doc, notice); });
     // The records are found side by side, taken out a share at a time on the
     // job's thread, and let go of side by side once they are out of the datafile.
     std::vector<RecordDataPtr> gone(static_cast<size_t>(removedCount));
@@ -417,7 +456,7 @@ qint64 DatafileSession::stripDuplicateRecordsDuringJob(bool compareRTFD, LongJob
     control.runHere([&] { goToLastRecord(); });
     control.runHere([&] {
         goToFirstRecord();
-        postDidDeleteRecords(doc, removed);
+        postDidDeleteRecords(doc, notice);
     });
     // Neither the catalog as it was before the sort nor the list is wanted.
     parallel::release(saved->items());
