@@ -10,12 +10,17 @@
 //   bench_import [--rows N] [--csv FILE] [--base RECORDS] [--runs N] [--keep FOLDER]
 //
 // Each import is timed from the menu action to the painted window, fastest of --runs runs (3).
+// Then the whole file is merged into the datafile once ("Merge into current":
+// the duplicates found by the whole-record sort and taken out), timed so too,
+// with the longest the main thread was held between two turns of its event
+// loop on the way (while it is held, no sheet shows progress, nor comes up).
 //
 // Goals: the whole import, into a new datafile and appended, no slower than
 // Python's csv module reading the file; appending time linear in the lines
 // (a line of the whole file within 1.25 times a line of its quarter); the
 // memory the import needs on the way (its resident peak above what stays once
-// it is done) under 3 times the file.
+// it is done) under 3 times the file; the merge never holding the main thread
+// over 0.5 s.
 
 #include "BenchPresenter.h"
 #include "BenchSupport.h"
@@ -96,6 +101,7 @@ QByteArray csvText(int rows, unsigned seed)
 class ImportPresenter : public bench::QuietPresenter {
 public:
     bool append = false;
+    bool merge = false;  // over append
     std::function<void()> sheetShown;
     std::function<void()> importDone;
 
@@ -107,7 +113,8 @@ public:
         if (sheetShown)
             sheetShown();
         QTimer::singleShot(0, [this, sheet] {
-            (append ? sheet->appendToCurrent() : sheet->createNew())->setChecked(true);
+            (merge ? sheet->mergeIntoCurrent() : append ? sheet->appendToCurrent() : sheet->createNew())
+                ->setChecked(true);
             sheet->okay();
             if (importDone)
                 importDone();
@@ -348,6 +355,19 @@ int main(int argc, char *argv[])
     const double growth = (appendedFull.totalMs / double(rows)) / quarterPerLine;
     std::printf("a line of the whole file took %.2fx a line of its quarter (goal: at most 1.25x) %s\n", growth,
                 growth <= 1.25 ? "ok" : "MISSED");
+
+    openBase();
+    presenter.merge = true;
+    bench::StallWatch stalls;
+    stalls.start();
+    const Run merged = importFile(controller, presenter, full, true);
+    const double held = stalls.stop();
+    presenter.merge = false;
+    bench::closeAll();
+    std::printf("\n");
+    printRun(qPrintable(QStringLiteral("merge all") + into), merged, fullBytes);
+    std::printf("%-36s the main thread held at most %.0f ms at a time %s\n", "", held,
+                held <= 500.0 ? "ok" : "MISSED (goal: never over 500 ms without progress)");
 
     QKSheetController::resetSharedSheetControllers();
     ModalPresenter::setCurrent(nullptr);
