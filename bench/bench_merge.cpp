@@ -14,6 +14,7 @@
 // Goals: under 2 s for 100,000 records into 100,000; the main thread never held
 // over 0.5 s, at any size.
 
+#include "BenchPresenter.h"
 #include "BenchSupport.h"
 #include "DatafileDocument.h"
 #include "DatafileTreeReading.h"
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -48,6 +50,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("NORVANE_DEFAULTS_FILE", (dir.path() + QStringLiteral("/defaults.plist")).toUtf8());
     QApplication app(argc, argv);
+    // A large datafile's warning as it opens is answered as a person answers it.
+    bench::QuietPresenter presenter;
+    ModalPresenter::setCurrent(&presenter);
+    const std::unique_ptr<bench::QuietPresenter, void (*)(bench::QuietPresenter *)> uninstall(
+        &presenter, [](bench::QuietPresenter *) { ModalPresenter::setCurrent(nullptr); });
 
     const QString folder = keep.isEmpty() ? dir.path() : keep;
     QDir().mkpath(folder);
