@@ -268,9 +268,12 @@ public:
         m_since.start();
         m_timer.start();
     }
+    // The stretch since the last turn counts too: work that never lets the
+    // loop turn is held up all along.
     double stop()
     {
         m_timer.stop();
+        m_longest = std::max(m_longest, msSince(m_since));
         return m_longest;
     }
 

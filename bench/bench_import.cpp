@@ -138,13 +138,16 @@ struct Run {
     long baseKB = 0, peakKB = 0, afterKB = 0;
     long heapBeforeKB = 0, heapAfterKB = 0;  // heap in use before and after (it reuses memory held before)
     qint64 records = 0;
+    double heldMs = 0;  // the longest the main thread was held, when watched
 
     long staysKB() const { return afterKB - baseKB; }
     long transientKB() const { return peakKB - afterKB; }
 };
 
 // One import through the menu action; the window the records went into is painted before the clock stops.
-Run importFile(MainController &controller, ImportPresenter &presenter, const QString &file, bool append)
+// stalls, when given, watches the main thread from the menu action to the painted window.
+Run importFile(MainController &controller, ImportPresenter &presenter, const QString &file, bool append,
+               bench::StallWatch *stalls = nullptr)
 {
     Run run;
     presenter.openPath = file;
@@ -164,8 +167,12 @@ Run importFile(MainController &controller, ImportPresenter &presenter, const QSt
         if (QWidget *main = WindowTracker::shared().mainWindow())
             main->repaint();
         run.totalMs = bench::msSince(timer);
+        if (stalls)
+            run.heldMs = stalls->stop();
         loop.quit();
     };
+    if (stalls)
+        stalls->start();
     timer.start();
     controller.importCSV(nullptr);
     loop.exec();
@@ -356,18 +363,22 @@ int main(int argc, char *argv[])
     std::printf("a line of the whole file took %.2fx a line of its quarter (goal: at most 1.25x) %s\n", growth,
                 growth <= 1.25 ? "ok" : "MISSED");
 
-    openBase();
-    presenter.merge = true;
-    bench::StallWatch stalls;
-    stalls.start();
-    const Run merged = importFile(controller, presenter, full, true);
-    const double held = stalls.stop();
-    presenter.merge = false;
-    bench::closeAll();
+    // The same append once more beside the merge, the main thread watched in
+    // both: what the merge adds to the append is its duplicate removal.
     std::printf("\n");
-    printRun(qPrintable(QStringLiteral("merge all") + into), merged, fullBytes);
-    std::printf("%-36s the main thread held at most %.0f ms at a time %s\n", "", held,
-                held <= 500.0 ? "ok" : "MISSED (goal: never over 500 ms without progress)");
+    bench::StallWatch stalls;
+    for (const bool merge : {false, true}) {
+        openBase();
+        presenter.merge = merge;
+        const Run run = importFile(controller, presenter, full, true, &stalls);
+        const double held = run.heldMs;
+        bench::closeAll();
+        std::printf("%-36s %7.1f ms, %lld records; the main thread held at most %.0f ms at a time %s\n",
+                    qPrintable((merge ? QStringLiteral("merge all") : QStringLiteral("append all")) + into),
+                    run.totalMs, static_cast<long long>(run.records), held,
+                    !merge ? "" : held <= 500.0 ? "ok" : "MISSED (goal: never over 500 ms without progress)");
+    }
+    presenter.merge = false;
 
     QKSheetController::resetSharedSheetControllers();
     ModalPresenter::setCurrent(nullptr);
