@@ -217,7 +217,7 @@ private Q_SLOTS:
             LongJob::setItemsForWorkerForTesting(-1);
         QThread *main = QThread::currentThread();
         QStringList parts;        // each part as it ran: "<index> <thread>"
-        int filledBeforeLast = -1;
+        int filledAtThirdPart = -1;  // the bar as the third part runs
         QString typedDuringJob;
         m_sheets.note([&](EditorProgressSheet *) {
             QTest::keyClicks(m_field, QStringLiteral("abc"));
@@ -232,8 +232,8 @@ private Q_SLOTS:
                                  control.runHere([&, i] {
                                      parts.append(QStringLiteral("%1 %2").arg(i).arg(
                                          QThread::currentThread() == main ? "main" : "elsewhere"));
-                                     if (i == 3 && LongJob::sheetUp())
-                                         filledBeforeLast = LongJob::sheetUp()->progressBar()->value();
+                                     if (i == 2 && LongJob::sheetUp())
+                                         filledAtThirdPart = LongJob::sheetUp()->progressBar()->value();
                                  });
                                  control.setProgress(i + 1, 4);
                                  // Long enough for the sheet to come up after the second part.
@@ -247,7 +247,7 @@ private Q_SLOTS:
         QCOMPARE(m_sheets.shown, sheetsShown);
         QCOMPARE(typedDuringJob, QString());
         if (!fewItems)
-            QCOMPARE(filledBeforeLast, 750);
+            QCOMPARE(filledAtThirdPart, 500);
         QCOMPARE(LongJob::sheetUp(), nullptr);
     }
 
