@@ -10,12 +10,17 @@
 //   bench_import [--rows N] [--csv FILE] [--base RECORDS] [--runs N] [--keep FOLDER]
 //
 // Each import is timed from the menu action to the painted window, fastest of --runs runs (3).
+// Then the whole file is merged into the datafile once ("Merge into current":
+// the duplicates found by the whole-record sort and taken out), timed so too,
+// with the longest the main thread was held between two turns of its event
+// loop on the way (while it is held, no sheet shows progress, nor comes up).
 //
 // Goals: the whole import, into a new datafile and appended, no slower than
 // Python's csv module reading the file; appending time linear in the lines
 // (a line of the whole file within 1.25 times a line of its quarter); the
 // memory the import needs on the way (its resident peak above what stays once
-// it is done) under 3 times the file.
+// it is done) under 3 times the file; the merge never holding the main thread
+// over 0.5 s.
 
 #include "BenchPresenter.h"
 #include "BenchSupport.h"
@@ -96,6 +101,7 @@ QByteArray csvText(int rows, unsigned seed)
 class ImportPresenter : public bench::QuietPresenter {
 public:
     bool append = false;
+    bool merge = false;  // over append
     std::function<void()> sheetShown;
     std::function<void()> importDone;
 
@@ -107,7 +113,8 @@ public:
         if (sheetShown)
             sheetShown();
         QTimer::singleShot(0, [this, sheet] {
-            (append ? sheet->appendToCurrent() : sheet->createNew())->setChecked(true);
+            (merge ? sheet->mergeIntoCurrent() : append ? sheet->appendToCurrent() : sheet->createNew())
+                ->setChecked(true);
             sheet->okay();
             if (importDone)
                 importDone();
@@ -131,13 +138,16 @@ struct Run {
     long baseKB = 0, peakKB = 0, afterKB = 0;
     long heapBeforeKB = 0, heapAfterKB = 0;  // heap in use before and after (it reuses memory held before)
     qint64 records = 0;
+    double heldMs = 0;  // the longest the main thread was held, when watched
 
     long staysKB() const { return afterKB - baseKB; }
     long transientKB() const { return peakKB - afterKB; }
 };
 
 // One import through the menu action; the window the records went into is painted before the clock stops.
-Run importFile(MainController &controller, ImportPresenter &presenter, const QString &file, bool append)
+// stalls, when given, watches the main thread from the menu action to the painted window.
+Run importFile(MainController &controller, ImportPresenter &presenter, const QString &file, bool append,
+               bench::StallWatch *stalls = nullptr)
 {
     Run run;
     presenter.openPath = file;
@@ -157,8 +167,12 @@ Run importFile(MainController &controller, ImportPresenter &presenter, const QSt
         if (QWidget *main = WindowTracker::shared().mainWindow())
             main->repaint();
         run.totalMs = bench::msSince(timer);
+        if (stalls)
+            run.heldMs = stalls->stop();
         loop.quit();
     };
+    if (stalls)
+        stalls->start();
     timer.start();
     controller.importCSV(nullptr);
     loop.exec();
@@ -348,6 +362,23 @@ int main(int argc, char *argv[])
     const double growth = (appendedFull.totalMs / double(rows)) / quarterPerLine;
     std::printf("a line of the whole file took %.2fx a line of its quarter (goal: at most 1.25x) %s\n", growth,
                 growth <= 1.25 ? "ok" : "MISSED");
+
+    // The same append once more beside the merge, the main thread watched in
+    // both: what the merge adds to the append is its duplicate removal.
+    std::printf("\n");
+    bench::StallWatch stalls;
+    for (const bool merge : {false, true}) {
+        openBase();
+        presenter.merge = merge;
+        const Run run = importFile(controller, presenter, full, true, &stalls);
+        const double held = run.heldMs;
+        bench::closeAll();
+        std::printf("%-36s %7.1f ms, %lld records; the main thread held at most %.0f ms at a time %s\n",
+                    qPrintable((merge ? QStringLiteral("merge all") : QStringLiteral("append all")) + into),
+                    run.totalMs, static_cast<long long>(run.records), held,
+                    !merge ? "" : held <= 500.0 ? "ok" : "MISSED (goal: never over 500 ms without progress)");
+    }
+    presenter.merge = false;
 
     QKSheetController::resetSharedSheetControllers();
     ModalPresenter::setCurrent(nullptr);

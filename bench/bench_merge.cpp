@@ -7,10 +7,14 @@
 //   bench_merge [--records N] [--keep FOLDER]
 //
 // Prints the time of the merge and the peak memory beside the memory before it,
-// and the share of the merge after the incoming file is read (the merge less a
-// read of the same file timed alone), which the main thread does itself.
-// Goal: under 2 s for 100,000 records into 100,000.
+// the share of the merge after the incoming file is read (the merge less a read
+// of the same file timed alone), and the longest the main thread was held
+// between two turns of its event loop (while it is held, no sheet shows
+// progress, nor comes up).
+// Goals: under 2 s for 100,000 records into 100,000; the main thread never held
+// over 0.5 s, at any size.
 
+#include "BenchPresenter.h"
 #include "BenchSupport.h"
 #include "DatafileDocument.h"
 #include "DatafileTreeReading.h"
@@ -29,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -45,6 +50,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("NORVANE_DEFAULTS_FILE", (dir.path() + QStringLiteral("/defaults.plist")).toUtf8());
     QApplication app(argc, argv);
+    // A large datafile's warning as it opens is answered as a person answers it.
+    bench::QuietPresenter presenter;
+    ModalPresenter::setCurrent(&presenter);
+    const std::unique_ptr<bench::QuietPresenter, void (*)(bench::QuietPresenter *)> uninstall(
+        &presenter, [](bench::QuietPresenter *) { ModalPresenter::setCurrent(nullptr); });
 
     const QString folder = keep.isEmpty() ? dir.path() : keep;
     QDir().mkpath(folder);
@@ -83,17 +93,22 @@ int main(int argc, char **argv)
             return 1;
     }
     const long before = bench::statusKB("VmRSS");
+    bench::StallWatch stalls;
     QElapsedTimer timer;
+    stalls.start();
     timer.start();
     const EditorWindowDatafileController::MergeResult result =
         EditorWindowDatafileController::mergeFile(wc, incoming, 0);
     const double ms = bench::msSince(timer);
+    const double held = stalls.stop();
     std::printf("opening the datafile read it in %.0f ms\n", readMs);
     std::printf("merge, duplicates removed: %.0f ms, %lld records after (%s)   %s\n", ms,
                 static_cast<long long>(wc->session().catalog()->count()), qPrintable(result.message),
                 bench::goal(ms < 2000.0, "goal < 2000 ms").c_str());
     std::printf("  of which after the read (the incoming file read alone in %.0f ms): %.0f ms\n", incomingReadMs,
                 ms - incomingReadMs);
+    std::printf("  the main thread held at most %.0f ms at a time   %s\n", held,
+                bench::goal(held <= 500.0, "goal: never over 500 ms without progress").c_str());
     std::printf("memory: %ld MB before, peak %ld MB\n", before / 1024, bench::peakMemoryKB() / 1024);
     bench::printGoalsSummary();
     return 0;

@@ -109,34 +109,6 @@ bool resetPeakMemory()
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
-// Watches the event loop: the longest it was held up between two turns.
-class StallWatch {
-public:
-    StallWatch()
-    {
-        m_timer.setInterval(2);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, bench::msSince(m_since));
-            m_since.restart();
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_since.start();
-        m_timer.start();
-    }
-    double stop()
-    {
-        m_timer.stop();
-        return m_longest;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    double m_longest = 0;
-};
 
 // Runs the event loop until no write waits or runs.
 void waitForWrites()
@@ -235,7 +207,7 @@ int child(const std::string &op, const std::string &mode, const char *file)
     const double copyMs = bench::msSince(copying);
 
     QElapsedTimer timer;
-    StallWatch stalls;
+    bench::StallWatch stalls;
     if (op == "open") {
         // The window first, as a person opens the file: the first reading in this
         // process, with its new memory, and no other datafile being released meanwhile

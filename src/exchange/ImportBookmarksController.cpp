@@ -107,6 +107,6 @@ bool ImportBookmarksController::addEntries(EditorWindowController *target,
     }
     if (batch.recordCount() == 0)
         return false;
-    batch.finish(mergeIntoCurrentIsOn(), false);
+    batch.finish(mergeIntoCurrentIsOn(), false, target->window());
     return true;
 }

@@ -103,7 +103,7 @@ void ImportCSVSheetController::didEnd()
     // The rows go as their records are made: the datafile holds their values from then on.
     batch.addRecordsWithValues(std::move(_arrayOfRecords), namesFirst ? 1 : 0);
     if (batch.recordCount() > 0) {
-        batch.finish(mergeIntoCurrentIsOn(), true);
+        batch.finish(mergeIntoCurrentIsOn(), true, target->window());
     } else {
         showNoRecordsAlert(mainWindow());
         EditorWindowRecordsController::addRecord(target);

@@ -159,6 +159,6 @@ qint64 ImportCustomDelimitedController::importPieces(EditorWindowController *tar
         }
     }
     if (batch.recordCount() > 0)
-        batch.finish(mergeIntoCurrentIsOn(), false);
+        batch.finish(mergeIntoCurrentIsOn(), false, target->window());
     return batch.recordCount();
 }

@@ -225,6 +225,6 @@ qint64 ImportEmailSheetController::convertEmailFile(qint32 client, const QString
         return batch.recordCount();
     if (batch.recordCount() == 0 && messages.empty())
         showNoRecordsAlert(nullptr);
-    batch.finishMail(mergeIntoCurrentIsOn() && batch.recordCount() > 0, false);
+    batch.finishMail(mergeIntoCurrentIsOn() && batch.recordCount() > 0, false, target->window());
     return batch.recordCount();
 }

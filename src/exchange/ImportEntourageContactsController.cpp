@@ -74,6 +74,6 @@ qint64 ImportEntourageContactsController::convertEntourageContactsFile(EditorWin
         EditorWindowRecordsController::addRecord(target);
         return 0;
     }
-    batch.finish(mergeIntoCurrentIsOn(), false);
+    batch.finish(mergeIntoCurrentIsOn(), false, target->window());
     return batch.recordCount();
 }

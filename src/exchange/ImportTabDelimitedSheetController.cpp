@@ -87,6 +87,6 @@ qint64 ImportTabDelimitedSheetController::convertTabDelimitedFile(EditorWindowCo
         EditorWindowRecordsController::addRecord(target);
         return 0;
     }
-    batch.finish(mergeIntoCurrentIsOn(), true);
+    batch.finish(mergeIntoCurrentIsOn(), true, target->window());
     return batch.recordCount();
 }

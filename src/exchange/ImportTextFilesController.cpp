@@ -103,7 +103,7 @@ void ImportTextFilesController::didEnd(bool withFileNames)
         EditorWindowRecordsController::addRecord(target);
         return;
     }
-    batch.finish(mergeIntoCurrentIsOn(), false);
+    batch.finish(mergeIntoCurrentIsOn(), false, target->window());
     if (createNew)
         bringNewDatafileToFront(target, true);
     showSkippedFilesAlert(target, skipped);

@@ -1,5 +1,6 @@
 #include "SubsetSortedData.h"
 
+#include "platform/BackgroundRelease.h"
 #include "platform/ParallelPieces.h"
 
 #include <QSet>
@@ -256,22 +257,20 @@ void SubsetSortedData::deleteIdentifiers(const QSet<QString> &identifiers)
             doomed[i] = identifier && identifiers.contains(*identifier);
         }
     });
-    // The entries that go are let go of side by side too, so that closing up only moves.
-    plist::Value *writable = items.data();
-    parallel::forPieces(count, 8192, [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i)
-            if (doomed[i])
-                writable[i] = plist::Value();
-    });
+    // The entries that go are let go of on a worker: closing up only moves.
+    auto gone = std::make_shared<std::vector<plist::Value>>();
     qsizetype kept = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (doomed[i])
+        if (doomed[i]) {
+            gone->push_back(std::move(items[qsizetype(i)]));
             continue;
+        }
         if (qsizetype(i) != kept)
             items[kept] = std::move(items[qsizetype(i)]);
         ++kept;
     }
     items.resize(kept);
+    BackgroundRelease::release(std::move(gone));
     rebuildSelectedIdentifiers();
 }
 
@@ -330,6 +329,13 @@ bool SubsetSortedData::finishSort(SortWork &work)
 
 void SubsetSortedData::rebuildCatalog(bool sort)
 {
+    m_sortedArray = everyRecordsCatalog();
+    if (sort)
+        SortedData::sort();
+}
+
+plist::ArrayPtr SubsetSortedData::everyRecordsCatalog() const
+{
     auto entries = plist::Array::make();
     if (const DatafileRecordsDataPtr collection = records()) {
         // The entries are made side by side.
@@ -345,15 +351,18 @@ void SubsetSortedData::rebuildCatalog(bool sort)
                 made[i] = plist::Value(catalogDictionaryWithIdentifier(*identifiers[i]));
         });
     }
-    m_sortedArray = entries;
-    if (sort)
-        SortedData::sort();
+    return entries;
 }
 
 plist::ArrayPtr SubsetSortedData::pushCatalog()
 {
+    return pushCatalog(everyRecordsCatalog());
+}
+
+plist::ArrayPtr SubsetSortedData::pushCatalog(plist::ArrayPtr rebuilt)
+{
     plist::ArrayPtr saved = m_sortedArray->mutableCopy();
-    rebuildCatalog(false);
+    m_sortedArray = std::move(rebuilt);
     return saved;
 }
 

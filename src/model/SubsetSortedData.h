@@ -157,6 +157,11 @@ public:
     void rebuildCatalog(bool sort);
     // A copy of the entry array (the same entries), then rebuildCatalog(NO).
     plist::ArrayPtr pushCatalog();
+    // The same with the rebuilt catalog made beforehand by everyRecordsCatalog().
+    plist::ArrayPtr pushCatalog(plist::ArrayPtr rebuilt);
+    // The entries rebuildCatalog() puts in place, made without putting them
+    // there: it only reads the records, so a worker may make them.
+    plist::ArrayPtr everyRecordsCatalog() const;
     // The array becomes the entry array (a copy of it); the caller rebuilds the selection list.
     void popCatalog(const plist::ArrayPtr &array);
     const QStringList &rebuildSelectedIdentifiers();

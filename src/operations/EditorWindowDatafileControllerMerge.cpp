@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -250,30 +251,49 @@ EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QStri
     w->session().goToLastRecord();
     const qint64 before = catalog->count();
     const DatafileRecordsDataPtr collection = document->datafileRecords();
-    collection->reserve(collection->count() + qsizetype(made.size()));
-    catalog->sortedArray()->reserve(catalog->sortedArray()->size() + qsizetype(made.size()));
-    for (DatafileRecordsData::NewEntries &run : newEntries)
-        collection->storeNewEntries(std::move(run));
-    for (plist::Value &entry : entries)
-        catalog->sortedArray()->append(std::move(entry));
     const qsizetype added = qsizetype(made.size());
-    made.clear();
-    newEntries.clear();
     // The incoming file is not read again: it is let go of beside the rest of
     // the merge (its strings are shared with the new records, whose shares are
     // counted atomically), and the merge waits for that before it returns.
-    std::jthread releasing([&read] { releaseSideBySide(read); });
-    // Mode 1: the incoming records first, in their order (one move for all).
-    if (mode == 1 && added > 0) {
-        QList<plist::Value> &items = catalog->sortedArray()->items();
-        std::rotate(items.begin(), items.end() - added, items.end());
-    }
-    catalog->rebuildSelectedIdentifiers();
-
-    // 8. The records are stored: stopping now would leave the merge half made,
-    // so the duplicates are found with the progress shown and no Stop.
-    LongJob removing(w->window(), localizedString(QStringLiteral("Merging…")));
-    const qint64 removed = mode == 1 ? 0 : w->session().stripDuplicateRecords(true, &removing);
+    std::optional<std::jthread> releasing;
+    qint64 removed = 0;
+    // 8. The records are stored and the duplicates found and taken out on one
+    // job: what changes the records is done on this thread in parts, between
+    // which the sheet shows progress. Stopping now would leave the merge half
+    // made, so the sheet offers no Stop.
+    const auto storeRecords = [&](LongJob::Control &control) {
+        control.runHere([&] {
+            collection->reserve(collection->count() + added);
+            catalog->sortedArray()->reserve(catalog->sortedArray()->size() + added);
+        });
+        constexpr size_t kRunsAtOnce = 8;
+        for (size_t run = 0; run < newEntries.size(); run += kRunsAtOnce) {
+            const size_t end = std::min(newEntries.size(), run + kRunsAtOnce);
+            control.runHere([&] {
+                for (size_t r = run; r < end; ++r)
+                    collection->storeNewEntries(std::move(newEntries[r]));
+            });
+            control.setProgress(qint64(std::min(made.size(), end * kRun)), qint64(added));
+        }
+        // The catalog follows the records in one part: a window then lists them all.
+        control.runHere([&] {
+            for (plist::Value &entry : entries)
+                catalog->sortedArray()->append(std::move(entry));
+            // Mode 1: the incoming records first, in their order (one move for all).
+            if (mode == 1 && added > 0) {
+                QList<plist::Value> &items = catalog->sortedArray()->items();
+                std::rotate(items.begin(), items.end() - added, items.end());
+            }
+            catalog->rebuildSelectedIdentifiers();
+        });
+        made.clear();
+        newEntries.clear();
+        releasing.emplace([&read] { releaseSideBySide(read); });
+        if (mode != 1)
+            removed = w->session().stripDuplicateRecordsDuringJob(true, control);
+    };
+    LongJob storing(w->window(), localizedString(QStringLiteral("Merging…")));
+    storing.run(before + qint64(added), storeRecords);
     // 9. The removal may also take duplicates that were here before.
     if (catalog->count() > before) {
         if (removed == 0)

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,6 +20,8 @@ struct LongJob::State {
     std::atomic<qint64> done = 0;
     std::atomic<qint64> total = 0;
     std::chrono::milliseconds startDelay{0};
+    // Lives on the thread that runs the job while it waits for its worker.
+    std::atomic<QObject *> here = nullptr;
 };
 
 namespace {
@@ -88,6 +91,15 @@ void LongJob::Control::setProgress(qint64 done, qint64 total)
     m_state->total.store(total, std::memory_order_relaxed);
 }
 
+void LongJob::Control::runHere(const std::function<void()> &part) const
+{
+    QObject *here = m_state->here.load();
+    if (!here || QThread::currentThread() == here->thread())
+        part();
+    else
+        QMetaObject::invokeMethod(here, part, Qt::BlockingQueuedConnection);
+}
+
 void LongJob::setWindowLayer(std::function<std::unique_ptr<Display>()> makeDisplay)
 {
     displayMaker() = std::move(makeDisplay);
@@ -126,6 +138,8 @@ LongJob::Outcome LongJob::run(qint64 items, const Work &work)
     }
     leftWorkers().join(false);
     m_state->startDelay = s_startDelay;
+    QObject here;
+    m_state->here = &here;
     const std::shared_ptr<State> state = m_state;
     std::thread worker;
     try {
@@ -142,6 +156,7 @@ LongJob::Outcome LongJob::run(qint64 items, const Work &work)
         });
     } catch (const std::system_error &) {
         // No thread to be had: the work runs here, as short work does.
+        m_state->here = nullptr;
         work(control);
         return Outcome::Finished;
     }
@@ -180,6 +195,7 @@ LongJob::Outcome LongJob::run(qint64 items, const Work &work)
             left.postRoutineAdded = true;
         }
     }
+    m_state->here = nullptr;
     display.reset();
     return stopped ? Outcome::Stopped : Outcome::Finished;
 }

@@ -38,6 +38,13 @@ public:
         bool stopRequested() const;
         // done of total fills the bar; untold, the bar runs without an end.
         void setProgress(qint64 done, qint64 total);
+        // Runs part of the work on the thread that runs the job, between turns
+        // of its event loop, and waits for it: for work that changes what the
+        // windows read (the records a List view paints), done in parts short
+        // enough that the sheet keeps showing progress. Each part leaves the
+        // records whole, as the windows may paint between parts. Not for work
+        // left to finish on Stop.
+        void runHere(const std::function<void()> &part) const;
 
     private:
         friend class LongJob;

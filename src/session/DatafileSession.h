@@ -26,6 +26,7 @@
 #include "DatafileRecordSession.h"
 #include "RecordData.h"
 #include "plist/Value.h"
+#include "platform/LongJob.h"
 
 #include <QList>
 #include <QObject>
@@ -38,7 +39,6 @@
 #include <memory>
 
 class LockFile;
-class LongJob;
 
 class DatafileSettingsData;
 class SortCriteriaData;
@@ -253,8 +253,9 @@ public:
     // selected records that repeat another removed; then the record shown when the
     // batch began is left, and deleted when it is empty as leaving an empty record
     // deletes it (the one a new datafile starts with); the first selected record
-    // is shown and entered in the history, and the lists follow.
-    void selectAllAndShowFirst(const RecordDataPtr &shownBefore, bool removeDuplicates);
+    // is shown and entered in the history, and the lists follow. With a job, the
+    // duplicates are found and taken out as its work (no Stop: the records are in).
+    void selectAllAndShowFirst(const RecordDataPtr &shownBefore, bool removeDuplicates, LongJob *job = nullptr);
     // Records were added or changed by a batch: the lists of them follow.
     void noteRecordsChanged() { Q_EMIT recordsChanged(); }
 
@@ -298,6 +299,11 @@ public:
     // are found on its worker and it may stop (*stopped): nothing then is removed
     // and the records keep their order.
     qint64 stripDuplicateRecords(bool compareRTFD, LongJob *job = nullptr, bool *stopped = nullptr);
+    // The same as part of a job's work, on its worker (or wherever the job runs
+    // it): what changes the records is done on the job's thread, in parts
+    // (LongJob::Control::runHere), so that its sheet shows progress to the end.
+    // A Stop counts until the duplicates are all found, not after.
+    qint64 stripDuplicateRecordsDuringJob(bool compareRTFD, LongJob::Control &control, bool *stopped = nullptr);
     // The values of fields that are no longer defined go from every record.
     void removeDeletedFieldValues();
 
@@ -305,6 +311,16 @@ public:
     // one notice for all of them, so that each window updates once.
     static void postWillDeleteRecords(DatafileDocument *document, const QStringList &identifiers);
     static void postDidDeleteRecords(DatafileDocument *document, const QStringList &identifiers);
+    // A large removal's notice made beforehand, anywhere (on a job's worker):
+    // what it tells and the set of identifiers that deletedIdentifiers() then
+    // hands every observer, instead of each making its own.
+    struct DeletionNotice {
+        plist::DictionaryPtr userInfo;
+        QSet<QString> identifiers;
+    };
+    static DeletionNotice deletionNotice(const QStringList &identifiers);
+    static void postWillDeleteRecords(DatafileDocument *document, const DeletionNotice &notice);
+    static void postDidDeleteRecords(DatafileDocument *document, const DeletionNotice &notice);
     static const QString &willDeleteNotification();
     static const QString &didDeleteNotification();
     // The identifiers a removal notice names: one, or the batch.

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,6 +101,9 @@ struct DuplicateTest {
 const QString kWillDelete = QStringLiteral("WillDeleteRecordNotification");
 const QString kDidDelete = QStringLiteral("DidDeleteRecordNotification");
 
+// The notice being posted, while its observers run (on the main thread).
+const DatafileSession::DeletionNotice *s_posting = nullptr;
+
 plist::DictionaryPtr deletedInfo(const QStringList &identifiers)
 {
     auto info = plist::Dictionary::make();
@@ -136,8 +140,36 @@ void DatafileSession::postDidDeleteRecords(DatafileDocument *document, const QSt
         NotificationCenter::defaultCenter().post(kDidDelete, document, deletedInfo(identifiers));
 }
 
+DatafileSession::DeletionNotice DatafileSession::deletionNotice(const QStringList &identifiers)
+{
+    DeletionNotice notice;
+    notice.userInfo = deletedInfo(identifiers);
+    notice.identifiers = QSet<QString>(identifiers.cbegin(), identifiers.cend());
+    return notice;
+}
+
+void DatafileSession::postWillDeleteRecords(DatafileDocument *document, const DeletionNotice &notice)
+{
+    if (notice.identifiers.isEmpty())
+        return;
+    const DeletionNotice *outer = std::exchange(s_posting, &notice);
+    NotificationCenter::defaultCenter().post(kWillDelete, document, notice.userInfo);
+    s_posting = outer;
+}
+
+void DatafileSession::postDidDeleteRecords(DatafileDocument *document, const DeletionNotice &notice)
+{
+    if (notice.identifiers.isEmpty())
+        return;
+    const DeletionNotice *outer = std::exchange(s_posting, &notice);
+    NotificationCenter::defaultCenter().post(kDidDelete, document, notice.userInfo);
+    s_posting = outer;
+}
+
 QSet<QString> DatafileSession::deletedIdentifiers(const plist::DictionaryPtr &userInfo)
 {
+    if (s_posting && userInfo && s_posting->userInfo == userInfo)
+        return s_posting->identifiers;
     const plist::ArrayPtr batch = userInfo ? userInfo->value(QStringLiteral("Identifiers")).toArray() : nullptr;
     if (!batch)
         return {userInfo ? userInfo->value(QStringLiteral("Identifier")).toString() : QString()};
@@ -235,26 +267,59 @@ qint64 DatafileSession::stripDuplicateRecords(bool compareRTFD, LongJob *job, bo
 {
     if (stopped)
         *stopped = false;
-    DatafileDocument *doc = document();
+    if (!document() || !m_catalog)
+        return 0;
+    qint64 removed = 0;
+    const auto work = [&](LongJob::Control &control) {
+        removed = stripDuplicateRecordsDuringJob(compareRTFD, control, stopped);
+    };
+    if (job) {
+        job->run(m_catalog->count(), work);
+    } else {
+        LongJob here(nullptr, QString());
+        here.run(0, work);
+    }
+    return removed;
+}
+
+qint64 DatafileSession::stripDuplicateRecordsDuringJob(bool compareRTFD, LongJob::Control &control, bool *stopped)
+{
+    if (stopped)
+        *stopped = false;
+    DatafileDocument *doc = nullptr;
+    DatafileRecordsDataPtr collection;
+    plist::ArrayPtr saved;
+    QKSortCriteriaDataPtr criteriaBefore;
+    std::shared_ptr<SortedData::SortWork> sortWork;
+    QStringList identifiers;
+    control.runHere([&] {
+        doc = document();
+        if (doc)
+            collection = doc->datafileRecords();
+    });
     if (!doc || !m_catalog)
         return 0;
-    const plist::ArrayPtr saved = m_catalog->pushCatalog();
-    const QKSortCriteriaDataPtr criteriaBefore = m_catalog->criteria();
-    // The whole-record order is worked out with the duplicates, on the job's
-    // worker when there is one, and put in place once they are all found.
-    auto wholeRecord = SortCriteriaData::criteria();
-    wholeRecord->setCompareSelector(SortCriteriaData::AllFieldsKind);
-    m_catalog->setCriteria(wholeRecord);
-    const std::shared_ptr<SortedData::SortWork> sortWork = m_catalog->prepareSort(true);
-
-    const QStringList identifiers = fieldIdentifiers();
+    // The catalog of every record that the sort starts from is made here, as it only reads.
+    plist::ArrayPtr rebuilt = m_catalog->everyRecordsCatalog();
+    control.runHere([&] {
+        saved = m_catalog->pushCatalog(std::move(rebuilt));
+        criteriaBefore = m_catalog->criteria();
+        // The whole-record order is worked out with the duplicates, on the job's
+        // worker when there is one, and put in place once they are all found.
+        auto wholeRecord = SortCriteriaData::criteria();
+        wholeRecord->setCompareSelector(SortCriteriaData::AllFieldsKind);
+        m_catalog->setCriteria(wholeRecord);
+        sortWork = m_catalog->prepareSort(true);
+        identifiers = fieldIdentifiers();
+    });
+    if (!sortWork)
+        return 0;
     const DuplicateTest test{identifiers, compareRTFD};
 
     // Every record's key is worked out side by side; the records are read, never changed.
     QStringList order;
-    const DatafileRecordsDataPtr collection = doc->datafileRecords();
     QStringList removed;
-    const auto findDuplicates = [&](LongJob::Control &control) {
+    const auto findDuplicates = [&] {
         if (!m_catalog->workOutSort(*sortWork, &control))
             return;
         order = SortedData::selectedIdentifiersInOrder(*sortWork);
@@ -333,50 +398,69 @@ qint64 DatafileSession::stripDuplicateRecords(bool compareRTFD, LongJob *job, bo
             removed, selected, 4096, [&](size_t i) { return removedAt[i] != 0; },
             [&](size_t i) { return records[i]->identifier(); });
     };
+    findDuplicates();
     // Nothing is taken out before the duplicates are all found: a stop until
     // then leaves the records, their order and the criteria as they were.
-    if (job && job->run(m_catalog->count(), findDuplicates) == LongJob::Outcome::Stopped) {
+    if (control.stopRequested()) {
         if (stopped)
             *stopped = true;
-        m_catalog->popCatalog(saved);
-        m_catalog->rebuildSelectedIdentifiers();
-        m_catalog->setCriteria(criteriaBefore);
+        control.runHere([&] {
+            m_catalog->popCatalog(saved);
+            m_catalog->rebuildSelectedIdentifiers();
+            m_catalog->setCriteria(criteriaBefore);
+        });
         return 0;
     }
-    if (!job) {
-        LongJob here(nullptr, QString());
-        here.run(0, findDuplicates);
+    const qsizetype removedCount = removed.size();
+    // From here the records change: each part below leaves them whole, as a
+    // window may paint between two of them.
+    control.runHere([&] { m_catalog->finishSort(*sortWork); });
+    if (removedCount == 0) {
+        control.runHere([&] {
+            m_catalog->popCatalog(saved);
+            m_catalog->rebuildSelectedIdentifiers();
+        });
+        return 0;
     }
-    m_catalog->finishSort(*sortWork);
-    // Every window (this one too) takes them from the catalog it shares and from its history.
-    postWillDeleteRecords(doc, removed);
-    // The records are found side by side, taken out here, and let go of side by
-    // side once they are out of the datafile.
-    std::vector<RecordDataPtr> gone(size_t(removed.size()));
+    // Every window (this one too) takes them from the catalog it shares and from
+    // its history; what the notice tells is made beforehand, here.
+    const DeletionNotice notice = deletionNotice(removed);
+    control.runHere([&] { postWillDeleteRecords(doc, notice); });
+    // The records are found side by side, taken out a share at a time on the
+    // job's thread, and let go of side by side once they are out of the datafile.
+    std::vector<RecordDataPtr> gone(static_cast<size_t>(removedCount));
     parallel::forPieces(gone.size(), 4096, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i)
             gone[i] = collection->recordForIdentifier(removed.at(qsizetype(i)));
     });
-    if (m_shownRecord && std::find(gone.cbegin(), gone.cend(), m_shownRecord) != gone.cend())
-        m_shownRecord.reset();
-    if (collection)
-        collection->removeRecords(gone);
-    parallel::forPieces(gone.size(), 4096, [&gone](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i)
-            gone[i].reset();
+    control.runHere([&] {
+        if (m_shownRecord && std::find(gone.cbegin(), gone.cend(), m_shownRecord) != gone.cend())
+            m_shownRecord.reset();
     });
-    const qsizetype removedCount = removed.size();
-    if (removedCount > 0) {
-        goToLastRecord();
-        goToFirstRecord();
-        postDidDeleteRecords(doc, removed);
-        // Neither the catalog as it was before the sort nor the list is wanted.
-        parallel::release(saved->items());
-        parallel::release(removed);
-    } else {
-        m_catalog->popCatalog(saved);
-        m_catalog->rebuildSelectedIdentifiers();
+    constexpr size_t kShare = 32768;
+    std::vector<RecordDataPtr> share;
+    for (size_t from = 0; from < gone.size(); from += kShare) {
+        const size_t to = std::min(gone.size(), from + kShare);
+        share.assign(std::make_move_iterator(gone.begin() + qsizetype(from)),
+                     std::make_move_iterator(gone.begin() + qsizetype(to)));
+        control.runHere([&] {
+            if (collection)
+                collection->removeRecords(share);
+        });
+        parallel::forPieces(share.size(), 4096, [&share](size_t pieceFrom, size_t pieceTo) {
+            for (size_t i = pieceFrom; i < pieceTo; ++i)
+                share[i].reset();
+        });
+        control.setProgress(qint64(to), qint64(gone.size()));
     }
+    control.runHere([&] { goToLastRecord(); });
+    control.runHere([&] {
+        goToFirstRecord();
+        postDidDeleteRecords(doc, notice);
+    });
+    // Neither the catalog as it was before the sort nor the list is wanted.
+    parallel::release(saved->items());
+    parallel::release(removed);
     return qint64(removedCount);
 }
 

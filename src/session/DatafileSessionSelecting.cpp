@@ -195,7 +195,7 @@ void DatafileSession::showFirstRecordAfterReordering()
     setDatafileChanged();
 }
 
-void DatafileSession::selectAllAndShowFirst(const RecordDataPtr &shownBefore, bool removeDuplicates)
+void DatafileSession::selectAllAndShowFirst(const RecordDataPtr &shownBefore, bool removeDuplicates, LongJob *job)
 {
     if (!m_catalog)
         return;
@@ -204,7 +204,7 @@ void DatafileSession::selectAllAndShowFirst(const RecordDataPtr &shownBefore, bo
     writeBackShownRecord();
     selectEveryRecordOfCatalog();
     if (removeDuplicates)
-        stripDuplicateRecords(false);
+        stripDuplicateRecords(false, job);
     // Leaving the record it showed, as moving to the first record does.
     autoSaveChanges(false);
     const auto showFirst = [this] { showRecordAtIndex(0); };

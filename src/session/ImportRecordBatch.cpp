@@ -6,7 +6,9 @@
 #include "SortCriteriaData.h"
 #include "SubsetSortedData.h"
 
+#include "platform/LongJob.h"
 #include "platform/ParallelPieces.h"
+#include "platform/Strings.h"
 #include "text/ControlCharacters.h"
 
 #include <QSet>
@@ -196,22 +198,32 @@ void ImportRecordBatch::markChanged()
     m_target->setLastHitField(DatafileSession::NoHitField);
 }
 
-void ImportRecordBatch::finish(bool merge, bool markChangedFirst)
+void ImportRecordBatch::selectAllAndShowFirst(bool merge, QObject *window)
+{
+    if (merge && window) {
+        LongJob merging(window, localizedString(QStringLiteral("Merging…")));
+        m_target->selectAllAndShowFirst(m_shownBefore, merge, &merging);
+    } else {
+        m_target->selectAllAndShowFirst(m_shownBefore, merge);
+    }
+}
+
+void ImportRecordBatch::finish(bool merge, bool markChangedFirst, QObject *window)
 {
     if (!isValid())
         return;
     if (markChangedFirst)
         markChanged();
-    m_target->selectAllAndShowFirst(m_shownBefore, merge);
+    selectAllAndShowFirst(merge, window);
     if (!markChangedFirst)
         markChanged();
 }
 
-void ImportRecordBatch::finishMail(bool merge, bool sortNewestFirst)
+void ImportRecordBatch::finishMail(bool merge, bool sortNewestFirst, QObject *window)
 {
     if (!isValid())
         return;
-    m_target->selectAllAndShowFirst(m_shownBefore, merge);
+    selectAllAndShowFirst(merge, window);
     if (sortNewestFirst)
         sortByDateNewestFirst(*m_target);
     markChanged();

@@ -55,12 +55,14 @@ public:
     // first record shown), the datafile marked changed, no hit position.
     // markChangedFirst: the datafile is marked before the rest, as the CSV and
     // tab imports do (an auto-save on leaving the shown record then writes it).
-    void finish(bool merge, bool markChangedFirst);
+    // window: the window whose sheet shows the duplicates being found and taken
+    // out when merging, which may take long (null: no sheet, here and now).
+    void finish(bool merge, bool markChangedFirst, QObject *window = nullptr);
     // The same for mail: with sortNewestFirst the datafile is then sorted on its
     // second field (a mail datafile's "Date") as e-mail dates, newest first,
     // and its first record shown. (The window's sort column is the caller's: it
     // names that field.)
-    void finishMail(bool merge, bool sortNewestFirst);
+    void finishMail(bool merge, bool sortNewestFirst, QObject *window = nullptr);
     // The session's datafile sorted on its second field as e-mail dates, newest first.
     static void sortByDateNewestFirst(DatafileSession &target);
 
@@ -72,6 +74,8 @@ private:
     // rows themselves, let go of as their records are made.
     void addRows(const QStringList *values, size_t count, QStringList *released);
     void markChanged();
+    // The session's selectAllAndShowFirst, behind a sheet on the window when merging.
+    void selectAllAndShowFirst(bool merge, QObject *window);
 
     QPointer<DatafileSession> m_target;
     std::shared_ptr<DatafileRecordsData> m_records;

@@ -6,8 +6,10 @@
 
 #include "exchange/ImportCSVSheetController.h"
 #include "model/DatafileRecordsData.h"
+#include "LongJobSheets.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 
 using namespace importtest;
@@ -350,18 +352,40 @@ private Q_SLOTS:
         QCOMPARE(storedDatafile(path), expected);
     }
 
+    // A merge worth a long job finds and takes out the duplicates behind its
+    // sheet, without Stop (the records are in by then), and merges as ever.
+    void mergeRemovesDuplicatesOldAndNewInSortOrder_data()
+    {
+        QTest::addColumn<bool>("long_");
+        QTest::newRow("here and now") << false;
+        QTest::newRow("behind its sheet") << true;
+    }
     void mergeRemovesDuplicatesOldAndNewInSortOrder()
     {
+        QFETCH(bool, long_);
         EditorWindowController *front = openDatafile(pathFor(QStringLiteral("Merge.nv3")),
                                                      {QStringLiteral("F1"), QStringLiteral("F2")},
                                                      {{"x", "y"}, {"a", "b"}}, QStringLiteral("List"));
         QVERIFY(front);
-        import(QStringLiteral("importCSV:"), writeFile(QStringLiteral("merge.csv"), "a,b\nx,y\nq,r\n"),
-               [](QWidget *dialog) { workSheet(dialog, Mode::Merge); });
+        const auto restore = qScopeGuard([] { LongJobSheets::reset(); });
+        LongJobSheets sheets;
+        m_driver->answerOpenPanel({writeFile(QStringLiteral("merge.csv"), "a,b\nx,y\nq,r\n")});
+        m_driver->answerSheet([](QWidget *dialog) { workSheet(dialog, Mode::Merge); });
+        if (long_) {
+            sheets.note();
+            // The five records merged make a long job; the file's few bytes do not.
+            LongJob::setItemsForWorkerForTesting(5);
+            LongJob::setStartDelayForTesting(std::chrono::milliseconds(800));
+            m_driver->leaveSheetOpen();
+        }
+        QVERIFY(chooseImport(m_controller.get(), QStringLiteral("importCSV:")));
+        QVERIFY(m_driver->waitForIdle());
         QCOMPARE(unexpected(), QString());
         QCOMPARE(listRows(front), (QStringList{"a|b|", "q|r|", "x|y|"}));
         QCOMPARE(front->session().catalog()->count(), qsizetype(3));
         QVERIFY(front->document()->isDocumentEdited());
+        QCOMPARE(sheets.shown, long_ ? QStringList{QStringLiteral("Merging… []")} : QStringList());
+        QCOMPARE(LongJob::sheetUp(), nullptr);
     }
 
     void theOfferedDatafileChangedWhileTheSheetWasUp_data()

@@ -216,7 +216,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("sheetsShown");
         QTest::newRow("appended, the duplicates removed")
             << qint64(0) << QStringList{QStringLiteral("Merging… [Stop]"), QStringLiteral("Merging… []")};
-        QTest::newRow("put first, the duplicates kept") << qint64(1) << QStringList{QStringLiteral("Merging… [Stop]")};
+        QTest::newRow("put first, the duplicates kept")
+            << qint64(1) << QStringList{QStringLiteral("Merging… [Stop]"), QStringLiteral("Merging… []")};
     }
     void aLongMergeMergesAsEver()
     {

@@ -199,6 +199,58 @@ private Q_SLOTS:
         QCOMPARE(LongJob::sheetUp(), nullptr);
     }
 
+    // Parts of the work that change what windows read run on the job's own
+    // thread, one after another and in order, with the sheet coming up and
+    // filling between them; input still reaches only the sheet.
+    void partsRunOnTheJobsThreadBetweenTurnsOfItsLoop_data()
+    {
+        QTest::addColumn<bool>("fewItems");
+        QTest::addColumn<QStringList>("sheetsShown");
+        QTest::newRow("work on a worker, behind its sheet") << false << QStringList{QStringLiteral("Storing… []")};
+        QTest::newRow("work here and now, without a sheet") << true << QStringList();
+    }
+    void partsRunOnTheJobsThreadBetweenTurnsOfItsLoop()
+    {
+        QFETCH(bool, fewItems);
+        QFETCH(QStringList, sheetsShown);
+        if (fewItems)
+            LongJob::setItemsForWorkerForTesting(-1);
+        QThread *main = QThread::currentThread();
+        QStringList parts;        // each part as it ran: "<index> <thread>"
+        int filledAtThirdPart = -1;  // the bar as the third part runs
+        QString typedDuringJob;
+        m_sheets.note([&](EditorProgressSheet *) {
+            QTest::keyClicks(m_field, QStringLiteral("abc"));
+            typedDuringJob = m_field->text();
+        });
+        LongJob job(m_window.get(), QStringLiteral("Storing…"));
+        std::atomic<bool> workOnMain = true;
+        QCOMPARE(job.run(fewItems ? 5 : 1000000,
+                         [&](LongJob::Control &control) {
+                             workOnMain = QThread::currentThread() == main;
+                             for (int i = 0; i < 4; ++i) {
+                                 control.runHere([&, i] {
+                                     parts.append(QStringLiteral("%1 %2").arg(i).arg(
+                                         QThread::currentThread() == main ? "main" : "elsewhere"));
+                                     if (i == 2 && LongJob::sheetUp())
+                                         filledAtThirdPart = LongJob::sheetUp()->progressBar()->value();
+                                 });
+                                 control.setProgress(i + 1, 4);
+                                 // Long enough for the sheet to come up after the second part.
+                                 if (!fewItems)
+                                     std::this_thread::sleep_for(i == 1 ? 700ms : 50ms);
+                             }
+                         }),
+                 LongJob::Outcome::Finished);
+        QCOMPARE(bool(workOnMain), fewItems);
+        QCOMPARE(parts, (QStringList{"0 main", "1 main", "2 main", "3 main"}));
+        QCOMPARE(m_sheets.shown, sheetsShown);
+        QCOMPARE(typedDuringJob, QString());
+        if (!fewItems)
+            QCOMPARE(filledAtThirdPart, 500);
+        QCOMPARE(LongJob::sheetUp(), nullptr);
+    }
+
     // Work that tells how far it got fills the bar.
     void progressFillsTheBar()
     {
