@@ -104,6 +104,16 @@ const QString kDidDelete = QStringLiteral("DidDeleteRecordNotification");
 // The notice being posted, while its observers run (on the main thread).
 const DatafileSession::DeletionNotice *s_posting = nullptr;
 
+// Observers that ask for the identifiers while it is posted get the notice's own set.
+void postDeletionNotice(const QString &name, DatafileDocument *document, const DatafileSession::DeletionNotice &notice)
+{
+    if (notice.identifiers.isEmpty())
+        return;
+    const DatafileSession::DeletionNotice *outer = std::exchange(s_posting, &notice);
+    NotificationCenter::defaultCenter().post(name, document, notice.userInfo);
+    s_posting = outer;
+}
+
 plist::DictionaryPtr deletedInfo(const QStringList &identifiers)
 {
     auto info = plist::Dictionary::make();
@@ -150,20 +160,12 @@ DatafileSession::DeletionNotice DatafileSession::deletionNotice(const QStringLis
 
 void DatafileSession::postWillDeleteRecords(DatafileDocument *document, const DeletionNotice &notice)
 {
-    if (notice.identifiers.isEmpty())
-        return;
-    const DeletionNotice *outer = std::exchange(s_posting, &notice);
-    NotificationCenter::defaultCenter().post(kWillDelete, document, notice.userInfo);
-    s_posting = outer;
+    postDeletionNotice(kWillDelete, document, notice);
 }
 
 void DatafileSession::postDidDeleteRecords(DatafileDocument *document, const DeletionNotice &notice)
 {
-    if (notice.identifiers.isEmpty())
-        return;
-    const DeletionNotice *outer = std::exchange(s_posting, &notice);
-    NotificationCenter::defaultCenter().post(kDidDelete, document, notice.userInfo);
-    s_posting = outer;
+    postDeletionNotice(kDidDelete, document, notice);
 }
 
 QSet<QString> DatafileSession::deletedIdentifiers(const plist::DictionaryPtr &userInfo)
