@@ -11,8 +11,8 @@
 // of the same file timed alone), and the longest the main thread was held
 // between two turns of its event loop (while it is held, no sheet shows
 // progress, nor comes up).
-// Goals: under 2 s for 100,000 records into 100,000; the main thread never held
-// over 0.5 s, at any size.
+// Goals: under 2 s for 100,000 records into 100,000, and no more a record at
+// larger sizes; the main thread never held over 0.5 s, at any size.
 
 #include "BenchPresenter.h"
 #include "BenchSupport.h"
@@ -30,10 +30,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 int main(int argc, char **argv)
 {
@@ -101,10 +103,11 @@ int main(int argc, char **argv)
         EditorWindowDatafileController::mergeFile(wc, incoming, 0);
     const double ms = bench::msSince(timer);
     const double held = stalls.stop();
+    const double goalMs = 2000.0 * std::max(1.0, records / 100000.0);
     std::printf("opening the datafile read it in %.0f ms\n", readMs);
     std::printf("merge, duplicates removed: %.0f ms, %lld records after (%s)   %s\n", ms,
                 static_cast<long long>(wc->session().catalog()->count()), qPrintable(result.message),
-                bench::goal(ms < 2000.0, "goal < 2000 ms").c_str());
+                bench::goal(ms < goalMs, "goal < " + std::to_string(int(goalMs)) + " ms").c_str());
     std::printf("  of which after the read (the incoming file read alone in %.0f ms): %.0f ms\n", incomingReadMs,
                 ms - incomingReadMs);
     std::printf("  the main thread held at most %.0f ms at a time   %s\n", held,

@@ -7,6 +7,7 @@
 
 #include "Log.h"
 #include "QKKeyedRecordData.h"
+#include "platform/BackgroundRelease.h"
 #include "platform/ParallelPieces.h"
 #include "plist/Value.h"
 
@@ -154,6 +155,16 @@ public:
         m_index.reserve(count);
         m_identities.reserve(count);
     }
+
+    // The same room made on another thread: the indexes copied into tables of
+    // that size, which at a million records is most of a second. Nothing may
+    // change the collection from roomFor until takeRoom.
+    class Room;
+    Room roomFor(qsizetype count) const;
+    // Puts the room in place, on the collection's own thread; the indexes it
+    // replaces are let go of on a worker. A collection changed since the room
+    // was made (its indexes are no longer the ones copied) makes its room here.
+    void takeRoom(Room &&room, qsizetype count);
 
     // Stores the record under the identifier, replacing any record there. Nothing
     // happens without a record or with a missing or empty identifier.
@@ -448,3 +459,38 @@ private:
     QHash<QString, Position> m_index;
     QHash<const R *, Identity> m_identities;
 };
+
+template<class R>
+class QKKeyedCollectionData<R>::Room {
+    friend class QKKeyedCollectionData;
+    QHash<QString, Position> m_indexBefore, m_index;
+    QHash<const R *, Identity> m_identitiesBefore, m_identities;
+};
+
+template<class R>
+typename QKKeyedCollectionData<R>::Room QKKeyedCollectionData<R>::roomFor(qsizetype count) const
+{
+    Room room;
+    room.m_indexBefore = m_index;
+    room.m_identitiesBefore = m_identities;
+    room.m_index = m_index;
+    room.m_index.reserve(count);
+    room.m_identities = m_identities;
+    room.m_identities.reserve(count);
+    return room;
+}
+
+template<class R>
+void QKKeyedCollectionData<R>::takeRoom(Room &&room, qsizetype count)
+{
+    const bool unchanged =
+        m_index.isSharedWith(room.m_indexBefore) && m_identities.isSharedWith(room.m_identitiesBefore);
+    if (unchanged) {
+        m_index.swap(room.m_index);
+        m_identities.swap(room.m_identities);
+    }
+    BackgroundRelease::release(std::make_shared<Room>(std::move(room)));
+    if (!unchanged)
+        reserve(count);
+}
+

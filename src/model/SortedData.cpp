@@ -279,6 +279,7 @@ struct SortedData::SortWork {
     bool needsShare = false;
     bool readsAddressBlocks = false;
     bool withSelection = false;
+    bool roomMade = false;  // by workOutSort, which is done once a work
     TermContext context;
     FieldNumberReader numbers;
     qsizetype count = 0;
@@ -341,17 +342,7 @@ std::shared_ptr<SortedData::SortWork> SortedData::prepareSort(bool withSelection
     const bool textAlone = w.primary.isEmpty() || w.primary == kText;
     w.textAsUtf8 = w.pseudoField ? w.pseudoField == &kText
                                  : w.secondary.isEmpty() && w.kind == SortCriteriaData::TextKind && textAlone;
-    if (w.byNumber) {
-        w.numberTerms.resize(size_t(w.count));
-        w.terms.reserve(w.count);
-    } else {
-        w.terms.prepareStrings(w.count, w.textAsUtf8);
-    }
     w.withSelection = withSelection;
-    if (withSelection) {
-        w.identifiers.resize(size_t(w.count));
-        w.selected.resize(size_t(w.count));
-    }
     // Only the terms that read a record's address block need a share of the record.
     w.needsShare = w.pseudoField ? needsRecordShare(*w.pseudoField)
                                  : needsRecordShare(w.primary) || needsRecordShare(w.secondary);
@@ -373,8 +364,21 @@ bool SortedData::sortReadsAddressBlocks(const SortWork &work)
 bool SortedData::workOutSort(SortWork &w, LongJob::Control *control) const
 {
     const QList<plist::Value> &entries = std::as_const(m_sortedArray->items());
-    if (entries.size() != w.count)
+    if (entries.size() != w.count || w.roomMade)
         return false;
+    // The work's room is made where the terms are worked out, on a worker when
+    // there is one: at a million records it is hundreds of megabytes to fault in.
+    w.roomMade = true;
+    if (w.byNumber) {
+        w.numberTerms.resize(size_t(w.count));
+        w.terms.reserve(w.count);
+    } else {
+        w.terms.prepareStrings(w.count, w.textAsUtf8);
+    }
+    if (w.withSelection) {
+        w.identifiers.resize(size_t(w.count));
+        w.selected.resize(size_t(w.count));
+    }
     const auto term = [&](const QString &identifier, const RecordDataPtr &record, const RecordData *borrowed) {
         return needsRecordShare(identifier) ? termForFieldRecord(identifier, record, w.context)
                                             : recordTerm(identifier, borrowed, w.context);

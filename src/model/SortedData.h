@@ -49,8 +49,9 @@ public:
     // document's own thread builds (the document offers no source that threads
     // may share): then it must run there.
     static bool sortReadsAddressBlocks(const SortWork &work);
-    // False when stopped (control's Stop) or the entries are not those the
-    // work was prepared for; nothing is changed either way.
+    // False when stopped (control's Stop), when the entries are not those the
+    // work was prepared for, or when the work was worked out once already;
+    // nothing is changed either way.
     bool workOutSort(SortWork &work, LongJob::Control *control) const;
     // False, and nothing changed, when the order was not worked out in full.
     bool applySort(SortWork &work, QStringList *selectedIdentifiers);

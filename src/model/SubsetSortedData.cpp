@@ -3,9 +3,10 @@
 #include "platform/BackgroundRelease.h"
 #include "platform/ParallelPieces.h"
 
+#include <QHashFunctions>
 #include <QSet>
 
-#include <atomic>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -97,18 +98,30 @@ qint64 SubsetSortedData::indexOfSelectedIdentifier(const QString &identifier) co
     constexpr int kWalksBeforeIndex = 8;
     if (!m_selectedIndexBuilt && m_walksSinceChange < kWalksBeforeIndex) {
         ++m_walksSinceChange;
-        const qsizetype found = m_selectedIdentifiers.indexOf(identifier);
-        return found < 0 ? QKNotFound : qint64(found);
+        const QString *identifiers = m_selectedIdentifiers.constData();
+        const size_t found = parallel::findFirst(size_t(m_selectedIdentifiers.size()), 65536,
+                                                 [&](size_t i) { return identifiers[i] == identifier; });
+        return qsizetype(found) < m_selectedIdentifiers.size() ? qint64(found) : QKNotFound;
     }
+    const QString *identifiers = m_selectedIdentifiers.constData();
     if (!m_selectedIndexBuilt) {
-        m_selectedIndex.clear();
-        m_selectedIndex.reserve(m_selectedIdentifiers.size());
-        // From the end, so that an identifier listed twice keeps its first index.
-        for (qsizetype i = m_selectedIdentifiers.size(); i-- > 0;)
-            m_selectedIndex.insert(m_selectedIdentifiers.at(i), qint64(i));
+        std::vector<std::pair<size_t, qint64>> index(size_t(m_selectedIdentifiers.size()));
+        parallel::forPieces(index.size(), 16384, [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                index[i] = {qHash(identifiers[i], QHashSeed::globalSeed()), qint64(i)};
+        });
+        // By hash, then by index: an identifier listed twice keeps its first index.
+        parallel::sort(index, std::less<>());
+        m_selectedIndex = std::move(index);
         m_selectedIndexBuilt = true;
     }
-    return m_selectedIndex.value(identifier, QKNotFound);
+    const size_t hash = qHash(identifier, QHashSeed::globalSeed());
+    auto at = std::partition_point(m_selectedIndex.cbegin(), m_selectedIndex.cend(),
+                                   [hash](const std::pair<size_t, qint64> &entry) { return entry.first < hash; });
+    for (; at != m_selectedIndex.cend() && at->first == hash; ++at)
+        if (identifiers[at->second] == identifier)
+            return at->second;
+    return QKNotFound;
 }
 
 bool SubsetSortedData::isSelectedIdentifier(const QString &identifier) const
@@ -127,33 +140,24 @@ void SubsetSortedData::selectionChanged()
 {
     m_selectedIndexBuilt = false;
     m_walksSinceChange = 0;
-    m_selectedIndex.clear();
+    std::vector<std::pair<size_t, qint64>>().swap(m_selectedIndex);
 }
 
 // ---- edits
 
 qsizetype SubsetSortedData::indexOfIdentifier(const QString &identifier) const
 {
-    // Looked for side by side; the first entry that has it wins, so a piece
-    // stops once an earlier one has found it.
     const qsizetype size = m_sortedArray->size();
     const plist::Value *entries = std::as_const(m_sortedArray->items()).data();
-    std::atomic<qsizetype> first = size;
-    parallel::forPieces(size_t(size), 8192, [&](size_t from, size_t to) {
-        for (size_t i = from; i < to && qsizetype(i) < first.load(std::memory_order_relaxed); ++i) {
-            const plist::Dictionary *entry = entries[i].dictionaryIf();
-            if (!entry)
-                continue;
-            const plist::Value *stored = entry->find_ptr(kIdentifier);
-            const QString *text = stored ? stored->stringIf() : nullptr;
-            if (text ? *text == identifier : identifier.isEmpty()) {
-                for (qsizetype seen = first; qsizetype(i) < seen && !first.compare_exchange_weak(seen, qsizetype(i));)
-                    ;
-                return;
-            }
-        }
+    const size_t found = parallel::findFirst(size_t(size), 8192, [&](size_t i) {
+        const plist::Dictionary *entry = entries[i].dictionaryIf();
+        if (!entry)
+            return false;
+        const plist::Value *stored = entry->find_ptr(kIdentifier);
+        const QString *text = stored ? stored->stringIf() : nullptr;
+        return text ? *text == identifier : identifier.isEmpty();
     });
-    return first < size ? first.load() : -1;
+    return qsizetype(found) < size ? qsizetype(found) : -1;
 }
 
 RecordDataPtr SubsetSortedData::recordForIdentifier(const QString &identifier) const
@@ -259,6 +263,7 @@ void SubsetSortedData::deleteIdentifiers(const QSet<QString> &identifiers)
     });
     // The entries that go are let go of on a worker: closing up only moves.
     auto gone = std::make_shared<std::vector<plist::Value>>();
+    gone->reserve(size_t(std::count(doomed.cbegin(), doomed.cend(), char(1))));
     qsizetype kept = 0;
     for (size_t i = 0; i < count; ++i) {
         if (doomed[i]) {

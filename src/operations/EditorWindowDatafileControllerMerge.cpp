@@ -262,8 +262,11 @@ EditorWindowDatafileController::mergeFile(EditorWindowController *w, const QStri
     // which the sheet shows progress. Stopping now would leave the merge half
     // made, so the sheet offers no Stop.
     const auto storeRecords = [&](LongJob::Control &control) {
+        // Nothing changes the records while the job runs but its parts on the main thread.
+        const qsizetype total = collection->count() + added;
+        auto room = collection->roomFor(total);
         control.runHere([&] {
-            collection->reserve(collection->count() + added);
+            collection->takeRoom(std::move(room), total);
             catalog->sortedArray()->reserve(catalog->sortedArray()->size() + added);
         });
         constexpr size_t kRunsAtOnce = 8;

@@ -47,6 +47,25 @@ void forPieces(size_t count, size_t minimumPerThread, Work &&work)
         worker.join();
 }
 
+// The first i in [0, count) for which matches(i) holds, or count: looked for
+// side by side as forPieces shares the range out, a piece stopping once an
+// earlier one has found it. matches only reads and must not throw.
+template<typename Matches>
+size_t findFirst(size_t count, size_t minimumPerThread, Matches &&matches)
+{
+    std::atomic<size_t> first = count;
+    forPieces(count, minimumPerThread, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to && i < first.load(std::memory_order_relaxed); ++i) {
+            if (matches(i)) {
+                for (size_t seen = first.load(); i < seen && !first.compare_exchange_weak(seen, i);)
+                    ;
+                return;
+            }
+        }
+    });
+    return first.load();
+}
+
 // The number of pieces forPiecesInOrder shares count items out in.
 inline size_t piecesInOrder(size_t count, size_t pieceSize)
 {

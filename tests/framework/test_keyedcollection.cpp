@@ -352,6 +352,48 @@ private Q_SLOTS:
         QVERIFY(together.entries().empty());
     }
 
+    // Room made on another thread for many more records: every record is found
+    // by identifier and by identity afterwards, also when the collection
+    // changed before the room was taken (it then makes its own).
+    void roomMadeAsideKeepsEveryRecordFound_data()
+    {
+        QTest::addColumn<bool>("changedMeanwhile");
+        QTest::newRow("unchanged") << false;
+        QTest::newRow("changed meanwhile") << true;
+    }
+    void roomMadeAsideKeepsEveryRecordFound()
+    {
+        QFETCH(bool, changedMeanwhile);
+        Collection collection;
+        QList<Collection::RecordPtr> records;
+        QStringList identifiers;
+        const auto add = [&](int i) {
+            records.append(QKKeyedRecordData::record());
+            identifiers.append(QStringLiteral("R%1").arg(i));
+            collection.setRecordForIdentifier(records.last(), identifiers.last());
+        };
+        for (int i = 0; i < 1000; ++i)
+            add(i);
+        Collection::Room room;
+        std::thread([&] { room = collection.roomFor(5000); }).join();
+        if (changedMeanwhile) {
+            add(1000);
+            collection.removeRecordForIdentifier(identifiers.takeFirst());
+            records.removeFirst();
+        }
+        collection.takeRoom(std::move(room), 5000);
+        for (int i = 2000; i < 5000; ++i)
+            add(i);
+        QCOMPARE(collection.count(), qsizetype(records.size()));
+        QCOMPARE(collection.allIdentifiers(), identifiers);
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            QCOMPARE(collection.recordForIdentifier(identifiers.at(i)), records.at(i));
+            QCOMPARE(collection.identifierForRecord(records.at(i)), identifiers.at(i));
+        }
+        if (changedMeanwhile)
+            QVERIFY(!collection.recordForIdentifier(QStringLiteral("R0")));
+    }
+
     void findsRecordsByIdentity()
     {
         auto collection = Collection::collection();

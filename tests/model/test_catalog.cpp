@@ -199,6 +199,45 @@ private Q_SLOTS:
         QCOMPARE(catalog.indexOfSelectedIdentifier(QStringLiteral("r3")), 3);
     }
 
+    // Where an identifier stands in the selection list, asked often enough to be
+    // answered by walks and then by the index, and again after a change: the
+    // first place of one listed twice, nothing for one not listed.
+    void selectionIndexAnswersAsTheList_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("short") << 50;
+        QTest::newRow("long, walked side by side") << 300000;
+    }
+    void selectionIndexAnswersAsTheList()
+    {
+        QFETCH(int, count);
+        QStringList list;
+        for (int i = 0; i < count; ++i)
+            list.append(QStringLiteral("id-%1").arg(i));
+        list.append(list.at(1));
+        list.append(list.at(count - 2));
+        list.insert(count / 2, QStringLiteral(""));
+        SubsetSortedData catalog;
+        catalog.setSelectedIdentifiers(list);
+        const QStringList questions = {list.at(0),         list.at(1),   list.at(count - 2), list.last(),
+                                       QStringLiteral(""), list.at(count / 3), QStringLiteral("id-none"),
+                                       QStringLiteral("id-1 ")};
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1) {
+                list.removeAt(0);
+                list.append(QStringLiteral("id-none"));
+                catalog.setSelectedIdentifiers(list);
+            }
+            for (int repeat = 0; repeat < 3; ++repeat) {
+                for (const QString &question : questions) {
+                    const qsizetype at = list.indexOf(question);
+                    QCOMPARE(catalog.indexOfSelectedIdentifier(question), at < 0 ? QKNotFound : qint64(at));
+                }
+            }
+        }
+        QCOMPARE(catalog.indexOfSelectedIdentifier(QString()), QKNotFound);
+    }
+
     void edits_data()
     {
         QTest::addColumn<QString>("operation");

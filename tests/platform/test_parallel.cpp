@@ -139,6 +139,37 @@ private Q_SLOTS:
         }
     }
 
+    // The first matching item wins wherever the pieces are taken up, also when
+    // later pieces match first; nothing matching answers the count.
+    void findFirstAnswersTheFirstMatch_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("minimumPerThread");
+        QTest::addColumn<QList<int>>("matching");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("nothing") << 0 << 1 << QList<int>{} << 0;
+        QTest::newRow("none matches, threads") << 200000 << 1000 << QList<int>{} << 200000;
+        QTest::newRow("the first item") << 200000 << 1000 << QList<int>{0, 5, 150000} << 0;
+        QTest::newRow("late pieces match too") << 200000 << 1000 << QList<int>{123457, 180000, 199999} << 123457;
+        QTest::newRow("the last item") << 200000 << 1000 << QList<int>{199999} << 199999;
+        QTest::newRow("one thread") << 1000 << 5000 << QList<int>{999, 400} << 400;
+    }
+    void findFirstAnswersTheFirstMatch()
+    {
+        QFETCH(int, count);
+        QFETCH(int, minimumPerThread);
+        QFETCH(QList<int>, matching);
+        QFETCH(int, expected);
+        std::vector<char> matches(size_t(count), 0);
+        for (int i : std::as_const(matching))
+            matches[size_t(i)] = 1;
+        for (int run = 0; run < 20; ++run) {
+            const size_t found = parallel::findFirst(size_t(count), size_t(minimumPerThread),
+                                                     [&](size_t i) { return matches[i] != 0; });
+            QCOMPARE(found, size_t(expected));
+        }
+    }
+
     void releaseLeavesOthersTheirShare()
     {
         QStringList list;
