@@ -217,9 +217,9 @@ void printRun(const char *what, const Run &run, qint64 fileBytes)
     std::printf("%-36s %7.1f ms (reading and parsing %6.1f ms), %lld records\n", what, run.totalMs, run.startMs,
                 static_cast<long long>(run.records));
     std::printf("%-36s peak +%.1f MB over the %.1f MB held before; %.1f MB stays with the new records (their heap "
-                "%.1f MB); the rest, %.1f MB, is %.1fx the file (goal: under 3x) %s\n",
+                "%.1f MB); the rest, %.1f MB, is %.1fx the file   %s\n",
                 "", peak, double(run.baseKB) / mb, stays, double(run.heapAfterKB - run.heapBeforeKB) / mb, rest,
-                rest / fileMB, rest < 3 * fileMB ? "ok" : "MISSED");
+                rest / fileMB, bench::goal(rest < 3 * fileMB, "goal: under 3x").c_str());
 }
 
 // Python's csv module reading the file, fastest of runs runs: milliseconds (negative when it could not run).
@@ -253,8 +253,8 @@ void printAgainstPython(const char *what, double ms, double pythonMs)
 {
     if (pythonMs <= 0)
         return;
-    std::printf("%-36s %.2fx the time of python csv (goal: at most 1x) %s\n", what, ms / pythonMs,
-                ms <= pythonMs ? "ok" : "MISSED");
+    std::printf("%-36s %.2fx the time of python csv   %s\n", what, ms / pythonMs,
+                bench::goal(ms <= pythonMs, "goal: at most 1x").c_str());
 }
 
 // The file's first lines (a whole number of them, at most count) in a file of their own.
@@ -360,8 +360,8 @@ int main(int argc, char *argv[])
         std::printf("%-14d %10.1f %10.2f %12.2f\n", lines, run->totalMs, perLine * 1000.0, perLine / quarterPerLine);
     }
     const double growth = (appendedFull.totalMs / double(rows)) / quarterPerLine;
-    std::printf("a line of the whole file took %.2fx a line of its quarter (goal: at most 1.25x) %s\n", growth,
-                growth <= 1.25 ? "ok" : "MISSED");
+    std::printf("a line of the whole file took %.2fx a line of its quarter   %s\n", growth,
+                bench::goal(growth <= 1.25, "goal: at most 1.25x").c_str());
 
     // The same append once more beside the merge, the main thread watched in
     // both: what the merge adds to the append is its duplicate removal.
@@ -376,11 +376,12 @@ int main(int argc, char *argv[])
         std::printf("%-36s %7.1f ms, %lld records; the main thread held at most %.0f ms at a time %s\n",
                     qPrintable((merge ? QStringLiteral("merge all") : QStringLiteral("append all")) + into),
                     run.totalMs, static_cast<long long>(run.records), held,
-                    !merge ? "" : held <= 500.0 ? "ok" : "MISSED (goal: never over 500 ms without progress)");
+                    !merge ? "" : bench::goal(held <= 500.0, "goal: never over 500 ms without progress").c_str());
     }
     presenter.merge = false;
 
     QKSheetController::resetSharedSheetControllers();
     ModalPresenter::setCurrent(nullptr);
+    bench::printGoalsSummary();
     return 0;
 }
