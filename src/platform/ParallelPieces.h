@@ -2,14 +2,148 @@
 
 // Shares a long loop over independent items out to a few threads.
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace parallel {
+
+namespace detail {
+
+// One call of runSideBySide: the threads of the pool it was promised, how many
+// of them have started it and how many are done with it.
+struct Job {
+    const std::function<void()> *task = nullptr;
+    size_t promised = 0;
+    size_t started = 0;
+    size_t finished = 0;
+};
+
+// Threads that wait for jobs. A thread is either free, promised to a job it
+// has not started yet, or running one; free + promised = the threads waiting.
+class Pool {
+public:
+    static Pool &shared()
+    {
+        // Never destroyed: its threads wait on it until the process ends.
+        static Pool *pool = new Pool;
+        return *pool;
+    }
+
+    // Promises up to wanted free threads to a job and wakes them; the caller
+    // runs the job itself beside them.
+    void promise(Job &job, size_t wanted)
+    {
+        std::unique_lock lock(m_mutex);
+        while (m_free < wanted && m_threads < kMaxThreads) {
+            try {
+                std::thread([this] { serve(); }).detach();
+            } catch (const std::system_error &) {
+                break;
+            }
+            ++m_threads;
+            ++m_free;
+        }
+        job.promised = std::min(wanted, m_free);
+        if (job.promised == 0)
+            return;
+        m_free -= job.promised;
+        m_jobs.push_back(&job);
+        lock.unlock();
+        for (size_t i = 0; i < job.promised; ++i)
+            m_wake.notify_one();
+    }
+
+    // Once the caller is done: the threads promised that have not started go
+    // free again, and the caller waits for those that have.
+    void finish(Job &job)
+    {
+        std::unique_lock lock(m_mutex);
+        if (job.promised == 0)
+            return;
+        if (job.started < job.promised) {
+            m_jobs.erase(std::find(m_jobs.begin(), m_jobs.end(), &job));
+            m_free += job.promised - job.started;
+            job.promised = job.started;
+        }
+        m_done.wait(lock, [&job] { return job.finished == job.started; });
+    }
+
+private:
+    static constexpr size_t kMaxThreads = 15;
+
+    void serve()
+    {
+        // Named for the tools that list threads (and the test that sees them end).
+        pthread_setname_np(pthread_self(), "parallel");
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            // A thread left idle for a while ends, and what it holds with it
+            // (the buffers its loops kept, say).
+            if (!m_wake.wait_for(lock, std::chrono::seconds(2), [this] { return !m_jobs.empty(); })) {
+                // No job waits, so no thread is promised: this free one may go.
+                --m_threads;
+                --m_free;
+                return;
+            }
+            Job *job = m_jobs.front();
+            if (++job->started == job->promised)
+                m_jobs.pop_front();
+            lock.unlock();
+            (*job->task)();
+            lock.lock();
+            ++job->finished;
+            ++m_free;
+            m_done.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::deque<Job *> m_jobs;
+    size_t m_threads = 0;
+    size_t m_free = 0;
+};
+
+// Runs task on this thread and on up to helpers other threads at once, and
+// returns once every one of them is done with it. The other threads are kept
+// waiting between calls (starting a thread costs tens of microseconds, which
+// for a dozen threads is more than many a loop takes); where too few of them
+// are free, as while another long loop keeps them busy, new ones are started
+// for the rest. task must not throw.
+inline void runSideBySide(size_t helpers, const std::function<void()> &task)
+{
+    Job job;
+    job.task = &task;
+    Pool &pool = Pool::shared();
+    pool.promise(job, helpers);
+    // Threads of their own for what the pool could not give.
+    std::vector<std::thread> extra;
+    extra.reserve(helpers - job.promised);
+    try {
+        for (size_t i = job.promised; i < helpers; ++i)
+            extra.emplace_back(task);
+    } catch (const std::system_error &) {
+        // Those there are, and this one, do the work.
+    }
+    task();
+    for (std::thread &thread : extra)
+        thread.join();
+    pool.finish(job);
+}
+
+}  // namespace detail
 
 // Calls work(from, to) over [0, count) in consecutive pieces: on up to sixteen
 // threads, the calling one among them, when every thread gets at least
@@ -30,21 +164,11 @@ void forPieces(size_t count, size_t minimumPerThread, Work &&work)
     }
     const size_t pieces = std::min(count, threads * 4);
     std::atomic<size_t> next = 0;
-    const auto takePieces = [&] {
+    const std::function<void()> takePieces = [&] {
         for (size_t piece; (piece = next.fetch_add(1)) < pieces;)
             work(count * piece / pieces, count * (piece + 1) / pieces);
     };
-    std::vector<std::thread> workers;
-    workers.reserve(threads - 1);
-    try {
-        for (size_t thread = 1; thread < threads; ++thread)
-            workers.emplace_back(takePieces);
-    } catch (const std::system_error &) {
-        // No more threads to be had: those there are, and this one, take every piece.
-    }
-    takePieces();
-    for (std::thread &worker : workers)
-        worker.join();
+    detail::runSideBySide(threads - 1, takePieces);
 }
 
 // The first i in [0, count) for which matches(i) holds, or count: looked for
@@ -152,7 +276,7 @@ size_t mergeSplit(Iterator a, size_t m, Iterator b, size_t n, size_t d, Less &le
 // merged pairwise, each merge itself shared out. Stable only when less() is a
 // total order, as std::sort.
 template<typename T, typename Less>
-void sort(std::vector<T> &items, Less less, size_t minimumPerThread = 16384)
+void sort(std::vector<T> &items, Less less, size_t minimumPerThread = 4096)
 {
     const size_t count = items.size();
     const size_t threads = std::max(1u, std::thread::hardware_concurrency());

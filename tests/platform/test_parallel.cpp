@@ -2,11 +2,14 @@
 
 #include "platform/ParallelPieces.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <atomic>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 class TestParallel : public QObject {
     Q_OBJECT
@@ -137,6 +140,54 @@ private Q_SLOTS:
             QCOMPARE(items[i].key, expected[i].key);
             QCOMPARE(items[i].position, expected[i].position);
         }
+    }
+
+    // Loops share the waiting threads: several at once from different threads,
+    // and loops within a loop's pieces (the waiting threads then all busy, so
+    // threads of their own are started), each cover every item once.
+    void loopsAtOnceAndWithinLoops()
+    {
+        constexpr size_t outer = 64, inner = 20000;
+        std::vector<std::atomic<int>> seen(outer * inner);
+        const auto loop = [&] {
+            parallel::forPieces(outer, 1, [&](size_t from, size_t to) {
+                for (size_t o = from; o < to; ++o) {
+                    parallel::forPieces(inner, 1000, [&](size_t innerFrom, size_t innerTo) {
+                        for (size_t i = innerFrom; i < innerTo; ++i)
+                            ++seen[o * inner + i];
+                    });
+                }
+            });
+        };
+        std::vector<std::thread> callers;
+        for (int c = 0; c < 3; ++c)
+            callers.emplace_back(loop);
+        loop();
+        for (std::thread &caller : callers)
+            caller.join();
+        for (size_t i = 0; i < seen.size(); ++i)
+            QCOMPARE(seen[i].load(), 4);
+    }
+
+    // The threads a loop woke end once left idle, and with them what they held.
+    void idleThreadsEnd()
+    {
+        const auto waiting = [] {
+            int named = 0;
+            const QDir tasks(QStringLiteral("/proc/self/task"));
+            for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+                named += comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "parallel" ? 1 : 0;
+            }
+            return named;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(waiting(), 0, 5000);
+        std::atomic<int> pieces = 0;
+        parallel::forPieces(100000, 1000, [&](size_t, size_t) { ++pieces; });
+        QVERIFY(pieces > 1);
+        if (std::thread::hardware_concurrency() > 1)
+            QCOMPARE_GT(waiting(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(waiting(), 0, 5000);
     }
 
     // The first matching item wins wherever the pieces are taken up, also when
