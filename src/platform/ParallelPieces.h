@@ -321,33 +321,36 @@ void sort(std::vector<T> &items, Less less, size_t minimumPerThread = 4096)
 }
 
 // Fills a Qt list with make(i) for each i of [0, count) that picks(i), in
-// order, side by side: how many each piece picks, then each piece's items from
-// where the pieces before it end. The list is written over where it has the
-// right length and is not shared, else made anew. picks and make only read.
+// order, side by side: each piece keeps what it picks, in one walk over its
+// items (which may lie all over memory), then the pieces are moved into the
+// list from where the pieces before them end. The list is written over where
+// it has the right length and is not shared, else made anew. picks and make
+// only read.
 template<typename List, typename Picks, typename Make>
 void pickInOrder(List &list, size_t count, size_t minimumPerPiece, Picks picks, Make make)
 {
+    using Item = typename List::value_type;
     const size_t pieces = std::clamp<size_t>(count / std::max<size_t>(minimumPerPiece, 1), 1, 64);
     const auto bound = [&](size_t piece) { return count * piece / pieces; };
-    std::vector<size_t> starts(pieces + 1, 0);
+    std::vector<std::vector<Item>> picked(pieces);
     forPieces(pieces, 1, [&](size_t from, size_t to) {
         for (size_t piece = from; piece < to; ++piece) {
-            for (size_t i = bound(piece); i < bound(piece + 1); ++i)
-                starts[piece + 1] += picks(i) ? 1 : 0;
+            for (size_t i = bound(piece); i < bound(piece + 1); ++i) {
+                if (picks(i))
+                    picked[piece].push_back(make(i));
+            }
         }
     });
+    std::vector<size_t> starts(pieces + 1, 0);
     for (size_t piece = 0; piece < pieces; ++piece)
-        starts[piece + 1] += starts[piece];
+        starts[piece + 1] = starts[piece] + picked[piece].size();
     if (size_t(list.size()) != starts.back() || !list.isDetached())
         list = List(typename List::size_type(starts.back()));
     auto *out = list.data();
     forPieces(pieces, 1, [&](size_t from, size_t to) {
         for (size_t piece = from; piece < to; ++piece) {
-            size_t at = starts[piece];
-            for (size_t i = bound(piece); i < bound(piece + 1); ++i) {
-                if (picks(i))
-                    out[at++] = make(i);
-            }
+            std::move(picked[piece].begin(), picked[piece].end(), out + starts[piece]);
+            std::vector<Item>().swap(picked[piece]);
         }
     });
 }

@@ -221,6 +221,47 @@ private Q_SLOTS:
         }
     }
 
+    // What pickInOrder leaves is the plain filter of the items in order, in a
+    // list it makes or in the one given when that has the right length and is
+    // its own; a list someone else shares keeps what it held.
+    void pickInOrderIsThePlainFilter_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("every");  // picks the items whose index is a multiple; 0: none
+        QTest::addColumn<int>("given");  // 0: empty, 1: the right length, 2: the right length, shared
+        QTest::newRow("nothing") << 0 << 1 << 0;
+        QTest::newRow("one piece, all") << 100 << 1 << 0;
+        QTest::newRow("pieces, none") << 100000 << 0 << 0;
+        QTest::newRow("pieces, all, written over") << 100000 << 1 << 1;
+        QTest::newRow("pieces, every third, written over") << 100000 << 3 << 1;
+        QTest::newRow("pieces, every third, shared") << 100000 << 3 << 2;
+        QTest::newRow("pieces, the last items only") << 100000 << 99990 << 0;
+    }
+    void pickInOrderIsThePlainFilter()
+    {
+        QFETCH(int, count);
+        QFETCH(int, every);
+        QFETCH(int, given);
+        const auto picks = [every](size_t i) { return every > 0 && i % size_t(every) == 0; };
+        QStringList expected;
+        for (int i = 0; i < count; ++i)
+            if (picks(size_t(i)))
+                expected.append(QString::number(i));
+        QStringList list, shared;
+        if (given > 0)
+            for (qsizetype i = 0; i < expected.size(); ++i)
+                list.append(QStringLiteral("old"));
+        if (given == 2)
+            shared = list;
+        const QString *before = list.constData();
+        parallel::pickInOrder(list, size_t(count), 1000, picks, [](size_t i) { return QString::number(i); });
+        QCOMPARE(list, expected);
+        if (given == 1 && !expected.isEmpty())
+            QCOMPARE(list.constData(), before);
+        if (given == 2)
+            QCOMPARE(shared, QStringList(qsizetype(expected.size()), QStringLiteral("old")));
+    }
+
     void releaseLeavesOthersTheirShare()
     {
         QStringList list;
