@@ -96,14 +96,13 @@ qint64 SubsetSortedData::indexOfSelectedIdentifier(const QString &identifier) co
     // import or a deletion) are answered by a walk through the list: building the
     // index costs tens of walks. Many questions get the index.
     constexpr int kWalksBeforeIndex = 8;
+    const QString *identifiers = m_selectedIdentifiers.constData();
     if (!m_selectedIndexBuilt && m_walksSinceChange < kWalksBeforeIndex) {
         ++m_walksSinceChange;
-        const QString *identifiers = m_selectedIdentifiers.constData();
         const size_t found = parallel::findFirst(size_t(m_selectedIdentifiers.size()), 65536,
                                                  [&](size_t i) { return identifiers[i] == identifier; });
         return qsizetype(found) < m_selectedIdentifiers.size() ? qint64(found) : QKNotFound;
     }
-    const QString *identifiers = m_selectedIdentifiers.constData();
     if (!m_selectedIndexBuilt) {
         std::vector<std::pair<size_t, qint64>> index(size_t(m_selectedIdentifiers.size()));
         parallel::forPieces(index.size(), 16384, [&](size_t from, size_t to) {

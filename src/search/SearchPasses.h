@@ -7,7 +7,6 @@
 #include "platform/ParallelPieces.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace searchpasses {
 
@@ -28,22 +27,12 @@ qint64 firstHolding(qint64 from, qint64 to, int step, Holds &&holds)
     for (qint64 batch = 16384; position < count; batch *= 2) {
         const qint64 begin = position;
         const qint64 end = std::min(count, begin + batch);
-        std::atomic<qint64> first = end;
-        parallel::forPieces(size_t(end - begin), 1024, [&](size_t a, size_t b) {
-            for (size_t k = a; k < b; ++k) {
-                const qint64 p = begin + qint64(k);
-                if (p >= first.load(std::memory_order_relaxed))
-                    return;
-                if (holds(p, indexAt(p))) {
-                    qint64 seen = first.load(std::memory_order_relaxed);
-                    while (p < seen && !first.compare_exchange_weak(seen, p, std::memory_order_relaxed)) {
-                    }
-                    return;
-                }
-            }
+        const size_t found = parallel::findFirst(size_t(end - begin), 1024, [&](size_t k) {
+            const qint64 p = begin + qint64(k);
+            return holds(p, indexAt(p));
         });
-        if (first.load() < end)
-            return indexAt(first.load());
+        if (found < size_t(end - begin))
+            return indexAt(begin + qint64(found));
         position = end;
     }
     return -1;
