@@ -26,6 +26,8 @@ public:
     // The fields dictionary without making one: null while the record has none.
     // Only reads, so threads may share it.
     const plist::Dictionary *existingFields() const { return stored(FieldsSlot).dictionaryIf(); }
+    // Where existingFields() is among storedValues(), for a reader that asks for it ahead.
+    static constexpr qsizetype fieldsSlot() { return FieldsSlot; }
     // Stores the dictionary itself (nothing stores an empty one).
     void setFields(const plist::DictionaryPtr &fields);
 

@@ -302,6 +302,8 @@ const QString kMissingDate = QStringLiteral("01/01/0100");
 const QString kNoIdentifier = QStringLiteral("");
 // How often, in entries, working out the terms looks whether to stop.
 constexpr size_t kEntriesBetweenStopChecks = 2048;
+// Entries whose records are looked up one after another before their terms are made.
+constexpr size_t kLocatedTogether = 16;
 
 }  // namespace
 
@@ -388,19 +390,72 @@ bool SortedData::workOutSort(SortWork &w, LongJob::Control *control) const
     std::atomic<qint64> done = 0;
     std::atomic<bool> stopped = false;
 
-    const auto gatherOne = [&](size_t i) {
-        const plist::Dictionary *dictionary = entries[qsizetype(i)].dictionaryIf();
-        const plist::Value *stored = dictionary ? dictionary->find_ptr(kIdentifier) : nullptr;
-        const QString *storedIdentifier = stored ? stored->stringIf() : nullptr;
-        const QString &identifier = storedIdentifier ? *storedIdentifier : kNoIdentifier;
-        if (w.withSelection) {
-            const plist::Value *flag = dictionary ? dictionary->find_ptr(kCurrentlySelected) : nullptr;
-            w.selected[i] = flag && flag->boolReading().value_or(false);
-            w.identifiers[i] = &identifier;
+    // Where an entry's record and its primary field's value are: a chain of reads
+    // from all over memory, each waiting on the one before. They are found for a
+    // block of entries before the block's terms are worked out, a link of the
+    // chain at a time for the whole block, each link asked for ahead of its turn:
+    // the block's reads then overlap.
+    struct Located {
+        const plist::Dictionary *entry = nullptr;
+        const QString *identifier = &kNoIdentifier;
+        const RecordData *borrowed = nullptr;
+        const plist::Dictionary *fields = nullptr;
+        const QString *primaryValue = nullptr;
+    };
+    const bool locatesPrimary = w.primaryIsField && !w.pseudoField;
+    const auto locate = [&](size_t first, size_t count, Located *found) {
+        for (size_t k = 0; k < count; ++k)
+            if ((found[k].entry = entries[qsizetype(first + k)].dictionaryIf()))
+                __builtin_prefetch(found[k].entry);
+        for (size_t k = 0; k < count; ++k)
+            if (found[k].entry)
+                __builtin_prefetch(found[k].entry->entries().constData());
+        for (size_t k = 0; k < count; ++k) {
+            const plist::Value *stored = found[k].entry ? found[k].entry->find_ptr(kIdentifier) : nullptr;
+            if (const QString *identifier = stored ? stored->stringIf() : nullptr) {
+                found[k].identifier = identifier;
+                __builtin_prefetch(identifier->constData());
+            }
         }
+        if (w.withSelection) {
+            for (size_t k = 0; k < count; ++k) {
+                const plist::Value *flag = found[k].entry ? found[k].entry->find_ptr(kCurrentlySelected) : nullptr;
+                w.selected[first + k] = flag && flag->boolReading().value_or(false);
+                w.identifiers[first + k] = found[k].identifier;
+            }
+        }
+        // A record shared with the term (needsShare) is looked up as its term is made.
+        if (w.needsShare || !m_records)
+            return;
+        for (size_t k = 0; k < count; ++k)
+            if ((found[k].borrowed = m_records->borrowedRecordForIdentifier(*found[k].identifier)))
+                __builtin_prefetch(found[k].borrowed);
+        if (!locatesPrimary)
+            return;
+        for (size_t k = 0; k < count; ++k)
+            if (found[k].borrowed)
+                __builtin_prefetch(found[k].borrowed->storedValues().constData() + RecordData::fieldsSlot());
+        for (size_t k = 0; k < count; ++k)
+            if (found[k].borrowed && (found[k].fields = found[k].borrowed->existingFields()))
+                __builtin_prefetch(found[k].fields);
+        for (size_t k = 0; k < count; ++k)
+            if (found[k].fields)
+                __builtin_prefetch(found[k].fields->entries().constData());
+        for (size_t k = 0; k < count; ++k) {
+            const plist::Value *value = found[k].fields ? found[k].fields->find_ptr(w.primary) : nullptr;
+            if ((found[k].primaryValue = value ? value->stringIf() : nullptr))
+                __builtin_prefetch(found[k].primaryValue->constData());
+        }
+    };
+    const auto gatherOne = [&](size_t i, Located found) {
+        const QString &identifier = *found.identifier;
         const RecordDataPtr record = w.needsShare && m_records ? m_records->recordForIdentifier(identifier) : nullptr;
-        const RecordData *borrowed =
-            w.needsShare ? record.get() : m_records ? m_records->borrowedRecordForIdentifier(identifier) : nullptr;
+        if (w.needsShare) {
+            found.borrowed = record.get();
+            if (locatesPrimary)
+                found.primaryValue = borrowedFieldValue(found.borrowed, w.primary);
+        }
+        const RecordData *borrowed = found.borrowed;
 
         if (w.textAsUtf8 && borrowed) {
             const plist::Value text = borrowed->textStringPicture();
@@ -417,15 +472,16 @@ bool SortedData::workOutSort(SortWork &w, LongJob::Control *control) const
             std::optional<QString> held;
             const QString *text = nullptr;
             if (w.primaryIsField)
-                text = borrowedFieldValue(borrowed, w.primary);
+                text = found.primaryValue;
             else if ((held = term(w.primary, record, borrowed)))
                 text = &*held;
             w.numberTerms[i] = !text ? w.numbers.numberOrZero(kMissingNumber)
                                      : (text->isEmpty() ? -400000000.0 : w.numbers.numberOrZero(*text));
             return;
         }
-        std::optional<QString> held =
-            w.primaryIsField ? fieldValue(borrowed, w.primary) : term(w.primary, record, borrowed);
+        std::optional<QString> held = !w.primaryIsField ? term(w.primary, record, borrowed)
+                                      : found.primaryValue ? std::optional<QString>(*found.primaryValue)
+                                                           : std::nullopt;
         QString text;
         if (held) {
             text = std::move(*held);
@@ -454,8 +510,13 @@ bool SortedData::workOutSort(SortWork &w, LongJob::Control *control) const
             if (control && (stopped || (stopped = control->stopRequested())))
                 return;
             const size_t end = std::min(to, start + kEntriesBetweenStopChecks);
-            for (size_t i = start; i < end; ++i)
-                gatherOne(i);
+            for (size_t block = start; block < end; block += kLocatedTogether) {
+                const size_t count = std::min(kLocatedTogether, end - block);
+                Located found[kLocatedTogether];
+                locate(block, count, found);
+                for (size_t k = 0; k < count; ++k)
+                    gatherOne(block + k, found[k]);
+            }
             if (control)
                 control->setProgress(done += qint64(end - start), w.count);
         }

@@ -193,6 +193,57 @@ private Q_SLOTS:
             QCOMPARE(result.value_or(missing), term);
     }
 
+    // Records are looked up many entries at a time: entries without a record,
+    // without the field or with a value of another kind, and omitted ones, on
+    // either side of where one lookup's entries end and the next one's begin,
+    // each keep their own term and flag.
+    void damagedEntriesAmongManyKeepTheirTerms_data()
+    {
+        QTest::addColumn<qint64>("kind");
+        QTest::addColumn<QStringList>("order");
+        // Values 100 down to 61: a number sort reverses the records, a text sort puts "100" first.
+        QStringList byNumber{"r15", "ghost", "r33"}, byText{"r15", "ghost", "r33", "r0"};
+        for (int i = 39; i >= 0; --i)
+            if (i != 15 && i != 16 && i != 33)
+                byNumber.append(QStringLiteral("r%1").arg(i));
+        for (int i = 39; i >= 1; --i)
+            if (i != 15 && i != 16 && i != 33)
+                byText.append(QStringLiteral("r%1").arg(i));
+        QTest::newRow("numbers") << qint64(SortCriteriaData::NumberKind) << byNumber;
+        QTest::newRow("text") << qint64(SortCriteriaData::TextKind) << byText;
+    }
+    void damagedEntriesAmongManyKeepTheirTerms()
+    {
+        QFETCH(qint64, kind);
+        QFETCH(QStringList, order);
+        Datafile datafile;
+        datafile.fieldIdentifiers = {F};
+        QStringList identifiers;
+        for (int i = 0; i < 40; ++i) {
+            identifiers.append(i == 16 ? QStringLiteral("ghost") : QStringLiteral("r%1").arg(i));
+            if (i == 16)
+                continue;
+            const RecordDataPtr record = datafile.add(identifiers.last(), QString(),
+                                                      {{F, i == 15 ? missing : QString::number(100 - i)}});
+            if (i == 33)
+                record->fields()->insert(F, plist::Value(qint64(7)));
+        }
+        SubsetSortedDataPtr catalog = datafile.catalog(identifiers);
+        for (const char *omitted : {"r14", "r17", "r32"})
+            catalog->omitIdentifierRebuild(QString::fromLatin1(omitted), false);
+
+        auto criteria = SortCriteriaData::criteria();
+        criteria->setCompareSelector(kind);
+        criteria->setPrimaryFieldIdentifier(F);
+        catalog->setCriteria(criteria);
+        QVERIFY(catalog->sort());
+        QCOMPARE(entryIdentifiers(*catalog), order);
+        QStringList selected = order;
+        for (const QString &omitted : {QStringLiteral("r14"), QStringLiteral("r17"), QStringLiteral("r32")})
+            selected.removeOne(omitted);
+        QCOMPARE(catalog->selectedIdentifiers(), selected);
+    }
+
     void entriesWithoutRecordSortAsEmpty()
     {
         Datafile datafile;
