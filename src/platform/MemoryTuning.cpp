@@ -83,6 +83,14 @@ void restartAskingForHugePages()
     ::setenv(kTunablesBefore, before.c_str(), 1);
     ::setenv(kTunables, asking.c_str(), 1);
     std::fflush(nullptr);
+    // Started again by its own path, the program keeps its name (which ps, top
+    // and the desktop's process list show): by /proc/self/exe it would be "exe".
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length > 0) {
+        path[length] = '\0';
+        ::execv(path, argv.data());
+    }
     ::execv("/proc/self/exe", argv.data());
     // Not restarted: go on as before.
     putBack(before.c_str());

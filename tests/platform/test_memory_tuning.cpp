@@ -1,6 +1,7 @@
 // The allocator's tuning as the program starts: where the kernel gives huge
 // pages only to memory that asks, the program runs with the allocator asking,
-// its arguments whole, and hands the environment on as it found it.
+// its arguments whole and its own name, and hands the environment on as it
+// found it.
 
 #include "platform/MemoryTuning.h"
 
@@ -8,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -43,8 +45,11 @@ private Q_SLOTS:
         const char *now = std::getenv("GLIBC_TUNABLES");
         // The C library cuts its tunables up where they stand as it reads them.
         const bool asking = started.readAll().contains("glibc.malloc.hugetlb=1");
-        std::printf("asking: %s\nhands on: %s\nmarker: %s\n", asking ? "yes" : "no",
-                    now ? now : "(unset)", std::getenv("NORVANE_GLIBC_TUNABLES_BEFORE") ? "left" : "gone");
+        QFile name(QStringLiteral("/proc/self/comm"));
+        QVERIFY(name.open(QIODevice::ReadOnly));
+        std::printf("asking: %s\nhands on: %s\nmarker: %s\nname: %s", asking ? "yes" : "no",
+                    now ? now : "(unset)", std::getenv("NORVANE_GLIBC_TUNABLES_BEFORE") ? "left" : "gone",
+                    name.readAll().constData());
         std::fflush(stdout);
     }
 
@@ -79,7 +84,10 @@ private Q_SLOTS:
         QCOMPARE(child.exitCode(), 0);
         const QByteArray handedOn = given.isEmpty() ? QByteArray("(unset)") : given.toUtf8();
         const QByteArray asking = restarts && kernelGivesHugePagesOnlyWhenAsked() ? "yes" : "no";
-        QCOMPARE(child.readAllStandardOutput(), "asking: " + asking + "\nhands on: " + handedOn + "\nmarker: gone\n");
+        // The process list shows the program's own name (at most 15 characters), restarted or not.
+        const QByteArray name = QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15).toUtf8();
+        QCOMPARE(child.readAllStandardOutput(),
+                 "asking: " + asking + "\nhands on: " + handedOn + "\nmarker: gone\nname: " + name + "\n");
         QFile written(log);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QVERIFY(written.readAll().contains("Totals:"));
