@@ -85,6 +85,9 @@ QString utcDateTerm(const plist::Date &date)
 
 // Below this many entries per thread the threads cost more than they save.
 constexpr size_t kTermsPerWorker = 4096;
+// The same for terms made of a whole record's fields or of its address block,
+// each of which takes tens of times longer to make.
+constexpr size_t kLongTermsPerWorker = 256;
 
 // Whether the terms of these identifiers read a record's address block.
 bool readsAddressBlock(const QString &identifier, const SortCriteriaData &criteria)
@@ -523,7 +526,11 @@ bool SortedData::workOutSort(SortWork &w, LongJob::Control *control) const
     };
     // The terms are worked out side by side, except where they read the
     // document's address blocks, which are built on the document's own thread.
-    parallel::forPieces(size_t(w.count), w.readsAddressBlocks ? size_t(w.count) + 1 : kTermsPerWorker, gather);
+    const bool longTerms = w.pseudoField == &kAllFields || w.pseudoField == &kName || w.pseudoField == &kWord
+                           || w.pseudoField == &kPostal || w.primary == kAllFields || w.secondary == kAllFields;
+    parallel::forPieces(size_t(w.count),
+                        w.readsAddressBlocks ? size_t(w.count) + 1 : longTerms ? kLongTermsPerWorker : kTermsPerWorker,
+                        gather);
     if (stopped)
         return false;
     if (w.byNumber)
