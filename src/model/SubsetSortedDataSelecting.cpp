@@ -22,6 +22,9 @@ const QString kPreviouslySelected = QStringLiteral("PreviouslySelected");
 
 // Below this many records per thread the threads cost more than they save.
 constexpr size_t kTestsPerWorker = 2048;
+// The same for tests of the records' values, each of which reads a record's
+// fields or its text and takes tens of times longer than a look at a flag.
+constexpr size_t kRecordTestsPerWorker = 256;
 
 bool flag(const plist::Dictionary &entry, const QString &key)
 {
@@ -140,7 +143,7 @@ void testSideBySide(size_t count, LongJob::Control *control, Test test)
     constexpr size_t kTestsBetweenStopChecks = 1024;
     std::atomic<qint64> done = 0;
     std::atomic<bool> stopped = false;
-    parallel::forPieces(count, kTestsPerWorker, [&](size_t from, size_t to) {
+    parallel::forPieces(count, kRecordTestsPerWorker, [&](size_t from, size_t to) {
         for (size_t start = from; start < to; start += kTestsBetweenStopChecks) {
             if (control && (stopped || (stopped = control->stopRequested())))
                 return;
