@@ -85,8 +85,7 @@ QString utcDateTerm(const plist::Date &date)
 
 // Below this many entries per thread the threads cost more than they save.
 constexpr size_t kTermsPerWorker = 4096;
-// The same for terms made of a whole record's fields or of its address block,
-// each of which takes tens of times longer to make.
+// The same for long terms (SortWork::longTerms).
 constexpr size_t kLongTermsPerWorker = 256;
 
 // Whether the terms of these identifiers read a record's address block.
@@ -281,6 +280,8 @@ struct SortedData::SortWork {
     bool textAsUtf8 = false;
     bool needsShare = false;
     bool readsAddressBlocks = false;
+    // Terms of every field or of the address block, each tens of times longer to make.
+    bool longTerms = false;
     bool withSelection = false;
     bool roomMade = false;  // by workOutSort, which is done once a work
     TermContext context;
@@ -337,7 +338,9 @@ std::shared_ptr<SortedData::SortWork> SortedData::prepareSort(bool withSelection
     w.primaryIsField = !isPseudoField(w.primary);
     w.secondaryIsField = !isPseudoField(w.secondary);
     w.context = termContext(*criteria);
-    if (w.kind == SortCriteriaData::AllFieldsKind || w.primary == kAllFields || w.secondary == kAllFields) {
+    const bool readsAllFields =
+        w.kind == SortCriteriaData::AllFieldsKind || w.primary == kAllFields || w.secondary == kAllFields;
+    if (readsAllFields) {
         w.context.fieldIdentifiers = fieldListIdentifiers();
         w.context.fieldIdentifiersRead = true;
     }
@@ -351,6 +354,7 @@ std::shared_ptr<SortedData::SortWork> SortedData::prepareSort(bool withSelection
     // Only the terms that read a record's address block need a share of the record.
     w.needsShare = w.pseudoField ? needsRecordShare(*w.pseudoField)
                                  : needsRecordShare(w.primary) || needsRecordShare(w.secondary);
+    w.longTerms = readsAllFields || w.needsShare;
     const bool readsAddressBlocks =
         hasDocument()
         && (w.pseudoField ? readsAddressBlock(*w.pseudoField, *criteria)
@@ -526,10 +530,8 @@ bool SortedData::workOutSort(SortWork &w, LongJob::Control *control) const
     };
     // The terms are worked out side by side, except where they read the
     // document's address blocks, which are built on the document's own thread.
-    const bool longTerms = w.pseudoField == &kAllFields || w.pseudoField == &kName || w.pseudoField == &kWord
-                           || w.pseudoField == &kPostal || w.primary == kAllFields || w.secondary == kAllFields;
     parallel::forPieces(size_t(w.count),
-                        w.readsAddressBlocks ? size_t(w.count) + 1 : longTerms ? kLongTermsPerWorker : kTermsPerWorker,
+                        w.readsAddressBlocks ? size_t(w.count) + 1 : w.longTerms ? kLongTermsPerWorker : kTermsPerWorker,
                         gather);
     if (stopped)
         return false;
