@@ -207,11 +207,16 @@ int main(int argc, char **argv)
                 std::printf(" %14.0f %10.0f %8.0f", r.ms, r.beforeMB, r.peakMB);
             std::fflush(stdout);
         }
+        // Each goal is judged where its sizes were run: the time wherever 100,000 was.
+        bool fast = true;
+        for (size_t i = 0; i < sizes.size(); ++i)
+            fast = fast && (sizes[i] != 100000 || (results[i].ms > 0 && results[i].ms < 1000));
         if (sizes.size() == 2 && results[0].ms > 0 && results[1].ms > 0) {
             const double ratio = results[1].ms / results[0].ms;
-            const bool fast = sizes[1] != 100000 || results[1].ms < 1000;
             std::printf("   %5.2f  %s, %s", ratio, bench::goal(fast, "under 1 s").c_str(),
                         bench::goal(ratio <= 2.5, "linear").c_str());
+        } else if (std::find(sizes.begin(), sizes.end(), 100000) != sizes.end()) {
+            std::printf("   %5s  %s", "", bench::goal(fast, "under 1 s").c_str());
         }
         std::printf("\n");
     }

@@ -108,8 +108,8 @@ RecordFreeformText::RecordFreeformText(const RecordData &record, bool isMobile) 
 {
     if (!isMobile) {
         const QByteArray rtfd = record.textRTFD();
-        // Read in place: a moved AttributedString costs a document of its own, and
-        // every document takes the application font's lock, which the workers share.
+        // Read into this thread's kept document: a new one for every record takes the
+        // application font's lock many times over, which the workers share.
         if (!rtfd.isEmpty() && !text::readRtfd(rtfd, m_rich.emplace().document(), &m_attributes))
             m_rich.reset();
     }

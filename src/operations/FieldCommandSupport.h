@@ -78,7 +78,7 @@ public:
 
 private:
     QString m_plain;
-    std::optional<text::AttributedString> m_rich;
+    std::optional<text::ScratchText> m_rich;
     text::DocumentAttributes m_attributes;
 };
 

@@ -4,7 +4,10 @@
 #include <QTextCursor>
 #include <QImage>
 #include <QTextDocument>
+#include <QThread>
 #include <QUrl>
+
+#include <vector>
 
 namespace text {
 
@@ -41,7 +44,59 @@ std::unique_ptr<QTextDocument> newDocument()
     return doc;
 }
 
+// What a thread keeps for ScratchText. A document is kept for a while only, and
+// not after a long text, so that what it gathers (formats, lists, room for the
+// text) stays small.
+constexpr const char *kBlankProperty = "scratchBlank";
+constexpr int kScratchUses = 256;
+constexpr int kScratchLargest = 65536;
+constexpr size_t kScratchKept = 4;
+
+// The uses of a document so far are kept as its property.
+thread_local std::vector<std::unique_ptr<QTextDocument>> keptDocuments;
+
 }  // namespace
+
+ScratchText::ScratchText() : TextStorage(nullptr)
+{
+    if (keptDocuments.empty()) {
+        m_owned = newDocument();
+        m_owned->setProperty(kBlankProperty, 0);
+    } else {
+        m_owned = std::move(keptDocuments.back());
+        keptDocuments.pop_back();
+    }
+    m_doc = m_owned.get();
+}
+
+ScratchText::~ScratchText()
+{
+    const int uses = m_owned->property(kBlankProperty).toInt() + 1;
+    if (uses >= kScratchUses || m_owned->characterCount() > kScratchLargest || keptDocuments.size() >= kScratchKept
+        || m_owned->thread() != QThread::currentThread() || m_owned->isUndoRedoEnabled()
+        || m_owned->defaultFont() != AttributedString::defaultFont())
+        return;
+    // Emptied as an edit, not cleared: clearing makes the document's first formats anew.
+    QTextCursor c(m_owned.get());
+    c.beginEditBlock();
+    c.select(QTextCursor::Document);
+    c.removeSelectedText();
+    c.setBlockFormat(QTextBlockFormat());
+    c.setBlockCharFormat(QTextCharFormat());
+    c.endEditBlock();
+    m_owned->setProperty(kBlankProperty, uses);
+    if (isBlank(m_owned.get()))
+        keptDocuments.push_back(std::move(m_owned));
+}
+
+bool ScratchText::isBlank(const QTextDocument *document)
+{
+    if (!document || !document->property(kBlankProperty).isValid() || document->characterCount() != 1
+        || document->blockCount() != 1)
+        return false;
+    const QTextBlock block = document->begin();
+    return block.blockFormat() == QTextBlockFormat() && block.charFormat() == QTextCharFormat();
+}
 
 QFont AttributedString::defaultFont()
 {

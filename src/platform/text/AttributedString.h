@@ -143,4 +143,25 @@ private:
     std::unique_ptr<QTextDocument> m_owned;
 };
 
+// Styled text in a document this thread keeps between texts, for work on many
+// texts one after another (a command over every selected record, say). Making
+// a document, and filling a new one, takes the application font's lock over and
+// over, which threads working side by side all wait on; a kept document has
+// what it needs. The document goes back blank when the text is done with, and
+// the readers fill a blank one without clearing it. Used on one thread only.
+class ScratchText : public TextStorage {
+public:
+    ScratchText();
+    ScratchText(const ScratchText &) = delete;
+    ScratchText &operator=(const ScratchText &) = delete;
+    ~ScratchText();
+
+    // Whether the document is a kept one, blank as when it was made: reading
+    // into it needs no clearing first.
+    static bool isBlank(const QTextDocument *document);
+
+private:
+    std::unique_ptr<QTextDocument> m_owned;
+};
+
 }  // namespace text

@@ -339,7 +339,8 @@ bool readRtf(const QByteArray &data, QTextDocument *document, DocumentAttributes
     DocumentAttributes found;
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
-    document->clear();
+    if (!ScratchText::isBlank(document))
+        document->clear();
     if (limit)
         limit->cut = false;
     rtf::Reader reader(QByteArrayView(data).sliced(start), document, &found, folder, limit);

@@ -415,9 +415,12 @@ void TextStorage::append(const AttributedString &string)
 
 void TextStorage::appendString(const QString &string, const QTextCharFormat &attributes)
 {
+    // In an edit block, so that the cursor's place on screen is not worked out (a layout for nothing).
     QTextCursor c(m_doc);
+    c.beginEditBlock();
     c.movePosition(QTextCursor::End);
     c.insertText(string, inheritable(attributes));
+    c.endEditBlock();
 }
 
 void TextStorage::deleteCharacters(TextRange range)
@@ -426,9 +429,11 @@ void TextStorage::deleteCharacters(TextRange range)
     if (range.isEmpty())
         return;
     QTextCursor c(m_doc);
+    c.beginEditBlock();
     c.setPosition(int(range.location));
     c.setPosition(int(range.end()), QTextCursor::KeepAnchor);
     c.removeSelectedText();
+    c.endEditBlock();
 }
 
 void TextStorage::setAttributedString(const AttributedString &string)

@@ -296,6 +296,47 @@ private Q_SLOTS:
         TEXT_COMPARE_SAME(*back, original.attributedSubstring(range));
     }
 
+    // Texts read one after another into the document a thread keeps read as into a
+    // new document: nothing of one (its formats, its first paragraph's attributes,
+    // its attachments, an edit made to it) is left in the next.
+    void keptDocumentReadsAsANewOne()
+    {
+        AttributedString centred(QStringLiteral("Centred heading\nbody"), font(QStringLiteral("Times"), 18));
+        centred.setParagraphAttributes(paragraph([](auto &b) { b.setAlignment(Qt::AlignHCenter); }), {0, 1});
+        const QList<QByteArray> texts = {
+            writeRtfd(richSample(true), sampleDocumentAttributes()),
+            writeRtf(centred),
+            testsupport::readFixture(QStringLiteral("text/libreoffice-table-image.rtf")),
+            testsupport::readFixture(QStringLiteral("text/pandoc-styles.rtf")),
+            writeRtf(AttributedString(QStringLiteral("plain"))),
+            QByteArray("{\\rtf1 }"),
+        };
+        const auto read = [](const QByteArray &data, QTextDocument *document, DocumentAttributes *attributes) {
+            return looksLikeRtf(data) ? readRtf(data, document, attributes) : readRtfd(data, document, attributes);
+        };
+        for (qsizetype b = 0; b < texts.size(); ++b) {
+            for (qsizetype a = 0; a < texts.size(); ++a) {
+                const QTextDocument *kept = nullptr;
+                {
+                    ScratchText before;
+                    QVERIFY(read(texts[b], before.document(), nullptr));
+                    before.replaceCharacters({0, std::min<qsizetype>(2, before.length())}, QStringLiteral("edit"));
+                    kept = before.document();
+                }
+                ScratchText after;
+                QCOMPARE(after.document(), kept);
+                DocumentAttributes keptAttributes, newAttributes;
+                QVERIFY(read(texts[a], after.document(), &keptAttributes));
+                AttributedString fresh;
+                QVERIFY(read(texts[a], fresh.document(), &newAttributes));
+                const QByteArray row = QByteArray::number(b) + " then " + QByteArray::number(a);
+                TEXT_COMPARE_SAME(after, fresh);
+                QCOMPARE(after.attachmentAtIndex(0) != nullptr, fresh.attachmentAtIndex(0) != nullptr);
+                QVERIFY2(writeRtfd(after, keptAttributes) == writeRtfd(fresh, newAttributes), row.constData());
+            }
+        }
+    }
+
     // A view's document, through the copy a write-back takes, comes back the same.
     void viewDocumentRoundTrip()
     {
