@@ -5,8 +5,10 @@
 
 #include <QHashFunctions>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -88,31 +90,60 @@ bool SubsetSortedData::isValidSelectedIndex(qint64 index) const
     return index >= 0 && index < qint64(m_selectedIdentifiers.size());
 }
 
+namespace {
+
+std::vector<std::pair<size_t, qint64>> selectedIndexOf(const QStringList &identifiers)
+{
+    std::vector<std::pair<size_t, qint64>> index(size_t(identifiers.size()));
+    const QString *at = identifiers.constData();
+    parallel::forPieces(index.size(), 16384, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            index[i] = {qHash(at[i], QHashSeed::globalSeed()), qint64(i)};
+    });
+    // By hash, then by index: an identifier listed twice keeps its first index.
+    parallel::sort(index, std::less<>());
+    return index;
+}
+
+}  // namespace
+
+// An index being made on a worker, from its own share of the list; taken once
+// done, unless the selection changed meanwhile.
+struct SubsetSortedData::SelectedIndexBuild {
+    std::atomic<bool> done = false;
+    std::vector<std::pair<size_t, qint64>> index;
+};
+
 qint64 SubsetSortedData::indexOfSelectedIdentifier(const QString &identifier) const
 {
     if (identifier.isNull())
         return QKNotFound;
     // The few questions between two changes (where the shown record is, after an
     // import or a deletion) are answered by a walk through the list: building the
-    // index costs tens of walks. Many questions get the index.
+    // index costs tens of walks. Many questions get the index, made where it holds
+    // up nothing: a person moving from record to record would feel it at 100,000.
+    // A short list is always walked.
     constexpr int kWalksBeforeIndex = 8;
+    constexpr qsizetype kShortestIndexed = 4096;
     const QString *identifiers = m_selectedIdentifiers.constData();
-    if (!m_selectedIndexBuilt && m_walksSinceChange < kWalksBeforeIndex) {
-        ++m_walksSinceChange;
+    if (!m_selectedIndexBuilt && m_selectedIndexBuild && m_selectedIndexBuild->done.load(std::memory_order_acquire)) {
+        m_selectedIndex = std::move(m_selectedIndexBuild->index);
+        m_selectedIndexBuild.reset();
+        m_selectedIndexBuilt = true;
+    }
+    if (!m_selectedIndexBuilt) {
+        if (++m_walksSinceChange > kWalksBeforeIndex && !m_selectedIndexBuild
+            && m_selectedIdentifiers.size() >= kShortestIndexed) {
+            auto build = std::make_shared<SelectedIndexBuild>();
+            m_selectedIndexBuild = build;
+            QThreadPool::globalInstance()->start([build, list = m_selectedIdentifiers] {
+                build->index = selectedIndexOf(list);
+                build->done.store(true, std::memory_order_release);
+            });
+        }
         const size_t found = parallel::findFirst(size_t(m_selectedIdentifiers.size()), 65536,
                                                  [&](size_t i) { return identifiers[i] == identifier; });
         return qsizetype(found) < m_selectedIdentifiers.size() ? qint64(found) : QKNotFound;
-    }
-    if (!m_selectedIndexBuilt) {
-        std::vector<std::pair<size_t, qint64>> index(size_t(m_selectedIdentifiers.size()));
-        parallel::forPieces(index.size(), 16384, [&](size_t from, size_t to) {
-            for (size_t i = from; i < to; ++i)
-                index[i] = {qHash(identifiers[i], QHashSeed::globalSeed()), qint64(i)};
-        });
-        // By hash, then by index: an identifier listed twice keeps its first index.
-        parallel::sort(index, std::less<>());
-        m_selectedIndex = std::move(index);
-        m_selectedIndexBuilt = true;
     }
     const size_t hash = qHash(identifier, QHashSeed::globalSeed());
     auto at = std::partition_point(m_selectedIndex.cbegin(), m_selectedIndex.cend(),
@@ -139,6 +170,7 @@ void SubsetSortedData::selectionChanged()
 {
     m_selectedIndexBuilt = false;
     m_walksSinceChange = 0;
+    m_selectedIndexBuild.reset();
     std::vector<std::pair<size_t, qint64>>().swap(m_selectedIndex);
 }
 

@@ -31,6 +31,8 @@
 class SubsetSortedData : public SortedData {
 public:
     SubsetSortedData();
+    SubsetSortedData(const SubsetSortedData &) = delete;
+    SubsetSortedData &operator=(const SubsetSortedData &) = delete;
     ~SubsetSortedData() override;
 
     // Posted with the catalog as object when a selection by criteria would leave
@@ -70,6 +72,8 @@ public:
     // QKNotFound when the identifier is not in the list or not given.
     qint64 indexOfSelectedIdentifier(const QString &identifier) const;
     bool isSelectedIdentifier(const QString &identifier) const;
+    // Whether those questions are answered by the index made for them, not by walks (for tests).
+    bool answersFromIndex() const { return m_selectedIndexBuilt; }
 
     // ---- edits (catalog index space)
     // After the entry of existingIdentifier; at the end when it has none or is not given.
@@ -180,10 +184,13 @@ private:
 
     QStringList m_selectedIdentifiers;
     // Where each selected identifier stands, as (its hash, its selection index) in
-    // order: a lookup is a binary search. Made side by side after a few questions
-    // following each change, in a few tens of milliseconds at a million, where a
-    // hash table took a second on this thread and three times the memory.
+    // order: a lookup is a binary search. Made side by side in the background after
+    // a few questions following each change, in a few tens of milliseconds at a
+    // million, where a hash table took a second on this thread and three times the
+    // memory; until it is there, the questions are answered by walks.
+    struct SelectedIndexBuild;
     mutable std::vector<std::pair<size_t, qint64>> m_selectedIndex;
+    mutable std::shared_ptr<SelectedIndexBuild> m_selectedIndexBuild;
     mutable bool m_selectedIndexBuilt = false;
     mutable int m_walksSinceChange = 0;
 };

@@ -201,7 +201,8 @@ private Q_SLOTS:
 
     // Where an identifier stands in the selection list, asked often enough to be
     // answered by walks and then by the index, and again after a change: the
-    // first place of one listed twice, nothing for one not listed.
+    // first place of one listed twice, nothing for one not listed. An index left
+    // in the making by a change is never taken for the list after it.
     void selectionIndexAnswersAsTheList_data()
     {
         QTest::addColumn<int>("count");
@@ -222,19 +223,32 @@ private Q_SLOTS:
         const QStringList questions = {list.at(0),         list.at(1),   list.at(count - 2), list.last(),
                                        QStringLiteral(""), list.at(count / 3), QStringLiteral("id-none"),
                                        QStringLiteral("id-1 ")};
+        const auto answersAsTheList = [&] {
+            for (const QString &question : questions) {
+                const qsizetype at = list.indexOf(question);
+                QCOMPARE(catalog.indexOfSelectedIdentifier(question), at < 0 ? QKNotFound : qint64(at));
+            }
+        };
         for (int round = 0; round < 2; ++round) {
             if (round == 1) {
                 list.removeAt(0);
                 list.append(QStringLiteral("id-none"));
                 catalog.setSelectedIdentifiers(list);
+                for (int repeat = 0; repeat < 2; ++repeat)
+                    answersAsTheList();
+                // The index of this list is being made when the list changes again.
+                list.removeAt(0);
+                catalog.setSelectedIdentifiers(list);
+                QTest::qWait(300);
             }
-            for (int repeat = 0; repeat < 3; ++repeat) {
-                for (const QString &question : questions) {
-                    const qsizetype at = list.indexOf(question);
-                    QCOMPARE(catalog.indexOfSelectedIdentifier(question), at < 0 ? QKNotFound : qint64(at));
-                }
+            for (int repeat = 0; repeat < 3; ++repeat)
+                answersAsTheList();
+            if (count >= 4096) {
+                QTRY_VERIFY((catalog.indexOfSelectedIdentifier(list.at(0)), catalog.answersFromIndex()));
+                answersAsTheList();
             }
         }
+        QVERIFY(!catalog.answersFromIndex() || count >= 4096);
         QCOMPARE(catalog.indexOfSelectedIdentifier(QString()), QKNotFound);
     }
 
