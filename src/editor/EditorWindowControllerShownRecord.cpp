@@ -92,7 +92,6 @@ void EditorWindowController::presentRecord(const RecordDataPtr &record)
 void EditorWindowController::showFreeformTextOfRecord(const RecordDataPtr &record)
 {
     const QByteArray rtfd = isMobile() ? QByteArray() : record->textRTFD();
-    const QString plain = record->textString();
     auto s = settings();
     const QFont font = s->textFont();
     QTextCharFormat format;
@@ -110,6 +109,8 @@ void EditorWindowController::showFreeformTextOfRecord(const RecordDataPtr &recor
         doc->setDefaultFont(font);
         QTextCursor cursor(doc);
         cursor.setBlockCharFormat(format);
+        // Decoded here only: a rich text's plain copy is no part of what the view shows.
+        const QString plain = record->textString();
         const qsizetype shown = shownLength(plain);
         cursor.insertText(shown == plain.size() ? plain : QString::fromRawData(plain.constData(), shown), format);
         return shown == plain.size();

@@ -47,15 +47,7 @@ void FreeformLinks::activateFreeformLinks(EditorWindowController *w)
     if (!view)
         return;
     QTextDocument *doc = view->document();
-    // The record's own text where the view holds just that: a long text is then
-    // not copied once more beside the view's.
-    const text::TextStorage shown(doc);
-    const RecordDataPtr record = w->session().shownRecord();
-    const QString stored = record ? record->textString() : QString();
-    const QString string = !stored.isEmpty() && shown.hasString(stored) ? stored : shown.string();
-    if (string.isEmpty())
-        return;
-    const std::vector<text::FoundLink> found = text::linksInString(string, text::URLCharacters::Freeform);
+    const std::vector<text::FoundLink> found = text::linksInDocument(doc, text::URLCharacters::Freeform);
     if (found.empty())
         return;
     FreeformTextView::ProgrammaticEdit guard(view);

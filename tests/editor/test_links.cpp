@@ -146,6 +146,44 @@ private Q_SLOTS:
         QCOMPARE(describe(text, text::linksInString(text, set)), links);
     }
 
+    // A long text is looked through a piece at a time: the links found are those of
+    // the whole text, also one across the end of a piece, one whose "@" sits just
+    // after it, and an address longer than a piece.
+    void longTextLinksAreTheWholeTextsLinks()
+    {
+        constexpr qsizetype kPiece = qsizetype(1) << 18;
+        for (qsizetype shift = 0; shift < 4; ++shift) {
+            QString text;
+            const auto fillTo = [&](qsizetype size) {
+                while (text.size() < size)
+                    text += (text.size() % 7 == 0) ? QStringLiteral("\n") : QStringLiteral("words ");
+                text.truncate(size);
+                text += u' ';
+            };
+            fillTo(kPiece - 8 + shift);
+            text += QStringLiteral("http://across.example.org/page");
+            fillTo(2 * kPiece - 4 + shift);
+            text += QStringLiteral("name@mail.example.org");
+            fillTo(3 * kPiece - 100);
+            text += QStringLiteral("www.long.example/") + QString(kPiece + 50, u'a');
+            fillTo(text.size() + 1000);
+            text += QStringLiteral("last ftp://end.example");
+            QTextDocument document;
+            QTextCursor(&document).insertText(text);
+            const std::vector<text::FoundLink> whole =
+                text::linksInString(text::TextStorage(&document).string(), text::URLCharacters::Freeform);
+            const std::vector<text::FoundLink> pieces =
+                text::linksInDocument(&document, text::URLCharacters::Freeform);
+            QCOMPARE(whole.size(), size_t(4));
+            QCOMPARE(pieces.size(), whole.size());
+            for (size_t i = 0; i < whole.size(); ++i) {
+                QCOMPARE(pieces[i].range.location, whole[i].range.location);
+                QCOMPARE(pieces[i].range.length, whole[i].range.length);
+                QCOMPARE(pieces[i].url, whole[i].url);
+            }
+        }
+    }
+
     void candidateInARange_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,5 +1,6 @@
 #include "LinkDetection.h"
 
+#include "AttributedString.h"
 #include "DisplayBreaks.h"
 
 #include <QLatin1StringView>
@@ -191,6 +192,42 @@ std::vector<FoundLink> linksInString(const QString &text, URLCharacters set)
                 found.push_back({c.range, std::move(url)});
         }
         p = c.range.end();
+    }
+    return found;
+}
+
+std::vector<FoundLink> linksInDocument(const QTextDocument *document, URLCharacters set)
+{
+    std::vector<FoundLink> found;
+    if (!document)
+        return found;
+    // A link runs over URL characters only, so each piece ends after a character
+    // that is none: no link is cut in two.
+    constexpr qsizetype kPiece = qsizetype(1) << 18;
+    const TextStorage text(const_cast<QTextDocument *>(document));
+    const qsizetype n = text.length();
+    for (qsizetype at = 0; at < n;) {
+        qsizetype end = std::min(n, at + kPiece);
+        QString piece = text.substring({at, end - at});
+        while (end < n) {
+            qsizetype cut = piece.size();
+            while (cut > 0 && isURLCharacter(piece.at(cut - 1), set))
+                --cut;
+            if (cut > 0) {
+                piece.truncate(cut);
+                end = at + cut;
+                break;
+            }
+            // One run of URL characters longer than a piece: it is looked through whole.
+            const qsizetype more = std::min(n, end + kPiece);
+            piece += text.substring({end, more - end});
+            end = more;
+        }
+        for (FoundLink &link : linksInString(piece, set)) {
+            link.range.location += at;
+            found.push_back(std::move(link));
+        }
+        at = end;
     }
     return found;
 }

@@ -56,6 +56,10 @@ bool isURLString(const QString &address);
 // in proportion to the text's length.
 std::vector<FoundLink> linksInString(const QString &text, URLCharacters set);
 
+// The same for a document's text, read a piece at a time: a long text is never
+// copied whole.
+std::vector<FoundLink> linksInDocument(const QTextDocument *document, URLCharacters set);
+
 // Gives each link's range of the document its link, in one change; the other
 // attributes of the characters stay. A link runs over URL characters only, so it
 // never covers an attachment. A view of the document lays out again only what it
