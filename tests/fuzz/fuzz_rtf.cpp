@@ -7,6 +7,7 @@
 #include "platform/text/Rtf.h"
 #include "platform/text/Rtfd.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -35,6 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto read = rtfd ? text::attributedStringFromRtfd(bytes, &attrs) : text::attributedStringFromRtf(bytes, &attrs);
     if (!read)
         return 0;
+
+    // Read again into the document this thread keeps between texts (the last
+    // input's went back into it blank, after an edit): the same as a new one.
+    {
+        text::ScratchText kept;
+        text::DocumentAttributes keptAttrs;
+        const bool readInto = rtfd ? text::readRtfd(bytes, kept.document(), &keptAttrs)
+                                   : text::readRtf(bytes, kept.document(), &keptAttrs);
+        if (!readInto || text::writeRtfd(kept, keptAttrs) != text::writeRtfd(*read, attrs))
+            std::abort();
+        kept.replaceCharacters({0, std::min<qsizetype>(1, kept.length())}, QStringLiteral("x"));
+    }
 
     const QByteArray rtf = text::writeRtf(*read, attrs);
     const auto fromRtf = text::attributedStringFromRtf(rtf);
