@@ -233,6 +233,12 @@ QList<QTextEdit::ExtraSelection> TextViewSupport::linkLooksInSight() const
     QTextDocument *doc = document();
     if (!m_showsLinks || !m_textEdit || !doc || !m_textEdit->isVisible())
         return looks;
+    // While the layout waits (a page of no size, as the text is replaced), no
+    // paragraph has a place, so none is known to be in sight: every link would
+    // get a look, and each look is a cursor the document moves on every change
+    // that follows. The looks come once the change is over.
+    if (doc->pageSize().isNull())
+        return looks;
     // The paragraphs in sight, found from the top: those above are laid out already
     // (they were scrolled past), those below are left to be laid out when needed.
     // (Hit-testing the view's corner is no help: during a lazy layout it may answer

@@ -5,6 +5,7 @@
 #include "TextTestHelpers.h"
 
 #include "platform/text/AttributedString.h"
+#include "platform/text/DisplayBreaks.h"
 #include "platform/widgets/TextViewSupport.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -198,6 +199,33 @@ private Q_SLOTS:
         QTRY_VERIFY(lookedAt().contains(QStringLiteral("link@1999")));
         QVERIFY2(lookedAt().size() < 40, qPrintable(lookedAt().join(QLatin1Char(' '))));
         QVERIFY(!lookedAt().contains(QStringLiteral("link@0000")));
+    }
+
+    // A long text with many links put into a shown view while its layout waits, as
+    // a record's text is shown: the looks asked for meanwhile cover no link (none
+    // has a place yet), and once the change is over the links in sight get theirs.
+    void linksLookLikeLinksOnceATextReplacedWhileTheLayoutWaitsIsLaidOut()
+    {
+        QTextEdit view;
+        TextViewSupport support(&view);
+        view.resize(400, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        AttributedString s;
+        for (int line = 0; line < 2000; ++line) {
+            const qsizetype at = s.length();
+            s.appendString(QStringLiteral("line %1 see link\n").arg(line, 4, 10, QLatin1Char('0')), plain());
+            s.addLink(QStringLiteral("uuid://line%1").arg(line), {at + 14, 4});
+        }
+        {
+            const LayoutPause pause(view.document());
+            s.copyInto(view.document());
+            support.setOtherSelections({});
+            QCOMPARE(view.extraSelections().size(), 0);
+        }
+        QTRY_VERIFY(!view.extraSelections().isEmpty());
+        QVERIFY2(view.extraSelections().size() < 40, qPrintable(QString::number(view.extraSelections().size())));
+        QCOMPARE(view.extraSelections().first().cursor.selectedText(), QStringLiteral("link"));
     }
 
     // A view given a new document shows its attachments too.
