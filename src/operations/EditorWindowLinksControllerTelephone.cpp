@@ -123,22 +123,24 @@ EditorWindowLinksController::linkTelephoneNumbers(const TelephoneRecord &record,
     if (record.rtfd.isEmpty())
         return links;
     text::DocumentAttributes attributes;
-    std::optional<text::AttributedString> styled = text::attributedStringFromRtfd(record.rtfd, &attributes);
-    if (!styled)
+    // Read into the document this worker keeps: a new one a record takes the
+    // application font's lock many times over, which the workers share.
+    text::ScratchText styled;
+    if (!text::readRtfd(record.rtfd, styled.document(), &attributes))
         return links;
     bool linked = false;
-    for (const telephone::Hit &hit : telephone::matchingNumbers(styled->string(), formats)) {
+    for (const telephone::Hit &hit : telephone::matchingNumbers(styled.string(), formats)) {
         const QString address = kTelPrefix + QString(hit.number).replace(QLatin1Char(' '), QStringLiteral("%20"));
         if (!isValidAddress(address)) {
             links.badAddress = true;
             break;
         }
-        styled->addLink(address, {hit.position, hit.length});
+        styled.addLink(address, {hit.position, hit.length});
         linked = true;
         ++links.count;
     }
     if (linked)
-        links.rtfd = text::writeRtfd(*styled, attributes);
+        links.rtfd = text::writeRtfd(styled, attributes);
     return links;
 }
 

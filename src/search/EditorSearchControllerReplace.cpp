@@ -123,18 +123,20 @@ RecordReplacement replaceInRecord(const RecordTexts &record, const ReplaceAllRun
         if (run.plainTellsRich && !plain.isEmpty() && !run.matcher.occursIn(plain))
             return result;
         text::DocumentAttributes attributes;
-        std::optional<text::AttributedString> rich = text::attributedStringFromRtfd(rtfd, &attributes);
+        // Read into the document this worker keeps: a new one a record takes the
+        // application font's lock many times over, which the workers share.
+        text::ScratchText rich;
         // Rich text that cannot be read stays as it is.
-        if (!rich || rich->isEmpty())
+        if (!text::readRtfd(rtfd, rich.document(), &attributes) || rich.isEmpty())
             return result;
-        QString characters = rich->string();
+        QString characters = rich.string();
         const quint64 n = replaceBackward(characters, run.matcher, run.replacement, run.wholeWord, [&](FindRange found) {
             // The new characters take the style of the first one replaced.
-            rich->replaceCharacters({found.location, found.length}, run.replacement);
+            rich.replaceCharacters({found.location, found.length}, run.replacement);
         });
         if (n) {
-            result.rtfd = text::writeRtfd(*rich, attributes);
-            result.text = rich->string();
+            result.rtfd = text::writeRtfd(rich, attributes);
+            result.text = rich.string();
             result.count += n;
         }
         return result;

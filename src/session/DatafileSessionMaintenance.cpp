@@ -40,8 +40,10 @@ QStringView fieldText(const plist::Dictionary *fields, const QString &identifier
 // The plain string of RTFD data, or nothing when it cannot be read.
 std::optional<QString> rtfdString(const QByteArray &data)
 {
-    if (auto text = text::attributedStringFromRtfd(data))
-        return text->string();
+    // In the document this thread keeps: one a record costs far more than the reading.
+    text::ScratchText text;
+    if (text::readRtfd(data, text.document()))
+        return text.string();
     return std::nullopt;
 }
 
