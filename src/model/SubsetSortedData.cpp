@@ -118,6 +118,18 @@ qint64 SubsetSortedData::indexOfSelectedIdentifier(const QString &identifier) co
 {
     if (identifier.isNull())
         return QKNotFound;
+    for (const SelectedAnswer &answer : m_recentAnswers) {
+        if (!answer.identifier.isNull() && answer.identifier == identifier)
+            return answer.index;
+    }
+    const qint64 index = lookUpSelectedIdentifier(identifier);
+    m_recentAnswers[m_nextAnswer] = {identifier, index};
+    m_nextAnswer = (m_nextAnswer + 1) % m_recentAnswers.size();
+    return index;
+}
+
+qint64 SubsetSortedData::lookUpSelectedIdentifier(const QString &identifier) const
+{
     // The few questions between two changes (where the shown record is, after an
     // import or a deletion) are answered by a walk through the list: building the
     // index costs tens of walks. Many questions get the index, made where it holds
@@ -171,6 +183,7 @@ void SubsetSortedData::selectionChanged()
     m_selectedIndexBuilt = false;
     m_walksSinceChange = 0;
     m_selectedIndexBuild.reset();
+    m_recentAnswers.fill({});
     std::vector<std::pair<size_t, qint64>>().swap(m_selectedIndex);
 }
 

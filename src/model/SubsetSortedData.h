@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -173,6 +174,7 @@ public:
 
 private:
     qsizetype indexOfIdentifier(const QString &identifier) const;
+    qint64 lookUpSelectedIdentifier(const QString &identifier) const;
     RecordDataPtr recordForIdentifier(const QString &identifier) const;
     void selectionChanged();
     bool selectsEveryEntry() const;
@@ -189,6 +191,14 @@ private:
     // million, where a hash table took a second on this thread and three times the
     // memory; until it is there, the questions are answered by walks.
     struct SelectedIndexBuild;
+    // The last few answers since the change: showing a record asks where it
+    // stands several times over.
+    struct SelectedAnswer {
+        QString identifier;
+        qint64 index = 0;
+    };
+    mutable std::array<SelectedAnswer, 4> m_recentAnswers;
+    mutable size_t m_nextAnswer = 0;
     mutable std::vector<std::pair<size_t, qint64>> m_selectedIndex;
     mutable std::shared_ptr<SelectedIndexBuild> m_selectedIndexBuild;
     mutable bool m_selectedIndexBuilt = false;

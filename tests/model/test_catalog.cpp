@@ -231,9 +231,13 @@ private Q_SLOTS:
         };
         for (int round = 0; round < 2; ++round) {
             if (round == 1) {
+                // An answer just given is not given again for the list after a change.
+                const QString asked = list.at(1);
+                QCOMPARE(catalog.indexOfSelectedIdentifier(asked), qint64(1));
                 list.removeAt(0);
                 list.append(QStringLiteral("id-none"));
                 catalog.setSelectedIdentifiers(list);
+                QCOMPARE(catalog.indexOfSelectedIdentifier(asked), qint64(0));
                 for (int repeat = 0; repeat < 2; ++repeat)
                     answersAsTheList();
                 // The index of this list is being made when the list changes again.
@@ -244,7 +248,12 @@ private Q_SLOTS:
             for (int repeat = 0; repeat < 3; ++repeat)
                 answersAsTheList();
             if (count >= 4096) {
-                QTRY_VERIFY((catalog.indexOfSelectedIdentifier(list.at(0)), catalog.answersFromIndex()));
+                const auto askedAgain = [&] {
+                    for (const QString &question : questions)
+                        catalog.indexOfSelectedIdentifier(question);
+                    return catalog.answersFromIndex();
+                };
+                QTRY_VERIFY(askedAgain());
                 answersAsTheList();
             }
         }
