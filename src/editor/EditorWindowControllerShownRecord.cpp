@@ -71,8 +71,9 @@ void EditorWindowController::presentRecord(const RecordDataPtr &record)
     if (DatafileDocument *doc = document())
         doc->undoManager()->clear();
     m_freeformTextView->document()->clearUndoRedoStacks();
-    if (QWidget *w = windowIfLoaded())
-        w->update();
+    // The window shows the record at once: each view that changed asks to be
+    // drawn again. Drawing the whole window again (its toolbar, find box and
+    // status line among it) took a third of a record move.
     // 9. Marking the links is no step the user can undo, and no change of the text:
     // an unchanged text is stored back as it came.
     if (settings()->automaticallyEnableLinks()) {
