@@ -123,9 +123,7 @@ EditorWindowLinksController::linkTelephoneNumbers(const TelephoneRecord &record,
     if (record.rtfd.isEmpty())
         return links;
     text::DocumentAttributes attributes;
-    // Read into the document this worker keeps: a new one a record takes the
-    // application font's lock many times over, which the workers share.
-    text::ScratchText styled;
+    text::ScratchText styled;  // not a new document a record: see ScratchText
     if (!text::readRtfd(record.rtfd, styled.document(), &attributes))
         return links;
     bool linked = false;

@@ -108,8 +108,7 @@ RecordFreeformText::RecordFreeformText(const RecordData &record, bool isMobile) 
 {
     if (!isMobile) {
         const QByteArray rtfd = record.textRTFD();
-        // Read into this thread's kept document: a new one for every record takes the
-        // application font's lock many times over, which the workers share.
+        // Into this thread's kept document, not a new one a record: see ScratchText.
         if (!rtfd.isEmpty() && !text::readRtfd(rtfd, m_rich.emplace().document(), &m_attributes))
             m_rich.reset();
     }

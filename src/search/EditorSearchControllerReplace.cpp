@@ -123,9 +123,7 @@ RecordReplacement replaceInRecord(const RecordTexts &record, const ReplaceAllRun
         if (run.plainTellsRich && !plain.isEmpty() && !run.matcher.occursIn(plain))
             return result;
         text::DocumentAttributes attributes;
-        // Read into the document this worker keeps: a new one a record takes the
-        // application font's lock many times over, which the workers share.
-        text::ScratchText rich;
+        text::ScratchText rich;  // not a new document a record: see ScratchText
         // Rich text that cannot be read stays as it is.
         if (!text::readRtfd(rtfd, rich.document(), &attributes) || rich.isEmpty())
             return result;

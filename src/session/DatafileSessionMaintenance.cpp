@@ -40,8 +40,7 @@ QStringView fieldText(const plist::Dictionary *fields, const QString &identifier
 // The plain string of RTFD data, or nothing when it cannot be read.
 std::optional<QString> rtfdString(const QByteArray &data)
 {
-    // In the document this thread keeps: one a record costs far more than the reading.
-    text::ScratchText text;
+    text::ScratchText text;  // not a new document a record: see ScratchText
     if (text::readRtfd(data, text.document()))
         return text.string();
     return std::nullopt;
