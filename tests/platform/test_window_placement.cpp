@@ -2,11 +2,15 @@
 // a stored size does not fit; and the windows of the modal layer placed so.
 
 #include "FakeScreen.h"
+#include "FilePanel.h"
 #include "Sheets.h"
 #include "TestSupport.h"
 #include "WindowPlacement.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -15,9 +19,11 @@ using testsupport::kTitleBarMargins;
 
 namespace {
 
-// A screen of 1024x700 and, at scale 2, the 1400x1000 one as 700x500.
+// A screen of 1024x700 and, at scale 2, the 1400x1000 one as 700x500 and the
+// 1280x800 one as 640x400.
 const QRect kSmallScreen(0, 0, 1024, 700);
 const QRect kScaledScreen(0, 0, 700, 500);
+const QRect kSmallScaledScreen(0, 0, 640, 400);
 
 }  // namespace
 
@@ -145,6 +151,49 @@ private Q_SLOTS:
         QCOMPARE(sheet.geometry().center().x(), window.geometry().center().x());
         QVERIFY(Sheets::endSheet(&sheet, 0));
         QCOMPARE(result, 0);
+    }
+
+    // Placed by the window manager, which does not make it smaller: Qt's own
+    // file dialog asks for more than 400 high.
+    void aFileDialogTallerThanTheScreenFitsIt_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("save panel") << true;
+        QTest::newRow("open panel") << false;
+    }
+    void aFileDialogTallerThanTheScreenFitsIt()
+    {
+        QFETCH(bool, save);
+        const testsupport::FakeScreen screen(kSmallScaledScreen, kScaledTitleBarMargins);
+        QTemporaryDir dir;
+        QWidget window;
+        window.setGeometry(20, 40, 560, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        OpenPanel open;
+        SavePanel panel = save ? SavePanel() : static_cast<SavePanel>(open);
+        panel.setDirectory(dir.path());
+        int result = -1;
+        panel.beginSheetModalForWindow(&window, [&](int r) { result = r; });
+        auto *dialog = window.findChild<QFileDialog *>();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY2(dialog->sizeHint().height() > kSmallScaledScreen.height(), "the dialog asks for less than the screen");
+        QTRY_VERIFY2(testsupport::frameInside(dialog->geometry(), kScaledTitleBarMargins, kSmallScaledScreen),
+                     qPrintable(QStringLiteral("the dialog at %1,%2 %3x%4")
+                                    .arg(dialog->x())
+                                    .arg(dialog->y())
+                                    .arg(dialog->width())
+                                    .arg(dialog->height())));
+        // Its buttons inside it, as its layout fits what it was given.
+        const auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        for (const QAbstractButton *button : buttons->buttons()) {
+            const QRect inDialog(button->mapTo(dialog, QPoint(0, 0)), button->size());
+            QVERIFY2(dialog->rect().contains(inDialog), qPrintable(button->text()));
+        }
+        dialog->reject();
+        QTRY_COMPARE(result, SavePanel::Cancel);
     }
 };
 

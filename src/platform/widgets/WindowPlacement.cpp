@@ -96,6 +96,7 @@ protected:
             auto *widget = static_cast<QWidget *>(watched);
             if (isPlaceable(widget) && !m_pending.contains(widget))
                 m_pending.append(widget);
+            fitBeforeItIsMapped(widget);
         } else if (event->type() == QEvent::Expose && watched->isWindowType() && !m_pending.isEmpty()) {
             const auto *window = static_cast<QWindow *>(watched);
             m_pending.removeIf([](const QPointer<QWidget> &w) { return w.isNull() || !w->isVisible(); });
@@ -118,6 +119,19 @@ protected:
     }
 
 private:
+    // A window the window manager places keeps the place it gets, but one larger
+    // than the screen is made to fit first: no window manager makes it smaller
+    // (Qt's file dialog at scale 2 is taller than a 1280x800 screen).
+    static void fitBeforeItIsMapped(QWidget *widget)
+    {
+        if (!isPlaceable(widget) || widget->testAttribute(Qt::WA_Moved))
+            return;
+        const QRect available = WindowPlacement::availableGeometryFor(widget->geometry(), widget);
+        const QSize room = available.marginsRemoved(WindowPlacement::frameMarginsOf(widget)).size();
+        if (available.isValid() && (widget->width() > room.width() || widget->height() > room.height()))
+            WindowPlacement::placeWindow(widget, widget->geometry());
+    }
+
     ShownWindowWatcher()
     {
         if (QCoreApplication *app = QCoreApplication::instance())
