@@ -195,6 +195,34 @@ private Q_SLOTS:
         dialog->reject();
         QTRY_COMPARE(result, SavePanel::Cancel);
     }
+
+    // Qt's print dialog grows by its options once shown; the window manager
+    // leaves it where it was.
+    void aWindowThatGrowsOnceShownStaysOnScreen_data()
+    {
+        QTest::addColumn<QSize>("grown");
+        QTest::addColumn<QRect>("placed");
+        // The scaled screen less its margins: x from 2, 696 wide; y from 10, 487 high.
+        QTest::newRow("still whole on it") << QSize(300, 180) << QRect(100, 300, 300, 180);
+        QTest::newRow("past the bottom") << QSize(300, 350) << QRect(100, 147, 300, 350);
+        QTest::newRow("taller than the screen") << QSize(300, 600) << QRect(100, 10, 300, 487);
+    }
+    void aWindowThatGrowsOnceShownStaysOnScreen()
+    {
+        QFETCH(QSize, grown);
+        QFETCH(QRect, placed);
+        const testsupport::FakeScreen screen(kScaledScreen, kScaledTitleBarMargins);
+        QDialog dialog;
+        dialog.setGeometry(100, 300, 300, 150);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTRY_COMPARE(dialog.geometry(), QRect(100, 300, 300, 150));
+        dialog.resize(grown);
+        QTRY_COMPARE(dialog.geometry(), placed);
+        // And it stays there.
+        QTest::qWait(50);
+        QCOMPARE(dialog.geometry(), placed);
+    }
 };
 
 NORVANE_TEST_MAIN(TestWindowPlacement)

@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QList>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -114,6 +116,13 @@ protected:
                     WindowPlacement::keepOnScreen(widget);
                 break;
             }
+        } else if (event->type() == QEvent::Resize && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            const auto *resize = static_cast<const QResizeEvent *>(event);
+            const QSize before = resize->oldSize();
+            if (widget->isWindow() && widget->isVisible() && before.isValid() &&
+                (resize->size().width() > before.width() || resize->size().height() > before.height()))
+                keepOnScreenOnceGrown(widget);
         }
         return false;
     }
@@ -130,6 +139,21 @@ private:
         const QSize room = available.marginsRemoved(WindowPlacement::frameMarginsOf(widget)).size();
         if (available.isValid() && (widget->width() > room.width() || widget->height() > room.height()))
             WindowPlacement::placeWindow(widget, widget->geometry());
+    }
+
+    // A window that grows itself once shown (Qt's print dialog showing its
+    // options) is brought back whole onto the screen, which no window manager
+    // does for it; on the next turn of the event loop, once the growth is done.
+    static void keepOnScreenOnceGrown(QWidget *widget)
+    {
+        QTimer::singleShot(0, widget, [widget] {
+            if (!isPlaceable(widget) || !widget->isVisible())
+                return;
+            const QRect available = WindowPlacement::availableGeometryFor(widget->geometry(), widget);
+            const QRect frame = widget->geometry().marginsAdded(WindowPlacement::frameMarginsOf(widget));
+            if (available.isValid() && !available.contains(frame))
+                WindowPlacement::keepOnScreen(widget);
+        });
     }
 
     ShownWindowWatcher()
