@@ -1,15 +1,17 @@
 #include "PreferencesToolbarController.h"
 
 #include "framework/widgets/QKToolbarCategories.h"
+#include "platform/IconTheme.h"
 #include "platform/widgets/ToolbarItem.h"
 
 namespace {
 
-// Without an image of its own an item takes the desktop theme's.
+// Without an image of its own an item takes the desktop theme's (or the
+// installed theme's, which IconTheme settles on the first look-up).
 void fallBackToThemeIcon(const ToolbarItemPtr &item, const QString &themeName)
 {
     if (item && item->image().isNull())
-        item->setImage(QIcon::fromTheme(themeName));
+        item->setImage(IconTheme::icon(themeName));
 }
 
 }  // namespace

@@ -210,6 +210,11 @@ private Q_SLOTS:
         QCOMPARE(toolbar->itemIdentifiers(), (QStringList{"General", "Special", "Telephone"}));
         QVERIFY(!toolbar->allowsUserCustomization());
         QCOMPARE(toolbar->toolBarWidget()->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        // Each pane's icon is there, though no datafile window has been opened yet.
+        for (const QString &pane : {QStringLiteral("General"), QStringLiteral("Special"), QStringLiteral("Telephone")}) {
+            QToolButton *button = paneButton(p, pane);
+            QVERIFY2(button && !button->icon().isNull(), qPrintable(pane));
+        }
         // Nothing of it is stored: it is not the user's to arrange.
         QCOMPARE(stored(Toolbar::configurationKey(QStringLiteral("PreferencesToolbar"))), QStringLiteral("none"));
 

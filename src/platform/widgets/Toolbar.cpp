@@ -1,6 +1,7 @@
 #include "Toolbar.h"
 
 #include "ActionRouter.h"
+#include "IconTheme.h"
 #include "MenuItem.h"
 #include "Sheets.h"
 #include "ToolbarCustomizationPalette.h"
@@ -321,13 +322,13 @@ ToolbarItemPtr Toolbar::standardItem(const QString &identifier)
         item->setLabel(QStringLiteral("Fonts"));
         item->setPaletteLabel(QStringLiteral("Fonts"));
         item->setToolTip(QStringLiteral("Show the Fonts panel"));
-        item->setImage(QIcon::fromTheme(QStringLiteral("preferences-desktop-font")));
+        item->setImage(IconTheme::icon(QStringLiteral("preferences-desktop-font")));
         item->setAction(QStringLiteral("orderFrontFontPanel:"));
     } else if (identifier == NSToolbarShowColorsItemIdentifier) {
         item->setLabel(QStringLiteral("Colors"));
         item->setPaletteLabel(QStringLiteral("Colors"));
         item->setToolTip(QStringLiteral("Show the Colors panel"));
-        item->setImage(QIcon::fromTheme(QStringLiteral("preferences-desktop-color")));
+        item->setImage(IconTheme::icon(QStringLiteral("preferences-desktop-color")));
         item->setAction(QStringLiteral("orderFrontColorPanel:"));
     } else {
         return nullptr;
