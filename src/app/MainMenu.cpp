@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShowEvent>
@@ -231,6 +232,8 @@ QMenuBar *MainMenu::installOn(QWidget *window)
         bar->addMenu(menu);
     if (auto *main = qobject_cast<QMainWindow *>(window))
         main->setMenuBar(bar);
+    else if (QLayout *layout = window->layout())
+        layout->setMenuBar(bar);
     m_bars.removeIf([](const QPointer<QMenuBar> &b) { return b.isNull(); });
     m_bars.append(bar);
     return bar;

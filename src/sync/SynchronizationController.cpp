@@ -6,6 +6,7 @@
 #include "EditorWindowController.h"
 #include "EditorWindowSyncController.h"
 #include "QKNotFound.h"
+#include "QKSharedController.h"
 #include "Strings.h"
 #include "SyncCommit.h"
 #include "SyncSession.h"
@@ -120,6 +121,9 @@ void SynchronizationController::loadWindow()
     connect(m_doneButton, &QPushButton::clicked, this, [this] { clickedDoneButton(); });
     connect(m_recordListTable, &QTableWidget::cellClicked, this, [this] { clickedTable(); });
     window->resize(320, 300);
+    // The application's keys (Quit, Close) work from it as from every window.
+    if (QKSharedController *app = QKSharedController::mainController())
+        app->installMainMenu(window);
     setWindow(window);
 }
 

@@ -24,6 +24,8 @@
 
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QGuiApplication>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -429,6 +431,34 @@ private Q_SLOTS:
         QVERIFY(settle(list, m_driver.get()));
         QCOMPARE(rows(list), (QStringList{"Alpha", "Beta"}));
         QCOMPARE(m_peer->requests().size(), 2);
+    }
+
+    // A window of its own, not a dialog: Return presses Done as in a dialog,
+    // and the application's keys reach the application from it.
+    void theWindowTakesReturnAndTheApplicationsKeys()
+    {
+        QVERIFY(startPeer());
+        QVERIFY(m_peer->addFile(QStringLiteral("Alpha.nv3"), phonetest::datafileBytes()));
+        WiFiListRequestController *list = openList();
+        QVERIFY(list);
+        QVERIFY(settle(list, m_driver.get()));
+        QWidget *window = list->window();
+        // As a person clicks into the window once the progress sheet has gone
+        // (here no window manager gives it the keys back).
+        window->activateWindow();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), window->windowHandle());
+        clickRow(list, 0);
+        QTest::keyClick(list->listTable(), Qt::Key_Return);
+        QVERIFY(!window->isVisible());
+
+        QCOMPARE(openList(), list);
+        QVERIFY(settle(list, m_driver.get()));
+        window->activateWindow();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), window->windowHandle());
+        auto *bar = window->findChild<QMenuBar *>();
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(bar->actions().first()->menu(), m_controller->mainMenu()->menus().first());
+        QVERIFY(apptest::applicationEnds([window] { QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier); }));
     }
 };
 
