@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -88,14 +87,6 @@ void WiFiListRequestController::loadWindow()
     connect(m_listTable, &QTableWidget::itemSelectionChanged, this, &WiFiListRequestController::clickedTable);
     connect(m_downloadButton, &QPushButton::clicked, this, &WiFiListRequestController::clickedDownloadButton);
     connect(m_doneButton, &QPushButton::clicked, this, &WiFiListRequestController::clickedDoneButton);
-    // Done is the window's default button, as in a dialog, which this window is not.
-    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto *shortcut = new QShortcut(QKeySequence(key), w);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (m_doneButton->isEnabled())
-                m_doneButton->click();
-        });
-    }
     // The application's keys (Quit, Close) work from it as from every window.
     if (QKSharedController *app = QKSharedController::mainController())
         app->installMainMenu(w);

@@ -147,6 +147,16 @@ private Q_SLOTS:
         QCOMPARE(alpha->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_3));
     }
 
+    // Save is the window's default button, as in a dialog, though the window is none.
+    void returnSaves()
+    {
+        HotKeyController *hotKeys = openWindow();
+        QVERIFY(hotKeys);
+        choose(hotKeys, 3, QStringLiteral("alpha.nv3"));
+        QTest::keyClick(hotKeys->pathField(3), Qt::Key_Return);
+        QCOMPARE(stored(), QStringList{"3=" + tilde("alpha.nv3")});
+    }
+
     void cancelledChoiceLeavesTheDigitEmpty()
     {
         setStored({entry(QStringLiteral("3"), tilde("beta.nv3")), entry(QStringLiteral("4"), tilde("gamma.nvm"))});

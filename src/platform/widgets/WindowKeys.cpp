@@ -134,9 +134,18 @@ private:
             return false;
         const int key = event->key();
         const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain && qobject_cast<QDialog *>(window)) {
-            if (QPushButton *button = defaultButton(window); button && !button->isEnabled()) {
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain) {
+            // A dialog presses it itself; a window that is none (the WiFi list,
+            // the hot keys) would leave its default button to the mouse. Floating
+            // panels answer Return in their own fields.
+            const bool dialog = qobject_cast<QDialog *>(window);
+            QPushButton *button = dialog || window->windowType() == Qt::Window ? defaultButton(window) : nullptr;
+            if (button && !button->isEnabled()) {
                 Workspace::beep();
+                return true;
+            }
+            if (button && !dialog) {
+                button->click();
                 return true;
             }
             return false;
