@@ -185,8 +185,9 @@ private Q_SLOTS:
         std::atomic<int> pieces = 0;
         parallel::forPieces(100000, 1000, [&](size_t, size_t) { ++pieces; });
         QVERIFY(pieces > 1);
+        // A thread names itself once it runs, which on a busy machine may be after the loop.
         if (std::thread::hardware_concurrency() > 1)
-            QCOMPARE_GT(waiting(), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(waiting() > 0, 1500);
         QTRY_COMPARE_WITH_TIMEOUT(waiting(), 0, 5000);
     }
 
