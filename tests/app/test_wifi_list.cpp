@@ -23,8 +23,8 @@
 #include "sync/WiFiListRequestController.h"
 
 #include <QElapsedTimer>
-#include <QHeaderView>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>

@@ -25,6 +25,13 @@ const QRect kSmallScreen(0, 0, 1024, 700);
 const QRect kScaledScreen(0, 0, 700, 500);
 const QRect kSmallScaledScreen(0, 0, 640, 400);
 
+// "the <what> at x,y wxh", for a failure's message.
+QString placedAt(const QString &what, const QWidget &window)
+{
+    const QRect r = window.geometry();
+    return QStringLiteral("the %1 at %2,%3 %4x%5").arg(what).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 }  // namespace
 
 class TestWindowPlacement : public QObject {
@@ -142,11 +149,7 @@ private Q_SLOTS:
         QVERIFY(Sheets::presentSheet(&window, &sheet, [&](int code) { result = code; }));
         QVERIFY(sheet.isVisible());
         QVERIFY2(testsupport::frameInside(sheet.geometry(), margins, available),
-                 qPrintable(QStringLiteral("the sheet at %1,%2 %3x%4")
-                                .arg(sheet.geometry().x())
-                                .arg(sheet.geometry().y())
-                                .arg(sheet.width())
-                                .arg(sheet.height())));
+                 qPrintable(placedAt(QStringLiteral("sheet"), sheet)));
         // Still over its window.
         QCOMPARE(sheet.geometry().center().x(), window.geometry().center().x());
         QVERIFY(Sheets::endSheet(&sheet, 0));
@@ -180,11 +183,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QVERIFY2(dialog->sizeHint().height() > kSmallScaledScreen.height(), "the dialog asks for less than the screen");
         QTRY_VERIFY2(testsupport::frameInside(dialog->geometry(), kScaledTitleBarMargins, kSmallScaledScreen),
-                     qPrintable(QStringLiteral("the dialog at %1,%2 %3x%4")
-                                    .arg(dialog->x())
-                                    .arg(dialog->y())
-                                    .arg(dialog->width())
-                                    .arg(dialog->height())));
+                     qPrintable(placedAt(QStringLiteral("dialog"), *dialog)));
         // Its buttons inside it, as its layout fits what it was given.
         const auto *buttons = dialog->findChild<QDialogButtonBox *>();
         QVERIFY(buttons);

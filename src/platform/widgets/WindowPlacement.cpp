@@ -146,12 +146,9 @@ private:
     // does for it; on the next turn of the event loop, once the growth is done.
     static void keepOnScreenOnceGrown(QWidget *widget)
     {
+        // keepOnScreen leaves a window whose frame is inside its screen where it is.
         QTimer::singleShot(0, widget, [widget] {
-            if (!isPlaceable(widget) || !widget->isVisible())
-                return;
-            const QRect available = WindowPlacement::availableGeometryFor(widget->geometry(), widget);
-            const QRect frame = widget->geometry().marginsAdded(WindowPlacement::frameMarginsOf(widget));
-            if (available.isValid() && !available.contains(frame))
+            if (widget->isVisible())
                 WindowPlacement::keepOnScreen(widget);
         });
     }
