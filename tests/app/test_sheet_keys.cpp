@@ -1,7 +1,8 @@
 // The keyboard in the application's sheets and panels, as a person uses it:
 // each sheet a datafile window opens has the keyboard, has a title of its
 // own, is confirmed with Return and cancelled with Escape or its close box
-// (Ctrl+W); Find and Replace closes with Escape and with Ctrl+W.
+// (Ctrl+W); Find and Replace closes with Escape and with Ctrl+W. The menus' keys
+// work from the windows that have no menus of their own.
 
 #include "EditingTestSupport.h"
 
@@ -151,6 +152,42 @@ private Q_SLOTS:
         QVERIFY2(focus && focus->window() == panel, "the panel has the keyboard");
         QTest::keySequence(focus, keys);
         QVERIFY(!panel->isVisible());
+        QCOMPARE(session.driver().unexpected(), QStringList());
+    }
+
+    void theMenusKeysWorkFromAWindowWithoutMenus_data()
+    {
+        QTest::addColumn<QString>("opens");
+        QTest::addColumn<QString>("title");
+        // A panel leaves the datafile window main, so the record keys reach it;
+        // a window of its own becomes the main window, where they do nothing.
+        QTest::addColumn<QString>("shownAfterNextRecord");
+        QTest::newRow("Find and Replace") << "startFindAndReplace:" << "Find and Replace" << "second";
+        QTest::newRow("Datafile Hot Keys") << "startDatafileHotKeys:" << "Datafile Hot Keys" << "first";
+    }
+    void theMenusKeysWorkFromAWindowWithoutMenus()
+    {
+        QFETCH(QString, opens);
+        QFETCH(QString, title);
+        QFETCH(QString, shownAfterNextRecord);
+        Session session;
+        EditorWindowController *wc = session.open(QStringLiteral("Addresses.nv3"), addresses());
+        QVERIFY(wc);
+        QVERIFY(choose(wc, opens));
+        QWidget *window = WindowTracker::shared().keyWindow();
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), title);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus && focus->window() == window, "the window has the keyboard");
+        // Go to Next Record, in the Records menu.
+        QTest::keyClick(focus, Qt::Key_Apostrophe, Qt::ControlModifier);
+        QVERIFY(session.driver().waitForIdle());
+        QCOMPARE(wc->session().shownRecord()->textString(), shownAfterNextRecord);
+        QVERIFY2(window->isVisible(), "the window stays");
+        // Quit, in the application's menu: nothing is edited, so it asks nothing.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY2(!wc->window()->isVisible(), "the datafile window closed as the application quit");
         QCOMPARE(session.driver().unexpected(), QStringList());
     }
 };

@@ -1,12 +1,15 @@
 #include "WindowKeys.h"
 
+#include "MenuItem.h"
 #include "ModalPresenter.h"
+#include "WindowTracker.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -63,6 +66,67 @@ bool isModifierKey(int key)
 {
     return key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta ||
            key == Qt::Key_AltGr || key == Qt::Key_unknown;
+}
+
+// The menu bar of the main window, or of any window that shows one: they all hold
+// the same menus.
+QMenuBar *applicationMenuBar()
+{
+    if (QWidget *main = WindowTracker::shared().mainWindow()) {
+        if (auto *bar = main->findChild<QMenuBar *>(); bar && bar->isVisible())
+            return bar;
+    }
+    const auto tops = QApplication::topLevelWidgets();
+    for (QWidget *w : tops) {
+        if (!w->isVisible())
+            continue;
+        if (auto *bar = w->findChild<QMenuBar *>(); bar && bar->isVisible())
+            return bar;
+    }
+    return nullptr;
+}
+
+MenuItem *itemForKeys(const QList<QAction *> &actions, const QKeySequence &pressed, int depth = 0)
+{
+    for (QAction *action : actions) {
+        if (QMenu *menu = action->menu()) {
+            if (depth < 8) {
+                if (MenuItem *found = itemForKeys(menu->actions(), pressed, depth + 1))
+                    return found;
+            }
+        } else if (auto *item = qobject_cast<MenuItem *>(action)) {
+            if (!item->shortcut().isEmpty() && item->shortcut().matches(pressed) == QKeySequence::ExactMatch)
+                return item;
+        }
+    }
+    return nullptr;
+}
+
+// A window without menus of its own (a floating panel, the hot keys) passes the
+// keys nothing in it used to the application's menus, which a desktop with one
+// menu bar would reach from any window: Quit, Save, the record keys. Their
+// actions go along the key window's chain and on to the main window's.
+bool sendToMenus(QWidget *window, QKeyEvent *event)
+{
+    if (window->isModal() || qobject_cast<QDialog *>(window) || window->findChild<QMenuBar *>())
+        return false;
+    if (window->windowType() != Qt::Tool && window->windowType() != Qt::Window)
+        return false;
+    if (isModifierKey(event->key()))
+        return false;
+    QMenuBar *bar = applicationMenuBar();
+    if (!bar)
+        return false;
+    MenuItem *item = itemForKeys(bar->actions(), QKeySequence(event->keyCombination()));
+    if (!item)
+        return false;
+    // A sheet up on the main window holds its menus, as in the window itself.
+    if (!item->validate() || WindowKeys::blockingModalWindow(WindowTracker::shared().mainWindow())) {
+        Workspace::beep();
+        return true;
+    }
+    item->perform();
+    return true;
 }
 
 void bringForward(QWidget *modal)
@@ -154,6 +218,8 @@ private:
             window->close();
             return true;
         }
+        if (sendToMenus(window, event))
+            return true;
         if (window->isModal() && (event->modifiers() & Qt::ControlModifier) && !isModifierKey(key) &&
             !event->matches(QKeySequence::Copy)) {
             Workspace::beep();

@@ -12,6 +12,8 @@
 // - Ctrl+W is the close box of every window that has one and no menu bar of
 //   its own (a window with menus closes through their Close item): a sheet's
 //   close box is its Cancel, an alert's its Escape answer.
+// - A window without menus of its own (a floating panel, the hot keys) passes
+//   the keys nothing in it used to the application's menus.
 // - Any other Ctrl key that nothing in a modal window uses beeps: the menus
 //   are out of reach while it is up, and a key that does nothing says so.
 
