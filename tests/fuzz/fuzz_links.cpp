@@ -2,7 +2,8 @@
 // datafile, as they come from a file or a peer), read as UTF-8 and as UTF-16.
 // Every link found lies in the text, is made of URL characters, has its URL made
 // from its characters, and is marked on a document without trouble; a search in
-// any range answers a candidate inside the text.
+// any range answers a candidate inside the text. The document's links, found a
+// few characters at a time, are the ones its whole text holds.
 
 #include "FuzzApplication.h"
 #include "platform/text/AttributedString.h"
@@ -44,6 +45,17 @@ void check(const QString &text, text::URLCharacters set)
     text::markLinks(&document, found);
     if (text::TextStorage(&document).links().size() > found.size())
         std::abort();
+    const std::vector<text::FoundLink> whole = text::linksInString(text::TextStorage(&document).string(), set);
+    for (qsizetype piece : {qsizetype(1), qsizetype(5), qsizetype(17)}) {
+        const std::vector<text::FoundLink> pieces = text::linksInDocument(&document, set, piece);
+        if (pieces.size() != whole.size())
+            std::abort();
+        for (size_t i = 0; i < whole.size(); ++i) {
+            if (pieces[i].range.location != whole[i].range.location ||
+                pieces[i].range.length != whole[i].range.length || pieces[i].url != whole[i].url)
+                std::abort();
+        }
+    }
 }
 
 }  // namespace

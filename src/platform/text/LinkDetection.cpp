@@ -196,18 +196,18 @@ std::vector<FoundLink> linksInString(const QString &text, URLCharacters set)
     return found;
 }
 
-std::vector<FoundLink> linksInDocument(const QTextDocument *document, URLCharacters set)
+std::vector<FoundLink> linksInDocument(const QTextDocument *document, URLCharacters set, qsizetype pieceLength)
 {
     std::vector<FoundLink> found;
     if (!document)
         return found;
     // A link runs over URL characters only, so each piece ends after a character
     // that is none: no link is cut in two.
-    constexpr qsizetype kPiece = qsizetype(1) << 18;
+    const qsizetype step = std::max<qsizetype>(pieceLength, 1);
     const TextStorage text(const_cast<QTextDocument *>(document));
     const qsizetype n = text.length();
     for (qsizetype at = 0; at < n;) {
-        qsizetype end = std::min(n, at + kPiece);
+        qsizetype end = std::min(n, at + step);
         QString piece = text.substring({at, end - at});
         while (end < n) {
             qsizetype cut = piece.size();
@@ -219,7 +219,7 @@ std::vector<FoundLink> linksInDocument(const QTextDocument *document, URLCharact
                 break;
             }
             // One run of URL characters longer than a piece: it is looked through whole.
-            const qsizetype more = std::min(n, end + kPiece);
+            const qsizetype more = std::min(n, end + step);
             piece += text.substring({end, more - end});
             end = more;
         }

@@ -57,8 +57,9 @@ bool isURLString(const QString &address);
 std::vector<FoundLink> linksInString(const QString &text, URLCharacters set);
 
 // The same for a document's text, read a piece at a time: a long text is never
-// copied whole.
-std::vector<FoundLink> linksInDocument(const QTextDocument *document, URLCharacters set);
+// copied whole. (A smaller piece lets a short text be cut as a long one is.)
+std::vector<FoundLink> linksInDocument(const QTextDocument *document, URLCharacters set,
+                                       qsizetype pieceLength = qsizetype(1) << 18);
 
 // Gives each link's range of the document its link, in one change; the other
 // attributes of the characters stay. A link runs over URL characters only, so it
