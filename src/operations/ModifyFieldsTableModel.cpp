@@ -207,7 +207,12 @@ bool ModifyFieldsTableModel::dropMimeData(const QMimeData *data, Qt::DropAction 
 
 // ---- the table
 
-ModifyFieldsTableView::ModifyFieldsTableView(QWidget *parent) : QTableView(parent) {}
+ModifyFieldsTableView::ModifyFieldsTableView(QWidget *parent) : QTableView(parent)
+{
+    // Tab goes on to the sheet's buttons, as from any list: across the cells it would
+    // land on a Show box, where Space unticks it.
+    setTabKeyNavigation(false);
+}
 
 void ModifyFieldsTableView::keyPressEvent(QKeyEvent *event)
 {

@@ -182,6 +182,8 @@ QWidget *SortFreeformRecordsSheetController::makeNameTab()
     m_titleTableView->horizontalHeader()->setStretchLastSection(true);
     m_titleTableView->verticalHeader()->hide();
     m_titleTableView->setMinimumHeight(140);
+    // Tab goes on to Insert and Delete, as from any list, not down its rows.
+    m_titleTableView->setTabKeyNavigation(false);
     layout->addWidget(m_titleTableView, 4, 0, 1, 2);
     connect(m_titleTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableViewSelectionDidChange(); });

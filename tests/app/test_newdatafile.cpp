@@ -232,6 +232,49 @@ private Q_SLOTS:
         QCOMPARE(m_controller->openDatafileCount(), 1);
     }
 
+    // By keyboard alone: Tab leaves the field list for Insert (it does not walk
+    // the list's cells, where Space would untick Show and typing would go nowhere).
+    void fieldsNamedByKeyboardAlone()
+    {
+        const QString path = pathFor(QStringLiteral("People.nv3"));
+        QStringList named;
+        QStringList shown;
+        m_driver->answerSheet([&](QWidget *dialog) {
+            NewDatafileSheetController *sheet = sheetOf(dialog);
+            QVERIFY(sheet);
+            QVERIFY(QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }));
+            sheet->fieldTableView()->setFocus();
+            for (const char *name : {"Name", "Phone"}) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), sheet->insertFieldButton());
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+                QWidget *editor = QApplication::focusWidget();
+                QVERIFY2(qobject_cast<QLineEdit *>(editor), "the new field's name is in editing");
+                QTest::keyClicks(editor, QString::fromLatin1(name));
+                QTest::keyClick(editor, Qt::Key_Return);
+                QCoreApplication::processEvents();
+            }
+            named = namesInSheet(sheet);
+            QAbstractItemModel *model = sheet->fieldTableView()->model();
+            for (int row = 0; row < model->rowCount(); ++row) {
+                if (model->index(row, ModifyFieldsTableModel::ShowColumn).data(Qt::CheckStateRole) == Qt::Checked)
+                    shown << named.value(row);
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        m_driver->answerSavePanel(path);
+        chooseFileNew();
+        QVERIFY(m_driver->waitForIdle());
+        QCOMPARE(m_driver->unexpected(), QStringList());
+        QCOMPARE(named, (QStringList{"Name", "Phone"}));
+        QCOMPARE(shown, named);
+        QJsonArray fields = peerReading(path).value(QStringLiteral("fields")).toArray();
+        QStringList written;
+        for (const QJsonValue &f : fields)
+            written << f.toObject().value(QStringLiteral("name")).toString();
+        QCOMPARE(written, named);
+    }
+
     void withoutFieldsTheFreeformTextIsReadyForTyping()
     {
         const QString path = pathFor(QStringLiteral("Notes.nv3"));
