@@ -11,6 +11,7 @@
 #include "QKSheetController.h"
 #include "Strings.h"
 #include "SubsetSortedData.h"
+#include "SystemPaper.h"
 #include "UserDefaults.h"
 
 #include <QFileInfo>
@@ -46,13 +47,16 @@ const QStringList &runSettingKeys()
     return keys;
 }
 
-// The paper of the desktop's default printer, else US Letter.
+// The paper of the desktop's default printer, else the one the system is set up
+// for (a PDF file is printed on it too), else US Letter.
 DatafilePrintInfo defaultPrintInfo()
 {
     DatafilePrintInfo info;
     const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
     if (!printer.isNull() && printer.defaultPageSize().isValid())
         info.paperSize = printer.defaultPageSize().size(QPageSize::Point);
+    else if (const std::optional<QPageSize> paper = SystemPaper::configured())
+        info.paperSize = paper->size(QPageSize::Point);
     return info;
 }
 

@@ -16,6 +16,7 @@
 #include "plist/PropertyList.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -268,6 +269,28 @@ private Q_SLOTS:
         QVERIFY(print(QStringLiteral("runPageLayout:")));
         QCOMPARE(s->listViewPrintInfo()->paperSize.toSize(), QSize(842, 595));
         QCOMPARE(unexpected(), QString());
+    }
+
+    // With no printer, a datafile without a page setup prints on the paper the
+    // system is set up for (here by PAPERSIZE), not on US Letter.
+    void withoutAPrinterTheSystemsPaperIsTheDefault()
+    {
+        const QByteArray before = qgetenv("PAPERSIZE");
+        qputenv("PAPERSIZE", "a4");
+        const auto putBack = qScopeGuard([&before] { qputenv("PAPERSIZE", before); });
+        EditorWindowController *w = open();
+        QVERIFY(w);
+        QSizeF offered;
+        m_driver->answerPageLayoutPanel(
+            [&offered](QPrinter *printer) { offered = printer->pageLayout().fullRect(QPageLayout::Point).size(); });
+        QVERIFY(print(QStringLiteral("runPageLayout:")));
+        QCOMPARE(offered.toSize(), QSize(595, 842));
+        const QString pdf = pathFor(QStringLiteral("a4.pdf"));
+        answerMarginsSheet();
+        m_driver->answerPrintPanel(pdf);
+        QVERIFY(print(QStringLiteral("printCurrentRecord:")));
+        QCOMPARE(unexpected(), QString());
+        QCOMPARE(pdftext::pages(pdf).value(0).size.toSize(), QSize(595, 842));
     }
 
     void aPageSetupWeCannotReadIsLeftAlone()

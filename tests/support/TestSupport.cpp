@@ -64,6 +64,8 @@ void prepareEnvironment()
     qputenv("NORVANE_DEFAULTS_FILE", (home + QStringLiteral("/.config/Norvane/defaults.plist")).toUtf8());
     // Spelling is checked in the language of the one dictionary every machine has, whatever its locale.
     qputenv("NORVANE_SPELLING_LANGUAGE", "en_US");
+    // Printing starts on US Letter whatever paper the machine is set up for.
+    qputenv("PAPERSIZE", "letter");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::atexit([] {
