@@ -10,6 +10,7 @@
 #include "platform/widgets/WindowTracker.h"
 
 #include <QApplication>
+#include <QLineEdit>
 
 using namespace editingtest;
 
@@ -152,6 +153,36 @@ private Q_SLOTS:
         QVERIFY2(focus && focus->window() == panel, "the panel has the keyboard");
         QTest::keySequence(focus, keys);
         QVERIFY(!panel->isVisible());
+        QCOMPARE(session.driver().unexpected(), QStringList());
+    }
+
+    // Return in Multi-File Find's field searches once; from any other control it
+    // presses Find Next, the panel's default button.
+    void returnInMultiFileFindFindsTheNextHit()
+    {
+        Session session;
+        EditorWindowController *wc = session.open(QStringLiteral("Addresses.nv3"), addresses());
+        QVERIFY(wc);
+        QVERIFY(choose(wc, QStringLiteral("startMultiFileFind:")));
+        QWidget *panel = WindowTracker::shared().keyWindow();
+        QVERIFY(panel);
+        QCOMPARE(panel->windowTitle(), QStringLiteral("Multi-File Find"));
+        QVERIFY(QTest::qWaitForWindowActive(panel));
+        QWidget *field = QApplication::focusWidget();
+        QVERIFY2(qobject_cast<QLineEdit *>(field) && field->window() == panel, "the Find field has the keyboard");
+        // In the freeform texts of records 2 and 3 only.
+        QTest::keyClick(field, Qt::Key_D);
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(session.driver().waitForIdle());
+        QCOMPARE(wc->session().shownRecord()->textString(), QStringLiteral("second"));
+        panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(panel));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *box = QApplication::focusWidget();
+        QVERIFY2(box && box != field && box->window() == panel, "Tab leaves the field for a box of the panel");
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(session.driver().waitForIdle());
+        QCOMPARE(wc->session().shownRecord()->textString(), QStringLiteral("third"));
         QCOMPARE(session.driver().unexpected(), QStringList());
     }
 

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -200,10 +201,14 @@ private:
         const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain) {
             // A dialog presses it itself; a window that is none (the WiFi list,
-            // the hot keys) would leave its default button to the mouse. Floating
-            // panels answer Return in their own fields.
+            // the hot keys) or a floating panel (Find Next) would leave its default
+            // button to the mouse. A line edit in a panel answers Return itself
+            // (Multi-File Find's field searches), so its Return presses nothing more.
             const bool dialog = qobject_cast<QDialog *>(window);
-            QPushButton *button = dialog || window->windowType() == Qt::Window ? defaultButton(window) : nullptr;
+            const bool panel = isFloatingPanel(window);
+            const bool pressable = dialog || window->windowType() == Qt::Window ||
+                                   (panel && !qobject_cast<QLineEdit *>(window->focusWidget()));
+            QPushButton *button = pressable ? defaultButton(window) : nullptr;
             if (button && !button->isEnabled()) {
                 Workspace::beep();
                 return true;

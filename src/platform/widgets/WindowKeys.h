@@ -6,8 +6,9 @@
 // - A modal window takes the keyboard when it is shown, and takes it back
 //   when the window it blocks is activated (a click on a sheet's parent
 //   brings the sheet forward, as a person expects from an attached sheet).
-// - Return presses the default button of a dialog, and of a window that is
-//   neither a dialog nor a floating panel; with that button disabled it beeps.
+// - Return presses the default button of every window that has one (a
+//   floating panel's too, where a line edit does not answer it itself); with
+//   that button disabled it beeps.
 // - Escape cancels a dialog (its own rule) and closes a floating panel.
 // - Ctrl+W is the close box of every window that has one and no menu bar of
 //   its own (a window with menus closes through their Close item): a sheet's
