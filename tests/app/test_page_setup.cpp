@@ -16,7 +16,6 @@
 #include "plist/PropertyList.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -275,9 +274,7 @@ private Q_SLOTS:
     // system is set up for (here by PAPERSIZE), not on US Letter.
     void withoutAPrinterTheSystemsPaperIsTheDefault()
     {
-        const QByteArray before = qgetenv("PAPERSIZE");
-        qputenv("PAPERSIZE", "a4");
-        const auto putBack = qScopeGuard([&before] { qputenv("PAPERSIZE", before); });
+        const testsupport::ScopedEnvironment paper("PAPERSIZE", "a4");
         EditorWindowController *w = open();
         QVERIFY(w);
         QSizeF offered;

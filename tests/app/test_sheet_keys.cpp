@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include <source_location>
+
 using namespace editingtest;
 
 namespace {
@@ -27,6 +29,28 @@ Datafile addresses()
 }
 
 enum class Then { Nothing, SavePanel, PrintPanel };
+
+// Chooses the command that opens a panel or window of the title, and answers it
+// once it is the key window with the keyboard in it; else fails and answers null.
+QWidget *openedWithKeyboard(EditorWindowController *wc, const QString &action, const QString &title,
+                            std::source_location where = std::source_location::current())
+{
+    if (!choose(wc, action)) {
+        testsupport::fail(action + QStringLiteral(": the command is not in the menus or not enabled"), where);
+        return nullptr;
+    }
+    QWidget *window = WindowTracker::shared().keyWindow();
+    if (!window || window->windowTitle() != title) {
+        testsupport::fail(QStringLiteral("the key window is not \"%1\"").arg(title), where);
+        return nullptr;
+    }
+    QWidget *focus = QTest::qWaitForWindowActive(window) ? QApplication::focusWidget() : nullptr;
+    if (!focus || focus->window() != window) {
+        testsupport::fail(title + QStringLiteral(": the window does not have the keyboard"), where);
+        return nullptr;
+    }
+    return window;
+}
 
 }  // namespace
 
@@ -144,14 +168,9 @@ private Q_SLOTS:
         Session session;
         EditorWindowController *wc = session.open(QStringLiteral("Addresses.nv3"), addresses());
         QVERIFY(wc);
-        QVERIFY(choose(wc, QStringLiteral("startFindAndReplace:")));
-        QWidget *panel = WindowTracker::shared().keyWindow();
+        QWidget *panel = openedWithKeyboard(wc, QStringLiteral("startFindAndReplace:"), QStringLiteral("Find and Replace"));
         QVERIFY(panel);
-        QCOMPARE(panel->windowTitle(), QStringLiteral("Find and Replace"));
-        QVERIFY(QTest::qWaitForWindowActive(panel));
-        QWidget *focus = QApplication::focusWidget();
-        QVERIFY2(focus && focus->window() == panel, "the panel has the keyboard");
-        QTest::keySequence(focus, keys);
+        QTest::keySequence(QApplication::focusWidget(), keys);
         QVERIFY(!panel->isVisible());
         QCOMPARE(session.driver().unexpected(), QStringList());
     }
@@ -163,13 +182,10 @@ private Q_SLOTS:
         Session session;
         EditorWindowController *wc = session.open(QStringLiteral("Addresses.nv3"), addresses());
         QVERIFY(wc);
-        QVERIFY(choose(wc, QStringLiteral("startMultiFileFind:")));
-        QWidget *panel = WindowTracker::shared().keyWindow();
+        QWidget *panel = openedWithKeyboard(wc, QStringLiteral("startMultiFileFind:"), QStringLiteral("Multi-File Find"));
         QVERIFY(panel);
-        QCOMPARE(panel->windowTitle(), QStringLiteral("Multi-File Find"));
-        QVERIFY(QTest::qWaitForWindowActive(panel));
         QWidget *field = QApplication::focusWidget();
-        QVERIFY2(qobject_cast<QLineEdit *>(field) && field->window() == panel, "the Find field has the keyboard");
+        QVERIFY2(qobject_cast<QLineEdit *>(field), "the Find field has the keyboard");
         // In the freeform texts of records 2 and 3 only.
         QTest::keyClick(field, Qt::Key_D);
         QTest::keyClick(field, Qt::Key_Return);
@@ -204,15 +220,10 @@ private Q_SLOTS:
         Session session;
         EditorWindowController *wc = session.open(QStringLiteral("Addresses.nv3"), addresses());
         QVERIFY(wc);
-        QVERIFY(choose(wc, opens));
-        QWidget *window = WindowTracker::shared().keyWindow();
+        QWidget *window = openedWithKeyboard(wc, opens, title);
         QVERIFY(window);
-        QCOMPARE(window->windowTitle(), title);
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        QWidget *focus = QApplication::focusWidget();
-        QVERIFY2(focus && focus->window() == window, "the window has the keyboard");
         // Go to Next Record, in the Records menu.
-        QTest::keyClick(focus, Qt::Key_Apostrophe, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Apostrophe, Qt::ControlModifier);
         QVERIFY(session.driver().waitForIdle());
         QCOMPARE(wc->session().shownRecord()->textString(), shownAfterNextRecord);
         QVERIFY2(window->isVisible(), "the window stays");

@@ -12,33 +12,6 @@
 
 namespace {
 
-// Sets an environment variable for one test, putting back what it was.
-class EnvironmentGuard {
-public:
-    EnvironmentGuard(const char *name, const QByteArray &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name))
-    {
-        m_before = qgetenv(name);
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~EnvironmentGuard()
-    {
-        if (m_had)
-            qputenv(m_name, m_before);
-        else
-            qunsetenv(m_name);
-    }
-    EnvironmentGuard(const EnvironmentGuard &) = delete;
-    EnvironmentGuard &operator=(const EnvironmentGuard &) = delete;
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_before;
-};
-
 QString paperName(const std::optional<QPageSize> &paper)
 {
     return paper ? paper->name() : QStringLiteral("none");
@@ -104,20 +77,17 @@ private Q_SLOTS:
         QFETCH(QString, paper);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("papersize"));
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(file);
-        out.close();
-        const EnvironmentGuard size("PAPERSIZE", papersize);
-        const EnvironmentGuard conf("PAPERCONF", QFile::encodeName(path));
+        QVERIFY(testsupport::writeFileContents(path, file));
+        const testsupport::ScopedEnvironment size("PAPERSIZE", papersize);
+        const testsupport::ScopedEnvironment conf("PAPERCONF", QFile::encodeName(path));
         QCOMPARE(paperName(SystemPaper::configured()), paper);
     }
 
     // Neither names a paper: the locale's (C.UTF-8's is A4, as on every glibc system).
     void theLocalesPaperLast()
     {
-        const EnvironmentGuard size("PAPERSIZE", QByteArray());
-        const EnvironmentGuard conf("PAPERCONF", QByteArray("/nonexistent/papersize"));
+        const testsupport::ScopedEnvironment size("PAPERSIZE", QByteArray());
+        const testsupport::ScopedEnvironment conf("PAPERCONF", QByteArray("/nonexistent/papersize"));
         const QByteArray before = std::setlocale(LC_PAPER, nullptr);
         QVERIFY(std::setlocale(LC_PAPER, "C.UTF-8"));
         const QString paper = paperName(SystemPaper::configured());

@@ -45,6 +45,34 @@ int runPython(const QString &script, const QStringList &args, QByteArray *out = 
 QByteArray fileContents(const QString &path);
 bool writeFileContents(const QString &path, const QByteArray &bytes);
 
+// Sets an environment variable (unsets it for a null value) until it goes out
+// of scope, then puts back what it was.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_before(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_before);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_before;
+};
+
 // The test object of one test file. Every file of a test folder is linked into
 // that folder's executable, whose main (TestMain.cpp) runs the one named by its
 // first argument in a fresh process: its own temporary HOME and defaults.

@@ -179,32 +179,54 @@ void buildMenuBar(QMenuBar *bar, const QList<MenuItemSpec> &menus)
     }
 }
 
-MenuItem *itemWithAction(QMenu *menu, const QString &action)
+namespace {
+
+// The first menu item in menu or its submenus that matches.
+template <typename Match>
+MenuItem *firstItemIn(QMenu *menu, const Match &matches)
 {
     if (!menu)
         return nullptr;
     const auto actions = menu->actions();
     for (QAction *a : actions) {
-        if (auto *item = qobject_cast<MenuItem *>(a)) {
-            if (item->actionName() == action)
-                return item;
-        }
-        if (MenuItem *found = itemWithAction(a->menu<QMenu *>(), action))
+        if (auto *item = qobject_cast<MenuItem *>(a); item && matches(*item))
+            return item;
+        if (MenuItem *found = firstItemIn(a->menu<QMenu *>(), matches))
             return found;
     }
     return nullptr;
 }
 
-MenuItem *itemWithAction(QMenuBar *bar, const QString &action)
+template <typename Match>
+MenuItem *firstItemIn(QMenuBar *bar, const Match &matches)
 {
     if (!bar)
         return nullptr;
     const auto actions = bar->actions();
     for (QAction *a : actions) {
-        if (MenuItem *found = itemWithAction(a->menu<QMenu *>(), action))
+        if (MenuItem *found = firstItemIn(a->menu<QMenu *>(), matches))
             return found;
     }
     return nullptr;
+}
+
+}  // namespace
+
+MenuItem *itemWithAction(QMenu *menu, const QString &action)
+{
+    return firstItemIn(menu, [&action](const MenuItem &item) { return item.actionName() == action; });
+}
+
+MenuItem *itemWithAction(QMenuBar *bar, const QString &action)
+{
+    return firstItemIn(bar, [&action](const MenuItem &item) { return item.actionName() == action; });
+}
+
+MenuItem *itemWithShortcut(QMenuBar *bar, const QKeySequence &keys)
+{
+    return firstItemIn(bar, [&keys](const MenuItem &item) {
+        return !item.shortcut().isEmpty() && item.shortcut().matches(keys) == QKeySequence::ExactMatch;
+    });
 }
 
 MenuItem *itemWithTag(QMenu *menu, int tag)

@@ -62,6 +62,8 @@ void buildMenuBar(QMenuBar *bar, const QList<MenuItemSpec> &menus);
 // The first menu item with the action in menu or its submenus (null when none).
 MenuItem *itemWithAction(QMenu *menu, const QString &action);
 MenuItem *itemWithAction(QMenuBar *bar, const QString &action);
+// The first menu item of the bar's menus whose key equivalent is keys (null when none).
+MenuItem *itemWithShortcut(QMenuBar *bar, const QKeySequence &keys);
 // The first menu item with the tag directly in menu.
 MenuItem *itemWithTag(QMenu *menu, int tag);
 

@@ -1,5 +1,6 @@
 #include "WindowKeys.h"
 
+#include "MenuBuilder.h"
 #include "MenuItem.h"
 #include "ModalPresenter.h"
 #include "WindowTracker.h"
@@ -10,7 +11,6 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -87,22 +87,6 @@ QMenuBar *applicationMenuBar()
     return nullptr;
 }
 
-MenuItem *itemForKeys(const QList<QAction *> &actions, const QKeySequence &pressed, int depth = 0)
-{
-    for (QAction *action : actions) {
-        if (QMenu *menu = action->menu()) {
-            if (depth < 8) {
-                if (MenuItem *found = itemForKeys(menu->actions(), pressed, depth + 1))
-                    return found;
-            }
-        } else if (auto *item = qobject_cast<MenuItem *>(action)) {
-            if (!item->shortcut().isEmpty() && item->shortcut().matches(pressed) == QKeySequence::ExactMatch)
-                return item;
-        }
-    }
-    return nullptr;
-}
-
 // A window without menus of its own (a floating panel, the hot keys) passes the
 // keys nothing in it used to the application's menus, which a desktop with one
 // menu bar would reach from any window: Quit, Save, the record keys. Their
@@ -118,7 +102,7 @@ bool sendToMenus(QWidget *window, QKeyEvent *event)
     QMenuBar *bar = applicationMenuBar();
     if (!bar)
         return false;
-    MenuItem *item = itemForKeys(bar->actions(), QKeySequence(event->keyCombination()));
+    MenuItem *item = MenuBuilder::itemWithShortcut(bar, QKeySequence(event->keyCombination()));
     if (!item)
         return false;
     // A sheet up on the main window holds its menus, as in the window itself.
