@@ -84,4 +84,23 @@ plist::ArrayPtr showableEntries(const plist::Array &catalog, const Lookup &looku
     return kept;
 }
 
+void shareIdentifiers(plist::Array &catalog, const DatafileRecordsData &records)
+{
+    // In a sound catalog no two entries are one dictionary, so each piece edits its own.
+    plist::Value *items = catalog.items().data();
+    parallel::forPieces(size_t(catalog.size()), 8192, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const plist::DictionaryPtr entry = items[i].toDictionary();
+            plist::Value *stored = entry ? entry->find_ptr(kIdentifier) : nullptr;
+            const QString *text = stored ? stored->stringIf() : nullptr;
+            const RecordData *record = text ? records.borrowedRecordForIdentifier(*text) : nullptr;
+            if (!record)
+                continue;
+            const QString identifier = record->identifier();
+            if (identifier == *text)
+                *stored = plist::Value(identifier);
+        }
+    });
+}
+
 }  // namespace CatalogCheck

@@ -40,4 +40,8 @@ Result check(const plist::Array &catalog, qsizetype recordCount, const Lookup &l
 // entry of each record. Records without an entry stay without one.
 plist::ArrayPtr showableEntries(const plist::Array &catalog, const Lookup &lookup);
 
+// Gives each entry of a sound catalog the identifier string its record holds:
+// read apart, the two are equal texts kept twice (a tenth of a record's memory).
+void shareIdentifiers(plist::Array &catalog, const DatafileRecordsData &records);
+
 }  // namespace CatalogCheck

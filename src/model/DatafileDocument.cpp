@@ -198,6 +198,8 @@ bool DatafileDocument::readFromURLOfTypeError(const QString &path, const QString
             treeCatalog = plist::Array::make();
         built->catalogSound =
             CatalogCheck::check(*treeCatalog, built->records->count(), CatalogCheck::lookupIn(*built->records)).isSound();
+        if (built->catalogSound)
+            CatalogCheck::shareIdentifiers(*treeCatalog, *built->records);
     }, taking);
     if (!root || !root->isDictionary()) {
         Log::system(QStringLiteral("Unable to read %1: %2").arg(path, reason.isEmpty() ? QStringLiteral("not a datafile") : reason));

@@ -109,7 +109,7 @@ Value Value::utf8String(const QString &text)
     if (!exactUtf16(text))
         return Value(text);
     Value v;
-    v.m_v = Utf8String{text.toUtf8()};
+    v.m_v = detail::ValueStorage(Utf8String{text.toUtf8()});
     return v;
 }
 
@@ -118,15 +118,15 @@ Value Value::utf8String(QByteArray utf8)
     if (!isExactUtf8(utf8.constData(), utf8.size()))
         return Value(QString::fromUtf8(utf8));
     Value v;
-    v.m_v = Utf8String{std::move(utf8)};
+    v.m_v = detail::ValueStorage(Utf8String{std::move(utf8)});
     return v;
 }
 
 const QString *Value::stringIn(QString &buffer) const
 {
-    if (auto p = std::get_if<QString>(&m_v))
+    if (auto p = m_v.get<QString>())
         return p;
-    auto p = std::get_if<Utf8String>(&m_v);
+    auto p = m_v.get<Utf8String>();
     if (!p)
         return nullptr;
     const QByteArray &bytes = p->bytes;

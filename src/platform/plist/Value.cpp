@@ -7,6 +7,8 @@
 
 namespace plist {
 
+static_assert(sizeof(Value) == 3 * sizeof(qint64), "a value is three words");
+
 Date Date::now()
 {
     return fromUnixSeconds(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
@@ -36,22 +38,22 @@ Value Value::unsignedInteger(quint64 u)
 {
     Value v;
     if (u <= quint64(std::numeric_limits<qint64>::max()))
-        v.m_v = qint64(u);
+        v.m_v = detail::ValueStorage(qint64(u));
     else
-        v.m_v = u;
+        v.m_v = detail::ValueStorage(u);
     return v;
 }
 
 Value::Value(ArrayPtr a)
 {
     if (a)
-        m_v = std::move(a);
+        m_v = detail::ValueStorage(std::move(a));
 }
 
 Value::Value(DictionaryPtr d)
 {
     if (d)
-        m_v = std::move(d);
+        m_v = detail::ValueStorage(std::move(d));
 }
 
 Kind Value::kind() const
@@ -74,73 +76,73 @@ Kind Value::kind() const
 
 bool Value::toBool(bool fallback) const
 {
-    if (auto p = std::get_if<bool>(&m_v))
+    if (auto p = m_v.get<bool>())
         return *p;
     return fallback;
 }
 
 qint64 Value::toInteger(qint64 fallback) const
 {
-    if (auto p = std::get_if<qint64>(&m_v))
+    if (auto p = m_v.get<qint64>())
         return *p;
-    if (auto p = std::get_if<quint64>(&m_v))
+    if (auto p = m_v.get<quint64>())
         return qint64(*p);
     return fallback;
 }
 
 quint64 Value::toUnsigned(quint64 fallback) const
 {
-    if (auto p = std::get_if<quint64>(&m_v))
+    if (auto p = m_v.get<quint64>())
         return *p;
-    if (auto p = std::get_if<qint64>(&m_v))
+    if (auto p = m_v.get<qint64>())
         return quint64(*p);
     return fallback;
 }
 
 double Value::toReal(double fallback) const
 {
-    if (auto p = std::get_if<double>(&m_v))
+    if (auto p = m_v.get<double>())
         return *p;
-    if (auto p = std::get_if<qint64>(&m_v))
+    if (auto p = m_v.get<qint64>())
         return double(*p);
-    if (auto p = std::get_if<quint64>(&m_v))
+    if (auto p = m_v.get<quint64>())
         return double(*p);
     return fallback;
 }
 
 QString Value::toString(const QString &fallback) const
 {
-    if (auto p = std::get_if<QString>(&m_v))
+    if (auto p = m_v.get<QString>())
         return *p;
-    if (auto p = std::get_if<Utf8String>(&m_v))
+    if (auto p = m_v.get<Utf8String>())
         return QString::fromUtf8(p->bytes);
     return fallback;
 }
 
 Date Value::toDate(Date fallback) const
 {
-    if (auto p = std::get_if<Date>(&m_v))
+    if (auto p = m_v.get<Date>())
         return *p;
     return fallback;
 }
 
 QByteArray Value::toData(const QByteArray &fallback) const
 {
-    if (auto p = std::get_if<QByteArray>(&m_v))
+    if (auto p = m_v.get<QByteArray>())
         return *p;
     return fallback;
 }
 
 ArrayPtr Value::toArray() const
 {
-    if (auto p = std::get_if<ArrayPtr>(&m_v))
+    if (auto p = m_v.get<ArrayPtr>())
         return *p;
     return nullptr;
 }
 
 DictionaryPtr Value::toDictionary() const
 {
-    if (auto p = std::get_if<DictionaryPtr>(&m_v))
+    if (auto p = m_v.get<DictionaryPtr>())
         return *p;
     return nullptr;
 }
@@ -159,12 +161,12 @@ static qint32 clampToInt32(double d)
 std::optional<bool> Value::boolReading() const
 {
     switch (m_v.index()) {
-    case 1: return std::get<bool>(m_v);
-    case 2: return std::get<qint64>(m_v) != 0;
-    case 3: return std::get<double>(m_v) != 0.0;
-    case 4: return stringBoolReading(std::get<QString>(m_v));
-    case 10: return stringBoolReading(QString::fromUtf8(std::get<Utf8String>(m_v).bytes));
-    case 9: return std::get<quint64>(m_v) != 0;
+    case 1: return (*m_v.get<bool>());
+    case 2: return (*m_v.get<qint64>()) != 0;
+    case 3: return (*m_v.get<double>()) != 0.0;
+    case 4: return stringBoolReading((*m_v.get<QString>()));
+    case 10: return stringBoolReading(QString::fromUtf8((*m_v.get<Utf8String>()).bytes));
+    case 9: return (*m_v.get<quint64>()) != 0;
     default: return std::nullopt;
     }
 }
@@ -172,12 +174,12 @@ std::optional<bool> Value::boolReading() const
 std::optional<qint32> Value::int32Reading() const
 {
     switch (m_v.index()) {
-    case 1: return std::get<bool>(m_v) ? 1 : 0;
-    case 2: return qint32(quint32(quint64(std::get<qint64>(m_v)) & 0xffffffffu));
-    case 3: return clampToInt32(std::get<double>(m_v));
-    case 4: return stringInt32Reading(std::get<QString>(m_v));
-    case 10: return stringInt32Reading(QString::fromUtf8(std::get<Utf8String>(m_v).bytes));
-    case 9: return qint32(quint32(std::get<quint64>(m_v) & 0xffffffffu));
+    case 1: return (*m_v.get<bool>()) ? 1 : 0;
+    case 2: return qint32(quint32(quint64((*m_v.get<qint64>())) & 0xffffffffu));
+    case 3: return clampToInt32((*m_v.get<double>()));
+    case 4: return stringInt32Reading((*m_v.get<QString>()));
+    case 10: return stringInt32Reading(QString::fromUtf8((*m_v.get<Utf8String>()).bytes));
+    case 9: return qint32(quint32((*m_v.get<quint64>()) & 0xffffffffu));
     default: return std::nullopt;
     }
 }
@@ -185,12 +187,12 @@ std::optional<qint32> Value::int32Reading() const
 std::optional<double> Value::doubleReading() const
 {
     switch (m_v.index()) {
-    case 1: return std::get<bool>(m_v) ? 1.0 : 0.0;
-    case 2: return double(std::get<qint64>(m_v));
-    case 3: return std::get<double>(m_v);
-    case 4: return stringDoubleReading(std::get<QString>(m_v));
-    case 10: return stringDoubleReading(QString::fromUtf8(std::get<Utf8String>(m_v).bytes));
-    case 9: return double(std::get<quint64>(m_v));
+    case 1: return (*m_v.get<bool>()) ? 1.0 : 0.0;
+    case 2: return double((*m_v.get<qint64>()));
+    case 3: return (*m_v.get<double>());
+    case 4: return stringDoubleReading((*m_v.get<QString>()));
+    case 10: return stringDoubleReading(QString::fromUtf8((*m_v.get<Utf8String>()).bytes));
+    case 9: return double((*m_v.get<quint64>()));
     default: return std::nullopt;
     }
 }
@@ -242,8 +244,8 @@ bool operator==(const Value &a, const Value &b)
             return *a.stringIf() == *b.stringIf();
         return a.toString() == b.toString();
     }
-    case Kind::Date: return std::get<Date>(a.m_v) == std::get<Date>(b.m_v);
-    case Kind::Data: return std::get<QByteArray>(a.m_v) == std::get<QByteArray>(b.m_v);
+    case Kind::Date: return (*a.m_v.get<Date>()) == (*b.m_v.get<Date>());
+    case Kind::Data: return (*a.m_v.get<QByteArray>()) == (*b.m_v.get<QByteArray>());
     case Kind::Array: {
         auto x = a.toArray(), y = b.toArray();
         return x == y || *x == *y;

@@ -16,7 +16,10 @@
 #include <memory>
 #include <optional>
 #include <utility>
-#include <variant>
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace plist {
@@ -48,6 +51,218 @@ enum class Kind { Null, Bool, Integer, Real, String, Date, Data, Array, Dictiona
 struct Utf8String {
     QByteArray bytes;
 };
+
+namespace detail {
+
+// A value's kind and contents in three words, a quarter less than a std::variant
+// of the same kinds takes: records hold a dozen values each, and a datafile may
+// hold a million records.
+//
+// A string fills the three words as QString lays itself out, its length last.
+// Every other kind leaves that last word negative, which no length is, and says
+// there which kind it is. Bytes (data, and strings held as UTF-8) would not fit
+// beside that word, so they are held in a shared block of their own (empty data
+// needs none).
+class ValueStorage {
+public:
+    // The kinds in the order Value numbers them.
+    enum Index : int {
+        NullIndex, BoolIndex, IntegerIndex, RealIndex, StringIndex, DateIndex,
+        DataIndex, ArrayIndex, DictionaryIndex, UnsignedIndex, Utf8Index
+    };
+
+    ValueStorage() noexcept { setIndex(NullIndex); }
+    explicit ValueStorage(bool b) noexcept { setScalar(BoolIndex, b); }
+    explicit ValueStorage(qint64 i) noexcept { setScalar(IntegerIndex, i); }
+    explicit ValueStorage(double d) noexcept { setScalar(RealIndex, d); }
+    explicit ValueStorage(const Date &d) noexcept { setScalar(DateIndex, d); }
+    explicit ValueStorage(quint64 u) noexcept { setScalar(UnsignedIndex, u); }
+    explicit ValueStorage(QString s) noexcept { new (m_words) QString(std::move(s)); }
+    explicit ValueStorage(QByteArray bytes)
+    {
+        if (bytes.isEmpty())
+            setHolder(DataIndex, DataHolder());
+        else
+            setHolder(DataIndex, std::make_shared<const QByteArray>(std::move(bytes)));
+    }
+    explicit ValueStorage(Utf8String text) { setHolder(Utf8Index, std::make_shared<const Utf8String>(std::move(text))); }
+    explicit ValueStorage(ArrayPtr a) noexcept { setHolder(ArrayIndex, std::move(a)); }
+    explicit ValueStorage(DictionaryPtr d) noexcept { setHolder(DictionaryIndex, std::move(d)); }
+
+    ValueStorage(const ValueStorage &other) { copyFrom(other); }
+    ValueStorage(ValueStorage &&other) noexcept { takeFrom(other); }
+    ~ValueStorage() { release(); }
+    ValueStorage &operator=(const ValueStorage &other)
+    {
+        if (this != &other)
+            *this = ValueStorage(other);
+        return *this;
+    }
+    ValueStorage &operator=(ValueStorage &&other) noexcept
+    {
+        if (this != &other) {
+            // The other may live inside what this one holds (an item of its
+            // array): taken out first, it outlives the release.
+            ValueStorage taken(std::move(other));
+            release();
+            takeFrom(taken);
+        }
+        return *this;
+    }
+
+    int index() const noexcept
+    {
+        const qint64 last = lastWord();
+        return last >= 0 ? StringIndex : int(-1 - last);
+    }
+
+    // The contents when of that kind, else null (as std::get_if).
+    template<class T>
+    const T *get() const noexcept
+    {
+        if constexpr (std::is_same_v<T, QByteArray>) {
+            if (index() != DataIndex)
+                return nullptr;
+            const QByteArray *held = at<DataHolder>()->get();
+            return held ? held : &noBytes();
+        } else if constexpr (std::is_same_v<T, Utf8String>) {
+            return index() == Utf8Index ? at<Utf8Holder>()->get() : nullptr;
+        } else {
+            return index() == indexOf<T>() ? at<T>() : nullptr;
+        }
+    }
+
+private:
+    using DataHolder = std::shared_ptr<const QByteArray>;
+    using Utf8Holder = std::shared_ptr<const Utf8String>;
+
+    static_assert(sizeof(QString) == 3 * sizeof(qint64) && std::is_standard_layout_v<QString> &&
+                      std::is_standard_layout_v<QString::DataPointer> &&
+                      offsetof(QString::DataPointer, size) == 2 * sizeof(qint64),
+                  "a QString is a pointer, a pointer and its length");
+    static_assert(sizeof(ArrayPtr) == 2 * sizeof(qint64) && sizeof(DataHolder) == 2 * sizeof(qint64),
+                  "a shared pointer fills two words");
+
+    qint64 lastWord() const noexcept
+    {
+        qint64 last;
+        std::memcpy(&last, m_words + 2 * sizeof(qint64), sizeof last);
+        return last;
+    }
+    void setIndex(Index index) noexcept
+    {
+        const qint64 last = -1 - qint64(index);
+        std::memcpy(m_words + 2 * sizeof(qint64), &last, sizeof last);
+    }
+    template<class T>
+    void setScalar(Index index, T value) noexcept
+    {
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 2 * sizeof(qint64));
+        new (m_words) T(value);
+        setIndex(index);
+    }
+    template<class P>
+    void setHolder(Index index, P holder) noexcept
+    {
+        new (m_words) P(std::move(holder));
+        setIndex(index);
+    }
+    template<class T>
+    static constexpr Index indexOf()
+    {
+        if constexpr (std::is_same_v<T, bool>)
+            return BoolIndex;
+        else if constexpr (std::is_same_v<T, qint64>)
+            return IntegerIndex;
+        else if constexpr (std::is_same_v<T, double>)
+            return RealIndex;
+        else if constexpr (std::is_same_v<T, QString>)
+            return StringIndex;
+        else if constexpr (std::is_same_v<T, Date>)
+            return DateIndex;
+        else if constexpr (std::is_same_v<T, ArrayPtr>)
+            return ArrayIndex;
+        else if constexpr (std::is_same_v<T, DictionaryPtr>)
+            return DictionaryIndex;
+        else {
+            static_assert(std::is_same_v<T, quint64>, "a kind a value holds");
+            return UnsignedIndex;
+        }
+    }
+    template<class T>
+    T *at() noexcept { return std::launder(reinterpret_cast<T *>(m_words)); }
+    template<class T>
+    const T *at() const noexcept { return std::launder(reinterpret_cast<const T *>(m_words)); }
+
+    template<class F>
+    static void withHolder(int index, F &&f)
+    {
+        switch (index) {
+        case DataIndex: f(static_cast<DataHolder *>(nullptr)); break;
+        case Utf8Index: f(static_cast<Utf8Holder *>(nullptr)); break;
+        case ArrayIndex: f(static_cast<ArrayPtr *>(nullptr)); break;
+        case DictionaryIndex: f(static_cast<DictionaryPtr *>(nullptr)); break;
+        default: break;
+        }
+    }
+    void copyFrom(const ValueStorage &other)
+    {
+        const int index = other.index();
+        if (index == StringIndex) {
+            new (m_words) QString(*other.at<QString>());
+            return;
+        }
+        bool held = false;
+        withHolder(index, [&](auto *kind) {
+            using P = std::remove_pointer_t<decltype(kind)>;
+            setHolder(Index(index), *other.at<P>());
+            held = true;
+        });
+        if (!held)
+            std::memcpy(m_words, other.m_words, sizeof m_words);
+    }
+    void takeFrom(ValueStorage &other) noexcept
+    {
+        const int index = other.index();
+        if (index == StringIndex) {
+            new (m_words) QString(std::move(*other.at<QString>()));
+        } else {
+            bool held = false;
+            withHolder(index, [&](auto *kind) {
+                using P = std::remove_pointer_t<decltype(kind)>;
+                setHolder(Index(index), std::move(*other.at<P>()));
+                held = true;
+            });
+            if (!held)
+                std::memcpy(m_words, other.m_words, sizeof m_words);
+        }
+        other.release();
+        other.setIndex(NullIndex);
+    }
+    void release() noexcept
+    {
+        const int index = this->index();
+        if (index == StringIndex) {
+            at<QString>()->~QString();
+            return;
+        }
+        withHolder(index, [&](auto *kind) {
+            using P = std::remove_pointer_t<decltype(kind)>;
+            at<P>()->~P();
+        });
+    }
+
+    // Empty data shares one (null) array: most records' styled text is none.
+    static const QByteArray &noBytes()
+    {
+        static const QByteArray none;
+        return none;
+    }
+
+    alignas(qint64) unsigned char m_words[3 * sizeof(qint64)];
+};
+
+}  // namespace detail
 
 class Value {
 public:
@@ -82,7 +297,7 @@ public:
     static bool isExactUtf8(const char *bytes, qsizetype size);
 
     Kind kind() const;
-    bool isNull() const { return m_v.index() == 0; }
+    bool isNull() const { return m_v.index() == detail::ValueStorage::NullIndex; }
     bool isBool() const { return kind() == Kind::Bool; }
     bool isInteger() const { return kind() == Kind::Integer; }
     bool isReal() const { return kind() == Kind::Real; }
@@ -92,7 +307,7 @@ public:
     bool isData() const { return kind() == Kind::Data; }
     bool isArray() const { return kind() == Kind::Array; }
     bool isDictionary() const { return kind() == Kind::Dictionary; }
-    bool isUnsignedInteger() const { return std::holds_alternative<quint64>(m_v); }
+    bool isUnsignedInteger() const { return m_v.index() == detail::ValueStorage::UnsignedIndex; }
     explicit operator bool() const { return !isNull(); }
 
     // Strict access: the stored value when it is of that kind, otherwise the fallback.
@@ -109,25 +324,25 @@ public:
     // while this value is neither changed nor destroyed. A string held as UTF-8
     // has no QString to borrow: stringIf is null for it and utf8If gives its bytes
     // (stringIn gives either as UTF-16, decoding into a buffer of the caller's).
-    const QString *stringIf() const { return std::get_if<QString>(&m_v); }
+    const QString *stringIf() const { return m_v.get<QString>(); }
     const QByteArray *utf8If() const
     {
-        auto p = std::get_if<Utf8String>(&m_v);
+        auto p = m_v.get<Utf8String>();
         return p ? &p->bytes : nullptr;
     }
     // The string as UTF-16 without a copy: the stored QString itself, or the UTF-8
     // decoded into buffer (whose memory is reused from call to call, so a loop
     // allocates once). Null for other kinds.
     const QString *stringIn(QString &buffer) const;
-    const QByteArray *dataIf() const { return std::get_if<QByteArray>(&m_v); }
+    const QByteArray *dataIf() const { return m_v.get<QByteArray>(); }
     const Array *arrayIf() const
     {
-        auto p = std::get_if<ArrayPtr>(&m_v);
+        auto p = m_v.get<ArrayPtr>();
         return p ? p->get() : nullptr;
     }
     const Dictionary *dictionaryIf() const
     {
-        auto p = std::get_if<DictionaryPtr>(&m_v);
+        auto p = m_v.get<DictionaryPtr>();
         return p ? p->get() : nullptr;
     }
 
@@ -149,8 +364,7 @@ public:
     QString debugString() const;
 
 private:
-    std::variant<std::monostate, bool, qint64, double, QString, Date, QByteArray, ArrayPtr, DictionaryPtr, quint64, Utf8String>
-        m_v;
+    detail::ValueStorage m_v;
 };
 
 class Array {

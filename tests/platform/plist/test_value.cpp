@@ -46,6 +46,72 @@ private Q_SLOTS:
         QCOMPARE(*value.boolReading(), boolean);
     }
 
+    // A value of every kind, strings of every make among them.
+    static QList<std::pair<const char *, Value>> everyKind()
+    {
+        auto array = Array::make();
+        array->append(Value(QStringLiteral("item")));
+        auto dictionary = Dictionary::make();
+        dictionary->insert(QStringLiteral("key"), Value(3));
+        return {
+            {"null", Value()},
+            {"bool", Value(true)},
+            {"integer", Value(qint64(-5))},
+            {"unsigned", Value::unsignedInteger(18446744073709551615ull)},
+            {"real", Value(2.5)},
+            {"date", Value(Date{86400.5})},
+            {"null string", Value(QString())},
+            {"literal", Value(QStringLiteral("literal"))},
+            {"string", Value(QString(40, QChar(u'x')))},
+            {"UTF-8", Value::utf8String(QStringLiteral("caf\u00e9 ").repeated(20))},
+            {"no data", Value(QByteArray())},
+            {"data", Value(QByteArray(100, '\x7f'))},
+            {"array", Value(array)},
+            {"dictionary", Value(dictionary)},
+        };
+    }
+
+    void everyKindKeepsItsContentsThroughCopiesAndMoves_data()
+    {
+        QTest::addColumn<Value>("value");
+        for (const auto &[name, value] : everyKind())
+            QTest::newRow(name) << value;
+    }
+    void everyKindKeepsItsContentsThroughCopiesAndMoves()
+    {
+        QFETCH(Value, value);
+        const QString seen = value.debugString();
+        const Kind kind = value.kind();
+        Value copy = value;
+        QCOMPARE(copy.kind(), kind);
+        QCOMPARE(copy.debugString(), seen);
+        // Over every other kind and back: nothing of the one before stays.
+        for (const auto &[name, other] : everyKind()) {
+            Value over = other;
+            over = value;
+            QVERIFY2(over == value && over.debugString() == seen, name);
+            over = other;
+            QVERIFY2(over == other, name);
+        }
+        Value moved = std::move(copy);
+        QCOMPARE(moved.debugString(), seen);
+        QVERIFY(copy.isNull());
+        Value &alias = moved;
+        moved = alias;
+        QCOMPARE(moved.debugString(), seen);
+        // A value given the one it holds inside keeps it, though its holder goes.
+        auto holder = Array::make();
+        holder->append(value);
+        Value outer(holder);
+        holder.reset();
+        outer = outer.arrayIf()->at(0);
+        QCOMPARE(outer.debugString(), seen);
+        Value inner(Array::make(QList<Value>{value}));
+        Array *only = inner.toArray().get();
+        inner = std::move(only->items()[0]);
+        QCOMPARE(inner.debugString(), seen);
+    }
+
     void dictionaryKeepsInsertionOrderAndFindsManyKeys()
     {
         auto d = Dictionary::make();
