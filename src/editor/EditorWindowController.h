@@ -145,7 +145,7 @@ public:
     void windowDidMove();
     void windowDidResize();
     QSize windowWillResizeToSize(const QSize &proposedSize);
-    void windowDidEndSheet();
+    void windowDidEndSheet() override;
     void windowWillClose();
     // Stores the shown record as the one to open to next time, unless the
     // datafile opens to its first or last record (then false).

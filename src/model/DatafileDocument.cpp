@@ -502,7 +502,7 @@ void DatafileDocument::saveDocumentAs(QObject *sender)
         return;
     // The Sync ID and the read-only state change only once a new file has been
     // chosen: a cancelled panel leaves the datafile paired with its phone copy.
-    runModalSavePanelForSaveOperation(SaveOperation::SaveAs, [this](bool) {});
+    runModalSavePanelForSaveOperation(SaveOperation::SaveAs, [](bool) {});
     Q_UNUSED(sender);
 }
 
