@@ -55,10 +55,11 @@ bool sameStored(const plist::Value &a, const plist::Value &b)
     case plist::Kind::Date:
         return sameBits(a.toDate().secondsSinceReference, b.toDate().secondsSinceReference);
     case plist::Kind::String: {
-        const QByteArray *ux = a.utf8If(), *uy = b.utf8If();
-        if (ux || uy) {
-            if (ux && uy)
-                return (ux->constData() == uy->constData() && ux->size() == uy->size()) || *ux == *uy;
+        if (a.isUtf8() || b.isUtf8()) {
+            if (a.isUtf8() && b.isUtf8()) {
+                const QByteArrayView ux = a.utf8View(), uy = b.utf8View();
+                return (ux.data() == uy.data() && ux.size() == uy.size()) || ux == uy;
+            }
             return a == b;
         }
         const QString &x = *a.stringIf(), &y = *b.stringIf();

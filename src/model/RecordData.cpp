@@ -95,8 +95,7 @@ const QString &RecordData::textStringIn(QString &buffer) const
 bool RecordData::isTextStringEmpty() const
 {
     const plist::Value &text = stored(TextStringSlot);
-    const QByteArray *utf8 = text.utf8If();
-    return utf8 ? utf8->isEmpty() : text.toString().isEmpty();
+    return text.isUtf8() ? text.utf8View().isEmpty() : text.toString().isEmpty();
 }
 
 void RecordData::setTextString(const QString &text)

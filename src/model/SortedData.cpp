@@ -466,8 +466,8 @@ bool SortedData::workOutSort(SortWork &w, LongJob::Control *control) const
 
         if (w.textAsUtf8 && borrowed) {
             const plist::Value text = borrowed->textStringPicture();
-            if (const QByteArray *utf8 = text.utf8If()) {
-                w.terms.setPreparedUtf8(qsizetype(i), *utf8);
+            if (text.isUtf8()) {
+                w.terms.setPreparedUtf8(qsizetype(i), text.utf8Bytes());
                 return;
             }
         }

@@ -140,7 +140,7 @@ private Q_SLOTS:
         QFETCH(bool, heldAsUtf8);
         auto record = RecordData::record();
         record->setTextString(text);
-        QCOMPARE(record->textStringPicture().utf8If() != nullptr, heldAsUtf8);
+        QCOMPARE(record->textStringPicture().isUtf8(), heldAsUtf8);
         QCOMPARE(record->textString(), text);
         QString buffer = QStringLiteral("a longer text left in the buffer by the record before");
         QCOMPARE(record->textStringIn(buffer), text);
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QVERIFY(root);
         const auto read = RecordData::recordWithDictionary(root->toDictionary());
         QCOMPARE(read->textString(), onDisk);
-        QCOMPARE(read->textStringPicture().utf8If() != nullptr, !onDisk.isEmpty());
+        QCOMPARE(read->textStringPicture().isUtf8(), !onDisk.isEmpty());
         QCOMPARE(writeXml(Value(read->dictionary())), written);
         const auto copy = RecordData::recordWithDictionary(read->dictionary());
         QCOMPARE(copy->textString(), onDisk);
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(read->textString(), onDisk);
         QCOMPARE(read->textStringIn(buffer), onDisk);
         // A record made from a dictionary holding the UTF-16 string holds it the same way.
-        QCOMPARE(RecordData::recordWithDictionary(plain)->textStringPicture().utf8If() != nullptr, heldAsUtf8);
+        QCOMPARE(RecordData::recordWithDictionary(plain)->textStringPicture().isUtf8(), heldAsUtf8);
     }
 
     void aTextOfTheWrongKindStaysAsStored()

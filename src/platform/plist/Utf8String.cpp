@@ -126,10 +126,9 @@ const QString *Value::stringIn(QString &buffer) const
 {
     if (auto p = m_v.get<QString>())
         return p;
-    auto p = m_v.get<Utf8String>();
-    if (!p)
+    if (!isUtf8())
         return nullptr;
-    const QByteArray &bytes = p->bytes;
+    const QByteArrayView bytes = m_v.utf8();
     // Never more UTF-16 units than bytes; the buffer keeps its memory when it shrinks.
     buffer.resize(bytes.size());
     char16_t *out = reinterpret_cast<char16_t *>(buffer.data());

@@ -114,8 +114,8 @@ QString Value::toString(const QString &fallback) const
 {
     if (auto p = m_v.get<QString>())
         return *p;
-    if (auto p = m_v.get<Utf8String>())
-        return QString::fromUtf8(p->bytes);
+    if (isUtf8())
+        return QString::fromUtf8(m_v.utf8());
     return fallback;
 }
 
@@ -165,7 +165,7 @@ std::optional<bool> Value::boolReading() const
     case 2: return (*m_v.get<qint64>()) != 0;
     case 3: return (*m_v.get<double>()) != 0.0;
     case 4: return stringBoolReading((*m_v.get<QString>()));
-    case 10: return stringBoolReading(QString::fromUtf8((*m_v.get<Utf8String>()).bytes));
+    case 10: return stringBoolReading(QString::fromUtf8(m_v.utf8()));
     case 9: return (*m_v.get<quint64>()) != 0;
     default: return std::nullopt;
     }
@@ -178,7 +178,7 @@ std::optional<qint32> Value::int32Reading() const
     case 2: return qint32(quint32(quint64((*m_v.get<qint64>())) & 0xffffffffu));
     case 3: return clampToInt32((*m_v.get<double>()));
     case 4: return stringInt32Reading((*m_v.get<QString>()));
-    case 10: return stringInt32Reading(QString::fromUtf8((*m_v.get<Utf8String>()).bytes));
+    case 10: return stringInt32Reading(QString::fromUtf8(m_v.utf8()));
     case 9: return qint32(quint32((*m_v.get<quint64>()) & 0xffffffffu));
     default: return std::nullopt;
     }
@@ -191,7 +191,7 @@ std::optional<double> Value::doubleReading() const
     case 2: return double((*m_v.get<qint64>()));
     case 3: return (*m_v.get<double>());
     case 4: return stringDoubleReading((*m_v.get<QString>()));
-    case 10: return stringDoubleReading(QString::fromUtf8((*m_v.get<Utf8String>()).bytes));
+    case 10: return stringDoubleReading(QString::fromUtf8(m_v.utf8()));
     case 9: return double((*m_v.get<quint64>()));
     default: return std::nullopt;
     }
@@ -237,10 +237,9 @@ bool operator==(const Value &a, const Value &b)
     switch (a.kind()) {
     case Kind::Null: return true;
     case Kind::String: {
-        const QByteArray *x = a.utf8If(), *y = b.utf8If();
-        if (x && y)
-            return *x == *y;  // exact UTF-8: equal bytes are equal strings
-        if (!x && !y)
+        if (a.isUtf8() && b.isUtf8())
+            return a.utf8View() == b.utf8View();  // exact UTF-8: equal bytes are equal strings
+        if (!a.isUtf8() && !b.isUtf8())
             return *a.stringIf() == *b.stringIf();
         return a.toString() == b.toString();
     }

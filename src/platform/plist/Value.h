@@ -60,9 +60,10 @@ namespace detail {
 //
 // A string fills the three words as QString lays itself out, its length last.
 // Every other kind leaves that last word negative, which no length is, and says
-// there which kind it is. Bytes (data, and strings held as UTF-8) would not fit
-// beside that word, so they are held in a shared block of their own (empty data
-// needs none).
+// there which kind it is. A string held as UTF-8 keeps its bytes' block and
+// start in the first two words and their length beside the kind, sharing the
+// block as a QByteArray does. Data would not fit so, being handed out as a
+// QByteArray, and is held in a shared block of its own (empty data needs none).
 class ValueStorage {
 public:
     // The kinds in the order Value numbers them.
@@ -85,7 +86,15 @@ public:
         else
             setHolder(DataIndex, std::make_shared<const QByteArray>(std::move(bytes)));
     }
-    explicit ValueStorage(Utf8String text) { setHolder(Utf8Index, std::make_shared<const Utf8String>(std::move(text))); }
+    explicit ValueStorage(Utf8String text) noexcept
+    {
+        QByteArray::DataPointer &bytes = text.bytes.data_ptr();
+        Utf8Words words{bytes.d_ptr(), bytes.data()};
+        if (words.block)
+            words.block->ref();
+        new (m_words) Utf8Words(words);
+        setIndex(Utf8Index, quint64(bytes.size));
+    }
     explicit ValueStorage(ArrayPtr a) noexcept { setHolder(ArrayIndex, std::move(a)); }
     explicit ValueStorage(DictionaryPtr d) noexcept { setHolder(DictionaryIndex, std::move(d)); }
 
@@ -113,7 +122,24 @@ public:
     int index() const noexcept
     {
         const qint64 last = lastWord();
-        return last >= 0 ? StringIndex : int(-1 - last);
+        return last >= 0 ? StringIndex : int(quint64(-1 - last) & kindMask);
+    }
+
+    // A string held as UTF-8: its bytes, and a QByteArray that shares them.
+    QByteArrayView utf8() const noexcept
+    {
+        if (index() != Utf8Index)
+            return {};
+        return QByteArrayView(at<Utf8Words>()->start, qsizetype(quint64(-1 - lastWord()) >> kindBits));
+    }
+    QByteArray utf8Bytes() const noexcept
+    {
+        if (index() != Utf8Index)
+            return {};
+        const Utf8Words &words = *at<Utf8Words>();
+        if (words.block)
+            words.block->ref();
+        return QByteArray(QByteArray::DataPointer(words.block, words.start, utf8().size()));
     }
 
     // The contents when of that kind, else null (as std::get_if).
@@ -125,8 +151,6 @@ public:
                 return nullptr;
             const QByteArray *held = at<DataHolder>()->get();
             return held ? held : &noBytes();
-        } else if constexpr (std::is_same_v<T, Utf8String>) {
-            return index() == Utf8Index ? at<Utf8Holder>()->get() : nullptr;
         } else {
             return index() == indexOf<T>() ? at<T>() : nullptr;
         }
@@ -134,7 +158,13 @@ public:
 
 private:
     using DataHolder = std::shared_ptr<const QByteArray>;
-    using Utf8Holder = std::shared_ptr<const Utf8String>;
+    // A UTF-8 string's block (null for bytes it does not own) and first byte.
+    struct Utf8Words {
+        QTypedArrayData<char> *block;
+        char *start;
+    };
+    static constexpr int kindBits = 4;
+    static constexpr quint64 kindMask = (1u << kindBits) - 1;
 
     static_assert(sizeof(QString) == 3 * sizeof(qint64) && std::is_standard_layout_v<QString> &&
                       std::is_standard_layout_v<QString::DataPointer> &&
@@ -149,9 +179,10 @@ private:
         std::memcpy(&last, m_words + 2 * sizeof(qint64), sizeof last);
         return last;
     }
-    void setIndex(Index index) noexcept
+    // The kind, and beside it a length when the kind has one.
+    void setIndex(Index index, quint64 length = 0) noexcept
     {
-        const qint64 last = -1 - qint64(index);
+        const qint64 last = -1 - qint64((length << kindBits) | quint64(index));
         std::memcpy(m_words + 2 * sizeof(qint64), &last, sizeof last);
     }
     template<class T>
@@ -199,7 +230,6 @@ private:
     {
         switch (index) {
         case DataIndex: f(static_cast<DataHolder *>(nullptr)); break;
-        case Utf8Index: f(static_cast<Utf8Holder *>(nullptr)); break;
         case ArrayIndex: f(static_cast<ArrayPtr *>(nullptr)); break;
         case DictionaryIndex: f(static_cast<DictionaryPtr *>(nullptr)); break;
         default: break;
@@ -218,14 +248,18 @@ private:
             setHolder(Index(index), *other.at<P>());
             held = true;
         });
-        if (!held)
+        if (!held) {
             std::memcpy(m_words, other.m_words, sizeof m_words);
+            if (index == Utf8Index && at<Utf8Words>()->block)
+                at<Utf8Words>()->block->ref();
+        }
     }
     void takeFrom(ValueStorage &other) noexcept
     {
         const int index = other.index();
         if (index == StringIndex) {
             new (m_words) QString(std::move(*other.at<QString>()));
+            other.release();
         } else {
             bool held = false;
             withHolder(index, [&](auto *kind) {
@@ -233,10 +267,11 @@ private:
                 setHolder(Index(index), std::move(*other.at<P>()));
                 held = true;
             });
-            if (!held)
+            if (held)
+                other.release();
+            else  // the words themselves are what is held (a UTF-8 block's share among them)
                 std::memcpy(m_words, other.m_words, sizeof m_words);
         }
-        other.release();
         other.setIndex(NullIndex);
     }
     void release() noexcept
@@ -244,6 +279,12 @@ private:
         const int index = this->index();
         if (index == StringIndex) {
             at<QString>()->~QString();
+            return;
+        }
+        if (index == Utf8Index) {
+            // Handed back to a QByteArray's pointer, which lets the block go if it was the last.
+            const Utf8Words &words = *at<Utf8Words>();
+            const QByteArray::DataPointer owner(words.block, words.start, utf8().size());
             return;
         }
         withHolder(index, [&](auto *kind) {
@@ -322,14 +363,13 @@ public:
     DictionaryPtr toDictionary() const;  // null when not a dictionary
     // Borrowed, for hot loops that only read: null when not of that kind; valid
     // while this value is neither changed nor destroyed. A string held as UTF-8
-    // has no QString to borrow: stringIf is null for it and utf8If gives its bytes
-    // (stringIn gives either as UTF-16, decoding into a buffer of the caller's).
+    // has no QString to borrow: stringIf is null for it, and utf8View gives its
+    // bytes (utf8Bytes a QByteArray that shares them; both empty for other
+    // kinds). stringIn gives either as UTF-16, decoding into a buffer of the caller's.
     const QString *stringIf() const { return m_v.get<QString>(); }
-    const QByteArray *utf8If() const
-    {
-        auto p = m_v.get<Utf8String>();
-        return p ? &p->bytes : nullptr;
-    }
+    bool isUtf8() const { return m_v.index() == detail::ValueStorage::Utf8Index; }
+    QByteArrayView utf8View() const { return m_v.utf8(); }
+    QByteArray utf8Bytes() const { return m_v.utf8Bytes(); }
     // The string as UTF-16 without a copy: the stored QString itself, or the UTF-8
     // decoded into buffer (whose memory is reused from call to call, so a loop
     // allocates once). Null for other kinds.

@@ -173,7 +173,7 @@ private:
 
     // A string held as UTF-8: its bytes with "&", "<" and ">" escaped, which is
     // what escaped() makes of the string they spell (exact UTF-8 has no lone surrogate).
-    void escapedUtf8(const QByteArray &bytes)
+    void escapedUtf8(QByteArrayView bytes)
     {
         const char *in = bytes.constData();
         const size_t n = size_t(bytes.size());
@@ -256,8 +256,8 @@ private:
             return true;
         case Kind::String:
             putLiteral("<string>");
-            if (const QByteArray *utf8 = v.utf8If())
-                escapedUtf8(*utf8);
+            if (v.isUtf8())
+                escapedUtf8(v.utf8View());
             else
                 escaped(*v.stringIf());
             putLiteral("</string>\n");

@@ -294,7 +294,7 @@ private Q_SLOTS:
         const Value held = Value::utf8String(text);
         const Value plain(text);
         QCOMPARE(held.kind(), Kind::String);
-        QCOMPARE(held.utf8If() != nullptr, heldAsUtf8);
+        QCOMPARE(held.isUtf8(), heldAsUtf8);
         QCOMPARE(held.stringIf() != nullptr, !heldAsUtf8);
         QCOMPARE(held.toString(), text);
         QString buffer = QStringLiteral("left over from a longer text that came before this one");
@@ -320,8 +320,8 @@ private Q_SLOTS:
         // From bytes: held as they stand exactly when the string holds them so.
         if (heldAsUtf8) {
             const Value fromBytes = Value::utf8String(text.toUtf8());
-            QVERIFY(fromBytes.utf8If());
-            QCOMPARE(*fromBytes.utf8If(), text.toUtf8());
+            QVERIFY(fromBytes.isUtf8());
+            QCOMPARE(fromBytes.utf8Bytes(), text.toUtf8());
             QCOMPARE(fromBytes.toString(), text);
         }
     }

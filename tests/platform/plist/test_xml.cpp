@@ -351,7 +351,7 @@ private Q_SLOTS:
         const auto read = readXml(xml, &error, &notes, ReadOptions{QStringLiteral("TextString")});
         QVERIFY2(read, qPrintable(error));
         const Dictionary &d = *read->dictionaryIf();
-        QCOMPARE(d.find_ptr(QStringLiteral("TextString"))->utf8If() != nullptr, held);
+        QCOMPARE(d.find_ptr(QStringLiteral("TextString"))->isUtf8(), held);
         QVERIFY(d.find_ptr(QStringLiteral("Other"))->stringIf());
         QVERIFY(d.find_ptr(QStringLiteral("List"))->arrayIf()->at(0).stringIf());
         QCOMPARE(d.find_ptr(QStringLiteral("TextString"))->toString(), plain->dictionaryIf()->string(QStringLiteral("TextString")));
@@ -378,7 +378,7 @@ private Q_SLOTS:
         QCOMPARE(records.size(), 4000);
         for (const auto &[key, record] : records) {
             const Value *text = record.dictionaryIf()->find_ptr(QStringLiteral("TextString"));
-            QVERIFY2(text && text->utf8If(), qPrintable(key));
+            QVERIFY2(text && text->isUtf8(), qPrintable(key));
             QCOMPARE(text->toString(), QStringLiteral("note %1 café & more").arg(key.mid(1)));
         }
         QCOMPARE(writeXml(*read), writeXml(*readXml(xml)));
