@@ -9,6 +9,8 @@ namespace plist {
 
 static_assert(sizeof(Value) == 3 * sizeof(qint64), "a value is three words");
 
+using Storage = detail::ValueStorage;
+
 Date Date::now()
 {
     return fromUnixSeconds(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
@@ -59,17 +61,17 @@ Value::Value(DictionaryPtr d)
 Kind Value::kind() const
 {
     switch (m_v.index()) {
-    case 0: return Kind::Null;
-    case 1: return Kind::Bool;
-    case 2: return Kind::Integer;
-    case 3: return Kind::Real;
-    case 4: return Kind::String;
-    case 5: return Kind::Date;
-    case 6: return Kind::Data;
-    case 7: return Kind::Array;
-    case 8: return Kind::Dictionary;
-    case 9: return Kind::Integer;
-    case 10: return Kind::String;
+    case Storage::NullIndex: return Kind::Null;
+    case Storage::BoolIndex: return Kind::Bool;
+    case Storage::IntegerIndex: return Kind::Integer;
+    case Storage::RealIndex: return Kind::Real;
+    case Storage::StringIndex: return Kind::String;
+    case Storage::DateIndex: return Kind::Date;
+    case Storage::DataIndex: return Kind::Data;
+    case Storage::ArrayIndex: return Kind::Array;
+    case Storage::DictionaryIndex: return Kind::Dictionary;
+    case Storage::UnsignedIndex: return Kind::Integer;
+    case Storage::Utf8Index: return Kind::String;
     }
     return Kind::Null;
 }
@@ -161,12 +163,12 @@ static qint32 clampToInt32(double d)
 std::optional<bool> Value::boolReading() const
 {
     switch (m_v.index()) {
-    case 1: return (*m_v.get<bool>());
-    case 2: return (*m_v.get<qint64>()) != 0;
-    case 3: return (*m_v.get<double>()) != 0.0;
-    case 4: return stringBoolReading((*m_v.get<QString>()));
-    case 10: return stringBoolReading(QString::fromUtf8(m_v.utf8()));
-    case 9: return (*m_v.get<quint64>()) != 0;
+    case Storage::BoolIndex: return *m_v.get<bool>();
+    case Storage::IntegerIndex: return *m_v.get<qint64>() != 0;
+    case Storage::RealIndex: return *m_v.get<double>() != 0.0;
+    case Storage::StringIndex: return stringBoolReading(*m_v.get<QString>());
+    case Storage::Utf8Index: return stringBoolReading(QString::fromUtf8(m_v.utf8()));
+    case Storage::UnsignedIndex: return *m_v.get<quint64>() != 0;
     default: return std::nullopt;
     }
 }
@@ -174,12 +176,12 @@ std::optional<bool> Value::boolReading() const
 std::optional<qint32> Value::int32Reading() const
 {
     switch (m_v.index()) {
-    case 1: return (*m_v.get<bool>()) ? 1 : 0;
-    case 2: return qint32(quint32(quint64((*m_v.get<qint64>())) & 0xffffffffu));
-    case 3: return clampToInt32((*m_v.get<double>()));
-    case 4: return stringInt32Reading((*m_v.get<QString>()));
-    case 10: return stringInt32Reading(QString::fromUtf8(m_v.utf8()));
-    case 9: return qint32(quint32((*m_v.get<quint64>()) & 0xffffffffu));
+    case Storage::BoolIndex: return *m_v.get<bool>() ? 1 : 0;
+    case Storage::IntegerIndex: return qint32(quint32(quint64(*m_v.get<qint64>()) & 0xffffffffu));
+    case Storage::RealIndex: return clampToInt32(*m_v.get<double>());
+    case Storage::StringIndex: return stringInt32Reading(*m_v.get<QString>());
+    case Storage::Utf8Index: return stringInt32Reading(QString::fromUtf8(m_v.utf8()));
+    case Storage::UnsignedIndex: return qint32(quint32(*m_v.get<quint64>() & 0xffffffffu));
     default: return std::nullopt;
     }
 }
@@ -187,12 +189,12 @@ std::optional<qint32> Value::int32Reading() const
 std::optional<double> Value::doubleReading() const
 {
     switch (m_v.index()) {
-    case 1: return (*m_v.get<bool>()) ? 1.0 : 0.0;
-    case 2: return double((*m_v.get<qint64>()));
-    case 3: return (*m_v.get<double>());
-    case 4: return stringDoubleReading((*m_v.get<QString>()));
-    case 10: return stringDoubleReading(QString::fromUtf8(m_v.utf8()));
-    case 9: return double((*m_v.get<quint64>()));
+    case Storage::BoolIndex: return *m_v.get<bool>() ? 1.0 : 0.0;
+    case Storage::IntegerIndex: return double(*m_v.get<qint64>());
+    case Storage::RealIndex: return *m_v.get<double>();
+    case Storage::StringIndex: return stringDoubleReading(*m_v.get<QString>());
+    case Storage::Utf8Index: return stringDoubleReading(QString::fromUtf8(m_v.utf8()));
+    case Storage::UnsignedIndex: return double(*m_v.get<quint64>());
     default: return std::nullopt;
     }
 }
@@ -243,8 +245,8 @@ bool operator==(const Value &a, const Value &b)
             return *a.stringIf() == *b.stringIf();
         return a.toString() == b.toString();
     }
-    case Kind::Date: return (*a.m_v.get<Date>()) == (*b.m_v.get<Date>());
-    case Kind::Data: return (*a.m_v.get<QByteArray>()) == (*b.m_v.get<QByteArray>());
+    case Kind::Date: return *a.m_v.get<Date>() == *b.m_v.get<Date>();
+    case Kind::Data: return *a.m_v.get<QByteArray>() == *b.m_v.get<QByteArray>();
     case Kind::Array: {
         auto x = a.toArray(), y = b.toArray();
         return x == y || *x == *y;

@@ -225,72 +225,51 @@ private:
     template<class T>
     const T *at() const noexcept { return std::launder(reinterpret_cast<const T *>(m_words)); }
 
-    template<class F>
-    static void withHolder(int index, F &&f)
-    {
-        switch (index) {
-        case DataIndex: f(static_cast<DataHolder *>(nullptr)); break;
-        case ArrayIndex: f(static_cast<ArrayPtr *>(nullptr)); break;
-        case DictionaryIndex: f(static_cast<DictionaryPtr *>(nullptr)); break;
-        default: break;
-        }
-    }
     void copyFrom(const ValueStorage &other)
     {
-        const int index = other.index();
-        if (index == StringIndex) {
-            new (m_words) QString(*other.at<QString>());
-            return;
-        }
-        bool held = false;
-        withHolder(index, [&](auto *kind) {
-            using P = std::remove_pointer_t<decltype(kind)>;
-            setHolder(Index(index), *other.at<P>());
-            held = true;
-        });
-        if (!held) {
+        switch (other.index()) {
+        case StringIndex: new (m_words) QString(*other.at<QString>()); break;
+        case DataIndex: setHolder(DataIndex, *other.at<DataHolder>()); break;
+        case ArrayIndex: setHolder(ArrayIndex, *other.at<ArrayPtr>()); break;
+        case DictionaryIndex: setHolder(DictionaryIndex, *other.at<DictionaryPtr>()); break;
+        default:
+            // Scalars; a UTF-8 string's words take a share of its block besides.
             std::memcpy(m_words, other.m_words, sizeof m_words);
-            if (index == Utf8Index && at<Utf8Words>()->block)
+            if (index() == Utf8Index && at<Utf8Words>()->block)
                 at<Utf8Words>()->block->ref();
         }
     }
     void takeFrom(ValueStorage &other) noexcept
     {
-        const int index = other.index();
-        if (index == StringIndex) {
-            new (m_words) QString(std::move(*other.at<QString>()));
-            other.release();
-        } else {
-            bool held = false;
-            withHolder(index, [&](auto *kind) {
-                using P = std::remove_pointer_t<decltype(kind)>;
-                setHolder(Index(index), std::move(*other.at<P>()));
-                held = true;
-            });
-            if (held)
-                other.release();
-            else  // the words themselves are what is held (a UTF-8 block's share among them)
-                std::memcpy(m_words, other.m_words, sizeof m_words);
+        switch (other.index()) {
+        case StringIndex: new (m_words) QString(std::move(*other.at<QString>())); break;
+        case DataIndex: setHolder(DataIndex, std::move(*other.at<DataHolder>())); break;
+        case ArrayIndex: setHolder(ArrayIndex, std::move(*other.at<ArrayPtr>())); break;
+        case DictionaryIndex: setHolder(DictionaryIndex, std::move(*other.at<DictionaryPtr>())); break;
+        default:
+            // The words are all there is (a UTF-8 block's share among them): they move as they are.
+            std::memcpy(m_words, other.m_words, sizeof m_words);
+            other.setIndex(NullIndex);
+            return;
         }
+        other.release();
         other.setIndex(NullIndex);
     }
     void release() noexcept
     {
-        const int index = this->index();
-        if (index == StringIndex) {
-            at<QString>()->~QString();
-            return;
-        }
-        if (index == Utf8Index) {
+        switch (index()) {
+        case StringIndex: std::destroy_at(at<QString>()); break;
+        case DataIndex: std::destroy_at(at<DataHolder>()); break;
+        case ArrayIndex: std::destroy_at(at<ArrayPtr>()); break;
+        case DictionaryIndex: std::destroy_at(at<DictionaryPtr>()); break;
+        case Utf8Index: {
             // Handed back to a QByteArray's pointer, which lets the block go if it was the last.
             const Utf8Words &words = *at<Utf8Words>();
             const QByteArray::DataPointer owner(words.block, words.start, utf8().size());
-            return;
+            break;
         }
-        withHolder(index, [&](auto *kind) {
-            using P = std::remove_pointer_t<decltype(kind)>;
-            at<P>()->~P();
-        });
+        default: break;
+        }
     }
 
     // Empty data shares one (null) array: most records' styled text is none.
